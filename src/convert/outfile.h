@@ -1,0 +1,15 @@
+// The map file of a run: written under a temporary name beside the output
+// and renamed over it only once complete, so that a failed run leaves no
+// partial map and an older map of that name untouched.
+#pragma once
+#include <cstdio>
+#include <string>
+
+// Creates the stream for the map FNAME, held with an exclusive lock. Fails
+// with "FNAME: reason" when the map cannot be created.
+std::FILE *OPENMAP(const std::string &FNAME);
+// Flushes, syncs and closes the stream and puts the map in place; on failure
+// it cleans up as ABORTMAP does before it stops the run.
+void COMMITMAP(std::FILE *F);
+// Closes the stream and removes the temporary file; never fails.
+void ABORTMAP(std::FILE *F);

@@ -1,0 +1,13 @@
+// Command line, usage text and texture listing.
+#pragma once
+#include <string>
+#include <vector>
+
+// Sets INPUTFILE, OUTPUTFILE and LISTTEXTURES from ARGS (the arguments after
+// the program name); on an error or -h / -? it prints its line(s) on standard
+// output and ends the process itself.
+void PARSEARGS(const std::vector<std::string> &ARGS);
+// Prints the usage text and ends the process with status 0.
+[[noreturn]] void HELP();
+// Prints the name of every texture but entry 0, backslashes as forward slashes.
+void PRINTTEXTURELIST();

@@ -1,0 +1,91 @@
+// The in-memory ZARN level shared by every pass, the ZARN codes and ISCOLLIDE.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Two's complement arithmetic on int32 fields, without signed-overflow UB.
+inline int32_t ADD32(int32_t A, int32_t B) { return int32_t(uint32_t(A) + uint32_t(B)); }
+inline int32_t SUB32(int32_t A, int32_t B) { return int32_t(uint32_t(A) - uint32_t(B)); }
+inline int32_t MUL32(int32_t A, int32_t B) { return int32_t(uint32_t(A) * uint32_t(B)); }
+
+struct Texture {
+    std::string NAME;  // as the level gives it, backslashes kept; empty for entry 0
+    int32_t W = 0;     // pixel size of the image, or 16 when it cannot be loaded
+    int32_t H = 0;
+    int32_t ID = 0;     // index in the map's texture block
+    int32_t FLAGS = 0;  // panel flags given to walls drawn with it
+};
+
+struct Tile {
+    int32_t T = 0;  // kind
+    int32_t S = 0;  // texture index (walls) or subtype (triggers)
+    int32_t X = 0;
+    int32_t Y = 0;
+    float SX = 0.0f;  // activation area size, in units of 16 pixels
+    float SY = 0.0f;
+    int32_t X0 = 0;  // destination point or target rectangle
+    int32_t Y0 = 0;
+    int32_t X1 = 0;  // just past the target rectangle's right / bottom edge
+    int32_t Y1 = 0;
+    bool DOOR = false;    // a door-type trigger moves this plain wall
+    bool SWITCH = false;  // a timed door moves it
+    int32_t ID = 0;       // panel id once the panel block is written, else -1
+    int32_t DID = 0;      // ordinal among switch walls, else -1
+};
+
+extern std::vector<Texture> TEXTURES;
+extern std::vector<Tile> TILES;
+// Line of the level file where each tile's record starts, for messages.
+extern std::vector<int64_t> TILELINE;
+
+extern std::string NAME, DESC, MUSIC, SKY;
+extern int32_t WIDTH, HEIGHT;
+extern bool HAVEPANELS, HAVEITEMS, HAVEAREAS, HAVETRIGGERS;
+
+extern std::string INPUTFILE;
+extern std::string OUTPUTFILE;  // "MAP01" unless the command line names one
+extern bool LISTTEXTURES;
+
+// Tile kinds (T).
+enum : int32_t {
+    ZARN_WALL = 0, ZARN_STEP = 1, ZARN_BACK = 2, ZARN_FORE = 3, ZARN_WATER = 4,
+    ZARN_ACID1 = 5, ZARN_ACID2 = 6, ZARN_LIFTUP = 7, ZARN_LIFTDOWN = 8,
+    ZARN_LIFTLEFT = 9, ZARN_LIFTRIGHT = 10,
+    ZARN_MEDKIT_SMALL = 11, ZARN_MEDKIT_LARGE = 12, ZARN_ARMOR_GREEN = 13,
+    ZARN_ARMOR_BLUE = 14, ZARN_SPHERE_BLUE = 15, ZARN_SPHERE_WHITE = 16, ZARN_INVUL = 17,
+    ZARN_JETPACK = 18, ZARN_MEDKIT_BLACK = 19, ZARN_AMMO_BACKPACK = 20,
+    ZARN_AMMO_BULLETS = 21, ZARN_AMMO_BULLETS_BOX = 22, ZARN_AMMO_SHELLS = 23,
+    ZARN_AMMO_SHELLS_BOX = 24, ZARN_BOTTLE = 25, ZARN_HELMET = 26, ZARN_AMMO_ROCKET = 27,
+    ZARN_AMMO_ROCKET_BOX = 28, ZARN_AMMO_CELL = 29, ZARN_AMMO_CELL_BIG = 30,
+    ZARN_WEAPON_SHOTGUN1 = 31, ZARN_WEAPON_SHOTGUN2 = 32, ZARN_WEAPON_CHAINGUN = 33,
+    ZARN_WEAPON_SAW = 34, ZARN_WEAPON_ROCKETLAUNCHER = 35, ZARN_WEAPON_PLASMA = 36,
+    ZARN_WEAPON_BFG = 37, ZARN_WEAPON_SUPERPULEMET = 38,
+    ZARN_DMPOINT = 39, ZARN_REDTEAMPOINT = 40, ZARN_BLUETEAMPOINT = 41, ZARN_REDFLAG = 42,
+    ZARN_BLUEFLAG = 43,
+    ZARN_COLLIDE = 44, ZARN_PRESS = 45, ZARN_SHOT = 46, ZARN_START = 47, ZARN_NOACT = 48,
+    ZARN_INVIS = 49, ZARN_SUIT = 50,
+};
+
+// Trigger subtypes (S of a trigger); 101..400 are timed doors, 501..800 delayed extenders.
+enum : int32_t {
+    ZARN_CLOSEDOOR = 0, ZARN_OPENDOOR = 1, ZARN_DOOR = 2, ZARN_RANDOM = 3, ZARN_EXTENDER = 4,
+    ZARN_SWITCH = 5, ZARN_DAMAGE = 6, ZARN_TELEPORT = 7, ZARN_EXIT = 8,
+};
+
+// Families of tile kinds.
+inline bool ISWALLKIND(int32_t T) { return T >= 0 && T <= 10; }
+inline bool ISITEMKIND(int32_t T) { return (T >= 11 && T <= 38) || T == 49 || T == 50; }
+inline bool ISAREAKIND(int32_t T) { return T >= 39 && T <= 43; }
+inline bool ISTRIGGERKIND(int32_t T) { return T >= 44 && T <= 48; }
+inline bool ISTIMEDDOOR(int32_t S) { return S == ZARN_DOOR || (S >= 101 && S <= 400); }
+inline bool ISDELAYEDEXTENDER(int32_t S) { return S >= 501 && S <= 800; }
+
+// True when the two rectangles share at least one pixel; edges that only
+// touch do not collide. Sizes enter unchanged and the sums wrap at 32 bits.
+bool ISCOLLIDE(int32_t X0, int32_t Y0, int32_t W0, int32_t H0, int32_t X1, int32_t Y1,
+               int32_t W1, int32_t H1);
+
+// The texture entry a wall is measured and drawn with: the one its S names,
+// or the built-in entry 0 when S names none (the analysis has warned).
+const Texture &WALLTEXTURE(const Tile &T);

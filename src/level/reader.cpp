@@ -1,0 +1,334 @@
+#include "level/reader.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "level/fail.h"
+#include "level/level.h"
+
+namespace {
+
+// The open level file: read in fixed chunks so that memory does not grow
+// with the file, only with the longest line.
+int RDFD = -1;
+std::string RDPATH;
+unsigned char RDBUF[1 << 16];
+size_t RDPOS = 0, RDLEN = 0;
+bool RDEOF = false;   // no byte left, or a Ctrl-Z was met
+int64_t RDLINE = 0;   // number of the line read last
+bool RDMISSING = false;  // the last line read lay past the end of the file
+std::string RDTEXT;   // the last line read
+
+constexpr unsigned char CTRLZ = 26;
+
+[[noreturn]] void SYSFAIL(int E) { FAIL(RDPATH + ": " + std::strerror(E)); }
+
+// Makes sure a byte is buffered, unless the file is exhausted.
+bool FILL()
+{
+    if (RDPOS < RDLEN)
+        return true;
+    if (RDEOF)
+        return false;
+    for (;;) {
+        const ssize_t N = ::read(RDFD, RDBUF, sizeof RDBUF);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N < 0)
+            SYSFAIL(errno);
+        RDPOS = 0;
+        RDLEN = size_t(N);
+        if (N == 0)
+            RDEOF = true;
+        return N > 0;
+    }
+}
+
+bool ATEND()
+{
+    if (!FILL())
+        return true;
+    if (RDBUF[RDPOS] == CTRLZ) {
+        RDEOF = true;
+        RDLEN = RDPOS;
+        return true;
+    }
+    return false;
+}
+
+// Reads the next line into RDTEXT; past the end of the file it is empty.
+void READLINE()
+{
+    RDTEXT.clear();
+    ++RDLINE;
+    RDMISSING = ATEND();
+    if (RDMISSING)
+        return;
+    for (;;) {
+        if (!FILL())
+            return;
+        const unsigned char *B = RDBUF + RDPOS;
+        const size_t N = RDLEN - RDPOS;
+        size_t I = 0;
+        while (I < N && B[I] != '\n' && B[I] != '\r' && B[I] != CTRLZ)
+            ++I;
+        RDTEXT.append(reinterpret_cast<const char *>(B), I);
+        RDPOS += I;
+        if (I == N)
+            continue;
+        const unsigned char C = B[I];
+        if (C == CTRLZ) {  // nothing from here on is read
+            RDEOF = true;
+            RDLEN = RDPOS;
+            return;
+        }
+        ++RDPOS;
+        if (C == '\r' && FILL() && RDBUF[RDPOS] == '\n')
+            ++RDPOS;
+        return;
+    }
+}
+
+// How the offending line is shown in a message: quoted, escaped, cut short.
+std::string SHOWN()
+{
+    if (RDMISSING)
+        return "the end of the file";
+    if (RDTEXT.empty())
+        return "an empty line";
+    constexpr size_t MAXSHOWN = 40;
+    std::string S = "\"";
+    for (size_t I = 0; I < RDTEXT.size() && I < MAXSHOWN; ++I) {
+        const unsigned char C = static_cast<unsigned char>(RDTEXT[I]);
+        if (C == '"' || C == '\\') {
+            S += '\\';
+            S += char(C);
+        } else if (C >= 32 && C < 127) {
+            S += char(C);
+        } else {
+            static const char HEX[] = "0123456789abcdef";
+            S += "\\x";
+            S += HEX[C >> 4];
+            S += HEX[C & 15];
+        }
+    }
+    S += '"';
+    if (RDTEXT.size() > MAXSHOWN)
+        S += "... (" + std::to_string(RDTEXT.size()) + " bytes)";
+    return S;
+}
+
+std::string CONTEXT; // "tile N: " inside a tile record
+
+[[noreturn]] void LINEFAIL(const std::string &MSG)
+{
+    FAIL(RDPATH + ":" + std::to_string(RDLINE) + ": " + CONTEXT + MSG);
+}
+
+bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
+
+} // namespace
+
+bool PARSEINTLINE(const std::string &L, int32_t &V)
+{
+    size_t I = 0;
+    while (I < L.size() && (L[I] == ' ' || L[I] == '\t'))
+        ++I;
+    bool NEG = false;
+    if (I < L.size() && (L[I] == '+' || L[I] == '-'))
+        NEG = L[I++] == '-';
+    if (I == L.size())
+        return false;
+    // Accumulate the magnitude; anything past 2^31 is out of range.
+    uint64_t M = 0;
+    for (; I < L.size(); ++I) {
+        if (!ISDIGIT(L[I]))
+            return false;
+        M = M * 10 + uint64_t(L[I] - '0');
+        if (M > (uint64_t(1) << 31))
+            M = (uint64_t(1) << 31) + 1;  // saturate; keep checking the syntax
+    }
+    if (NEG ? M > (uint64_t(1) << 31) : M > uint64_t(INT32_MAX))
+        return false;
+    V = NEG ? int32_t(-int64_t(M)) : int32_t(M);
+    return true;
+}
+
+int PARSEREALLINE(const std::string &L, float &V)
+{
+    size_t B = 0, E = L.size();
+    while (B < E && static_cast<unsigned char>(L[B]) <= 32)
+        ++B;
+    while (E > B && static_cast<unsigned char>(L[E - 1]) <= 32)
+        --E;
+    size_t I = B;
+    bool NEG = false;
+    if (I < E && (L[I] == '+' || L[I] == '-'))
+        NEG = L[I++] == '-';
+    const size_t MANT = I;
+    size_t INTDIGITS = 0, FRACDIGITS = 0;
+    while (I < E && ISDIGIT(L[I]))
+        ++I, ++INTDIGITS;
+    if (I < E && L[I] == '.') {
+        ++I;
+        while (I < E && ISDIGIT(L[I]))
+            ++I, ++FRACDIGITS;
+    }
+    if (INTDIGITS + FRACDIGITS == 0)
+        return 1;  // no digit before the exponent: ".", "e5", empty
+    int64_t EXP = 0;
+    if (I < E && (L[I] == 'e' || L[I] == 'E')) {
+        ++I;
+        bool ENEG = false;
+        if (I < E && (L[I] == '+' || L[I] == '-'))
+            ENEG = L[I++] == '-';
+        const size_t ED = I;
+        while (I < E && ISDIGIT(L[I])) {
+            if (EXP < 1000000000)
+                EXP = EXP * 10 + (L[I] - '0');
+            ++I;
+        }
+        if (I == ED)
+            return 1;  // an exponent without digits
+        if (ENEG)
+            EXP = -EXP;
+    }
+    if (I != E)
+        return 1;
+    float F = 0.0f;
+    const auto R = std::from_chars(L.data() + MANT, L.data() + E, F, std::chars_format::general);
+    if (R.ec == std::errc::result_out_of_range) {
+        // Tell overflow from underflow by the position of the first nonzero digit.
+        int64_t K = 0;
+        bool FOUND = false;
+        int64_t POS = int64_t(INTDIGITS) - 1;
+        for (size_t J = MANT; J < E && !FOUND; ++J) {
+            if (L[J] == '.')
+                continue;
+            if (L[J] == 'e' || L[J] == 'E')
+                break;
+            if (L[J] != '0') {
+                K = POS + EXP;
+                FOUND = true;
+            }
+            --POS;
+        }
+        if (FOUND && K >= 0)
+            return 2;
+        F = 0.0f;  // rounds to zero
+    } else if (R.ec != std::errc() || R.ptr != L.data() + E) {
+        return 1;
+    }
+    V = NEG ? -F : F;
+    return 0;
+}
+
+void READINT(int32_t &I, const std::string &WHAT)
+{
+    READLINE();
+    if (PARSEINTLINE(RDTEXT, I))
+        return;
+    // A well-formed number that does not fit gets the range in the message.
+    size_t J = 0;
+    while (J < RDTEXT.size() && (RDTEXT[J] == ' ' || RDTEXT[J] == '\t'))
+        ++J;
+    if (J < RDTEXT.size() && (RDTEXT[J] == '+' || RDTEXT[J] == '-'))
+        ++J;
+    bool WELLFORMED = J < RDTEXT.size();
+    for (; J < RDTEXT.size() && WELLFORMED; ++J)
+        WELLFORMED = ISDIGIT(RDTEXT[J]);
+    if (WELLFORMED)
+        LINEFAIL("expected an integer from -2147483648 to 2147483647 for " + WHAT + ", found " +
+                 SHOWN());
+    LINEFAIL("expected an integer for " + WHAT + ", found " + SHOWN());
+}
+
+void READFLOAT(float &I, const std::string &WHAT)
+{
+    READLINE();
+    switch (PARSEREALLINE(RDTEXT, I)) {
+    case 0:
+        return;
+    case 2:
+        LINEFAIL("the value of " + WHAT + ", " + SHOWN() + ", is beyond the range of a 32-bit float");
+    default:
+        LINEFAIL("expected a real number for " + WHAT + ", found " + SHOWN());
+    }
+}
+
+void READMAP(const std::string &FNAME)
+{
+    RDPATH = FNAME;
+    RDPOS = RDLEN = 0;
+    RDEOF = false;
+    RDLINE = 0;
+    CONTEXT.clear();
+    do
+        RDFD = ::open(FNAME.c_str(), O_RDONLY | O_CLOEXEC);
+    while (RDFD < 0 && errno == EINTR);
+    if (RDFD < 0)
+        SYSFAIL(errno);
+    struct stat ST;
+    if (::fstat(RDFD, &ST) == 0 && S_ISDIR(ST.st_mode)) {
+        ::close(RDFD);
+        SYSFAIL(EISDIR);
+    }
+    try {
+        READLINE();
+        NAME = RDTEXT;
+        READLINE();
+        DESC = RDTEXT;
+        READINT(WIDTH, "the level width");
+        READINT(HEIGHT, "the level height");
+        READLINE();
+        MUSIC = RDTEXT;
+        READLINE();
+        SKY = RDTEXT;
+        int32_t N = 0;
+        READINT(N, "the texture count");
+        if (N < 0)
+            LINEFAIL("the texture count must not be negative, found " + std::to_string(N));
+        if (N > MAXTEXTURECOUNT)
+            LINEFAIL("the texture count " + std::to_string(N) + " is above " +
+                     std::to_string(MAXTEXTURECOUNT) +
+                     ", the most a map can hold (65536 textures and the built-in entry)");
+        TEXTURES.assign(size_t(N), Texture{});
+        for (int32_t I = 1; I < N; ++I) {
+            READLINE();
+            TEXTURES[size_t(I)].NAME = RDTEXT;
+        }
+        while (!ATEND()) {
+            CONTEXT = "tile " + std::to_string(TILES.size()) + ": ";
+            TILELINE.push_back(RDLINE + 1);
+            Tile &T = TILES.emplace_back();
+            READINT(T.T, "the kind");
+            READINT(T.S, ISWALLKIND(T.T) ? "the texture index" :
+                         ISTRIGGERKIND(T.T) ? "the subtype" : "S");
+            READINT(T.X, "X");
+            READINT(T.Y, "Y");
+            if (ISTRIGGERKIND(T.T)) {
+                READFLOAT(T.SX, "SX");
+                READFLOAT(T.SY, "SY");
+                if (T.S != ZARN_EXIT) {
+                    READINT(T.X0, "X0");
+                    READINT(T.Y0, "Y0");
+                }
+                if (T.S != ZARN_EXIT && T.S != ZARN_TELEPORT) {
+                    READINT(T.X1, "X1");
+                    READINT(T.Y1, "Y1");
+                }
+            }
+        }
+        CONTEXT.clear();
+    } catch (...) {
+        ::close(RDFD);
+        RDFD = -1;
+        throw;
+    }
+    ::close(RDFD);
+    RDFD = -1;
+}

@@ -1,0 +1,21 @@
+// Byte-level writer of the map format: encodings and size-patched blocks.
+// Every write, seek and position query is checked; the first failure stops
+// the run with "FILE: reason", FILE being WRPATH.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+extern int32_t WRCOUNT;  // bytes written since the open block's header was completed
+extern int32_t WRFIXUP;  // file position of the open block's size field; 0 while none is open
+extern std::string WRPATH;  // the map's name as the user gave it, for messages
+
+void WRITEBYTES(std::FILE *F, const uint8_t *X, int32_t N);
+void WRITECHARS(std::FILE *F, const char *X, int32_t N);
+void WRITEANSISTRING(std::FILE *F, const std::string &S, int32_t MAXLEN);
+void WRITEINT(std::FILE *F, int32_t X);
+void WRITEINT16(std::FILE *F, int32_t X);
+int32_t BOOLTOINT(bool X);
+void BEGINBLOCK(std::FILE *F, uint8_t T);
+void ENDBLOCK(std::FILE *F);
+void WRITEEND(std::FILE *F);

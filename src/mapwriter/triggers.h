@@ -1,0 +1,20 @@
+// Writers of the 148-byte trigger records: header, one data writer, ENDTRIGGER.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+extern int32_t WRTAG;  // type of the record whose header is written and data is not; else 0
+
+void BEGINTRIGGER(std::FILE *F, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t ENABLED,
+                  int32_t TEXPAN, int32_t TYP, int32_t ACT, int32_t KEYS);
+void EXITTRIGGER(std::FILE *F, const std::string &MAP);
+void TELEPORTTRIGGER(std::FILE *F, int32_t X, int32_t Y, bool KELT, bool SILENT, int32_t DIR);
+void DOORTRIGGER(std::FILE *F, int32_t PANELID, bool NOSOUND, bool KELT);
+void SWITCHTRIGGER(std::FILE *F, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t WAIT,
+                   int32_t COUNT, int32_t MONSTERID, bool RANDOM);
+void DAMAGETRIGGER(std::FILE *F, int32_t DAMAGE, int32_t INTERVAL, int32_t TYP);
+void ENDTRIGGER(std::FILE *F);
+
+// Game ticks in SEC seconds: SEC * 1000 / 28, the product wrapping at 32 bits.
+int32_t SECTOTICK(int32_t SEC);

@@ -1,0 +1,25 @@
+// Runs a built program as a child process and captures what it prints.
+#pragma once
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int STATUS = -1;    // exit status, or 128 + signal number
+    std::string OUT;    // standard output
+    std::string ERR;    // standard error
+};
+
+struct RunOptions {
+    std::string CWD;           // working directory; empty: the current one
+    long FILESIZELIMIT = -1;   // RLIMIT_FSIZE in bytes for the child; -1: none
+};
+
+RunResult RUNPROGRAM(const std::string &PROG, const std::vector<std::string> &ARGS,
+                     const RunOptions &OPT = {});
+
+std::string READFILE(const std::string &PATH, bool *OK = nullptr);
+void WRITEFILE(const std::string &PATH, const std::string &DATA);
+bool EXISTS(const std::string &PATH);
+// A fresh empty directory under the system's temporary folder.
+std::string MAKETEMPDIR();
+void REMOVETREE(const std::string &PATH);
