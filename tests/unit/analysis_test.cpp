@@ -1,0 +1,497 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "analysis/doors.h"
+#include "analysis/textures.h"
+#include "level/level.h"
+
+namespace {
+
+const std::string IMAGES = std::string(Z2V_FIXTURES) + "/images/";
+constexpr int32_t HIDE = 2;  // the panel flag of walls drawn with entry 0
+
+// TEXTURES as the reader leaves it: entry 0 without a name, then NAMES.
+void SETTEXTURES(const std::vector<std::string> &NAMES)
+{
+    TEXTURES.assign(1, Texture{});
+    for (const std::string &N : NAMES)
+        TEXTURES.push_back(Texture{N});
+}
+
+template <class F> std::string CAPTURED(F RUN)
+{
+    testing::internal::CaptureStdout();
+    RUN();
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+// The warning for a load path, with the library's own text for that path.
+std::string LOADWARNING(const std::string &PATH)
+{
+    SDL_Surface *S = IMG_Load(PATH.c_str());
+    if (S != nullptr) {
+        SDL_FreeSurface(S);
+        ADD_FAILURE() << PATH << " was expected not to load";
+        return "";
+    }
+    return "warning: texture " + PATH + " not loaded: " + IMG_GetError() + "\n";
+}
+
+void EXPECTTEXTURE(size_t I, int32_t W, int32_t H, int32_t ID, int32_t FLAGS)
+{
+    ASSERT_LT(I, TEXTURES.size());
+    const Texture &T = TEXTURES[I];
+    EXPECT_EQ(T.W, W) << "entry " << I << " (" << T.NAME << ")";
+    EXPECT_EQ(T.H, H) << "entry " << I << " (" << T.NAME << ")";
+    EXPECT_EQ(T.ID, ID) << "entry " << I << " (" << T.NAME << ")";
+    EXPECT_EQ(T.FLAGS, FLAGS) << "entry " << I << " (" << T.NAME << ")";
+}
+
+// ---- Texture measurement ----
+
+struct SizeCase {
+    const char *FILE;
+    int32_t W, H;
+};
+
+const SizeCase SIZES[] = {
+    {"png_32x16.png", 32, 16},   {"bmp_64x32.bmp", 64, 32},   {"gif_16x48.gif", 16, 48},
+    {"jpg_24x24.jpg", 24, 24},   {"tga_128x64.tga", 128, 64}, {"pcx_8x40.pcx", 8, 40},
+    {"wall16x16.png", 16, 16},   {"wall32x16.png", 32, 16},   {"wall16x32.png", 16, 32},
+    {"wall32x32.png", 32, 32},   {"walls/brick.png", 48, 16},
+};
+
+TEST(Textures, SizeOfEveryFormat)
+{
+    std::vector<std::string> NAMES;
+    for (const SizeCase &C : SIZES)
+        NAMES.push_back(IMAGES + C.FILE);
+    SETTEXTURES(NAMES);
+    EXPECT_EQ(CAPTURED(MEASURETEXTURES), "");
+    EXPECTTEXTURE(0, 16, 16, 0, HIDE);
+    for (size_t I = 0; I < std::size(SIZES); ++I)
+        EXPECTTEXTURE(I + 1, SIZES[I].W, SIZES[I].H, int32_t(I), 0);
+}
+
+// Failed loads among loaded ones: each counts as 16x16, keeps its place in
+// the numbering and prints one line, in list order, with the library's text.
+TEST(Textures, FailedLoadsWarnInListOrder)
+{
+    const std::vector<std::string> NAMES = {
+        IMAGES + "missing.png",
+        IMAGES + "tga_128x64.tga",
+        IMAGES + "truncated.png",
+        IMAGES + "notimage.png",
+        IMAGES + "empty.png",  // entry 5: ID 4 whether loaded or not
+        IMAGES + "folder.png",
+        IMAGES + "wall32x16.png ",  // a trailing blank is part of the name
+        IMAGES + "WALL32X16.PNG",   // and so is the case
+        "",
+        IMAGES + "gif_16x48.gif",
+    };
+    SETTEXTURES(NAMES);
+    const std::string OUT = CAPTURED(MEASURETEXTURES);
+
+    std::string EXPECTED;
+    for (const std::string &N : NAMES)
+        if (N.find("tga_") == std::string::npos && N.find("gif_") == std::string::npos)
+            EXPECTED += LOADWARNING(N);
+    EXPECT_EQ(OUT, EXPECTED);
+    EXPECT_NE(OUT.find("warning: texture  not loaded: "), std::string::npos)
+        << "an empty name leaves two blanks in a row";
+
+    EXPECTTEXTURE(0, 16, 16, 0, HIDE);
+    for (size_t I = 1; I <= NAMES.size(); ++I) {
+        if (I == 2)
+            EXPECTTEXTURE(I, 128, 64, 1, 0);
+        else if (I == 10)
+            EXPECTTEXTURE(I, 16, 48, 9, 0);
+        else
+            EXPECTTEXTURE(I, 16, 16, int32_t(I - 1), 0);
+        EXPECT_EQ(TEXTURES[I].NAME, NAMES[I - 1]);
+    }
+}
+
+// Names are opened relative to the working directory, every backslash
+// turned into a slash; the stored name keeps its backslashes.
+TEST(Textures, BackslashNamesLoadThroughSlashes)
+{
+    ASSERT_EQ(chdir(IMAGES.c_str()), 0);
+    const std::vector<std::string> NAMES = {
+        "walls\\brick.png",
+        "walls\\\\brick.png",  // both turn into slashes: walls//brick.png
+        "walls\\nothere.png",
+        "png_32x16.png",
+        "walls/brick.png",
+    };
+    SETTEXTURES(NAMES);
+    EXPECT_EQ(CAPTURED(MEASURETEXTURES), LOADWARNING("walls/nothere.png"));
+    EXPECTTEXTURE(1, 48, 16, 0, 0);
+    EXPECTTEXTURE(2, 48, 16, 1, 0);
+    EXPECTTEXTURE(3, 16, 16, 2, 0);
+    EXPECTTEXTURE(4, 32, 16, 3, 0);
+    EXPECTTEXTURE(5, 48, 16, 4, 0);
+    for (size_t I = 1; I <= NAMES.size(); ++I)
+        EXPECT_EQ(TEXTURES[I].NAME, NAMES[I - 1]);
+}
+
+// Entry 0 is filled in whatever it held, and its name is left alone.
+TEST(Textures, BuiltinEntryAlone)
+{
+    TEXTURES.assign(1, Texture{"kept", 99, 98, 97, 96});
+    EXPECT_EQ(CAPTURED(MEASURETEXTURES), "");
+    ASSERT_EQ(TEXTURES.size(), 1u);
+    EXPECTTEXTURE(0, 16, 16, 0, HIDE);
+    EXPECT_EQ(TEXTURES[0].NAME, "kept");
+}
+
+TEST(Textures, CountZeroCreatesTheBuiltinEntry)
+{
+    TEXTURES.clear();
+    EXPECT_EQ(CAPTURED(MEASURETEXTURES), "");
+    ASSERT_EQ(TEXTURES.size(), 1u);
+    EXPECTTEXTURE(0, 16, 16, 0, HIDE);
+    EXPECT_EQ(TEXTURES[0].NAME, "");
+}
+
+struct PlaceholderCase {
+    const char *SKYIN, *MUSICIN, *SKYOUT, *MUSICOUT;
+};
+
+const PlaceholderCase PLACEHOLDERS[] = {
+    {"*NO_BACKGROUND", "*NO_MUSIC", "", ""},
+    {"*no_background", "*NO_MUSIC ", "*no_background", "*NO_MUSIC "},
+    {"*NO_BACKGROUND ", "NO_MUSIC", "*NO_BACKGROUND ", "NO_MUSIC"},
+    {"NO_BACKGROUND", " *NO_MUSIC", "NO_BACKGROUND", " *NO_MUSIC"},
+    {"*NO_MUSIC", "*NO_BACKGROUND", "*NO_MUSIC", "*NO_BACKGROUND"},  // each its own
+    {"backs\\dusk", "*no_music", "backs\\dusk", "*no_music"},
+    {"", "", "", ""},
+};
+
+TEST(Textures, Placeholders)
+{
+    for (const PlaceholderCase &C : PLACEHOLDERS) {
+        SKY = C.SKYIN;
+        MUSIC = C.MUSICIN;
+        SETTEXTURES({});
+        MEASURETEXTURES();
+        EXPECT_EQ(SKY, C.SKYOUT) << "sky \"" << C.SKYIN << "\"";
+        EXPECT_EQ(MUSIC, C.MUSICOUT) << "music \"" << C.MUSICIN << "\"";
+    }
+}
+
+// ---- Tile classification and door marking ----
+
+Tile WALL(int32_t T, int32_t S, int32_t X, int32_t Y)
+{
+    Tile W;
+    W.T = T;
+    W.S = S;
+    W.X = X;
+    W.Y = Y;
+    return W;
+}
+
+Tile TRIGGER(int32_t T, int32_t S, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1)
+{
+    Tile R;
+    R.T = T;
+    R.S = S;
+    R.SX = 1.0f;
+    R.SY = 1.0f;
+    R.X0 = X0;
+    R.Y0 = Y0;
+    R.X1 = X1;
+    R.Y1 = Y1;
+    return R;
+}
+
+// Entry 0 as measured, then a 32x16 and a 16x32 texture.
+void SIZEDTEXTURES()
+{
+    TEXTURES = {Texture{"", 16, 16, 0, HIDE}, Texture{"a", 32, 16, 0, 0},
+                Texture{"b", 16, 32, 1, 0}};
+}
+
+void SETTILES(std::vector<Tile> T)
+{
+    TILES = std::move(T);
+    // Every field the analysis owns starts off wrong, to show it is set.
+    for (Tile &X : TILES) {
+        X.ID = 7;
+        X.DID = 7;
+    }
+    TILELINE.clear();
+    for (size_t I = 0; I < TILES.size(); ++I)
+        TILELINE.push_back(int64_t(8 + 4 * I));
+}
+
+struct SubtypeCase {
+    int32_t S;
+    bool DOOR, SWITCH;
+};
+
+const SubtypeCase SUBTYPES[] = {
+    {-1, false, false},      {ZARN_CLOSEDOOR, true, false}, {ZARN_OPENDOOR, true, false},
+    {ZARN_DOOR, true, true}, {ZARN_RANDOM, false, false},   {ZARN_EXTENDER, false, false},
+    {ZARN_SWITCH, false, false}, {ZARN_DAMAGE, false, false}, {ZARN_TELEPORT, false, false},
+    {ZARN_EXIT, false, false},   {9, false, false},           {100, false, false},
+    {101, true, true},           {400, true, true},           {401, false, false},
+    {500, false, false},         {501, true, false},          {800, true, false},
+    {801, false, false},         {INT32_MIN, false, false},   {INT32_MAX, false, false},
+};
+
+TEST(Doors, SubtypeDecidesTheMarks)
+{
+    int32_t KIND = ZARN_COLLIDE;
+    for (const SubtypeCase &C : SUBTYPES) {
+        SIZEDTEXTURES();
+        // Every trigger kind moves walls alike.
+        SETTILES({WALL(ZARN_WALL, 0, 0, 0), TRIGGER(KIND, C.S, 0, 0, 16, 16)});
+        KIND = KIND == ZARN_NOACT ? ZARN_COLLIDE : KIND + 1;
+        EXPECT_EQ(CAPTURED(MARKDOORS), "");
+        EXPECT_EQ(TILES[0].DOOR, C.DOOR) << "S = " << C.S;
+        EXPECT_EQ(TILES[0].SWITCH, C.SWITCH) << "S = " << C.S;
+        EXPECT_EQ(TILES[0].DID, C.SWITCH ? 0 : -1) << "S = " << C.S;
+        EXPECT_FALSE(TILES[1].DOOR || TILES[1].SWITCH) << "S = " << C.S;
+        EXPECT_TRUE(HAVETRIGGERS) << "S = " << C.S;
+        EXPECT_TRUE(HAVEPANELS) << "S = " << C.S;
+    }
+}
+
+struct OverlapCase {
+    int32_t S, X, Y;         // the plain wall: texture index and position
+    int32_t RECT[4];         // the door trigger's X0, Y0, X1, Y1
+    bool DOOR;
+    const char *WHY;
+};
+
+const OverlapCase OVERLAPS[] = {
+    {0, 0, 0, {0, 0, 16, 16}, true, "the same square"},
+    {0, 0, 0, {16, 0, 32, 16}, false, "target starts at the wall's right edge"},
+    {0, 0, 0, {15, 0, 31, 16}, true, "target shares the wall's last column"},
+    {0, 16, 0, {0, 0, 16, 16}, false, "wall starts at X1"},
+    {0, 15, 0, {0, 0, 16, 16}, true, "wall starts one column before X1"},
+    {0, 0, 16, {0, 0, 16, 16}, false, "wall starts at Y1"},
+    {0, 0, -16, {0, 0, 16, 16}, false, "wall ends where the target starts"},
+    {0, 0, 0, {4, 4, 6, 6}, true, "target inside the wall"},
+    {0, 4, 4, {0, 0, 64, 64}, true, "wall inside the target"},
+    {0, 0, 0, {5, 0, 5, 16}, true, "zero width enters unchanged"},
+    {0, 0, 0, {0, 0, 0, 16}, false, "zero width at the wall's left edge"},
+    {0, 0, 0, {16, 16, 0, 0}, false, "swapped corners are not normalised"},
+    {0, 16, 0, {16, 0, 0, 16}, false, "a negative width is not made positive"},
+    {0, -40, -40, {-30, -30, -20, -20}, true, "negative coordinates"},
+    // The wall is as large as its texture; entry 0 is 16x16.
+    {0, 0, 0, {20, 0, 24, 4}, false, "entry 0 is 16 wide"},
+    {1, 0, 0, {20, 0, 24, 4}, true, "entry 1 is 32 wide"},
+    {1, 0, 0, {0, 16, 4, 20}, false, "entry 1 is 16 high"},
+    {2, 0, 0, {0, 20, 4, 24}, true, "entry 2 is 32 high"},
+    {2, 0, 0, {20, 0, 24, 4}, false, "entry 2 is 16 wide"},
+};
+
+TEST(Doors, WallRectangleAgainstTargetRectangle)
+{
+    for (const OverlapCase &C : OVERLAPS) {
+        SIZEDTEXTURES();
+        SETTILES({WALL(ZARN_WALL, C.S, C.X, C.Y),
+                  TRIGGER(ZARN_PRESS, ZARN_CLOSEDOOR, C.RECT[0], C.RECT[1], C.RECT[2], C.RECT[3])});
+        MARKDOORS();
+        EXPECT_EQ(TILES[0].DOOR, C.DOOR) << C.WHY;
+        EXPECT_FALSE(TILES[0].SWITCH) << C.WHY;
+    }
+}
+
+// A texture index that names no texture: measured as entry 0 and reported;
+// lifts do not use their index and are not reported.
+TEST(Doors, TextureIndexOutOfRange)
+{
+    SIZEDTEXTURES();
+    SETTILES({
+        WALL(ZARN_WALL, 3, 0, 0),        // one past the last entry
+        WALL(ZARN_WALL, -1, 100, 0),     //
+        WALL(ZARN_ACID2, 1000, 0, 100),  // every drawn wall kind is checked
+        WALL(ZARN_LIFTUP, 99, 0, 200),   // lifts do not use their index
+        WALL(ZARN_LIFTRIGHT, -5, 0, 300),
+        WALL(ZARN_WALL, 4, 0, 400),
+        WALL(ZARN_WALL, 5, 0, 500),
+        TRIGGER(ZARN_PRESS, ZARN_DOOR, 15, 15, 20, 20),      // hits wall 0's last pixel
+        TRIGGER(ZARN_PRESS, ZARN_OPENDOOR, 116, 0, 140, 8),  // just right of wall 1
+        TRIGGER(ZARN_PRESS, ZARN_OPENDOOR, 16, 400, 40, 408), // just right of wall 5
+        TRIGGER(ZARN_PRESS, ZARN_OPENDOOR, 0, 516, 8, 540),   // just below wall 6
+    });
+    const std::string OUT = CAPTURED(MARKDOORS);
+    std::string EXPECTED;
+    for (const char *L : {"0 (line 8): texture index 3", "1 (line 12): texture index -1",
+                          "2 (line 16): texture index 1000", "5 (line 28): texture index 4",
+                          "6 (line 32): texture index 5"})
+        EXPECTED += std::string("warning: tile ") + L +
+                    " names no texture of the level, drawn with the built-in 16x16 texture\n";
+    EXPECT_EQ(OUT, EXPECTED);
+    EXPECT_TRUE(TILES[0].DOOR && TILES[0].SWITCH);
+    EXPECT_EQ(TILES[0].DID, 0);
+    for (size_t I = 1; I < 7; ++I)
+        EXPECT_FALSE(TILES[I].DOOR) << "tile " << I;
+}
+
+TEST(Doors, OnlyPlainWallsAreMarked)
+{
+    for (int32_t T = ZARN_STEP; T <= ZARN_LIFTRIGHT; ++T) {
+        SIZEDTEXTURES();
+        SETTILES({WALL(T, 0, 0, 0), TRIGGER(ZARN_SHOT, ZARN_DOOR, 0, 0, 16, 16),
+                  WALL(ZARN_WALL, 0, 0, 0)});
+        MARKDOORS();
+        EXPECT_FALSE(TILES[0].DOOR || TILES[0].SWITCH) << "kind " << T;
+        EXPECT_EQ(TILES[0].DID, -1) << "kind " << T;
+        EXPECT_TRUE(TILES[2].DOOR && TILES[2].SWITCH) << "kind " << T;
+        EXPECT_EQ(TILES[2].DID, 0) << "kind " << T;
+    }
+}
+
+// Marks add up over triggers before and after the wall and are never cleared;
+// switch walls are numbered in tile order; every ID becomes -1.
+TEST(Doors, MarksAccumulateAndSwitchWallsAreNumbered)
+{
+    SIZEDTEXTURES();
+    SETTILES({
+        TRIGGER(ZARN_START, ZARN_OPENDOOR, 0, 0, 100, 16),  // 0: walls 1, 3, 4
+        WALL(ZARN_WALL, 0, 0, 0),                           // 1: switch wall
+        WALL(ZARN_MEDKIT_SMALL, 0, 0, 0),                   // 2: item
+        WALL(ZARN_WALL, 0, 40, 0),                          // 3: plain door wall
+        WALL(ZARN_WALL, 0, 80, 0),                          // 4: switch wall
+        TRIGGER(ZARN_PRESS, 150, 0, 0, 16, 16),             // 5: timed door, wall 1
+        TRIGGER(ZARN_PRESS, ZARN_DOOR, 80, 0, 96, 16),      // 6: timed door, wall 4
+        TRIGGER(ZARN_PRESS, ZARN_CLOSEDOOR, 80, 0, 96, 16), // 7: wall 4 again
+        WALL(ZARN_WALL, 0, 200, 0),                         // 8: untouched
+    });
+    EXPECT_EQ(CAPTURED(MARKDOORS), "");
+    const bool DOOR[] = {false, true, false, true, true, false, false, false, false};
+    const bool SWITCH[] = {false, true, false, false, true, false, false, false, false};
+    const int32_t DID[] = {-1, 0, -1, -1, 1, -1, -1, -1, -1};
+    ASSERT_EQ(TILES.size(), std::size(DID));
+    for (size_t I = 0; I < TILES.size(); ++I) {
+        EXPECT_EQ(TILES[I].DOOR, DOOR[I]) << "tile " << I;
+        EXPECT_EQ(TILES[I].SWITCH, SWITCH[I]) << "tile " << I;
+        EXPECT_EQ(TILES[I].DID, DID[I]) << "tile " << I;
+        EXPECT_EQ(TILES[I].ID, -1) << "tile " << I;
+    }
+}
+
+TEST(Doors, NoTriggersNoMarks)
+{
+    SIZEDTEXTURES();
+    SETTILES({WALL(ZARN_WALL, 1, 0, 0), WALL(ZARN_WALL, 2, 0, 0), WALL(ZARN_ARMOR_BLUE, 0, 0, 0),
+              WALL(ZARN_DMPOINT, 0, 0, 0)});
+    MARKDOORS();
+    for (const Tile &T : TILES) {
+        EXPECT_FALSE(T.DOOR || T.SWITCH);
+        EXPECT_EQ(T.DID, -1);
+        EXPECT_EQ(T.ID, -1);
+    }
+    EXPECT_TRUE(HAVEPANELS && HAVEITEMS && HAVEAREAS);
+    EXPECT_FALSE(HAVETRIGGERS);
+}
+
+struct KindCase {
+    int32_t T;
+    bool PANELS, ITEMS, AREAS, TRIGGERS;
+};
+
+const KindCase KINDS[] = {
+    {ZARN_WALL, true, false, false, false},
+    {ZARN_LIFTRIGHT, true, false, false, false},
+    {ZARN_MEDKIT_SMALL, false, true, false, false},
+    {ZARN_WEAPON_SUPERPULEMET, false, true, false, false},
+    {ZARN_DMPOINT, false, false, true, false},
+    {ZARN_BLUEFLAG, false, false, true, false},
+    {ZARN_COLLIDE, false, false, false, true},
+    {ZARN_NOACT, false, false, false, true},
+    {ZARN_INVIS, false, true, false, false},
+    {ZARN_SUIT, false, true, false, false},
+    {-1, false, false, false, false},
+    {51, false, false, false, false},
+};
+
+TEST(Doors, SectionFlags)
+{
+    for (const KindCase &C : KINDS) {
+        HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
+        SIZEDTEXTURES();
+        // S = 8 (an exit) for a trigger; a texture index for a wall.
+        SETTILES({WALL(C.T, 0, 0, 0)});
+        TILES[0].S = ISTRIGGERKIND(C.T) ? ZARN_EXIT : 0;
+        CAPTURED(MARKDOORS);
+        EXPECT_EQ(HAVEPANELS, C.PANELS) << "kind " << C.T;
+        EXPECT_EQ(HAVEITEMS, C.ITEMS) << "kind " << C.T;
+        EXPECT_EQ(HAVEAREAS, C.AREAS) << "kind " << C.T;
+        EXPECT_EQ(HAVETRIGGERS, C.TRIGGERS) << "kind " << C.T;
+        EXPECT_EQ(TILES[0].ID, -1) << "kind " << C.T;
+        EXPECT_EQ(TILES[0].DID, -1) << "kind " << C.T;
+    }
+}
+
+// A tile of no known kind is reported in tile order among the texture-index
+// warnings and marks nothing, even when it stands like a door trigger.
+TEST(Doors, UnknownKind)
+{
+    SIZEDTEXTURES();
+    SETTILES({
+        WALL(ZARN_WALL, 0, 0, 0),
+        TRIGGER(51, ZARN_DOOR, 0, 0, 16, 16),
+        WALL(ZARN_STEP, 7, 0, 0),
+        TRIGGER(-44, ZARN_OPENDOOR, 0, 0, 16, 16),
+        WALL(ZARN_SUIT, 99, 0, 0),  // an item's S is no texture index
+    });
+    EXPECT_EQ(CAPTURED(MARKDOORS),
+              "warning: tile 1 (line 12): unknown kind 51, left out of the map\n"
+              "warning: tile 2 (line 16): texture index 7 names no texture of the level, drawn "
+              "with the built-in 16x16 texture\n"
+              "warning: tile 3 (line 20): unknown kind -44, left out of the map\n");
+    for (const Tile &T : TILES) {
+        EXPECT_FALSE(T.DOOR || T.SWITCH);
+        EXPECT_EQ(T.DID, -1);
+        EXPECT_EQ(T.ID, -1);
+    }
+    EXPECT_FALSE(HAVETRIGGERS);
+    EXPECT_TRUE(HAVEPANELS && HAVEITEMS);
+}
+
+// ---- Both halves ----
+
+// Sizes are measured before the doors are marked, and the texture warnings
+// come before the tile warnings.
+TEST(Analyse, MeasuresThenMarks)
+{
+    SKY = "*NO_BACKGROUND";
+    MUSIC = "*NO_MUSIC";
+    SETTEXTURES({IMAGES + "wall32x32.png", IMAGES + "missing.png"});
+    SETTILES({
+        WALL(ZARN_WALL, 1, 0, 0),                       // 32x32 once measured
+        WALL(ZARN_WALL, 2, 100, 0),                     // 16x16: its image is missing
+        WALL(ZARN_WALL, 3, 200, 0),                     // no such texture
+        TRIGGER(ZARN_PRESS, ZARN_DOOR, 24, 24, 28, 28), // inside wall 0 only when 32x32
+        TRIGGER(ZARN_PRESS, 501, 116, 0, 120, 4),       // just right of wall 1
+        TRIGGER(ZARN_PRESS, 101, 215, 15, 230, 30),     // wall 2's last pixel
+    });
+    const std::string OUT = CAPTURED(ANALYSE);
+    EXPECT_EQ(OUT, LOADWARNING(IMAGES + "missing.png") +
+                       "warning: tile 2 (line 16): texture index 3 names no texture of the "
+                       "level, drawn with the built-in 16x16 texture\n");
+    EXPECT_EQ(SKY, "");
+    EXPECT_EQ(MUSIC, "");
+    EXPECTTEXTURE(1, 32, 32, 0, 0);
+    EXPECTTEXTURE(2, 16, 16, 1, 0);
+    EXPECT_TRUE(TILES[0].DOOR && TILES[0].SWITCH);
+    EXPECT_FALSE(TILES[1].DOOR);
+    EXPECT_TRUE(TILES[2].DOOR && TILES[2].SWITCH);
+    EXPECT_EQ(TILES[0].DID, 0);
+    EXPECT_EQ(TILES[2].DID, 1);
+}
+
+} // namespace
