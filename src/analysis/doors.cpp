@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "level/fail.h"
 #include "level/level.h"
+#include "level/rectindex.h"
 
 bool ISDOORTYPE(int32_t S)
 {
@@ -24,12 +26,9 @@ std::string WHERE(size_t I)
 
 void MARKDOORS()
 {
-    // Plain walls, with their rectangles, are what door triggers test.
-    struct WALL {
-        size_t I;
-        int32_t X, Y, W, H;
-    };
-    std::vector<WALL> WALLS;
+    // Plain walls, by their rectangles, are what door triggers look up.
+    Z2V_CHECK(TILES.size() < UINT32_MAX, "too many tiles to index");
+    RECTINDEX WALLS;
     for (size_t I = 0; I < TILES.size(); ++I) {
         const Tile &T = TILES[I];
         if (T.T >= ZARN_WALL && T.T <= ZARN_ACID2 &&
@@ -42,10 +41,12 @@ void MARKDOORS()
                         int(T.T));
         if (T.T == ZARN_WALL) {
             const Texture &TX = WALLTEXTURE(T);
-            WALLS.push_back({I, T.X, T.Y, TX.W, TX.H});
+            ADDTOINDEX(WALLS, uint32_t(I), T.X, T.Y, TX.W, TX.H);
         }
     }
+    SEALINDEX(WALLS);
 
+    std::vector<uint32_t> HITS;
     for (Tile &T : TILES) {
         T.ID = -1;
         if (ISWALLKIND(T.T)) {
@@ -58,15 +59,12 @@ void MARKDOORS()
             HAVETRIGGERS = true;
             if (!ISDOORTYPE(T.S))
                 continue;
-            const int32_t TW = SUB32(T.X1, T.X0), TH = SUB32(T.Y1, T.Y0);
+            QUERYINDEX(WALLS, T.X0, T.Y0, SUB32(T.X1, T.X0), SUB32(T.Y1, T.Y0), HITS);
             const bool TIMED = ISTIMEDDOOR(T.S);
-            for (const WALL &W : WALLS) {
-                if (!ISCOLLIDE(T.X0, T.Y0, TW, TH, W.X, W.Y, W.W, W.H))
-                    continue;
-                Tile &J = TILES[W.I];
-                J.DOOR = true;
+            for (const uint32_t J : HITS) {
+                TILES[J].DOOR = true;
                 if (TIMED)
-                    J.SWITCH = true;
+                    TILES[J].SWITCH = true;
             }
         }
     }
