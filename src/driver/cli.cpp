@@ -1,7 +1,9 @@
 #include "driver/cli.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "level/level.h"
 
@@ -9,7 +11,8 @@ namespace {
 
 [[noreturn]] void QUIT(int STATUS)
 {
-    std::fflush(stdout);
+    if (!FLUSHOUTPUT())
+        STATUS = 1;
     std::exit(STATUS);
 }
 
@@ -22,6 +25,17 @@ namespace {
 }
 
 } // namespace
+
+bool FLUSHOUTPUT()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    const int E = errno;
+    std::fprintf(stderr, "zarn2vokk: standard output: %s\n",
+                 E != 0 ? std::strerror(E) : "write error");
+    return false;
+}
 
 void HELP()
 {

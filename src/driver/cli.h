@@ -11,3 +11,7 @@ void PARSEARGS(const std::vector<std::string> &ARGS);
 [[noreturn]] void HELP();
 // Prints the name of every texture but entry 0, backslashes as forward slashes.
 void PRINTTEXTURELIST();
+// Flushes standard output. When anything printed there was lost, says so on
+// standard error and returns false: a listing or usage text that did not reach
+// its reader is no success.
+bool FLUSHOUTPUT();

@@ -1,8 +1,8 @@
 // zarn2vokk: converts one ZARN level into one VOKK map.
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,13 +34,11 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         std::fprintf(stderr, "zarn2vokk: out of memory\n");
         return 1;
-    }
-    // A listing that could not be printed whole is no success.
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "zarn2vokk: standard output: %s\n",
-                     errno != 0 ? std::strerror(errno) : "write error");
+    } catch (const std::exception &E) {
+        // Nothing else should escape, but a message beats an abort.
+        std::fflush(stdout);
+        std::fprintf(stderr, "zarn2vokk: %s\n", E.what());
         return 1;
     }
-    return 0;
+    return FLUSHOUTPUT() ? 0 : 1;
 }

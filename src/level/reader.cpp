@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,10 +19,12 @@ int RDFD = -1;
 std::string RDPATH;
 unsigned char RDBUF[1 << 16];
 size_t RDPOS = 0, RDLEN = 0;
-bool RDEOF = false;   // no byte left, or a Ctrl-Z was met
-int64_t RDLINE = 0;   // number of the line read last
+bool RDEOF = false;      // no byte left, or a Ctrl-Z was met
+int64_t RDLINE = 0;      // number of the line read last
 bool RDMISSING = false;  // the last line read lay past the end of the file
-std::string RDTEXT;   // the last line read
+std::string RDTEXT;      // the last line, when it had to be gathered across chunks
+std::string_view RDVIEW; // the last line read: into RDBUF, or RDTEXT
+int64_t RDTILE = -1;     // index of the tile being read, -1 outside the tile records
 
 constexpr unsigned char CTRLZ = 26;
 
@@ -60,37 +63,65 @@ bool ATEND()
     return false;
 }
 
-// Reads the next line into RDTEXT; past the end of the file it is empty.
+bool ISLINESTOP(unsigned char C) { return C == '\n' || C == '\r' || C == CTRLZ; }
+
+// Reads the next line into RDVIEW; past the end of the file it is empty. A
+// line that lies whole in the buffer is not copied; the view then stays valid
+// until the next read.
 void READLINE()
 {
     RDTEXT.clear();
+    RDVIEW = {};
     ++RDLINE;
     RDMISSING = ATEND();
     if (RDMISSING)
         return;
-    for (;;) {
-        if (!FILL())
-            return;
+    {
         const unsigned char *B = RDBUF + RDPOS;
         const size_t N = RDLEN - RDPOS;
         size_t I = 0;
-        while (I < N && B[I] != '\n' && B[I] != '\r' && B[I] != CTRLZ)
+        while (I < N && !ISLINESTOP(B[I]))
+            ++I;
+        // A CR in the last buffered byte needs the next chunk to see an LF,
+        // which would overwrite the bytes the view points at.
+        if (I < N && (B[I] != '\r' || I + 1 < N)) {
+            RDVIEW = std::string_view(reinterpret_cast<const char *>(B), I);
+            RDPOS += I;
+            if (B[I] == CTRLZ) { // nothing from here on is read
+                RDEOF = true;
+                RDLEN = RDPOS;
+                return;
+            }
+            ++RDPOS;
+            if (B[I] == '\r' && B[I + 1] == '\n')
+                ++RDPOS;
+            return;
+        }
+    }
+    for (;;) {
+        if (!FILL())
+            break;
+        const unsigned char *B = RDBUF + RDPOS;
+        const size_t N = RDLEN - RDPOS;
+        size_t I = 0;
+        while (I < N && !ISLINESTOP(B[I]))
             ++I;
         RDTEXT.append(reinterpret_cast<const char *>(B), I);
         RDPOS += I;
         if (I == N)
             continue;
         const unsigned char C = B[I];
-        if (C == CTRLZ) {  // nothing from here on is read
+        if (C == CTRLZ) {
             RDEOF = true;
             RDLEN = RDPOS;
-            return;
+            break;
         }
         ++RDPOS;
         if (C == '\r' && FILL() && RDBUF[RDPOS] == '\n')
             ++RDPOS;
-        return;
+        break;
     }
+    RDVIEW = RDTEXT;
 }
 
 // How the offending line is shown in a message: quoted, escaped, cut short.
@@ -98,12 +129,12 @@ std::string SHOWN()
 {
     if (RDMISSING)
         return "the end of the file";
-    if (RDTEXT.empty())
+    if (RDVIEW.empty())
         return "an empty line";
     constexpr size_t MAXSHOWN = 40;
     std::string S = "\"";
-    for (size_t I = 0; I < RDTEXT.size() && I < MAXSHOWN; ++I) {
-        const unsigned char C = static_cast<unsigned char>(RDTEXT[I]);
+    for (size_t I = 0; I < RDVIEW.size() && I < MAXSHOWN; ++I) {
+        const unsigned char C = static_cast<unsigned char>(RDVIEW[I]);
         if (C == '"' || C == '\\') {
             S += '\\';
             S += char(C);
@@ -117,23 +148,22 @@ std::string SHOWN()
         }
     }
     S += '"';
-    if (RDTEXT.size() > MAXSHOWN)
-        S += "... (" + std::to_string(RDTEXT.size()) + " bytes)";
+    if (RDVIEW.size() > MAXSHOWN)
+        S += "... (" + std::to_string(RDVIEW.size()) + " bytes)";
     return S;
 }
 
-std::string CONTEXT; // "tile N: " inside a tile record
-
 [[noreturn]] void LINEFAIL(const std::string &MSG)
 {
-    FAIL(RDPATH + ":" + std::to_string(RDLINE) + ": " + CONTEXT + MSG);
+    FAIL(RDPATH + ":" + std::to_string(RDLINE) + ": " +
+         (RDTILE >= 0 ? "tile " + std::to_string(RDTILE) + ": " : std::string()) + MSG);
 }
 
 bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
 
 } // namespace
 
-bool PARSEINTLINE(const std::string &L, int32_t &V)
+bool PARSEINTLINE(std::string_view L, int32_t &V)
 {
     size_t I = 0;
     while (I < L.size() && (L[I] == ' ' || L[I] == '\t'))
@@ -150,7 +180,7 @@ bool PARSEINTLINE(const std::string &L, int32_t &V)
             return false;
         M = M * 10 + uint64_t(L[I] - '0');
         if (M > (uint64_t(1) << 31))
-            M = (uint64_t(1) << 31) + 1;  // saturate; keep checking the syntax
+            M = (uint64_t(1) << 31) + 1; // saturate; keep checking the syntax
     }
     if (NEG ? M > (uint64_t(1) << 31) : M > uint64_t(INT32_MAX))
         return false;
@@ -158,7 +188,7 @@ bool PARSEINTLINE(const std::string &L, int32_t &V)
     return true;
 }
 
-int PARSEREALLINE(const std::string &L, float &V)
+int PARSEREALLINE(std::string_view L, float &V)
 {
     size_t B = 0, E = L.size();
     while (B < E && static_cast<unsigned char>(L[B]) <= 32)
@@ -179,7 +209,7 @@ int PARSEREALLINE(const std::string &L, float &V)
             ++I, ++FRACDIGITS;
     }
     if (INTDIGITS + FRACDIGITS == 0)
-        return 1;  // no digit before the exponent: ".", "e5", empty
+        return 1; // no digit before the exponent: ".", "e5", empty
     int64_t EXP = 0;
     if (I < E && (L[I] == 'e' || L[I] == 'E')) {
         ++I;
@@ -193,7 +223,7 @@ int PARSEREALLINE(const std::string &L, float &V)
             ++I;
         }
         if (I == ED)
-            return 1;  // an exponent without digits
+            return 1; // an exponent without digits
         if (ENEG)
             EXP = -EXP;
     }
@@ -219,7 +249,7 @@ int PARSEREALLINE(const std::string &L, float &V)
         }
         if (FOUND && K >= 0)
             return 2;
-        F = 0.0f;  // rounds to zero
+        F = 0.0f; // rounds to zero
     } else if (R.ec != std::errc() || R.ptr != L.data() + E) {
         return 1;
     }
@@ -227,36 +257,37 @@ int PARSEREALLINE(const std::string &L, float &V)
     return 0;
 }
 
-void READINT(int32_t &I, const std::string &WHAT)
+void READINT(int32_t &I, const char *WHAT)
 {
     READLINE();
-    if (PARSEINTLINE(RDTEXT, I))
+    if (PARSEINTLINE(RDVIEW, I))
         return;
     // A well-formed number that does not fit gets the range in the message.
     size_t J = 0;
-    while (J < RDTEXT.size() && (RDTEXT[J] == ' ' || RDTEXT[J] == '\t'))
+    while (J < RDVIEW.size() && (RDVIEW[J] == ' ' || RDVIEW[J] == '\t'))
         ++J;
-    if (J < RDTEXT.size() && (RDTEXT[J] == '+' || RDTEXT[J] == '-'))
+    if (J < RDVIEW.size() && (RDVIEW[J] == '+' || RDVIEW[J] == '-'))
         ++J;
-    bool WELLFORMED = J < RDTEXT.size();
-    for (; J < RDTEXT.size() && WELLFORMED; ++J)
-        WELLFORMED = ISDIGIT(RDTEXT[J]);
+    bool WELLFORMED = J < RDVIEW.size();
+    for (; J < RDVIEW.size() && WELLFORMED; ++J)
+        WELLFORMED = ISDIGIT(RDVIEW[J]);
     if (WELLFORMED)
-        LINEFAIL("expected an integer from -2147483648 to 2147483647 for " + WHAT + ", found " +
-                 SHOWN());
-    LINEFAIL("expected an integer for " + WHAT + ", found " + SHOWN());
+        LINEFAIL(std::string("expected an integer from -2147483648 to 2147483647 for ") + WHAT +
+                 ", found " + SHOWN());
+    LINEFAIL(std::string("expected an integer for ") + WHAT + ", found " + SHOWN());
 }
 
-void READFLOAT(float &I, const std::string &WHAT)
+void READFLOAT(float &I, const char *WHAT)
 {
     READLINE();
-    switch (PARSEREALLINE(RDTEXT, I)) {
+    switch (PARSEREALLINE(RDVIEW, I)) {
     case 0:
         return;
     case 2:
-        LINEFAIL("the value of " + WHAT + ", " + SHOWN() + ", is beyond the range of a 32-bit float");
+        LINEFAIL(std::string("the value of ") + WHAT + ", " + SHOWN() +
+                 ", is beyond the range of a 32-bit float");
     default:
-        LINEFAIL("expected a real number for " + WHAT + ", found " + SHOWN());
+        LINEFAIL(std::string("expected a real number for ") + WHAT + ", found " + SHOWN());
     }
 }
 
@@ -266,7 +297,7 @@ void READMAP(const std::string &FNAME)
     RDPOS = RDLEN = 0;
     RDEOF = false;
     RDLINE = 0;
-    CONTEXT.clear();
+    RDTILE = -1;
     do
         RDFD = ::open(FNAME.c_str(), O_RDONLY | O_CLOEXEC);
     while (RDFD < 0 && errno == EINTR);
@@ -279,15 +310,15 @@ void READMAP(const std::string &FNAME)
     }
     try {
         READLINE();
-        NAME = RDTEXT;
+        NAME = RDVIEW;
         READLINE();
-        DESC = RDTEXT;
+        DESC = RDVIEW;
         READINT(WIDTH, "the level width");
         READINT(HEIGHT, "the level height");
         READLINE();
-        MUSIC = RDTEXT;
+        MUSIC = RDVIEW;
         READLINE();
-        SKY = RDTEXT;
+        SKY = RDVIEW;
         int32_t N = 0;
         READINT(N, "the texture count");
         if (N < 0)
@@ -299,15 +330,16 @@ void READMAP(const std::string &FNAME)
         TEXTURES.assign(size_t(N), Texture{});
         for (int32_t I = 1; I < N; ++I) {
             READLINE();
-            TEXTURES[size_t(I)].NAME = RDTEXT;
+            TEXTURES[size_t(I)].NAME = RDVIEW;
         }
         while (!ATEND()) {
-            CONTEXT = "tile " + std::to_string(TILES.size()) + ": ";
+            RDTILE = int64_t(TILES.size());
             TILELINE.push_back(RDLINE + 1);
             Tile &T = TILES.emplace_back();
             READINT(T.T, "the kind");
-            READINT(T.S, ISWALLKIND(T.T) ? "the texture index" :
-                         ISTRIGGERKIND(T.T) ? "the subtype" : "S");
+            READINT(T.S, ISWALLKIND(T.T)      ? "the texture index"
+                         : ISTRIGGERKIND(T.T) ? "the subtype"
+                                              : "S");
             READINT(T.X, "X");
             READINT(T.Y, "Y");
             if (ISTRIGGERKIND(T.T)) {
@@ -323,7 +355,7 @@ void READMAP(const std::string &FNAME)
                 }
             }
         }
-        CONTEXT.clear();
+        RDTILE = -1;
     } catch (...) {
         ::close(RDFD);
         RDFD = -1;

@@ -1,0 +1,281 @@
+// The command line and the run sequence, through the built program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/run.h"
+
+namespace {
+
+const std::string BIN = Z2V_BIN;
+const std::string HALL = Z2V_FIXTURES "/levels/hall.qmt";
+
+const std::string USAGE = "Usage: zarn2vokk [OPTION] FILE.qmt [OUTPUT]\n"
+                          "Options:\n"
+                          "    -l  list textures used on map and exit\n"
+                          "    -h  show this help\n";
+const std::string COUNT =
+    "zarn2vokk: you may specify input file and output file only, use -h to know more\n";
+
+// A level with one item and only the built-in texture: its conversion loads
+// no image, so its output is fixed.
+const std::string ITEMLEVEL = "n\nd\n640\n480\nm\ns\n1\n11\n0\n5\n6\n";
+const std::string ITEMOUT = "magic...\nheader...\nitems...\n";
+// Signature 4, header block 461, item block 19, end block 9.
+constexpr size_t ITEMMAPSIZE = 493;
+
+// A working folder per test, removed at its end.
+struct Cwd {
+    Cwd() : DIR(MAKETEMPDIR()) {}
+    ~Cwd() { REMOVETREE(DIR); }
+    std::string PATH(const std::string &F) const { return DIR + "/" + F; }
+    RunResult RUN(const std::vector<std::string> &ARGS) const
+    {
+        RunOptions O;
+        O.CWD = DIR;
+        return RUNPROGRAM(BIN, ARGS, O);
+    }
+    // Names in the folder, sorted.
+    std::vector<std::string> LIST() const
+    {
+        std::vector<std::string> R;
+        for (const auto &E : std::filesystem::directory_iterator(DIR))
+            R.push_back(E.path().filename().string());
+        std::sort(R.begin(), R.end());
+        return R;
+    }
+    std::string DIR;
+};
+
+std::string SHOW(const std::vector<std::string> &ARGS)
+{
+    std::string S;
+    for (const std::string &A : ARGS)
+        S += " [" + A + "]";
+    return S;
+}
+
+// Every command-line outcome that ends the run before any file is opened:
+// exact standard output, nothing on standard error, no file created.
+TEST(Cli, ArgumentOutcomes)
+{
+    struct Case {
+        std::vector<std::string> ARGS;
+        std::string OUT;
+        int STATUS;
+    };
+    const Case CASES[] = {
+        {{}, COUNT, 1},
+        {{"-l"}, COUNT, 1},
+        {{"-l", "-l"}, COUNT, 1},
+        {{"-l", "a.qmt", "b.map"}, COUNT, 1},
+        {{"a.qmt", "b.map", "c"}, COUNT, 1},
+        {{"-h"}, USAGE, 0},
+        {{"-?"}, USAGE, 0},
+        {{"-l", "-h"}, USAGE, 0},
+        {{"-h", "-x"}, USAGE, 0},
+        {{"-h", "a.qmt", "b.map", "c"}, USAGE, 0},
+        {{"-l", "-?", ""}, USAGE, 0},
+        {{"-x", "-h"}, "zarn2vokk: unknown argument -x\n", 1},
+        {{"-L", "a.qmt"}, "zarn2vokk: unknown argument -L\n", 1},
+        {{"--", "a.qmt"}, "zarn2vokk: unknown argument --\n", 1},
+        {{"-", "a.qmt"}, "zarn2vokk: unknown argument -\n", 1},
+        {{"-lh"}, "zarn2vokk: unknown argument -lh\n", 1},
+        {{"-H"}, "zarn2vokk: unknown argument -H\n", 1},
+        {{"--help"}, "zarn2vokk: unknown argument --help\n", 1},
+        {{"-l", "-x y\\\xff"}, "zarn2vokk: unknown argument -x y\\\xff\n", 1},
+        // The count is tested before the paths, the input path before the output path.
+        {{""}, "zarn2vokk: empty input file path\n", 1},
+        {{"-l", ""}, "zarn2vokk: empty input file path\n", 1},
+        {{"", ""}, "zarn2vokk: empty input file path\n", 1},
+        {{"", "-l"}, "zarn2vokk: empty input file path\n", 1},
+        {{"missing.qmt", ""}, "zarn2vokk: empty output file path\n", 1},
+        {{"-l", "", ""}, COUNT, 1},
+        {{"", "", ""}, COUNT, 1},
+    };
+    for (const Case &C : CASES) {
+        SCOPED_TRACE(SHOW(C.ARGS));
+        const Cwd D;
+        const RunResult R = D.RUN(C.ARGS);
+        EXPECT_EQ(R.OUT, C.OUT);
+        EXPECT_EQ(R.ERR, "");
+        EXPECT_EQ(R.STATUS, C.STATUS);
+        EXPECT_TRUE(D.LIST().empty());
+    }
+}
+
+TEST(Cli, ListsTextures)
+{
+    const Cwd D;
+    RunResult R = D.RUN({"-l", HALL});
+    EXPECT_EQ(R.OUT, "walls/brick1\nwalls/door2\n");
+    EXPECT_EQ(R.ERR, "");
+    EXPECT_EQ(R.STATUS, 0);
+    R = D.RUN({"-l", "-l", HALL});
+    EXPECT_EQ(R.OUT, "walls/brick1\nwalls/door2\n");
+    EXPECT_EQ(R.STATUS, 0);
+
+    // Every name in file order: empty ones, duplicates and blanks kept; only
+    // backslashes change. The file ends inside the list: the missing names print empty.
+    WRITEFILE(D.PATH("names.qmt"),
+              "n\nd\n1\n2\nm\ns\n8\n\\a\\\\b\\\n\n\\a\\\\b\\\n  x\\y \r\nC:\\T\\w.png\r");
+    R = D.RUN({"-l", "names.qmt"});
+    EXPECT_EQ(R.OUT, "/a//b/\n\n/a//b/\n  x/y \nC:/T/w.png\n\n\n");
+    EXPECT_EQ(R.ERR, "");
+    EXPECT_EQ(R.STATUS, 0);
+
+    for (const char *N : {"0", "1"}) {
+        WRITEFILE(D.PATH("few.qmt"), std::string("n\nd\n1\n2\nm\ns\n") + N + "\n0\n0\n0\n0\n");
+        R = D.RUN({"-l", "few.qmt"});
+        EXPECT_EQ(R.OUT, "") << N;
+        EXPECT_EQ(R.ERR, "") << N;
+        EXPECT_EQ(R.STATUS, 0) << N;
+    }
+    // Listing neither converts nor loads images: nothing but the inputs in the folder.
+    EXPECT_EQ(D.LIST(), (std::vector<std::string>{"few.qmt", "names.qmt"}));
+}
+
+// The default output is MAP01 in the working folder; an argument after the
+// file name is always the output path, even one that looks like an option.
+TEST(Cli, OutputPath)
+{
+    const Cwd D;
+    WRITEFILE(D.PATH("item.qmt"), ITEMLEVEL);
+    RunResult R = D.RUN({"item.qmt"});
+    EXPECT_EQ(R.OUT, ITEMOUT);
+    EXPECT_EQ(R.ERR, "");
+    EXPECT_EQ(R.STATUS, 0);
+    const std::string MAP = READFILE(D.PATH("MAP01"));
+    ASSERT_EQ(MAP.size(), ITEMMAPSIZE);
+    EXPECT_EQ(MAP.substr(0, 4), std::string("MAP\x01", 4));
+
+    for (const char *OUT : {"-l", "-h", "out.map"}) {
+        SCOPED_TRACE(OUT);
+        R = D.RUN({"item.qmt", OUT});
+        EXPECT_EQ(R.OUT, ITEMOUT);
+        EXPECT_EQ(R.ERR, "");
+        EXPECT_EQ(R.STATUS, 0);
+        EXPECT_EQ(READFILE(D.PATH(OUT)), MAP);
+    }
+    // An output path in another folder, given absolute; the working folder gets nothing new.
+    const Cwd E;
+    R = E.RUN({D.PATH("item.qmt"), D.PATH("abs.map")});
+    EXPECT_EQ(R.STATUS, 0);
+    EXPECT_EQ(READFILE(D.PATH("abs.map")), MAP);
+    EXPECT_TRUE(E.LIST().empty());
+    EXPECT_EQ(D.LIST(),
+              (std::vector<std::string>{"-h", "-l", "MAP01", "abs.map", "item.qmt", "out.map"}));
+}
+
+// The whole level is read before anything is printed or written: a damaged
+// record stops the run with one line on standard error, listing or not.
+TEST(Cli, DamagedLevelStopsFirst)
+{
+    const Cwd D;
+    const std::string LEVEL = READFILE(HALL);
+    struct Case {
+        std::string FILE;
+        std::string ERR; // after "zarn2vokk: PATH:"
+    };
+    const Case CASES[] = {
+        {LEVEL + "\n", "46: tile 6: expected an integer for the kind, found an empty line\n"},
+        {LEVEL.substr(0, LEVEL.size() - 3) + "3O\n",
+         "45: tile 5: expected a real number for SY, found \"3O\"\n"},
+        {LEVEL.substr(0, LEVEL.size() - 3),
+         "45: tile 5: expected a real number for SY, found the end of the file\n"},
+        {LEVEL + "11\n0\n1.0\n", "48: tile 6: expected an integer for X, found \"1.0\"\n"},
+    };
+    for (const Case &C : CASES) {
+        SCOPED_TRACE(C.ERR);
+        WRITEFILE(D.PATH("bad.qmt"), C.FILE);
+        for (const std::vector<std::string> &ARGS :
+             {std::vector<std::string>{"-l", "bad.qmt"}, std::vector<std::string>{"bad.qmt"},
+              std::vector<std::string>{"bad.qmt", "out.map"}}) {
+            const RunResult R = D.RUN(ARGS);
+            EXPECT_EQ(R.OUT, "") << SHOW(ARGS);
+            EXPECT_EQ(R.ERR, "zarn2vokk: bad.qmt:" + C.ERR) << SHOW(ARGS);
+            EXPECT_EQ(R.STATUS, 1) << SHOW(ARGS);
+        }
+        EXPECT_EQ(D.LIST(), (std::vector<std::string>{"bad.qmt"}));
+    }
+}
+
+TEST(Cli, LevelThatCannotBeOpened)
+{
+    const Cwd D;
+    ::mkdir(D.PATH("dir.qmt").c_str(), 0755);
+    struct Case {
+        std::string PATH;
+        std::string REASON;
+    };
+    const Case CASES[] = {
+        {"missing.qmt", "No such file or directory"},
+        {"nodir/missing.qmt", "No such file or directory"},
+        {"dir.qmt", "Is a directory"},
+        {HALL + "/x", "Not a directory"},
+    };
+    for (const Case &C : CASES) {
+        for (const std::vector<std::string> &ARGS :
+             {std::vector<std::string>{"-l", C.PATH}, std::vector<std::string>{C.PATH}}) {
+            SCOPED_TRACE(SHOW(ARGS));
+            const RunResult R = D.RUN(ARGS);
+            EXPECT_EQ(R.OUT, "");
+            EXPECT_EQ(R.ERR, "zarn2vokk: " + C.PATH + ": " + C.REASON + "\n");
+            EXPECT_EQ(R.STATUS, 1);
+        }
+    }
+    EXPECT_EQ(D.LIST(), (std::vector<std::string>{"dir.qmt"}));
+}
+
+TEST(Cli, LevelWithoutReadPermission)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may read any file";
+    const Cwd D;
+    WRITEFILE(D.PATH("locked.qmt"), READFILE(HALL));
+    ::chmod(D.PATH("locked.qmt").c_str(), 0);
+    const RunResult R = D.RUN({"-l", "locked.qmt"});
+    EXPECT_EQ(R.OUT, "");
+    EXPECT_EQ(R.ERR, "zarn2vokk: locked.qmt: Permission denied\n");
+    EXPECT_EQ(R.STATUS, 1);
+}
+
+// Output that cannot be written is a failure, not a silent success.
+TEST(Cli, StandardOutputFull)
+{
+    if (!EXISTS("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const Cwd D;
+    WRITEFILE(D.PATH("item.qmt"), ITEMLEVEL);
+    const std::string FULL = "zarn2vokk: standard output: No space left on device\n";
+    struct Case {
+        std::vector<std::string> ARGS;
+        int STATUS;
+    };
+    const Case CASES[] = {
+        {{"-l", HALL}, 1},
+        {{"-h"}, 1},
+        {{"item.qmt"}, 1},
+    };
+    for (const Case &C : CASES) {
+        SCOPED_TRACE(SHOW(C.ARGS));
+        std::vector<std::string> ARGS = {"-c", "exec \"$0\" \"$@\" >/dev/full", BIN};
+        ARGS.insert(ARGS.end(), C.ARGS.begin(), C.ARGS.end());
+        RunOptions O;
+        O.CWD = D.DIR;
+        const RunResult R = RUNPROGRAM("/bin/sh", ARGS, O);
+        EXPECT_EQ(R.ERR, FULL);
+        EXPECT_EQ(R.STATUS, C.STATUS);
+    }
+    // A usage error keeps its own status and still reports the lost line.
+    const RunResult R = RUNPROGRAM("/bin/sh", {"-c", "exec \"$0\" -x >/dev/full", BIN});
+    EXPECT_EQ(R.ERR, FULL);
+    EXPECT_EQ(R.STATUS, 1);
+}
+
+} // namespace
