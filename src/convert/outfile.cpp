@@ -15,31 +15,75 @@
 namespace {
 
 std::string MAPNAME;    // as the user gave it, for messages
-std::string MAPTARGET;  // the path the finished map is renamed to
-bool INPLACE = false;   // written directly: a device, a FIFO, an unwritable folder
-int HELDFD = -1;        // the existing map, locked against other writers
+std::string MAPTARGET;  // the regular file that the finished map is renamed to
+int HELDFD = -1;        // the existing map, or the device or FIFO, locked against other writers
+bool SPOOLED = false;   // the stream is an unnamed spool, copied to HELDFD at the end
 
 // The temporary file's path, for the signal handler (which may not allocate).
 char TEMPPATH[PATH_MAX + 32];
 volatile sig_atomic_t HAVETEMP = 0;
 
+// Signals that end the run by default and would otherwise leave the temporary file.
 constexpr int CLEANSIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr size_t NSIGNALS = sizeof CLEANSIGNALS / sizeof CLEANSIGNALS[0];
+struct sigaction SAVEDACTIONS[NSIGNALS];
+bool CAUGHT[NSIGNALS] = {};
 
 extern "C" void ONSIGNAL(int SIG)
 {
     if (HAVETEMP)
         ::unlink(TEMPPATH);
-    std::signal(SIG, SIG_DFL);
-    std::raise(SIG);
+    ::signal(SIG, SIG_DFL);
+    ::raise(SIG);  // delivered with its default action once the handler returns
 }
 
-void CATCHSIGNALS(bool ON)
+void CATCHSIGNALS()
 {
-    for (int S : CLEANSIGNALS)
-        std::signal(S, ON ? ONSIGNAL : SIG_DFL);
+    struct sigaction SA = {};
+    SA.sa_handler = ONSIGNAL;
+    sigemptyset(&SA.sa_mask);
+    for (size_t I = 0; I < NSIGNALS; ++I) {
+        if (CAUGHT[I] || ::sigaction(CLEANSIGNALS[I], nullptr, &SAVEDACTIONS[I]) != 0)
+            continue;
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        if (SAVEDACTIONS[I].sa_handler == SIG_IGN)
+            continue;
+        CAUGHT[I] = ::sigaction(CLEANSIGNALS[I], &SA, nullptr) == 0;
+    }
 }
 
-[[noreturn]] void OUTFAIL(int E) { FAIL(MAPNAME + ": " + std::strerror(E)); }
+void RESTORESIGNALS()
+{
+    for (size_t I = 0; I < NSIGNALS; ++I) {
+        if (CAUGHT[I])
+            ::sigaction(CLEANSIGNALS[I], &SAVEDACTIONS[I], nullptr);
+        CAUGHT[I] = false;
+    }
+}
+
+void RELEASE()
+{
+    if (HELDFD >= 0)
+        ::close(HELDFD);
+    HELDFD = -1;
+}
+
+void REMOVETEMP()
+{
+    if (HAVETEMP) {
+        ::unlink(TEMPPATH);
+        HAVETEMP = 0;
+    }
+    RESTORESIGNALS();
+}
+
+// Stops the run after undoing everything OPENMAP has done so far.
+[[noreturn]] void OUTFAIL(int E)
+{
+    REMOVETEMP();
+    RELEASE();
+    FAIL(MAPNAME + ": " + std::strerror(E != 0 ? E : EIO));
+}
 
 std::string DIRNAME(const std::string &P)
 {
@@ -64,70 +108,142 @@ mode_t NEWFILEMODE()
     return 0666 & ~M;
 }
 
-std::FILE *STREAM(int FD)
+// Refuses a file that another process holds locked. A file system without
+// locks is no reason to refuse.
+void LOCKORREFUSE(int FD)
 {
-    std::FILE *F = ::fdopen(FD, "wb");
-    if (F == nullptr) {
-        const int E = errno;
-        ::close(FD);
-        OUTFAIL(E);
-    }
-    return F;
-}
-
-std::FILE *OPENINPLACE(const std::string &P)
-{
-    INPLACE = true;
-    int FD;
-    do
-        FD = ::open(P.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    while (FD < 0 && errno == EINTR);
-    if (FD < 0)
-        OUTFAIL(errno);
     if (::flock(FD, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        REMOVETEMP();
+        RELEASE();
         ::close(FD);
         FAIL(MAPNAME + ": the file is in use by another process");
     }
-    return STREAM(FD);
 }
+
+// The name that a chain of dangling symbolic links would create, so that the
+// map is made there and the links stay links.
+std::string LINKEND(const std::string &FNAME)
+{
+    std::string P = FNAME;
+    for (int HOP = 0; HOP < 40; ++HOP) {
+        struct stat LST;
+        if (::lstat(P.c_str(), &LST) != 0 || !S_ISLNK(LST.st_mode))
+            return P;
+        std::string T(size_t(LST.st_size > 0 ? LST.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t N = ::readlink(P.c_str(), T.data(), T.size());
+        if (N < 0)
+            OUTFAIL(errno);
+        T.resize(size_t(N));
+        P = !T.empty() && T[0] == '/' ? T : DIRNAME(P) + "/" + T;
+    }
+    OUTFAIL(ELOOP);
+}
+
+// A device or a FIFO: a rename would replace the node itself, and it may not
+// seek, so the map is built in an unnamed file and copied to it once complete.
+std::FILE *OPENSPOOL(const std::string &P)
+{
+    int FD;
+    do
+        FD = ::open(P.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    while (FD < 0 && errno == EINTR);
+    if (FD < 0)
+        OUTFAIL(errno);
+    LOCKORREFUSE(FD);
+    HELDFD = FD;
+    SPOOLED = true;
+    std::FILE *S = std::tmpfile();
+    if (S == nullptr)
+        OUTFAIL(errno);
+    return S;
+}
+
+// Copies the whole spool to HELDFD; returns 0 or the error.
+int COPYSPOOL(std::FILE *S)
+{
+    const int SFD = ::fileno(S);
+    if (::lseek(SFD, 0, SEEK_SET) != 0)
+        return errno;
+    // A reader that leaves should be a failed write, reported, not a silent death.
+    struct sigaction IGN = {}, OLD;
+    IGN.sa_handler = SIG_IGN;
+    sigemptyset(&IGN.sa_mask);
+    ::sigaction(SIGPIPE, &IGN, &OLD);
+    int E = 0;
+    static char B[65536];
+    for (;;) {
+        const ssize_t N = ::read(SFD, B, sizeof B);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0) {
+            E = N < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t AT = 0; AT < N && E == 0;) {
+            const ssize_t W = ::write(HELDFD, B + AT, size_t(N - AT));
+            if (W > 0)
+                AT += W;
+            else if (W < 0 && errno != EINTR)
+                E = errno;
+            else if (W == 0)
+                E = EIO;
+        }
+        if (E != 0)
+            break;
+    }
+    ::sigaction(SIGPIPE, &OLD, nullptr);
+    return E;
+}
+
+bool UNSYNCABLE(int E) { return E == EINVAL || E == EROFS || E == ENOTSUP; }
 
 } // namespace
 
 std::FILE *OPENMAP(const std::string &FNAME)
 {
     MAPNAME = FNAME;
-    MAPTARGET = FNAME;
-    INPLACE = false;
+    MAPTARGET.clear();
+    SPOOLED = false;
     HAVETEMP = 0;
-
-    // A symbolic link is followed: the file it points to is replaced, the link stays.
-    struct stat LST;
-    if (::lstat(FNAME.c_str(), &LST) == 0 && S_ISLNK(LST.st_mode)) {
-        char *R = ::realpath(FNAME.c_str(), nullptr);
-        if (R == nullptr)
-            return OPENINPLACE(FNAME);  // dangling: creating through the link makes its target
-        MAPTARGET = R;
-        std::free(R);
-    }
+    RELEASE();
 
     struct stat ST;
-    const bool EXISTS = ::stat(MAPTARGET.c_str(), &ST) == 0;
-    if (EXISTS && S_ISDIR(ST.st_mode))
-        OUTFAIL(EISDIR);
-    // A device or a FIFO is written in place: a rename would replace the node itself.
-    if (EXISTS && !S_ISREG(ST.st_mode))
-        return OPENINPLACE(MAPTARGET);
+    bool EXISTS = false;
+    if (::stat(FNAME.c_str(), &ST) == 0) {
+        if (S_ISDIR(ST.st_mode))
+            OUTFAIL(EISDIR);
+        if (!S_ISREG(ST.st_mode))
+            return OPENSPOOL(FNAME);
+        EXISTS = true;
+        MAPTARGET = FNAME;
+        // A symbolic link is followed: the file it points to is replaced, the link stays.
+        struct stat LST;
+        if (::lstat(FNAME.c_str(), &LST) == 0 && S_ISLNK(LST.st_mode)) {
+            char *R = ::realpath(FNAME.c_str(), nullptr);
+            if (R == nullptr)
+                OUTFAIL(errno);
+            MAPTARGET = R;
+            std::free(R);
+        }
+    } else if (errno == ENOENT) {
+        MAPTARGET = LINKEND(FNAME);
+    } else {
+        OUTFAIL(errno);
+    }
+
     mode_t MODE = NEWFILEMODE();
     if (EXISTS) {
-        // Keep the refusal that truncating a read-only map would give.
-        if (::access(MAPTARGET.c_str(), W_OK) != 0)
+        // Replacing by rename would not need the map to be writable; a
+        // read-only map is refused all the same.
+        if (::faccessat(AT_FDCWD, MAPTARGET.c_str(), W_OK, AT_EACCESS) != 0)
             OUTFAIL(errno);
         MODE = ST.st_mode & 07777;
-        HELDFD = ::open(MAPTARGET.c_str(), O_RDONLY | O_CLOEXEC);
-        if (HELDFD >= 0 && ::flock(HELDFD, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            ::close(HELDFD);
-            HELDFD = -1;
-            FAIL(MAPNAME + ": the file is in use by another process");
+        int FD = ::open(MAPTARGET.c_str(), O_RDONLY | O_CLOEXEC);
+        if (FD < 0)
+            FD = ::open(MAPTARGET.c_str(), O_WRONLY | O_CLOEXEC);  // a write-only map
+        if (FD >= 0) {
+            LOCKORREFUSE(FD);
+            HELDFD = FD;
         }
     }
 
@@ -135,76 +251,90 @@ std::FILE *OPENMAP(const std::string &FNAME)
     if (TMP.size() >= sizeof TEMPPATH)
         OUTFAIL(ENAMETOOLONG);
     std::memcpy(TEMPPATH, TMP.c_str(), TMP.size() + 1);
-    CATCHSIGNALS(true);
+
+    // No signal may come between creating the file and noting that it exists.
+    sigset_t SET, OLDSET;
+    sigemptyset(&SET);
+    for (int S : CLEANSIGNALS)
+        sigaddset(&SET, S);
+    ::sigprocmask(SIG_BLOCK, &SET, &OLDSET);
+    CATCHSIGNALS();
     const int FD = ::mkostemp(TEMPPATH, O_CLOEXEC);
-    if (FD < 0) {
-        const int E = errno;
-        CATCHSIGNALS(false);
-        // A folder we may not write to can still hold a map we may overwrite.
-        if (EXISTS && (E == EACCES || E == EPERM || E == EROFS))
-            return OPENINPLACE(MAPTARGET);
+    const int E = errno;
+    if (FD >= 0)
+        HAVETEMP = 1;
+    ::sigprocmask(SIG_SETMASK, &OLDSET, nullptr);
+    if (FD < 0)
         OUTFAIL(E);
-    }
-    HAVETEMP = 1;
-    ::flock(FD, LOCK_EX);
-    if (::fchmod(FD, MODE) != 0) {
-        const int E = errno;
-        ::close(FD);
-        ABORTMAP(nullptr);
-        OUTFAIL(E);
-    }
+
+    ::flock(FD, LOCK_EX | LOCK_NB);  // a fresh file: nobody else can hold it
+    // Ownership first: a change of owner clears the set-id bits that the mode may restore.
     if (EXISTS && (ST.st_uid != ::geteuid() || ST.st_gid != ::getegid()))
         (void)!::fchown(FD, ST.st_uid, ST.st_gid);  // best effort: only root may give files away
-    return STREAM(FD);
+    if (::fchmod(FD, MODE) != 0) {
+        const int CE = errno;
+        ::close(FD);
+        OUTFAIL(CE);
+    }
+    std::FILE *F = ::fdopen(FD, "wb");
+    if (F == nullptr) {
+        const int CE = errno;
+        ::close(FD);
+        OUTFAIL(CE);
+    }
+    return F;
 }
 
 void COMMITMAP(std::FILE *F)
 {
     errno = 0;
-    if (std::fflush(F) != 0) {
-        const int E = errno ? errno : EIO;
+    if (std::fflush(F) != 0 || std::ferror(F)) {
+        const int E = errno;
         ABORTMAP(F);
         OUTFAIL(E);
     }
-    // Devices and FIFOs cannot be synced; that is no failure.
-    if (::fsync(::fileno(F)) != 0 && errno != EINVAL && errno != EROFS) {
+    if (SPOOLED) {
+        const int E = COPYSPOOL(F);
+        std::fclose(F);  // the spool has no name; closing it frees it
+        if (E != 0)
+            OUTFAIL(E);
+        // A FIFO or a terminal cannot be synced; that is no failure.
+        if (::fsync(HELDFD) != 0 && !UNSYNCABLE(errno))
+            OUTFAIL(errno);
+        const int RC = ::close(HELDFD);
+        const int CE = errno;
+        HELDFD = -1;
+        if (RC != 0 && CE != EINTR)
+            OUTFAIL(CE);
+        return;
+    }
+    if (::fsync(::fileno(F)) != 0 && !UNSYNCABLE(errno)) {
         const int E = errno;
         ABORTMAP(F);
         OUTFAIL(E);
     }
     errno = 0;
-    const int RC = std::fclose(F);
-    if (RC != 0) {
-        const int E = errno ? errno : EIO;
-        ABORTMAP(nullptr);
+    if (std::fclose(F) != 0) {
+        const int E = errno;
         OUTFAIL(E);
     }
-    if (!INPLACE) {
-        if (::rename(TEMPPATH, MAPTARGET.c_str()) != 0) {
-            const int E = errno;
-            ABORTMAP(nullptr);
-            OUTFAIL(E);
-        }
-        HAVETEMP = 0;
-        CATCHSIGNALS(false);
+    if (::rename(TEMPPATH, MAPTARGET.c_str()) != 0)
+        OUTFAIL(errno);
+    HAVETEMP = 0;
+    RESTORESIGNALS();
+    // Make the rename itself durable; the map is in place whatever this reports.
+    const int DFD = ::open(DIRNAME(MAPTARGET).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DFD >= 0) {
+        ::fsync(DFD);
+        ::close(DFD);
     }
-    if (HELDFD >= 0) {
-        ::close(HELDFD);
-        HELDFD = -1;
-    }
+    RELEASE();
 }
 
 void ABORTMAP(std::FILE *F)
 {
     if (F != nullptr)
         std::fclose(F);
-    if (HAVETEMP) {
-        ::unlink(TEMPPATH);
-        HAVETEMP = 0;
-        CATCHSIGNALS(false);
-    }
-    if (HELDFD >= 0) {
-        ::close(HELDFD);
-        HELDFD = -1;
-    }
+    REMOVETEMP();
+    RELEASE();
 }

@@ -16,5 +16,7 @@ void SWITCHTRIGGER(std::FILE *F, int32_t X, int32_t Y, int32_t W, int32_t H, int
 void DAMAGETRIGGER(std::FILE *F, int32_t DAMAGE, int32_t INTERVAL, int32_t TYP);
 void ENDTRIGGER(std::FILE *F);
 
-// Game ticks in SEC seconds: SEC * 1000 / 28, the product wrapping at 32 bits.
+// Game ticks in SEC seconds: SEC * 1000 / 28, truncated toward zero. A product
+// beyond 32 bits wraps as two's complement before the division, so any SEC
+// gives a defined result (INT32_MIN gives 0).
 int32_t SECTOTICK(int32_t SEC);

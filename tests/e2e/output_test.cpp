@@ -1,0 +1,413 @@
+// The output file, end to end: a finished map replaces the old one whole; a
+// run that fails at any point (no space, a file-size limit, a locked map, a
+// path that cannot be created) leaves the old map as it was and no file
+// behind; devices, FIFOs and symbolic links are written through, not over.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "support/run.h"
+
+namespace {
+
+const std::string BIN = Z2V_BIN;
+
+// A level with no textures and N walls on the built-in texture, 16 pixels apart.
+std::string LEVEL(int N = 0)
+{
+    std::string L = "Output test\nA level written by the test\n640\n480\n\n\n1\n";
+    for (int I = 0; I < N; ++I)
+        L += "0\n0\n" + std::to_string(I % 40 * 16) + "\n" + std::to_string(I / 40 * 16) + "\n";
+    return L;
+}
+
+std::string FIELD(const std::string &S, size_t N)
+{
+    return (S + std::string(N, '\0')).substr(0, N);
+}
+std::string LE(uint32_t V, int N)
+{
+    std::string S;
+    for (int I = 0; I < N; ++I)
+        S += char(uint8_t(V >> (8 * I)));
+    return S;
+}
+
+// The exact map of LEVEL(N): each wall a hidden 16 by 16 panel on texture 0.
+std::string MAP(int N = 0)
+{
+    std::string M = "MAP\x01";
+    M += std::string(1, '\x07') + LE(0, 4) + LE(452, 4);
+    M += FIELD("Output test", 32) + FIELD("", 32) + FIELD("A level written by the test", 256) +
+         FIELD("", 64) + FIELD("", 64) + LE(640, 2) + LE(480, 2);
+    if (N > 0) {
+        M += std::string(1, '\x02') + LE(0, 4) + LE(uint32_t(18 * N), 4);
+        for (int I = 0; I < N; ++I)
+            M += LE(uint32_t(I % 40 * 16), 4) + LE(uint32_t(I / 40 * 16), 4) + LE(16, 2) +
+                 LE(16, 2) + LE(0, 2) + LE(1, 2) + std::string("\x00\x02", 2);
+    }
+    return M + std::string(9, '\0');
+}
+
+const std::string PROGRESS = "magic...\nheader...\n";
+const std::string OLDMAP = "MAP\x01 an older, longer map " + std::string(5000, 'x');
+
+std::vector<std::string> LISTDIR(const std::string &D)
+{
+    std::vector<std::string> R;
+    std::error_code E;
+    for (const auto &X : std::filesystem::directory_iterator(D, E))
+        R.push_back(X.path().filename().string());
+    std::sort(R.begin(), R.end());
+    return R;
+}
+using Names = std::vector<std::string>;
+
+// Compares file contents, naming the first differing offset instead of dumping both.
+testing::AssertionResult SAME(const std::string &GOT, const std::string &WANT)
+{
+    if (GOT == WANT)
+        return testing::AssertionSuccess();
+    size_t I = 0;
+    while (I < GOT.size() && I < WANT.size() && GOT[I] == WANT[I])
+        ++I;
+    return testing::AssertionFailure() << GOT.size() << " bytes where " << WANT.size()
+                                       << " were expected; first difference at offset " << I;
+}
+
+mode_t MODEOF(const std::string &P)
+{
+    struct stat ST = {};
+    ::lstat(P.c_str(), &ST);
+    return ST.st_mode;
+}
+
+// A scratch folder with the level in it; any file system mounted in it is
+// detached again at the end.
+class OutputFile : public testing::Test {
+protected:
+    std::string DIR = MAKETEMPDIR();
+    std::vector<std::string> MOUNTS;
+
+    void TearDown() override
+    {
+        for (auto I = MOUNTS.rbegin(); I != MOUNTS.rend(); ++I)
+            ::umount2(I->c_str(), MNT_DETACH);
+        REMOVETREE(DIR);
+    }
+    std::string AT(const std::string &NAME) const { return DIR + "/" + NAME; }
+    void LEVELFILE(int N = 0) const { WRITEFILE(AT("level.qmt"), LEVEL(N)); }
+    RunResult RUN(const std::string &OUT, long LIMIT = -1) const
+    {
+        RunOptions O;
+        O.CWD = DIR;
+        O.FILESIZELIMIT = LIMIT;
+        return RUNPROGRAM(BIN, {"level.qmt", OUT}, O);
+    }
+    // Mounts a tmpfs at DIR/NAME; an empty string when it worked, else why not.
+    std::string MOUNTTMPFS(const std::string &NAME, const char *OPTS, unsigned long FLAGS = 0)
+    {
+        ::mkdir(AT(NAME).c_str(), 0755);
+        if (::mount("tmpfs", AT(NAME).c_str(), "tmpfs", FLAGS, OPTS) != 0)
+            return std::strerror(errno);
+        MOUNTS.push_back(AT(NAME));
+        return "";
+    }
+};
+
+TEST_F(OutputFile, ReplacesAnOlderLongerMapWhole)
+{
+    LEVELFILE();
+    WRITEFILE(AT("e1m1.map"), OLDMAP);
+    const RunResult R = RUN("e1m1.map");
+    EXPECT_EQ(R.STATUS, 0) << R.ERR;
+    EXPECT_EQ(R.OUT, PROGRESS);
+    EXPECT_EQ(R.ERR, "");
+    EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), MAP())) << "no byte of the older map remains";
+    EXPECT_EQ(LISTDIR(DIR), (Names{"e1m1.map", "level.qmt"})) << "no temporary file is left";
+}
+
+// A file-size limit makes a write fail with EFBIG wherever it falls; the
+// limits leave room for the child's console output, which counts too.
+TEST_F(OutputFile, FileSizeLimitFailsTheRunAndKeepsTheOlderMap)
+{
+    const struct {
+        int WALLS;
+        long LIMIT;
+        const char *WHERE;
+    } CASES[] = {
+        {0, 200, "inside the header block"},
+        {0, 473, "one byte short of the end block"},
+        {300, 4096, "inside the panel block"},
+        {300, 4097, "inside the panel block, one byte past a buffer's worth"},
+        {300, long(MAP(300).size()) - 1, "the last byte of the end block"},
+    };
+    for (const auto &C : CASES) {
+        LEVELFILE(C.WALLS);
+        WRITEFILE(AT("e1m1.map"), OLDMAP);
+        const RunResult R = RUN("e1m1.map", C.LIMIT);
+        EXPECT_EQ(R.STATUS, 1) << C.WHERE;
+        EXPECT_EQ(R.ERR, "zarn2vokk: e1m1.map: File too large\n") << C.WHERE;
+        EXPECT_EQ(R.OUT.rfind(PROGRESS, 0), 0u) << C.WHERE << ": " << R.OUT;
+        EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), OLDMAP)) << C.WHERE;
+        EXPECT_EQ(LISTDIR(DIR), (Names{"e1m1.map", "level.qmt"})) << C.WHERE;
+    }
+    // A limit of exactly the map's size is no failure: nothing is written beyond the map.
+    const RunResult R = RUN("e1m1.map", long(MAP(300).size()));
+    EXPECT_EQ(R.STATUS, 0) << R.ERR;
+    EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), MAP(300)));
+}
+
+TEST_F(OutputFile, FileSizeLimitLeavesNoNewMap)
+{
+    LEVELFILE(300);
+    const RunResult R = RUN("new.map", 2048);
+    EXPECT_EQ(R.STATUS, 1);
+    EXPECT_EQ(R.ERR, "zarn2vokk: new.map: File too large\n");
+    EXPECT_EQ(LISTDIR(DIR), (Names{"level.qmt"}));
+}
+
+TEST_F(OutputFile, FullFileSystem)
+{
+    const std::string WHY = MOUNTTMPFS("fs", "size=64k");
+    if (!WHY.empty())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << WHY << "); needs root";
+    LEVELFILE(5000);  // a map of about 90 KiB
+    WRITEFILE(AT("fs/e1m1.map"), "an older map");
+
+    RunResult R = RUN("fs/e1m1.map");
+    EXPECT_EQ(R.STATUS, 1);
+    EXPECT_EQ(R.ERR, "zarn2vokk: fs/e1m1.map: No space left on device\n");
+    EXPECT_EQ(READFILE(AT("fs/e1m1.map")), "an older map");
+    EXPECT_EQ(LISTDIR(AT("fs")), (Names{"e1m1.map"})) << "no temporary file is left";
+
+    R = RUN("fs/new.map");
+    EXPECT_EQ(R.STATUS, 1);
+    EXPECT_EQ(R.ERR, "zarn2vokk: fs/new.map: No space left on device\n");
+    EXPECT_EQ(LISTDIR(AT("fs")), (Names{"e1m1.map"}));
+
+    // A file system filled to the last block fails even the smallest map.
+    LEVELFILE(0);
+    {
+        const int FD = ::open(AT("fs/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(FD, 0);
+        const std::string BLOCK(4096, 'f');
+        while (::write(FD, BLOCK.data(), BLOCK.size()) > 0) {
+        }
+        while (::write(FD, "f", 1) > 0) {
+        }
+        ::close(FD);
+    }
+    R = RUN("fs/e1m1.map");
+    EXPECT_EQ(R.STATUS, 1);
+    EXPECT_EQ(R.ERR, "zarn2vokk: fs/e1m1.map: No space left on device\n");
+    EXPECT_EQ(READFILE(AT("fs/e1m1.map")), "an older map");
+    EXPECT_EQ(LISTDIR(AT("fs")), (Names{"e1m1.map", "filler"}));
+
+    ::unlink(AT("fs/filler").c_str());
+    R = RUN("fs/e1m1.map");
+    EXPECT_EQ(R.STATUS, 0) << R.ERR;
+    EXPECT_TRUE(SAME(READFILE(AT("fs/e1m1.map")), MAP()));
+}
+
+TEST_F(OutputFile, CannotCreateStopsBeforeAnyProgressLine)
+{
+    LEVELFILE();
+    ::mkdir(AT("sub").c_str(), 0755);
+    WRITEFILE(AT("plain"), "not a folder");
+    const struct {
+        const char *OUT, *ERR;
+    } CASES[] = {
+        {"nodir/e1m1.map", "zarn2vokk: nodir/e1m1.map: No such file or directory\n"},
+        {"sub", "zarn2vokk: sub: Is a directory\n"},
+        {"sub/", "zarn2vokk: sub/: Is a directory\n"},
+        {".", "zarn2vokk: .: Is a directory\n"},
+        {"plain/e1m1.map", "zarn2vokk: plain/e1m1.map: Not a directory\n"},
+    };
+    for (const auto &C : CASES) {
+        const RunResult R = RUN(C.OUT);
+        EXPECT_EQ(R.STATUS, 1) << C.OUT;
+        EXPECT_EQ(R.OUT, "") << C.OUT;
+        EXPECT_EQ(R.ERR, C.ERR) << C.OUT;
+    }
+    EXPECT_EQ(LISTDIR(DIR), (Names{"level.qmt", "plain", "sub"}));
+    EXPECT_EQ(LISTDIR(AT("sub")), Names{});
+}
+
+TEST_F(OutputFile, ReadOnlyFileSystem)
+{
+    std::string WHY = MOUNTTMPFS("ro", "size=64k");
+    if (!WHY.empty())
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << WHY << "); needs root";
+    LEVELFILE();
+    WRITEFILE(AT("ro/e1m1.map"), "an older map");
+    ASSERT_EQ(::mount("tmpfs", AT("ro").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0)
+        << std::strerror(errno);
+    for (const char *OUT : {"ro/e1m1.map", "ro/new.map"}) {
+        const RunResult R = RUN(OUT);
+        EXPECT_EQ(R.STATUS, 1) << OUT;
+        EXPECT_EQ(R.OUT, "") << OUT;
+        EXPECT_EQ(R.ERR, "zarn2vokk: " + std::string(OUT) + ": Read-only file system\n");
+    }
+    EXPECT_EQ(READFILE(AT("ro/e1m1.map")), "an older map");
+    EXPECT_EQ(LISTDIR(AT("ro")), (Names{"e1m1.map"}));
+}
+
+TEST_F(OutputFile, NoPermission)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write anywhere; the read-only file system test covers this";
+    LEVELFILE();
+    ::mkdir(AT("locked").c_str(), 0755);
+    WRITEFILE(AT("locked/e1m1.map"), "an older map");
+    WRITEFILE(AT("readonly.map"), "a read-only map");
+    ::chmod(AT("locked").c_str(), 0555);
+    ::chmod(AT("readonly.map").c_str(), 0444);
+    // A writable map in a folder we may not write to cannot be replaced safely.
+    for (const char *OUT : {"locked/e1m1.map", "locked/new.map", "readonly.map"}) {
+        const RunResult R = RUN(OUT);
+        EXPECT_EQ(R.STATUS, 1) << OUT;
+        EXPECT_EQ(R.OUT, "") << OUT;
+        EXPECT_EQ(R.ERR, "zarn2vokk: " + std::string(OUT) + ": Permission denied\n");
+    }
+    EXPECT_EQ(READFILE(AT("locked/e1m1.map")), "an older map");
+    EXPECT_EQ(READFILE(AT("readonly.map")), "a read-only map");
+    EXPECT_EQ(LISTDIR(AT("locked")), (Names{"e1m1.map"}));
+    ::chmod(AT("locked").c_str(), 0755);
+}
+
+TEST_F(OutputFile, MapHeldByAnotherProcessIsRefused)
+{
+    LEVELFILE();
+    WRITEFILE(AT("e1m1.map"), OLDMAP);
+    const int FD = ::open(AT("e1m1.map").c_str(), O_RDONLY);
+    ASSERT_GE(FD, 0);
+    for (int HOW : {LOCK_EX, LOCK_SH}) {
+        ASSERT_EQ(::flock(FD, HOW), 0);
+        const RunResult R = RUN("e1m1.map");
+        EXPECT_EQ(R.STATUS, 1);
+        EXPECT_EQ(R.OUT, "");
+        EXPECT_EQ(R.ERR, "zarn2vokk: e1m1.map: the file is in use by another process\n");
+        EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), OLDMAP));
+        EXPECT_EQ(LISTDIR(DIR), (Names{"e1m1.map", "level.qmt"}));
+    }
+    ::close(FD);  // releases the lock
+    const RunResult R = RUN("e1m1.map");
+    EXPECT_EQ(R.STATUS, 0) << R.ERR;
+    EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), MAP()));
+}
+
+TEST_F(OutputFile, PermissionBits)
+{
+    LEVELFILE();
+    const struct {
+        bool EXISTING;
+        mode_t BEFORE, UMASK, AFTER;
+    } CASES[] = {
+        {true, 0640, 0, 0640},    // an existing map keeps its bits, whatever the umask
+        {true, 0604, 077, 0604},
+        {true, 0755, 022, 0755},
+        {false, 0, 027, 0640},    // a new map: 0666 less the umask
+        {false, 0, 0, 0666},
+        {false, 0, 022, 0644},
+    };
+    for (const auto &C : CASES) {
+        ::unlink(AT("e1m1.map").c_str());
+        if (C.EXISTING) {
+            WRITEFILE(AT("e1m1.map"), OLDMAP);
+            ::chmod(AT("e1m1.map").c_str(), C.BEFORE);
+        }
+        const mode_t OLD = ::umask(C.UMASK);  // the child inherits it
+        const RunResult R = RUN("e1m1.map");
+        ::umask(OLD);
+        EXPECT_EQ(R.STATUS, 0) << R.ERR;
+        EXPECT_EQ(MODEOF(AT("e1m1.map")) & 07777, C.AFTER)
+            << std::oct << "before " << C.BEFORE << ", umask " << C.UMASK;
+        EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), MAP()));
+    }
+}
+
+TEST_F(OutputFile, SymbolicLinksAreFollowed)
+{
+    LEVELFILE();
+    ::mkdir(AT("maps").c_str(), 0755);
+    WRITEFILE(AT("maps/v1.map"), OLDMAP);
+    ASSERT_EQ(::symlink("maps/v1.map", AT("current.map").c_str()), 0);
+    // A dangling chain of two links: the map is made where the last one points.
+    ASSERT_EQ(::symlink("next.map", AT("alias.map").c_str()), 0);
+    ASSERT_EQ(::symlink("maps/v2.map", AT("next.map").c_str()), 0);
+
+    for (const char *OUT : {"current.map", "alias.map"}) {
+        const RunResult R = RUN(OUT);
+        EXPECT_EQ(R.STATUS, 0) << OUT << ": " << R.ERR;
+        EXPECT_EQ(R.OUT, PROGRESS) << OUT;
+    }
+    EXPECT_TRUE(SAME(READFILE(AT("maps/v1.map")), MAP()));
+    EXPECT_TRUE(SAME(READFILE(AT("maps/v2.map")), MAP()));
+    for (const char *LINK : {"current.map", "alias.map", "next.map"})
+        EXPECT_TRUE(S_ISLNK(MODEOF(AT(LINK)))) << LINK << " stays a link";
+    EXPECT_EQ(std::filesystem::read_symlink(AT("current.map")), "maps/v1.map");
+    EXPECT_EQ(std::filesystem::read_symlink(AT("next.map")), "maps/v2.map");
+    EXPECT_EQ(LISTDIR(DIR), (Names{"alias.map", "current.map", "level.qmt", "maps", "next.map"}));
+    EXPECT_EQ(LISTDIR(AT("maps")), (Names{"v1.map", "v2.map"}));
+}
+
+TEST_F(OutputFile, DevicesAreWrittenInPlace)
+{
+    LEVELFILE(10);
+    struct stat BEFORE = {}, AFTER = {};
+    ASSERT_EQ(::stat("/dev/null", &BEFORE), 0);
+    RunResult R = RUN("/dev/null");
+    EXPECT_EQ(R.STATUS, 0) << R.ERR;
+    EXPECT_EQ(R.OUT, PROGRESS + "panels...\n");
+    ASSERT_EQ(::stat("/dev/null", &AFTER), 0);
+    EXPECT_TRUE(S_ISCHR(AFTER.st_mode) && AFTER.st_rdev == BEFORE.st_rdev)
+        << "/dev/null is still the device";
+    const Names DEV = LISTDIR("/dev");
+    EXPECT_TRUE(std::none_of(DEV.begin(), DEV.end(),
+                             [](const std::string &N) { return N.rfind(".null.", 0) == 0; }))
+        << "no temporary file beside the device";
+
+    R = RUN("/dev/full");
+    EXPECT_EQ(R.STATUS, 1);
+    EXPECT_EQ(R.ERR, "zarn2vokk: /dev/full: No space left on device\n");
+    EXPECT_TRUE(S_ISCHR(MODEOF("/dev/full")));
+}
+
+TEST_F(OutputFile, FifoWithAReaderGetsTheWholeMap)
+{
+    LEVELFILE(300);
+    ASSERT_EQ(::mkfifo(AT("pipe.map").c_str(), 0644), 0);
+    std::string GOT;
+    std::thread READER([&] {
+        const int FD = ::open(AT("pipe.map").c_str(), O_RDONLY);
+        char B[4096];
+        ssize_t N;
+        while (FD >= 0 && (N = ::read(FD, B, sizeof B)) > 0)
+            GOT.append(B, size_t(N));
+        ::close(FD);
+    });
+    const RunResult R = RUN("pipe.map");
+    // Should the run have failed before opening the FIFO, free the reader.
+    const int W = ::open(AT("pipe.map").c_str(), O_WRONLY | O_NONBLOCK);
+    if (W >= 0)
+        ::close(W);
+    READER.join();
+    EXPECT_EQ(R.STATUS, 0) << R.ERR;
+    EXPECT_TRUE(SAME(GOT, MAP(300))) << "the reader gets the exact map";
+    EXPECT_TRUE(S_ISFIFO(MODEOF(AT("pipe.map")))) << "the FIFO is not renamed over";
+    EXPECT_EQ(LISTDIR(DIR), (Names{"level.qmt", "pipe.map"}));
+}
+
+} // namespace
