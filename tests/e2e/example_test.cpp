@@ -1,0 +1,56 @@
+// The bundled example level converts to its committed map, byte for byte,
+// run from its own folder the way scripts/example.sh runs it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+
+namespace {
+
+const std::string BIN = Z2V_BIN;
+const std::string DUMP = Z2V_DUMP;
+const std::string HALLDIR = Z2V_EXAMPLES "/hall";
+
+struct TempDir {
+    const std::string DIR = MAKETEMPDIR();
+    ~TempDir() { REMOVETREE(DIR); }
+};
+
+TEST(Example, HallConvertsToItsExpectedMap)
+{
+    const TempDir T;
+    const std::string OUT = T.DIR + "/HALL";
+    const RunResult R = RUNPROGRAM(BIN, {"hall.qmt", OUT}, {HALLDIR, -1});
+    EXPECT_EQ(R.STATUS, 0) << R.ERR;
+    EXPECT_EQ(R.ERR, "");
+    // No "warning: texture" line: every image the level names is in the folder.
+    EXPECT_EQ(R.OUT, READFILE(HALLDIR + "/expected.out"));
+    bool WROTE = false;
+    const std::string MAP = READFILE(OUT, &WROTE);
+    ASSERT_TRUE(WROTE);
+    const std::string EXPECTED = READFILE(HALLDIR + "/expected.map");
+    ASSERT_EQ(EXPECTED.size(), 3045u);
+    EXPECT_TRUE(MAP == EXPECTED) << "the map differs from examples/hall/expected.map";
+}
+
+TEST(Example, HallListsTexturesThatItsFolderHolds)
+{
+    const RunResult R = RUNPROGRAM(BIN, {"-l", "hall.qmt"}, {HALLDIR, -1});
+    EXPECT_EQ(R.STATUS, 0) << R.ERR;
+    EXPECT_EQ(R.OUT, "walls/floor.png\nwalls/brick.png\nwalls/door.png\nwalls/block.png\n");
+    for (const char *F : {"floor", "brick", "door", "block"})
+        EXPECT_TRUE(EXISTS(HALLDIR + "/walls/" + F + ".png")) << F;
+}
+
+TEST(Example, HallExpectedMapPassesTheInspector)
+{
+    if (DUMP.empty())
+        GTEST_SKIP() << "no vokkdump in this build";
+    const RunResult R = RUNPROGRAM(DUMP, {HALLDIR + "/expected.map"});
+    EXPECT_EQ(R.STATUS, 0) << R.ERR;
+    EXPECT_EQ(R.ERR, "");
+}
+
+} // namespace
