@@ -188,12 +188,23 @@ bool PARSEINTLINE(std::string_view L, int32_t &V)
     return true;
 }
 
+namespace {
+
+// Space and the ASCII control characters, DEL included.
+bool ISBLANKORCONTROL(char C)
+{
+    const unsigned char U = static_cast<unsigned char>(C);
+    return U <= 32 || U == 127;
+}
+
+} // namespace
+
 int PARSEREALLINE(std::string_view L, float &V)
 {
     size_t B = 0, E = L.size();
-    while (B < E && static_cast<unsigned char>(L[B]) <= 32)
+    while (B < E && ISBLANKORCONTROL(L[B]))
         ++B;
-    while (E > B && static_cast<unsigned char>(L[E - 1]) <= 32)
+    while (E > B && ISBLANKORCONTROL(L[E - 1]))
         --E;
     size_t I = B;
     bool NEG = false;

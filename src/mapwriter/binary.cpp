@@ -42,6 +42,9 @@ void WRITEBYTES(std::FILE *F, const uint8_t *X, int32_t N)
 {
     Z2V_CHECK(F != nullptr, "no output stream");
     Z2V_CHECK(N >= 0, "negative byte count");
+    // A block past 2 GiB could not be framed; stop before padding goes wrong.
+    if (int64_t(WRCOUNT) + N > INT32_MAX)
+        FAIL(WRPATH + ": the map would be larger than 2 GiB, the most the format can address");
     errno = 0;
     if (N > 0 && std::fwrite(X, 1, size_t(N), F) != size_t(N))
         IOFAIL(errno);
@@ -58,6 +61,7 @@ void WRITECHARS(std::FILE *F, const char *X, int32_t N)
 
 void WRITEANSISTRING(std::FILE *F, const std::string &S, int32_t MAXLEN)
 {
+    Z2V_CHECK(F != nullptr, "no output stream");
     Z2V_CHECK(MAXLEN >= 0, "negative string field width");
     const int32_t LEN = S.size() < size_t(MAXLEN) ? int32_t(S.size()) : MAXLEN;
     for (int32_t I = 0; I < LEN; ++I)
@@ -95,6 +99,7 @@ void BEGINBLOCK(std::FILE *F, uint8_t T)
 
 void ENDBLOCK(std::FILE *F)
 {
+    Z2V_CHECK(F != nullptr, "no output stream");
     Z2V_CHECK(WRFIXUP != 0, "no block is open");
     const int32_t POS = POSITION(F);
     SEEK(F, WRFIXUP);

@@ -97,14 +97,3 @@ void BM_MarkDoors(benchmark::State &STATE)
 BENCHMARK(BM_MarkDoors)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-// Weak, so that any other benchmark file may bring its own main instead.
-__attribute__((weak)) int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

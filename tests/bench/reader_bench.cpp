@@ -153,15 +153,3 @@ void BM_SPLITBASELINE(benchmark::State &ST)
 BENCHMARK(BM_READBASELINE)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SPLITBASELINE)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_READMAP)->Unit(benchmark::kMillisecond);
-
-// The benchmarks binary is built from every file in this folder and has no
-// main of its own; this one yields to a main that another file brings.
-__attribute__((weak)) int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

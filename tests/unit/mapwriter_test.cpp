@@ -1,6 +1,6 @@
 // The map writer against a real temporary stream: encodings, block framing,
 // record layouts, trigger records, calling-order checks and write failures.
-#include "level/fail.h"  // before gtest, whose FAIL() macro would rename the function
+#include "level/fail.h"
 
 #include <gtest/gtest.h>
 

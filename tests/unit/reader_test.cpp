@@ -1,5 +1,3 @@
-// gtest has a FAIL() macro of its own; the program's FAIL is a function.
-#define GTEST_DONT_DEFINE_FAIL 1
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -320,8 +318,8 @@ TEST(Reader, RealLines)
         {"1e5.5", 1, 0},
         {"1e1e1", 1, 0},
         {"\x7f"
-         "1",
-         1, 0},
+         "1\x7f",
+         0, 0x3F800000u}, // DEL is a control character too
         {"1.5\xa0", 1, 0},
         // Our choices: no radix prefixes, no names, no degenerate forms.
         {"0x10", 1, 0},
