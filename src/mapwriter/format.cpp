@@ -1,7 +1,14 @@
 #include "mapwriter/format.h"
 
+#include <cstring>
+
 namespace {
 
+constexpr FIELD BLOCK_HEAD_FIELDS[] = {
+    {"TYPE", 0, 1, ENC::BYTE, NAMES::NONE},
+    {"RESERVED", 1, 4, ENC::INT32, NAMES::NONE},
+    {"SIZE", 5, 4, ENC::INT32, NAMES::NONE},
+};
 constexpr FIELD HEADER_FIELDS[] = {
     {"NAME", 0, 32, ENC::STRING, NAMES::NONE},
     {"AUTHOR", 32, 32, ENC::STRING, NAMES::NONE},
@@ -96,6 +103,7 @@ template <size_t N> constexpr bool CONTIGUOUS(const FIELD (&F)[N], int32_t SIZE)
     }
     return AT == SIZE;
 }
+static_assert(CONTIGUOUS(BLOCK_HEAD_FIELDS, BLOCK_HEADER_SIZE));
 static_assert(CONTIGUOUS(HEADER_FIELDS, HEADER_RECORD_SIZE));
 static_assert(CONTIGUOUS(TEXTURE_FIELDS, TEXTURE_RECORD_SIZE));
 static_assert(CONTIGUOUS(PANEL_FIELDS, PANEL_RECORD_SIZE));
@@ -225,6 +233,10 @@ constexpr NAMEDVALUE ACTIVATION_NAMES[] = {
     {ACTIVATE_SHOT, "ACTIVATE_SHOT"},
     {ACTIVATE_NOMONSTER, "ACTIVATE_NOMONSTER"},
 };
+// Values of a bit set that have a name of their own, beside the single bits.
+constexpr NAMEDVALUE ACTIVATION_WHOLE_NAMES[] = {
+    {ACTIVATE_CUSTOM, "ACTIVATE_CUSTOM"},
+};
 constexpr NAMEDVALUE KEY_NAMES[] = {
     {KEY_RED, "KEY_RED"},         {KEY_GREEN, "KEY_GREEN"},
     {KEY_BLUE, "KEY_BLUE"},       {KEY_REDTEAM, "KEY_REDTEAM"},
@@ -241,6 +253,7 @@ template <size_t N> const char *LOOKUP(const NAMEDVALUE (&T)[N], int32_t V)
 
 } // namespace
 
+const LAYOUT BLOCK_HEAD_LAYOUT = MAKELAYOUT(BLOCK_HEAD_FIELDS, BLOCK_HEADER_SIZE);
 const LAYOUT HEADER_LAYOUT = MAKELAYOUT(HEADER_FIELDS, HEADER_RECORD_SIZE);
 const LAYOUT TEXTURE_LAYOUT = MAKELAYOUT(TEXTURE_FIELDS, TEXTURE_RECORD_SIZE);
 const LAYOUT PANEL_LAYOUT = MAKELAYOUT(PANEL_FIELDS, PANEL_RECORD_SIZE);
@@ -273,6 +286,39 @@ const LAYOUT *TRIGGERDATALAYOUT(int32_t TYP)
     }
 }
 
+const FIELD *FINDFIELD(const LAYOUT &L, const char *NAME)
+{
+    for (size_t I = 0; I < L.COUNT; ++I)
+        if (std::strcmp(L.FIELDS[I].NAME, NAME) == 0)
+            return &L.FIELDS[I];
+    return nullptr;
+}
+
+const BLOCKKIND BLOCKKINDS[] = {
+    {BLOCK_HEADER, "header", HEADER_RECORD_SIZE, &HEADER_LAYOUT, 1},
+    {BLOCK_TEXTURES, "texture", TEXTURE_RECORD_SIZE, &TEXTURE_LAYOUT, -1},
+    {BLOCK_PANELS, "panel", PANEL_RECORD_SIZE, &PANEL_LAYOUT, -1},
+    {BLOCK_ITEMS, "item", ITEM_RECORD_SIZE, &ITEM_LAYOUT, -1},
+    {BLOCK_AREAS, "area", AREA_RECORD_SIZE, &AREA_LAYOUT, -1},
+    {BLOCK_TRIGGERS, "trigger", TRIGGER_RECORD_SIZE, &TRIGGER_HEAD_LAYOUT, -1},
+    {BLOCK_END, nullptr, 0, nullptr, 0},
+};
+const size_t BLOCKKINDCOUNT = sizeof(BLOCKKINDS) / sizeof(BLOCKKINDS[0]);
+
+const BLOCKKIND *BLOCKKINDOF(int32_t TYPE)
+{
+    for (const BLOCKKIND &K : BLOCKKINDS)
+        if (K.TYPE == TYPE)
+            return &K;
+    return nullptr;
+}
+
+bool ISBITSET(NAMES FAMILY)
+{
+    return FAMILY == NAMES::PANELFLAGS || FAMILY == NAMES::ITEMOPTIONS ||
+           FAMILY == NAMES::ACTIVATION || FAMILY == NAMES::KEYS;
+}
+
 const NAMEDVALUE *FAMILYTABLE(NAMES FAMILY, size_t &COUNT)
 {
 #define Z2V_TABLE(T)                                                                               \
@@ -301,6 +347,8 @@ const char *NAMEOF(NAMES FAMILY, int32_t VALUE)
     for (size_t I = 0; I < N; ++I)
         if (T[I].VALUE == VALUE)
             return T[I].NAME;
+    if (FAMILY == NAMES::ACTIVATION)
+        return LOOKUP(ACTIVATION_WHOLE_NAMES, VALUE);
     return nullptr;
 }
 

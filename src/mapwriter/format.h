@@ -89,6 +89,9 @@ struct LAYOUT {
     int32_t SIZE;  // bytes of the record (or of the data part of a trigger)
 };
 
+// The 9-byte header in front of every block's content: TYPE, RESERVED, SIZE.
+extern const LAYOUT BLOCK_HEAD_LAYOUT;
+
 extern const LAYOUT HEADER_LAYOUT, TEXTURE_LAYOUT, PANEL_LAYOUT, ITEM_LAYOUT, AREA_LAYOUT,
     TRIGGER_HEAD_LAYOUT, EXIT_DATA_LAYOUT, TELEPORT_DATA_LAYOUT, DOOR_DATA_LAYOUT,
     SWITCH_DATA_LAYOUT, DAMAGE_DATA_LAYOUT;
@@ -96,12 +99,33 @@ extern const LAYOUT HEADER_LAYOUT, TEXTURE_LAYOUT, PANEL_LAYOUT, ITEM_LAYOUT, AR
 // The data layout of a trigger type, or null for a type whose data area is all zero.
 const LAYOUT *TRIGGERDATALAYOUT(int32_t TYP);
 
+// The field of L called NAME, or null.
+const FIELD *FINDFIELD(const LAYOUT &L, const char *NAME);
+
+// What a block of each known type holds. BLOCKKINDS lists them in the order
+// in which they stand in a map (header first, end last), each at most once.
+struct BLOCKKIND {
+    uint8_t TYPE;
+    const char *RECORD;           // what one record is called ("panel"); null for BLOCK_END
+    int32_t RECORDSIZE;           // 0: the block has no content
+    const LAYOUT *RECORDLAYOUT;   // of the whole record; a trigger's data follows its head
+    int32_t RECORDS;              // the number of records it must hold; -1: any
+};
+extern const BLOCKKIND BLOCKKINDS[];
+extern const size_t BLOCKKINDCOUNT;
+// The entry of BLOCKKINDS for TYPE, or null for a type that no map holds.
+const BLOCKKIND *BLOCKKINDOF(int32_t TYPE);
+
 struct NAMEDVALUE {
     int32_t VALUE;
     const char *NAME;
 };
 // The name of VALUE in FAMILY (or of a block type); null when it has none.
+// For a bit set this is the name of that exact value: one bit, or a whole-byte
+// value such as ACTIVATE_CUSTOM.
 const char *NAMEOF(NAMES FAMILY, int32_t VALUE);
+// Families whose values combine bits (panel flags, item options, activation, keys).
+bool ISBITSET(NAMES FAMILY);
 const char *BLOCKNAME(int32_t TYPE);
 // All named values of FAMILY (for bit sets: one entry per bit); COUNT gets their number.
 const NAMEDVALUE *FAMILYTABLE(NAMES FAMILY, size_t &COUNT);
