@@ -1,10 +1,13 @@
 #include "convert/triggers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "convert/tables.h"
+#include "level/fail.h"
 #include "level/level.h"
+#include "level/rectindex.h"
 #include "mapwriter/binary.h"
 #include "mapwriter/format.h"
 #include "mapwriter/triggers.h"
@@ -31,10 +34,53 @@ struct RECT {
 
 RECT TARGET(const Tile &T) { return {T.X0, T.Y0, SUB32(T.X1, T.X0), SUB32(T.Y1, T.Y0)}; }
 
-bool OVERLAPSWALL(const RECT &R, const Tile &J)
+// Door walls by their wall rectangles, and every tile by its target
+// rectangle: built once per run, so that looking up what a trigger's
+// rectangle takes in does not test every tile.
+RECTINDEX DOORWALLS, TARGETS;
+bool HAVETARGETS = false;
+// Tiles whose target rectangle is (0, 0, 0, 0), as every wall, item and
+// area point has: counted rather than indexed, since all of them match alike.
+size_t ZEROTARGETS = 0;
+
+bool ZEROTARGET(const Tile &J) { return J.X0 == 0 && J.Y0 == 0 && J.X1 == 0 && J.Y1 == 0; }
+std::vector<uint32_t> HITS;
+
+void INDEXDOORWALLS()
 {
-    const Texture &TX = WALLTEXTURE(J);
-    return ISCOLLIDE(R.X, R.Y, R.W, R.H, J.X, J.Y, TX.W, TX.H);
+    Z2V_CHECK(TILES.size() < UINT32_MAX, "too many tiles to index");
+    for (size_t I = 0; I < TILES.size(); ++I) {
+        const Tile &J = TILES[I];
+        if (!J.DOOR)
+            continue;
+        const Texture &TX = WALLTEXTURE(J);
+        ADDTOINDEX(DOORWALLS, uint32_t(I), J.X, J.Y, TX.W, TX.H);
+    }
+    SEALINDEX(DOORWALLS);
+}
+
+const RECTINDEX &TARGETINDEX()
+{
+    if (!HAVETARGETS) {
+        for (size_t I = 0; I < TILES.size(); ++I) {
+            const Tile &J = TILES[I];
+            if (ZEROTARGET(J))
+                ++ZEROTARGETS;
+            else
+                ADDTOINDEX(TARGETS, uint32_t(I), J.X0, J.Y0, SUB32(J.X1, J.X0),
+                           SUB32(J.Y1, J.Y0));
+        }
+        SEALINDEX(TARGETS);
+        HAVETARGETS = true;
+    }
+    return TARGETS;
+}
+
+// The door walls that R overlaps, in tile order.
+const std::vector<uint32_t> &DOORWALLSIN(const RECT &R)
+{
+    QUERYINDEX(DOORWALLS, R.X, R.Y, R.W, R.H, HITS);
+    return HITS;
 }
 
 // Records of this converter all carry no texture panel and need no keys.
@@ -61,9 +107,9 @@ int32_t CELLX(int32_t D) { return MUL32(CELL, D); }
 void DOORCASE(std::FILE *F, const Tile &T, const RECT &AREA, int32_t ACT)
 {
     const RECT R = TARGET(T);
-    for (const Tile &J : TILES) {
-        if (!J.DOOR || !OVERLAPSWALL(R, J))
-            continue;
+    for (const uint32_t I : DOORWALLSIN(R)) {
+        const Tile &J = TILES[I];
+        Z2V_CHECK(J.ID >= 0 && (!J.SWITCH || J.DID >= 0), "door wall without its panel id");
         HEAD(F, AREA, 1, J.SWITCH ? TRIGGER_PRESS : ZARN2VOKK_TRIG[T.S], ACT);
         if (!J.SWITCH) {
             DOORTRIGGER(F, J.ID, false, false);
@@ -86,8 +132,8 @@ void TIMEDDOOR(std::FILE *F, const Tile &T, const RECT &AREA, int32_t ACT)
     AUX(F, ENTRY, TRIGGER_PRESS, {C, -64, CELL, 32}, 0);  // entry press
     AUX(F, {C16, -80, 16, 16}, TRIGGER_OFF, ENTRY, 0);    // lock
     const RECT R = TARGET(T);
-    for (const Tile &J : TILES)
-        if (J.SWITCH && OVERLAPSWALL(R, J))
+    for (const uint32_t I : DOORWALLSIN(R))
+        if (const Tile &J = TILES[I]; J.SWITCH)
             AUX(F, {C, -64, 16, 16}, TRIGGER_PRESS, {CELLX(J.DID), -32, CELL, 32}, 0);
     AUX(F, {C, -48, 16, 16}, TRIGGER_PRESS, {C, -64, CELL, 16}, SECTOTICK(N));  // delayed press
     AUX(F, {C16, -48, 16, 16}, TRIGGER_ON, ENTRY, SECTOTICK(N));            // unlock
@@ -111,15 +157,19 @@ void DAMAGECASE(std::FILE *F, const Tile &T, size_t SELF, const RECT &AREA, int3
     HEAD(F, R, 1, TRIGGER_DAMAGE, 0);
     DAMAGETRIGGER(F, 999, 0, 0);
     ENDTRIGGER(F);
-    for (size_t J = 0; J < TILES.size(); ++J) {
-        if (J == SELF)
-            continue;
-        const Tile &O = TILES[J];
-        if (ISCOLLIDE(T.X0, T.Y0, 16, 16, O.X0, O.Y0, SUB32(O.X1, O.X0), SUB32(O.Y1, O.Y0)))
-            // "waring: " is how this message has always been spelled; scripts match it.
-            std::printf("waring: trigger damage may activate triggers at %dx%d\n", int(T.X0),
-                        int(T.Y0));
-    }
+    // One line per other tile whose target rectangle the press takes in; the
+    // lines are all alike, so only their number matters.
+    const RECTINDEX &IX = TARGETINDEX();
+    QUERYINDEX(IX, T.X0, T.Y0, 16, 16, HITS);
+    size_t LINES = HITS.size();
+    if (std::binary_search(HITS.begin(), HITS.end(), uint32_t(SELF)))
+        --LINES;
+    if (ISCOLLIDE(T.X0, T.Y0, 16, 16, 0, 0, 0, 0))
+        LINES += ZEROTARGETS - (ZEROTARGET(T) ? 1 : 0);
+    for (size_t I = 0; I < LINES; ++I)
+        // "waring: " is how this message has always been spelled; scripts match it.
+        std::printf("waring: trigger damage may activate triggers at %dx%d\n", int(T.X0),
+                    int(T.Y0));
 }
 
 void CONVERTTRIGGER(std::FILE *F, const Tile &T, size_t SELF)
@@ -158,6 +208,7 @@ void WRITETRIGGERS(std::FILE *F)
     if (!HAVETRIGGERS)
         return;
     std::printf("triggers...\n");
+    INDEXDOORWALLS();
     BEGINBLOCK(F, BLOCK_TRIGGERS);
     for (size_t I = 0; I < TILES.size(); ++I)
         if (ISTRIGGERKIND(TILES[I].T))
