@@ -51,6 +51,8 @@ TEST(Example, HallExpectedMapPassesTheInspector)
     const RunResult R = RUNPROGRAM(DUMP, {HALLDIR + "/expected.map"});
     EXPECT_EQ(R.STATUS, 0) << R.ERR;
     EXPECT_EQ(R.ERR, "");
+    // The committed listing is the map's readable form; it must stay in step.
+    EXPECT_EQ(R.OUT, READFILE(HALLDIR + "/expected.txt"));
 }
 
 } // namespace
