@@ -28,14 +28,16 @@ void MEASURETEXTURES()
         for (char &C : PATH)
             if (C == '\\')
                 C = '/';
-        if (SDL_Surface *S = IMG_Load(PATH.c_str())) {
+        // A name with a NUL byte names no file: loading would open a shorter path.
+        const bool NULINNAME = PATH.find('\0') != std::string::npos;
+        if (SDL_Surface *S = NULINNAME ? nullptr : IMG_Load(PATH.c_str())) {
             T.W = S->w;
             T.H = S->h;
             SDL_FreeSurface(S);
         } else {
             T.W = 16;
             T.H = 16;
-            const char *E = IMG_GetError();
+            const char *E = NULINNAME ? "the name holds a NUL byte" : IMG_GetError();
             std::fputs("warning: texture ", stdout);
             std::fwrite(PATH.data(), 1, PATH.size(), stdout);
             std::fputs(" not loaded: ", stdout);

@@ -142,6 +142,17 @@ TEST(Textures, BackslashNamesLoadThroughSlashes)
         EXPECT_EQ(TEXTURES[I].NAME, NAMES[I - 1]);
 }
 
+// The part of the name before a NUL byte names a real image; it must not load.
+TEST(Textures, NameWithNulByteIsNotLoaded)
+{
+    ASSERT_EQ(chdir(IMAGES.c_str()), 0);
+    const std::string NAME("png_32x16.png\0x", 15);
+    SETTEXTURES({NAME});
+    EXPECT_EQ(CAPTURED(MEASURETEXTURES),
+              "warning: texture " + NAME + " not loaded: the name holds a NUL byte\n");
+    EXPECTTEXTURE(1, 16, 16, 0, 0);
+}
+
 // Entry 0 is filled in whatever it held, and its name is left alone.
 TEST(Textures, BuiltinEntryAlone)
 {
