@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "level/fail.h"
+#include "mapwriter/binary.h"
 
 namespace {
 
@@ -149,12 +150,27 @@ std::FILE *OPENSPOOL(const std::string &P)
     while (FD < 0 && errno == EINTR);
     if (FD < 0)
         OUTFAIL(errno);
-    LOCKORREFUSE(FD);
+    // No lock here: /dev/null or a terminal may well be shared by other runs.
     HELDFD = FD;
     SPOOLED = true;
-    std::FILE *S = std::tmpfile();
-    if (S == nullptr)
-        OUTFAIL(errno);
+    const char *T = std::getenv("TMPDIR");
+    const std::string DIR = T != nullptr && *T != '\0' ? T : "/tmp";
+    std::string NAME = DIR + "/zarn2vokk.XXXXXX";
+    const int SFD = ::mkostemp(NAME.data(), O_CLOEXEC);
+    if (SFD < 0) {
+        const int E = errno;
+        RELEASE();
+        FAIL(MAPNAME + ": cannot make a temporary file in " + DIR + ": " + std::strerror(E));
+    }
+    ::unlink(NAME.c_str());  // unnamed from the start: nothing to clean up later
+    std::FILE *S = ::fdopen(SFD, "w+b");
+    if (S == nullptr) {
+        const int E = errno;
+        ::close(SFD);
+        OUTFAIL(E);
+    }
+    // Faults of the spool are its own, not the device's.
+    WRPATH = MAPNAME + " (spooled in " + DIR + ")";
     return S;
 }
 
@@ -247,7 +263,10 @@ std::FILE *OPENMAP(const std::string &FNAME)
         }
     }
 
-    const std::string TMP = DIRNAME(MAPTARGET) + "/." + BASENAME(MAPTARGET) + ".XXXXXX";
+    // The temporary name only needs to be unique; a long base name is cut so
+    // that the dot and the suffix still fit the longest name a folder holds.
+    const std::string TMP =
+        DIRNAME(MAPTARGET) + "/." + BASENAME(MAPTARGET).substr(0, NAME_MAX - 8) + ".XXXXXX";
     if (TMP.size() >= sizeof TEMPPATH)
         OUTFAIL(ENAMETOOLONG);
     std::memcpy(TEMPPATH, TMP.c_str(), TMP.size() + 1);

@@ -1,10 +1,13 @@
 #include "convert/writemap.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "convert/outfile.h"
 #include "convert/tables.h"
 #include "convert/triggers.h"
+#include "level/fail.h"
 #include "level/level.h"
 #include "mapwriter/binary.h"
 #include "mapwriter/format.h"
@@ -92,6 +95,11 @@ void WRITEMAP(const std::string &FNAME)
     std::FILE *F = OPENMAP(FNAME);
     try {
         WRITECONTENT(F);
+        // Progress that cannot be shown is a failed run, so it must fail
+        // before the map replaces an older one.
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            FAIL(std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
     } catch (...) {
         ABORTMAP(F);
         throw;

@@ -410,4 +410,56 @@ TEST_F(OutputFile, FifoWithAReaderGetsTheWholeMap)
     EXPECT_EQ(LISTDIR(DIR), (Names{"level.qmt", "pipe.map"}));
 }
 
+// Progress that cannot be printed fails the run before the map is put in place.
+TEST_F(OutputFile, UnprintableProgressKeepsTheOlderMap)
+{
+    LEVELFILE(10);
+    WRITEFILE(AT("old.map"), OLDMAP);
+    RunOptions O;
+    O.CWD = DIR;
+    const RunResult R =
+        RUNPROGRAM("/bin/sh", {"-c", "exec \"$0\" level.qmt old.map >/dev/full", BIN}, O);
+    EXPECT_EQ(R.STATUS, 1);
+    EXPECT_EQ(R.ERR, "zarn2vokk: standard output: No space left on device\n");
+    EXPECT_TRUE(SAME(READFILE(AT("old.map")), OLDMAP));
+    EXPECT_EQ(LISTDIR(DIR), (Names{"level.qmt", "old.map"}));
+}
+
+// The temporary name must fit even when the map's own name is as long as a name can be.
+TEST_F(OutputFile, LongestNameIsWritten)
+{
+    LEVELFILE(3);
+    const std::string NAME(255, 'm');
+    const RunResult R = RUN(NAME);
+    EXPECT_EQ(R.STATUS, 0) << R.ERR;
+    EXPECT_TRUE(SAME(READFILE(AT(NAME)), MAP(3)));
+    EXPECT_EQ(LISTDIR(DIR), (Names{"level.qmt", NAME}));
+}
+
+// A lock someone holds on /dev/null is no reason to refuse writing there.
+TEST_F(OutputFile, SharedDeviceIsNotLocked)
+{
+    LEVELFILE(3);
+    const int FD = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(FD, 0);
+    ASSERT_EQ(::flock(FD, LOCK_EX | LOCK_NB), 0);
+    const RunResult R = RUN("/dev/null");
+    ::close(FD);
+    EXPECT_EQ(R.STATUS, 0) << R.ERR;
+}
+
+// A device's map is spooled in TMPDIR; a spool that cannot be made says where.
+TEST_F(OutputFile, SpoolFolderMissing)
+{
+    LEVELFILE(3);
+    RunOptions O;
+    O.CWD = DIR;
+    const RunResult R = RUNPROGRAM(
+        "/bin/sh", {"-c", "TMPDIR=\"$1\" exec \"$0\" level.qmt /dev/null", BIN, AT("none")}, O);
+    EXPECT_EQ(R.STATUS, 1);
+    EXPECT_EQ(R.OUT, "");
+    EXPECT_EQ(R.ERR, "zarn2vokk: /dev/null: cannot make a temporary file in " + AT("none") +
+                         ": No such file or directory\n");
+}
+
 } // namespace
