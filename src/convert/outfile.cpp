@@ -30,7 +30,7 @@ constexpr size_t NSIGNALS = sizeof CLEANSIGNALS / sizeof CLEANSIGNALS[0];
 struct sigaction SAVEDACTIONS[NSIGNALS];
 bool CAUGHT[NSIGNALS] = {};
 
-extern "C" void ONSIGNAL(int SIG)
+void ONSIGNAL(int SIG)
 {
     if (HAVETEMP)
         ::unlink(TEMPPATH);

@@ -98,11 +98,11 @@ uint32_t BITS(float F) { return std::bit_cast<uint32_t>(F); }
 const std::string CTRLZ = "\x1a"; // ends the file wherever it stands
 
 // ---------------------------------------------------------------------------
-// The worked example, once per kind of line end.
+// The hall level, once per kind of line end.
 
-class WorkedExample : public testing::TestWithParam<const char *> {};
+class HallLevel : public testing::TestWithParam<const char *> {};
 
-TEST_P(WorkedExample, ReadsEveryField)
+TEST_P(HallLevel, ReadsEveryField)
 {
     READMAP(std::string(Z2V_FIXTURES "/levels/") + GetParam());
     EXPECT_EQ(NAME, "Test Hall");
@@ -154,7 +154,7 @@ TEST_P(WorkedExample, ReadsEveryField)
     EXPECT_EQ(TILELINE, (std::vector<int64_t>{10, 14, 18, 22, 32, 40}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Reader, WorkedExample,
+INSTANTIATE_TEST_SUITE_P(Reader, HallLevel,
                          testing::Values("hall.qmt", "hall_crlf.qmt", "hall_cr.qmt",
                                          "hall_mixed.qmt"),
                          [](const testing::TestParamInfo<const char *> &I) {
