@@ -17,6 +17,11 @@ constexpr int32_t HEADER_RECORD_SIZE = 452, TEXTURE_RECORD_SIZE = 65, PANEL_RECO
                   ITEM_RECORD_SIZE = 10, AREA_RECORD_SIZE = 10, TRIGGER_RECORD_SIZE = 148,
                   TRIGGER_HEAD_SIZE = 20, TRIGGER_DATA_SIZE = 128;
 
+// Widths of the string fields.
+constexpr uint16_t HEADER_NAME_LEN = 32, HEADER_AUTHOR_LEN = 32, HEADER_DESC_LEN = 256,
+                   HEADER_MUSIC_LEN = 64, HEADER_SKY_LEN = 64, TEXTURE_NAME_LEN = 64,
+                   EXIT_MAP_LEN = 16;
+
 // Panel types (all but PANEL_NONE single bits).
 constexpr int32_t PANEL_NONE = 0, PANEL_WALL = 1, PANEL_BACK = 2, PANEL_FORE = 4,
                   PANEL_WATER = 8, PANEL_ACID1 = 16, PANEL_ACID2 = 32, PANEL_STEP = 64,

@@ -38,7 +38,7 @@ void BEGINTRIGGER(std::FILE *F, int32_t X, int32_t Y, int32_t W, int32_t H, int3
 void EXITTRIGGER(std::FILE *F, const std::string &MAP)
 {
     EXPECTLAYOUT(EXIT_DATA_LAYOUT, "EXITTRIGGER");
-    WRITEANSISTRING(F, MAP, 16);
+    WRITEANSISTRING(F, MAP, EXIT_MAP_LEN);
     WRTAG = 0;
 }
 
