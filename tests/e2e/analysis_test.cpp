@@ -112,6 +112,10 @@ TEST(AnalysisE2E, WarningsInListOrder)
     EXPECT_EQ(REST.find("warning"), std::string::npos) << REST;
     const std::string MAP = READFILE(C.DIR + "/MAP01");
     EXPECT_EQ(MAP.substr(0, 4), std::string("MAP\x01", 4));
+    if (const std::string DUMP = Z2V_DUMP; !DUMP.empty()) {
+        const RunResult V = RUNPROGRAM(DUMP, {C.DIR + "/MAP01"});
+        EXPECT_EQ(V.STATUS, 0) << V.ERR;
+    }
     // The PNG decoder reports the broken file on standard error by itself;
     // nothing else may appear there.
     size_t B = 0;

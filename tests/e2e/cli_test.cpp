@@ -153,6 +153,10 @@ TEST(Cli, OutputPath)
     const std::string MAP = READFILE(D.PATH("MAP01"));
     ASSERT_EQ(MAP.size(), ITEMMAPSIZE);
     EXPECT_EQ(MAP.substr(0, 4), std::string("MAP\x01", 4));
+    if (const std::string DUMP = Z2V_DUMP; !DUMP.empty()) {
+        const RunResult V = RUNPROGRAM(DUMP, {D.PATH("MAP01")});
+        EXPECT_EQ(V.STATUS, 0) << V.ERR;
+    }
 
     for (const char *OUT : {"-l", "-h", "out.map"}) {
         SCOPED_TRACE(OUT);

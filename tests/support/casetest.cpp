@@ -169,6 +169,9 @@ int main(int argc, char **argv)
             const RunResult D = RUNPROGRAM(DUMP, {CASE + "/expected.map"});
             if (HAVE)
                 SAME("vokkdump listing of expected.map", LISTING, D.OUT);
+            else
+                FAILED("no expected.txt beside expected.map: the listing keeps the map "
+                       "reviewable");
             if (D.STATUS != 0 || !D.ERR.empty())
                 FAILED("vokkdump rejects expected.map:\n" + D.ERR);
             if (WROTE) {
