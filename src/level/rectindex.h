@@ -11,9 +11,16 @@ struct RECTINDEX {
         int32_t X, XX, Y, YY;  // first and last column and row, as ISCOLLIDE forms them
         uint32_t I;            // the caller's number for the rectangle
     };
-    std::vector<ENTRY> SORTED;  // last column at or right of the first, by first column
-    std::vector<ENTRY> ODD;     // last column left of the first (wrapped or not positive)
-    int64_t MAXSPAN = 0;        // widest XX - X among SORTED
+    // A tree of boxes over the entries taken as points (X, XX, Y, YY), so
+    // that a column of walls, a row of them or rectangles whose sums wrap are
+    // all looked up alike. Each node bounds the coordinates of its entries.
+    struct NODE {
+        int32_t LO[4], HI[4];  // least and greatest X, XX, Y, YY of its entries
+        uint32_t BEGIN, END;   // its entries, ENTRIES[BEGIN..END)
+        uint32_t RIGHT;        // its second child (the first follows it); 0 for a leaf
+    };
+    std::vector<ENTRY> ENTRIES;  // in tree order once sealed
+    std::vector<NODE> NODES;     // the root first; empty until sealed
 };
 
 // Adds rectangle number I; call SEALINDEX once after the last one.

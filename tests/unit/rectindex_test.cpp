@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <random>
 
@@ -53,6 +54,53 @@ TEST(RectIndex, AgreesWithIsCollide)
             ASSERT_EQ(GOT, BRUTE(RS, Q)) << "query " << Q.X << "," << Q.Y << "," << Q.W << ","
                                          << Q.H;
         }
+    }
+}
+
+// Layouts that a single sorted axis cannot narrow down: a column of walls
+// (all in one X range), rectangles whose width is negative (X1 below X0, so
+// their last column lies left of their first), and a column of those. Query
+// I takes in rectangle I alone; testing every rectangle for every query would
+// take minutes, the index well under a second (a few seconds in the
+// sanitizer build); the bound leaves room for a loaded machine.
+TEST(RectIndex, ColumnsAndNegativeWidthsStaySubQuadratic)
+{
+    constexpr uint32_t N = 200000;
+    struct LAYOUT {
+        const char *NAME;
+        R4 (*RECT)(uint32_t);
+        R4 (*QUERY)(uint32_t);
+    };
+    const LAYOUT LAYOUTS[] = {
+        {"column", [](uint32_t I) { return R4{0, int32_t(16 * I), 16, 16}; },
+         [](uint32_t I) { return R4{4, int32_t(16 * I) + 4, 8, 8}; }},
+        {"negative widths", [](uint32_t I) { return R4{int32_t(32 * I) + 10, 1000, -5, 16}; },
+         [](uint32_t I) { return R4{int32_t(32 * I), 1000, 16, 16}; }},
+        {"column of negative widths", [](uint32_t I) { return R4{10, int32_t(16 * I), -5, 16}; },
+         [](uint32_t I) { return R4{0, int32_t(16 * I) + 4, 16, 8}; }},
+    };
+    for (const LAYOUT &L : LAYOUTS) {
+        SCOPED_TRACE(L.NAME);
+        std::vector<R4> ALL;
+        for (uint32_t I = 0; I < N; ++I)
+            ALL.push_back(L.RECT(I));
+        const auto START = std::chrono::steady_clock::now();
+        RECTINDEX IX;
+        for (uint32_t I = 0; I < N; ++I)
+            ADDTOINDEX(IX, I, ALL[I].X, ALL[I].Y, ALL[I].W, ALL[I].H);
+        SEALINDEX(IX);
+        std::vector<uint32_t> GOT;
+        for (uint32_t I = 0; I < N; ++I) {
+            const R4 Q = L.QUERY(I);
+            QUERYINDEX(IX, Q.X, Q.Y, Q.W, Q.H, GOT);
+            ASSERT_EQ(GOT, std::vector<uint32_t>{I}) << "query " << I;
+        }
+        const double SECONDS =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - START).count();
+        EXPECT_LT(SECONDS, 60.0);
+        // The layout is what it claims: each query matches rectangle I alone.
+        for (uint32_t I = 0; I < N; I += 49999)
+            ASSERT_EQ(BRUTE(ALL, L.QUERY(I)), std::vector<uint32_t>{I}) << "query " << I;
     }
 }
 
