@@ -1,0 +1,621 @@
+// libFuzzer target for the whole conversion: the input is one level file.
+// Each input is read with READMAP (a rejected level is fine), listed with
+// PRINTTEXTURELIST, analysed and written with WRITEMAP into a private folder.
+// A finding is anything that a user could see go wrong:
+//   - a sanitizer report, a crash, an "internal error" stop;
+//   - a written map that breaks the format's framing (signature, block order,
+//     sizes, record multiples, end block last) or references (texture and
+//     panel ids), or that disagrees with the level it came from;
+//   - door marks, trigger record counts or warning lines that differ from a
+//     plain re-computation that tests every tile against every trigger;
+//   - a failed run that left a temporary file or changed an older map.
+// Every finding prints "fuzz: ..." on standard error and aborts.
+//
+// Texture images are not decoded: IMG_Load is replaced below by a stand-in
+// that takes the size from the name ("img/wall32x16.png" is 32 by 16), so
+// that inputs choose wall sizes and the run touches no image files.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "analysis/doors.h"
+#include "analysis/textures.h"
+#include "convert/tables.h"
+#include "convert/writemap.h"
+#include "driver/cli.h"
+#include "level/fail.h"
+#include "level/level.h"
+#include "level/reader.h"
+#include "mapwriter/binary.h"
+#include "mapwriter/format.h"
+#include "mapwriter/records.h"
+#include "mapwriter/triggers.h"
+
+// The trigger conversion keeps its lookup indexes in file-local state that
+// is built once per run. The harness compiles that source into itself (its
+// CMake target leaves it out of the core sources) so that it can clear them
+// between inputs.
+#include "convert/triggers.cpp"
+
+namespace {
+
+std::string FZROOT;     // private folder of this process
+std::string FZLEVEL;    // the input, as a level file
+std::string FZOUTDIR;   // holds the map and nothing else
+std::string FZMAP;      // the map
+std::string FZSTDOUT;   // where standard output goes
+int FZLOADED = 0;       // textures the IMG_Load stand-in gave a size
+
+const char FZSENTINEL[] = "an older map that a failed run must leave alone\n";
+
+[[noreturn]] void FINDING(const std::string &WHAT)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "fuzz: %s\n", WHAT.c_str());
+    std::abort();
+}
+
+void EXPECT(bool OK, const std::string &WHAT)
+{
+    if (!OK)
+        FINDING(WHAT);
+}
+
+// Every module-level value back to its value at program start.
+void RESETRUN()
+{
+    TEXTURES = {};
+    TILES = {};
+    TILELINE = {};
+    NAME = {};
+    DESC = {};
+    MUSIC = {};
+    SKY = {};
+    WIDTH = HEIGHT = 0;
+    HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
+    INPUTFILE = {};
+    OUTPUTFILE = "MAP01";
+    LISTTEXTURES = false;
+    WRCOUNT = 0;
+    WRFIXUP = 0;
+    WRPATH = "MAP01";
+    WRPANELS = 0;
+    WRTAG = 0;
+    WRX = 0;
+    DOORWALLS = {};
+    TARGETS = {};
+    HAVETARGETS = false;
+    ZEROTARGETS = 0;
+    HITS = {};
+    FZLOADED = 0;
+}
+
+std::string SLURP(const std::string &PATH)
+{
+    std::string S;
+    std::FILE *F = std::fopen(PATH.c_str(), "rb");
+    if (F == nullptr)
+        return S;
+    char B[65536];
+    size_t N;
+    while ((N = std::fread(B, 1, sizeof B, F)) > 0)
+        S.append(B, N);
+    std::fclose(F);
+    return S;
+}
+
+void SPIT(const std::string &PATH, const void *D, size_t N)
+{
+    std::FILE *F = std::fopen(PATH.c_str(), "wb");
+    EXPECT(F != nullptr, "cannot create " + PATH);
+    EXPECT(N == 0 || std::fwrite(D, 1, N, F) == N, "cannot write " + PATH);
+    EXPECT(std::fclose(F) == 0, "cannot write " + PATH);
+}
+
+std::vector<std::string> LISTDIR(const std::string &PATH)
+{
+    std::vector<std::string> R;
+    DIR *D = ::opendir(PATH.c_str());
+    EXPECT(D != nullptr, "cannot list " + PATH);
+    while (dirent *E = ::readdir(D))
+        if (std::strcmp(E->d_name, ".") != 0 && std::strcmp(E->d_name, "..") != 0)
+            R.push_back(E->d_name);
+    ::closedir(D);
+    return R;
+}
+
+// Standard output is a file that starts empty for every input.
+void CLEARSTDOUT()
+{
+    std::fflush(stdout);
+    EXPECT(::ftruncate(::fileno(stdout), 0) == 0, "cannot truncate standard output");
+    std::rewind(stdout);
+}
+
+std::vector<std::string> STDOUTLINES()
+{
+    EXPECT(std::fflush(stdout) == 0 && !std::ferror(stdout), "standard output failed");
+    const std::string S = SLURP(FZSTDOUT);
+    std::vector<std::string> L;
+    size_t AT = 0;
+    while (AT < S.size()) {
+        const size_t NL = S.find('\n', AT);
+        EXPECT(NL != std::string::npos, "standard output ends inside a line");
+        L.push_back(S.substr(AT, NL - AT));
+        AT = NL + 1;
+    }
+    return L;
+}
+
+bool STARTS(const std::string &S, const char *P) { return S.rfind(P, 0) == 0; }
+
+// ---- The plain algorithms, every tile against every trigger ---------------
+
+// Inputs with more tiles than this skip the quadratic re-computation.
+constexpr size_t PLAINLIMIT = 3000;
+
+struct BOX {
+    int32_t X, Y, W, H;
+};
+
+BOX TARGETOF(const Tile &T) { return {T.X0, T.Y0, SUB32(T.X1, T.X0), SUB32(T.Y1, T.Y0)}; }
+
+BOX WALLOF(const Tile &T)
+{
+    const Texture &TX = T.S >= 0 && size_t(T.S) < TEXTURES.size() ? TEXTURES[size_t(T.S)]
+                                                                    : TEXTURES[0];
+    return {T.X, T.Y, TX.W, TX.H};
+}
+
+bool OVERLAP(const BOX &A, const BOX &B) { return ISCOLLIDE(A.X, A.Y, A.W, A.H, B.X, B.Y, B.W, B.H); }
+
+bool KNOWNSUBTYPE(int32_t S)
+{
+    return (S >= 0 && S <= 8) || (S >= 101 && S <= 400) || (S >= 501 && S <= 800);
+}
+
+bool OWNDAMAGEAREA(const Tile &T)
+{
+    const BOX R = TARGETOF(T);
+    return T.X == T.X0 && T.Y == T.Y0 && double(T.SX) * 16.0 == double(R.W) &&
+           double(T.SY) * 16.0 == double(R.H);
+}
+
+void CHECKDOORMARKS()
+{
+    std::vector<char> DOOR(TILES.size(), 0), SWITCH(TILES.size(), 0);
+    for (const Tile &T : TILES) {
+        if (!ISTRIGGERKIND(T.T))
+            continue;
+        const bool MOVES = T.S == 0 || T.S == 1 || ISTIMEDDOOR(T.S) || ISDELAYEDEXTENDER(T.S);
+        if (!MOVES)
+            continue;
+        for (size_t J = 0; J < TILES.size(); ++J)
+            if (TILES[J].T == ZARN_WALL && OVERLAP(TARGETOF(T), WALLOF(TILES[J]))) {
+                DOOR[J] = 1;
+                if (ISTIMEDDOOR(T.S))
+                    SWITCH[J] = 1;
+            }
+    }
+    int32_t D = 0;
+    for (size_t J = 0; J < TILES.size(); ++J) {
+        const Tile &T = TILES[J];
+        EXPECT(T.DOOR == bool(DOOR[J]), "tile " + std::to_string(J) + ": DOOR mark differs");
+        EXPECT(T.SWITCH == bool(SWITCH[J]), "tile " + std::to_string(J) + ": SWITCH mark differs");
+        EXPECT(T.DID == (SWITCH[J] ? D++ : -1), "tile " + std::to_string(J) + ": DID differs");
+    }
+}
+
+int64_t PLAINTRIGGERCOUNT()
+{
+    int64_t N = 0;
+    for (const Tile &T : TILES) {
+        if (ISTRIGGERKIND(T.T)) {
+            const int32_t S = T.S;
+            if (S == 7 || S == 8 || S == 3 || S == 4 || S == 5 || ISDELAYEDEXTENDER(S)) {
+                N += 1;
+            } else if (S == 0 || S == 1) {
+                for (const Tile &J : TILES)
+                    N += J.DOOR && OVERLAP(TARGETOF(T), WALLOF(J));
+            } else if (ISTIMEDDOOR(S)) {
+                N += 5;
+                for (const Tile &J : TILES)
+                    N += J.SWITCH && OVERLAP(TARGETOF(T), WALLOF(J));
+            } else if (S == 6) {
+                N += OWNDAMAGEAREA(T) ? 1 : 2;
+            }
+        }
+        if (T.SWITCH)
+            N += 3;
+    }
+    return N;
+}
+
+int64_t PLAINDAMAGEWARNINGS()
+{
+    int64_t N = 0;
+    for (size_t I = 0; I < TILES.size(); ++I) {
+        const Tile &T = TILES[I];
+        if (!ISTRIGGERKIND(T.T) || T.S != ZARN_DAMAGE || OWNDAMAGEAREA(T))
+            continue;
+        for (size_t J = 0; J < TILES.size(); ++J)
+            N += J != I && OVERLAP({T.X0, T.Y0, 16, 16}, TARGETOF(TILES[J]));
+    }
+    return N;
+}
+
+// ---- The written map --------------------------------------------------------
+
+int64_t FIELDAT(const uint8_t *R, const LAYOUT &L, const char *NAME, bool UNSIGNED16 = false)
+{
+    const FIELD *F = FINDFIELD(L, NAME);
+    EXPECT(F != nullptr, std::string("no field ") + NAME);
+    const uint8_t *P = R + F->OFFSET;
+    switch (F->KIND) {
+    case ENC::INT32:
+        return int32_t(uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 |
+                       uint32_t(P[3]) << 24);
+    case ENC::INT16: {
+        const uint16_t U = uint16_t(P[0] | P[1] << 8);
+        return UNSIGNED16 ? int64_t(U) : int64_t(int16_t(U));
+    }
+    case ENC::BYTE:
+    case ENC::BOOL:
+        return P[0];
+    case ENC::STRING:
+        break;
+    }
+    FINDING(std::string("field ") + NAME + " is no number");
+}
+
+struct BLOCKSEEN {
+    uint8_t TYPE;
+    size_t AT;    // offset of the content
+    int64_t SIZE;
+};
+
+void CHECKMAP(const std::string &M)
+{
+    const uint8_t *B = reinterpret_cast<const uint8_t *>(M.data());
+    EXPECT(M.size() >= 4 && std::memcmp(B, MAP_SIGNATURE, 4) == 0, "map signature");
+    std::vector<BLOCKSEEN> SEEN;
+    size_t POS = 4;
+    const BLOCKKIND *LAST = nullptr;
+    bool END = false;
+    while (POS < M.size()) {
+        EXPECT(M.size() - POS >= size_t(BLOCK_HEADER_SIZE), "block header cut short");
+        const uint8_t *H = B + POS;
+        const int64_t TYPE = FIELDAT(H, BLOCK_HEAD_LAYOUT, "TYPE");
+        const int64_t RESERVED = FIELDAT(H, BLOCK_HEAD_LAYOUT, "RESERVED");
+        const int64_t SIZE = FIELDAT(H, BLOCK_HEAD_LAYOUT, "SIZE");
+        const BLOCKKIND *K = BLOCKKINDOF(int32_t(TYPE));
+        const std::string WHO = "block type " + std::to_string(TYPE) + " at " + std::to_string(POS);
+        EXPECT(K != nullptr, WHO + ": unknown type");
+        EXPECT(RESERVED == 0, WHO + ": reserved field not 0");
+        EXPECT(SIZE >= 0 && uint64_t(SIZE) <= M.size() - POS - BLOCK_HEADER_SIZE,
+               WHO + ": size " + std::to_string(SIZE) + " does not fit the file");
+        EXPECT(LAST == nullptr ? K->TYPE == BLOCK_HEADER : K > LAST, WHO + ": out of order");
+        LAST = K;
+        if (K->RECORDSIZE > 0)
+            EXPECT(SIZE % K->RECORDSIZE == 0, WHO + ": not a whole number of records");
+        else
+            EXPECT(SIZE == 0, WHO + ": an end block with content");
+        if (K->RECORDS >= 0 && K->RECORDSIZE > 0)
+            EXPECT(SIZE / K->RECORDSIZE == K->RECORDS, WHO + ": wrong record count");
+        SEEN.push_back({K->TYPE, POS + BLOCK_HEADER_SIZE, SIZE});
+        POS += size_t(BLOCK_HEADER_SIZE) + size_t(SIZE);
+        if (K->TYPE == BLOCK_END) {
+            END = true;
+            break;
+        }
+    }
+    EXPECT(END, "no end block");
+    EXPECT(POS == M.size(), "bytes after the end block");
+
+    auto FIND = [&](uint8_t T) -> const BLOCKSEEN * {
+        for (const BLOCKSEEN &S : SEEN)
+            if (S.TYPE == T)
+                return &S;
+        return nullptr;
+    };
+
+    // Header.
+    const BLOCKSEEN *HB = FIND(BLOCK_HEADER);
+    const uint8_t *HR = B + HB->AT;
+    EXPECT(FIELDAT(HR, HEADER_LAYOUT, "WIDTH", true) == (uint32_t(WIDTH) & 0xFFFF), "header width");
+    EXPECT(FIELDAT(HR, HEADER_LAYOUT, "HEIGHT", true) == (uint32_t(HEIGHT) & 0xFFFF),
+           "header height");
+    {
+        const FIELD *F = FINDFIELD(HEADER_LAYOUT, "NAME");
+        const std::string W(reinterpret_cast<const char *>(HR + F->OFFSET), F->SIZE);
+        std::string E = NAME.substr(0, F->SIZE);
+        E.resize(F->SIZE, '\0');
+        EXPECT(W == E, "header name field");
+    }
+
+    // What the level holds.
+    int64_t WALLS = 0, ITEMS = 0, AREAS = 0;
+    for (const Tile &T : TILES) {
+        WALLS += ISWALLKIND(T.T);
+        ITEMS += ISITEMKIND(T.T);
+        AREAS += ISAREAKIND(T.T);
+    }
+
+    const BLOCKSEEN *TB = FIND(BLOCK_TEXTURES);
+    const int64_t TEXTURECOUNT = TB ? TB->SIZE / TEXTURE_RECORD_SIZE : 0;
+    EXPECT((TB != nullptr) == (TEXTURES.size() > 1), "texture block presence");
+    EXPECT(TEXTURECOUNT == int64_t(TEXTURES.size()) - 1, "texture record count");
+
+    const BLOCKSEEN *PB = FIND(BLOCK_PANELS);
+    const int64_t PANELCOUNT = PB ? PB->SIZE / PANEL_RECORD_SIZE : 0;
+    EXPECT((PB != nullptr) == (WALLS > 0), "panel block presence");
+    EXPECT(PANELCOUNT == WALLS, "panel record count");
+    std::vector<int64_t> PANELTYP;
+    for (int64_t I = 0; I < PANELCOUNT; ++I) {
+        const uint8_t *R = B + PB->AT + size_t(I) * PANEL_RECORD_SIZE;
+        const int64_t TEX = FIELDAT(R, PANEL_LAYOUT, "TEX", true);
+        EXPECT(TEX < (TEXTURECOUNT > 0 ? TEXTURECOUNT : 1),
+               "panel " + std::to_string(I) + ": texture id " + std::to_string(TEX) +
+                   " beyond the texture block");
+        PANELTYP.push_back(FIELDAT(R, PANEL_LAYOUT, "TYP", true));
+    }
+    int64_t P = 0;
+    for (const Tile &T : TILES) {
+        if (!ISWALLKIND(T.T)) {
+            EXPECT(T.ID == -1, "a tile that is no wall has a panel id");
+            continue;
+        }
+        EXPECT(T.ID == P, "panel id of a wall differs from its panel's position");
+        const uint8_t *R = B + PB->AT + size_t(P) * PANEL_RECORD_SIZE;
+        EXPECT(FIELDAT(R, PANEL_LAYOUT, "X") == T.X && FIELDAT(R, PANEL_LAYOUT, "Y") == T.Y,
+               "panel " + std::to_string(P) + " is not at its wall");
+        const int64_t WANT = T.DOOR ? PANEL_CLOSEDOOR : ZARN2VOKK_WALL[T.T];
+        EXPECT(PANELTYP[size_t(P)] == WANT, "panel " + std::to_string(P) + " type");
+        ++P;
+    }
+
+    const BLOCKSEEN *IB = FIND(BLOCK_ITEMS);
+    EXPECT((IB != nullptr) == (ITEMS > 0), "item block presence");
+    EXPECT((IB ? IB->SIZE / ITEM_RECORD_SIZE : 0) == ITEMS, "item record count");
+    const BLOCKSEEN *AB = FIND(BLOCK_AREAS);
+    EXPECT((AB != nullptr) == (AREAS > 0), "area block presence");
+    EXPECT((AB ? AB->SIZE / AREA_RECORD_SIZE : 0) == AREAS, "area record count");
+
+    const BLOCKSEEN *GB = FIND(BLOCK_TRIGGERS);
+    EXPECT((GB != nullptr) == HAVETRIGGERS, "trigger block presence");
+    const int64_t TRIGGERS = GB ? GB->SIZE / TRIGGER_RECORD_SIZE : 0;
+    for (int64_t I = 0; I < TRIGGERS; ++I) {
+        const std::string WHO = "trigger " + std::to_string(I);
+        const uint8_t *R = B + GB->AT + size_t(I) * TRIGGER_RECORD_SIZE;
+        const int64_t TYP = FIELDAT(R, TRIGGER_HEAD_LAYOUT, "TYP");
+        EXPECT(TYP >= 1 && TYP <= TRIGGER_MAX, WHO + ": type " + std::to_string(TYP));
+        const uint8_t *D = R + TRIGGER_HEAD_SIZE;
+        const LAYOUT *L = TRIGGERDATALAYOUT(int32_t(TYP));
+        for (int32_t J = L ? L->SIZE : 0; J < TRIGGER_DATA_SIZE; ++J)
+            EXPECT(D[J] == 0, WHO + ": bytes after its data are not zero");
+        if (L == &DOOR_DATA_LAYOUT) {
+            const int64_t ID = FIELDAT(D, DOOR_DATA_LAYOUT, "PANELID");
+            EXPECT(ID >= 0 && ID < PANELCOUNT, WHO + ": panel id " + std::to_string(ID) +
+                                                   " beyond the panel block");
+            EXPECT(PANELTYP[size_t(ID)] == PANEL_CLOSEDOOR,
+                   WHO + ": moves panel " + std::to_string(ID) + ", which is no door");
+        }
+    }
+    if (TILES.size() <= PLAINLIMIT)
+        EXPECT(TRIGGERS == PLAINTRIGGERCOUNT(), "trigger record count " +
+                                                    std::to_string(TRIGGERS) + ", plainly " +
+                                                    std::to_string(PLAINTRIGGERCOUNT()));
+}
+
+// The console of a successful conversion, line by line.
+void CHECKCONSOLE(const std::vector<std::string> &L)
+{
+    int64_t TEXWARN = 0, TILEWARN = 0, UNKNOWN = 0, DAMAGE = 0;
+    std::vector<std::string> PROGRESS;
+    for (const std::string &S : L) {
+        const bool INTRIGGERS = !PROGRESS.empty() && PROGRESS.back() == "triggers...";
+        if (S.size() > 3 && S.compare(S.size() - 3, 3, "...") == 0 &&
+            S.find(' ') == std::string::npos) {
+            PROGRESS.push_back(S);
+        } else if (STARTS(S, "warning: texture ")) {
+            EXPECT(PROGRESS.empty(), "texture warning after the progress lines began");
+            ++TEXWARN;
+        } else if (STARTS(S, "warning: tile ")) {
+            EXPECT(PROGRESS.empty(), "tile warning after the progress lines began");
+            ++TILEWARN;
+        } else if (STARTS(S, "warning: unknown ZARN trigger ")) {
+            EXPECT(INTRIGGERS, "trigger warning outside the trigger block");
+            ++UNKNOWN;
+        } else if (STARTS(S, "waring: trigger damage may activate triggers at ")) {
+            EXPECT(INTRIGGERS, "damage warning outside the trigger block");
+            ++DAMAGE;
+        } else {
+            FINDING("unexpected console line: " + S.substr(0, 200));
+        }
+    }
+    std::vector<std::string> WANT = {"magic...", "header..."};
+    if (TEXTURES.size() > 1)
+        WANT.push_back("textures...");
+    if (HAVEPANELS)
+        WANT.push_back("panels...");
+    if (HAVEITEMS)
+        WANT.push_back("items...");
+    if (HAVEAREAS)
+        WANT.push_back("areas...");
+    if (HAVETRIGGERS)
+        WANT.push_back("triggers...");
+    EXPECT(PROGRESS == WANT, "progress lines");
+
+    EXPECT(TEXWARN == int64_t(TEXTURES.size()) - 1 - FZLOADED, "texture warning count");
+    int64_t BADTILES = 0, BADSUBTYPES = 0;
+    for (const Tile &T : TILES) {
+        BADTILES += (T.T >= 0 && T.T <= 6 && (T.S < 0 || size_t(T.S) >= TEXTURES.size())) ||
+                    T.T < 0 || T.T > 50;
+        BADSUBTYPES += ISTRIGGERKIND(T.T) && !KNOWNSUBTYPE(T.S);
+    }
+    EXPECT(TILEWARN == BADTILES, "tile warning count");
+    EXPECT(UNKNOWN == BADSUBTYPES, "unknown-trigger warning count");
+    if (TILES.size() <= PLAINLIMIT)
+        EXPECT(DAMAGE == PLAINDAMAGEWARNINGS(), "damage warning count " + std::to_string(DAMAGE) +
+                                                    ", plainly " +
+                                                    std::to_string(PLAINDAMAGEWARNINGS()));
+}
+
+void CHECKLISTING()
+{
+    CLEARSTDOUT();
+    PRINTTEXTURELIST();
+    std::string WANT;
+    for (size_t I = 1; I < TEXTURES.size(); ++I) {
+        std::string N = TEXTURES[I].NAME;
+        for (char &C : N)
+            if (C == '\\')
+                C = '/';
+        WANT += N + '\n';
+    }
+    EXPECT(std::fflush(stdout) == 0, "standard output failed");
+    EXPECT(SLURP(FZSTDOUT) == WANT, "texture listing");
+}
+
+// How a broken calling-code invariant (Z2V_CHECK) stops the run; the reader's
+// messages start with the level's path, so a level line cannot look like it.
+bool INTERNAL(const RunError &E) { return STARTS(E.what(), "internal error: "); }
+
+void REMOVETREE(const std::string &P)
+{
+    struct stat ST;
+    if (::lstat(P.c_str(), &ST) != 0)
+        return;
+    if (S_ISDIR(ST.st_mode)) {
+        for (const std::string &N : LISTDIR(P))
+            REMOVETREE(P + "/" + N);
+        ::rmdir(P.c_str());
+    } else {
+        ::unlink(P.c_str());
+    }
+}
+
+void CLEANUP() { REMOVETREE(FZROOT); }
+
+} // namespace
+
+// The image library's loader, by name: the last "<digits>x<digits>" in the
+// load path is the size; a name without one does not load.
+extern "C" SDL_Surface *IMG_Load(const char *PATHNAME)
+{
+    const char *P = PATHNAME;
+    const size_t N = std::strlen(P);
+    for (size_t X = N; X-- > 0;) {
+        if (P[X] != 'x' || X == 0 || X + 1 >= N)
+            continue;
+        size_t A = X, Z = X + 1;
+        while (A > 0 && P[A - 1] >= '0' && P[A - 1] <= '9')
+            --A;
+        while (Z < N && P[Z] >= '0' && P[Z] <= '9')
+            ++Z;
+        if (A == X || Z == X + 1)
+            continue;
+        auto NUMBER = [](const char *D, const char *E) {
+            int64_t V = 0;
+            for (; D < E; ++D)
+                V = V * 10 + (*D - '0') > INT32_MAX ? INT32_MAX : V * 10 + (*D - '0');
+            return int(V);
+        };
+        static uint8_t PIXEL[4];
+        SDL_Surface *S = SDL_CreateRGBSurfaceFrom(PIXEL, 1, 1, 8, 1, 0, 0, 0, 0);
+        if (S == nullptr)
+            return nullptr;
+        S->w = NUMBER(P + A, P + X);
+        S->h = NUMBER(P + X + 1, P + Z);
+        ++FZLOADED;
+        return S;
+    }
+    SDL_SetError("no size in the name");
+    return nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    const char *BASE = std::getenv("Z2V_FUZZ_TMP");
+    struct stat ST;
+    if (BASE == nullptr && ::stat("/dev/shm", &ST) == 0 && ::access("/dev/shm", W_OK) == 0)
+        BASE = "/dev/shm";  // the writer syncs every map: cheap on a memory file system
+    if (BASE == nullptr)
+        BASE = std::getenv("TMPDIR");
+    if (BASE == nullptr)
+        BASE = "/tmp";
+    std::string T = std::string(BASE) + "/z2vfuzz.XXXXXX";
+    EXPECT(::mkdtemp(T.data()) != nullptr, "cannot make a folder in " + std::string(BASE));
+    FZROOT = T;
+    FZLEVEL = FZROOT + "/level.qmt";
+    FZOUTDIR = FZROOT + "/out";
+    FZMAP = FZOUTDIR + "/MAP01";
+    FZSTDOUT = FZROOT + "/stdout";
+    EXPECT(::mkdir(FZOUTDIR.c_str(), 0700) == 0, "cannot make " + FZOUTDIR);
+    EXPECT(std::freopen(FZSTDOUT.c_str(), "w+", stdout) != nullptr, "cannot redirect stdout");
+    std::atexit(CLEANUP);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE)
+{
+    RESETRUN();
+    CLEARSTDOUT();
+    SPIT(FZLEVEL, DATA, SIZE);
+    // Half the inputs convert over an older map, half into an empty folder.
+    const bool OLDER = (SIZE & 1) != 0;
+    if (OLDER)
+        SPIT(FZMAP, FZSENTINEL, sizeof FZSENTINEL - 1);
+    else
+        ::unlink(FZMAP.c_str());
+    auto UNTOUCHED = [&](const char *WHEN) {
+        const std::vector<std::string> L = LISTDIR(FZOUTDIR);
+        if (OLDER)
+            EXPECT(L.size() == 1 && L[0] == "MAP01" && SLURP(FZMAP) == FZSENTINEL,
+                   std::string("the older map changed or a file was left, ") + WHEN);
+        else
+            EXPECT(L.empty(), std::string("a file was left, ") + WHEN);
+    };
+
+    INPUTFILE = FZLEVEL;
+    OUTPUTFILE = FZMAP;
+    try {
+        READMAP(INPUTFILE);
+    } catch (const RunError &E) {
+        EXPECT(!INTERNAL(E), std::string("reading: ") + E.what());
+        EXPECT(STDOUTLINES().empty(), "a rejected level printed something");
+        UNTOUCHED("after a rejected level");
+        return 0;
+    }
+    EXPECT(STDOUTLINES().empty(), "reading printed something");
+    CHECKLISTING();
+    CLEARSTDOUT();
+
+    try {
+        ANALYSE();
+        WRITEMAP(OUTPUTFILE);
+    } catch (const RunError &E) {
+        EXPECT(!INTERNAL(E), std::string("converting: ") + E.what());
+        UNTOUCHED("after a failed conversion");
+        return 0;
+    }
+    const std::vector<std::string> L = LISTDIR(FZOUTDIR);
+    EXPECT(L.size() == 1 && L[0] == "MAP01", "the map folder holds more than the map");
+    if (TILES.size() <= PLAINLIMIT)
+        CHECKDOORMARKS();
+    CHECKMAP(SLURP(FZMAP));
+    CHECKCONSOLE(STDOUTLINES());
+    return 0;
+}
