@@ -238,12 +238,17 @@ TEST(Cli, LevelThatCannotBeOpened)
 
 TEST(Cli, LevelWithoutReadPermission)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may read any file";
     const Cwd D;
+    ::chmod(D.DIR.c_str(), 0755);
     WRITEFILE(D.PATH("locked.qmt"), READFILE(HALL));
     ::chmod(D.PATH("locked.qmt").c_str(), 0);
-    const RunResult R = D.RUN({"-l", "locked.qmt"});
+    // Root may read any file: run as nobody then.
+    RunOptions O;
+    O.CWD = D.DIR;
+    O.UNPRIVILEGED = true;
+    const RunResult R = RUNPROGRAM(BIN, {"-l", "locked.qmt"}, O);
+    if (R.STATUS == NOPRIVILEGESTATUS && R.OUT.empty() && R.ERR.empty())
+        GTEST_SKIP() << "cannot run the program as nobody here";
     EXPECT_EQ(R.OUT, "");
     EXPECT_EQ(R.ERR, "zarn2vokk: locked.qmt: Permission denied\n");
     EXPECT_EQ(R.STATUS, 1);

@@ -266,9 +266,9 @@ TEST_F(OutputFile, ReadOnlyFileSystem)
 
 TEST_F(OutputFile, NoPermission)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write anywhere; the read-only file system test covers this";
     LEVELFILE();
+    // Root may write anywhere: run as nobody then, in a folder nobody may write to.
+    ::chmod(DIR.c_str(), 0777);
     ::mkdir(AT("locked").c_str(), 0755);
     WRITEFILE(AT("locked/e1m1.map"), "an older map");
     WRITEFILE(AT("readonly.map"), "a read-only map");
@@ -276,7 +276,12 @@ TEST_F(OutputFile, NoPermission)
     ::chmod(AT("readonly.map").c_str(), 0444);
     // A writable map in a folder we may not write to cannot be replaced safely.
     for (const char *OUT : {"locked/e1m1.map", "locked/new.map", "readonly.map"}) {
-        const RunResult R = RUN(OUT);
+        RunOptions O;
+        O.CWD = DIR;
+        O.UNPRIVILEGED = true;
+        const RunResult R = RUNPROGRAM(BIN, {"level.qmt", OUT}, O);
+        if (R.STATUS == NOPRIVILEGESTATUS && R.OUT.empty() && R.ERR.empty())
+            GTEST_SKIP() << "cannot run the program as nobody here";
         EXPECT_EQ(R.STATUS, 1) << OUT;
         EXPECT_EQ(R.OUT, "") << OUT;
         EXPECT_EQ(R.ERR, "zarn2vokk: " + std::string(OUT) + ": Permission denied\n");

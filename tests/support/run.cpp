@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -53,6 +54,13 @@ RunResult RUNPROGRAM(const std::string &PROG, const std::vector<std::string> &AR
         ::dup2(IN, 0);
         ::dup2(OUTFD, 1);
         ::dup2(ERRFD, 2);
+        if (OPT.UNPRIVILEGED && ::geteuid() == 0) {
+            const uid_t NOBODY = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0 ||
+                ::access(PROG.c_str(), X_OK) != 0 ||
+                (!OPT.CWD.empty() && ::access(OPT.CWD.c_str(), X_OK) != 0))
+                ::_exit(NOPRIVILEGESTATUS);
+        }
         if (!OPT.CWD.empty() && ::chdir(OPT.CWD.c_str()) != 0)
             ::_exit(126);
         if (OPT.FILESIZELIMIT >= 0) {

@@ -12,7 +12,13 @@ struct RunResult {
 struct RunOptions {
     std::string CWD;           // working directory; empty: the current one
     long FILESIZELIMIT = -1;   // RLIMIT_FSIZE in bytes for the child; -1: none
+    // Run as user and group nobody when we are root, so that file permissions
+    // apply; the child exits with NOPRIVILEGESTATUS when it cannot drop them
+    // or cannot reach its folder or program as nobody.
+    bool UNPRIVILEGED = false;
 };
+
+constexpr int NOPRIVILEGESTATUS = 125;
 
 RunResult RUNPROGRAM(const std::string &PROG, const std::vector<std::string> &ARGS,
                      const RunOptions &OPT = {});
