@@ -253,6 +253,13 @@ std::FILE *OPENMAP(const std::string &FNAME)
         // read-only map is refused all the same.
         if (::faccessat(AT_FDCWD, MAPTARGET.c_str(), W_OK, AT_EACCESS) != 0)
             OUTFAIL(errno);
+        // In a sticky folder (/tmp) only the map's owner, the folder's owner
+        // or root may rename over it; say so now rather than after the work.
+        struct stat DST;
+        const uid_t ME = ::geteuid();
+        if (::stat(DIRNAME(MAPTARGET).c_str(), &DST) == 0 && (DST.st_mode & S_ISVTX) != 0 &&
+            ME != 0 && ST.st_uid != ME && DST.st_uid != ME)
+            OUTFAIL(EPERM);
         MODE = ST.st_mode & 07777;
         int FD = ::open(MAPTARGET.c_str(), O_RDONLY | O_CLOEXEC);
         if (FD < 0)

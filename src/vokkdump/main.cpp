@@ -177,26 +177,17 @@ void FIELDS(std::string &S, const LAYOUT &L, const uint8_t *R, uint64_t AT, cons
                 PROBLEM(AT + F.OFFSET, WHO + ": " + F.NAME + " is " + NUM(V) + ", not 0 or 1");
             continue;
         }
-        // A string is shown up to its last non-zero byte; "(full)" marks one
+        // A string is shown up to its last non-zero byte, so bytes after a
+        // zero show too; the converter keeps a level's text byte for byte, NUL
+        // bytes included, so they are no problem. "(full)" marks a string
         // that fills its field with no zero byte at all.
         const uint8_t *P = R + F.OFFSET;
         size_t END = F.SIZE;
         while (END > 0 && P[END - 1] == 0)
             --END;
         S += QUOTE(P, END);
-        const void *ZERO = std::memchr(P, 0, F.SIZE);
-        if (ZERO == nullptr) {
+        if (std::memchr(P, 0, F.SIZE) == nullptr)
             S += "(full)";
-        } else {
-            const size_t Z = size_t(static_cast<const uint8_t *>(ZERO) - P);
-            for (size_t J = Z; J < F.SIZE; ++J) {
-                if (P[J] != 0) {
-                    PROBLEM(AT + F.OFFSET + J,
-                            WHO + ": " + F.NAME + ": non-zero bytes after the string's end");
-                    break;
-                }
-            }
-        }
     }
 }
 

@@ -430,6 +430,57 @@ TEST_F(OutputFile, UnprintableProgressKeepsTheOlderMap)
     EXPECT_EQ(LISTDIR(DIR), (Names{"level.qmt", "old.map"}));
 }
 
+// A closed standard output must not become the map's descriptor: the
+// progress lines would land in the map and the run would pass.
+TEST_F(OutputFile, ClosedStandardStreams)
+{
+    LEVELFILE(3);
+    RunOptions O;
+    O.CWD = DIR;
+    const RunResult R = RUNPROGRAM("/bin/sh", {"-c", "exec \"$0\" level.qmt new.map >&-", BIN}, O);
+    EXPECT_EQ(R.STATUS, 1);
+    EXPECT_EQ(R.ERR, "zarn2vokk: standard output: Bad file descriptor\n");
+    EXPECT_EQ(LISTDIR(DIR), (Names{"level.qmt"}));
+    // Closed standard input and error: the map is written whole, nothing added.
+    const RunResult E =
+        RUNPROGRAM("/bin/sh", {"-c", "exec \"$0\" level.qmt new.map <&- 2>&-", BIN}, O);
+    EXPECT_EQ(E.STATUS, 0);
+    EXPECT_EQ(E.OUT, PROGRESS + "panels...\n");
+    EXPECT_TRUE(SAME(READFILE(AT("new.map")), MAP(3)));
+}
+
+// In a sticky folder only the owners may rename over a map: another user's
+// map there is refused before any work is shown, and stays as it was.
+TEST_F(OutputFile, AnotherUsersMapInAStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to own the map nobody tries to replace";
+    LEVELFILE();
+    ::chmod(DIR.c_str(), 0755);
+    ::mkdir(AT("shared").c_str(), 01777);
+    ::chmod(AT("shared").c_str(), 01777);
+    WRITEFILE(AT("shared/e1m1.map"), "root's map");
+    ::chmod(AT("shared/e1m1.map").c_str(), 0666);
+    ::chmod(AT("level.qmt").c_str(), 0644);
+    RunOptions O;
+    O.CWD = DIR;
+    O.UNPRIVILEGED = true;
+    const RunResult R = RUNPROGRAM(BIN, {"level.qmt", "shared/e1m1.map"}, O);
+    if (R.STATUS == NOPRIVILEGESTATUS && R.OUT.empty() && R.ERR.empty())
+        GTEST_SKIP() << "cannot run the program as nobody here";
+    EXPECT_EQ(R.STATUS, 1);
+    EXPECT_EQ(R.OUT, "");
+    EXPECT_EQ(R.ERR, "zarn2vokk: shared/e1m1.map: Operation not permitted\n");
+    EXPECT_EQ(READFILE(AT("shared/e1m1.map")), "root's map");
+    EXPECT_EQ(LISTDIR(AT("shared")), (Names{"e1m1.map"}));
+    // A map of one's own there is replaced as usual.
+    const RunResult N = RUNPROGRAM(BIN, {"level.qmt", "shared/mine.map"}, O);
+    EXPECT_EQ(N.STATUS, 0) << N.ERR;
+    const RunResult M = RUNPROGRAM(BIN, {"level.qmt", "shared/mine.map"}, O);
+    EXPECT_EQ(M.STATUS, 0) << M.ERR;
+    EXPECT_TRUE(SAME(READFILE(AT("shared/mine.map")), MAP()));
+}
+
 // The temporary name must fit even when the map's own name is as long as a name can be.
 TEST_F(OutputFile, LongestNameIsWritten)
 {

@@ -213,9 +213,6 @@ const Damaged DAMAGED[] = {
      "  trigger 2 X=620 Y=0 W=24 H=480 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_EXIT "
      "ACT=ACTIVATE_PLAYERCOLLIDE KEYS=0 | MAP=\"\" +nonzero=20",
      nullptr},
-    {"byte after a string's end", SET(50, 'x'),
-     {"offset 50: header 0: AUTHOR: non-zero bytes after the string's end"}, nullptr,
-     nullptr},
     {"boolean byte of 2", SET(936, 2), {"offset 936: trigger 1: KELT is 2, not 0 or 1"},
      nullptr, nullptr},
 };
@@ -261,6 +258,26 @@ TEST(Vokkdump, DamagedMaps)
             EXPECT_EQ(OUT.back(), C.LAST) << C.WHAT;
         }
     }
+    REMOVETREE(DIR);
+}
+
+// The converter keeps a level's text byte for byte, NUL bytes included: the
+// map it writes is valid and the bytes after the NUL show in the listing.
+TEST(Vokkdump, NulBytesInTextAreShownNotReported)
+{
+    const std::string DIR = MAKETEMPDIR();
+    using namespace std::string_literals;
+    WRITEFILE(DIR + "/nul.qmt", "N\x07\0me\nD\n640\n480\n\n\n2\nwalls\\a\0b.png\n"s);
+    const RunResult C = RUNPROGRAM(Z2V_BIN, {"nul.qmt", "nul.map"}, {DIR, -1});
+    ASSERT_EQ(C.STATUS, 0) << C.ERR;
+    const RunResult R = RUNPROGRAM(DUMP, {DIR + "/nul.map"});
+    EXPECT_EQ(R.STATUS, 0);
+    EXPECT_EQ(R.ERR, "");
+    const std::vector<std::string> OUT = SPLIT(R.OUT);
+    ASSERT_EQ(OUT.size(), 6u) << R.OUT;
+    EXPECT_EQ(OUT[2], "  header 0 NAME=\"N\\x07\\x00me\" AUTHOR=\"\" DESC=\"D\" MUSIC=\"\" "
+                      "SKY=\"\" WIDTH=640 HEIGHT=480");
+    EXPECT_EQ(OUT[4], "  texture 0 NAME=\":walls\\\\a\\x00b.png\" ANIM=0");
     REMOVETREE(DIR);
 }
 
