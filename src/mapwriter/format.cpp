@@ -27,7 +27,7 @@ constexpr FIELD PANEL_FIELDS[] = {
     {"Y", 4, 4, ENC::INT32, NAMES::NONE},
     {"W", 8, 2, ENC::INT16, NAMES::NONE},
     {"H", 10, 2, ENC::INT16, NAMES::NONE},
-    {"TEX", 12, 2, ENC::INT16, NAMES::NONE},
+    {"TEX", 12, 2, ENC::UINT16, NAMES::NONE},
     {"TYP", 14, 2, ENC::INT16, NAMES::PANELTYPE},
     {"ALPHA", 16, 1, ENC::BYTE, NAMES::NONE},
     {"FLAGS", 17, 1, ENC::BYTE, NAMES::PANELFLAGS},

@@ -74,7 +74,8 @@ constexpr int32_t KEY_RED = 1, KEY_GREEN = 2, KEY_BLUE = 4, KEY_REDTEAM = 8, KEY
 
 // ---- Record layouts -------------------------------------------------------
 
-enum class ENC : uint8_t { INT32, INT16, BYTE, BOOL, STRING };
+// UINT16 is a 16-bit id that counts up to 65535 (a panel's texture id).
+enum class ENC : uint8_t { INT32, INT16, UINT16, BYTE, BOOL, STRING };
 
 // Which constant family a field's value is shown from.
 enum class NAMES : uint8_t { NONE, PANELTYPE, PANELFLAGS, ITEMTYPE, ITEMOPTIONS, AREATYPE,

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "mapwriter/format.h"
@@ -32,6 +34,7 @@ uint64_t FILESIZE = 0;
 uint64_t POS = 0;              // file position of the next byte to read
 bool LISTING = false;          // false in the pre-scan: nothing is printed or reported
 int PROBLEMS = 0;
+int OUTERROR = 0;              // errno of the first failed write to standard output
 
 // Filled by the pre-scan: whole records of the first texture and panel
 // blocks, -1 when the map has no such block.
@@ -71,8 +74,24 @@ void LINE(const std::string &S)
 {
     if (!LISTING)
         return;
-    std::fwrite(S.data(), 1, S.size(), stdout);
-    std::fputc('\n', stdout);
+    errno = 0;
+    if ((std::fwrite(S.data(), 1, S.size(), stdout) != S.size() ||
+         std::fputc('\n', stdout) == EOF) && OUTERROR == 0)
+        OUTERROR = errno;
+}
+
+// Flushes standard output; a failed write, now or earlier, is reported with
+// its reason. False when the output is lost.
+bool FLUSHOUT()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 && OUTERROR == 0)
+        OUTERROR = errno;
+    if (!std::ferror(stdout))
+        return true;
+    std::fprintf(stderr, "vokkdump: standard output: %s\n",
+                 OUTERROR != 0 ? std::strerror(OUTERROR) : "write failed");
+    return false;
 }
 
 void PROBLEM(uint64_t AT, const std::string &WHAT)
@@ -80,7 +99,9 @@ void PROBLEM(uint64_t AT, const std::string &WHAT)
     if (!LISTING)
         return;
     ++PROBLEMS;
-    std::fflush(stdout);  // keeps the two streams in step on a terminal
+    errno = 0;
+    if (std::fflush(stdout) != 0 && OUTERROR == 0)  // keeps the two streams in step
+        OUTERROR = errno;
     std::fprintf(stderr, "vokkdump: %s: offset %llu: %s\n", PATH.c_str(),
                  static_cast<unsigned long long>(AT), WHAT.c_str());
 }
@@ -120,6 +141,8 @@ int64_t VALUE(const uint8_t *R, const FIELD &F)
                        uint32_t(P[3]) << 24);
     case ENC::INT16:
         return int16_t(uint16_t(P[0] | P[1] << 8));
+    case ENC::UINT16:
+        return uint16_t(P[0] | P[1] << 8);
     case ENC::BYTE:
     case ENC::BOOL:
         return P[0];
@@ -261,9 +284,7 @@ void RECORD(const BLOCKKIND &K, int64_t INDEX, const uint8_t *R, uint64_t AT)
             // walls, with or without a texture block.
             const int64_t TEX = VALUE(R, *PANELTEX);
             const uint64_t TAT = AT + PANELTEX->OFFSET;
-            if (TEX < 0)
-                PROBLEM(TAT, WHO + ": texture id " + NUM(TEX) + " is negative");
-            else if (TEX > 0 && TEXTURECOUNT < 0)
+            if (TEX > 0 && TEXTURECOUNT < 0)
                 PROBLEM(TAT, WHO + ": texture id " + NUM(TEX) +
                                  " but the map has no texture block");
             else if (TEX > 0 && TEX >= TEXTURECOUNT)
@@ -448,7 +469,7 @@ int main(int argc, char **argv)
     }
     if (HELP) {
         std::fputs(USAGE, stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+        return FLUSHOUT() ? 0 : 2;
     }
     if (FILES.empty())
         USAGEERROR("no map given");
@@ -464,16 +485,22 @@ int main(int argc, char **argv)
 
     PATH = FILES[0];
     errno = 0;
-    IN = std::fopen(PATH.c_str(), "rb");
-    if (IN == nullptr)
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer before the
+    // type could be checked.
+    const int FD = ::open(PATH.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (FD < 0)
         CANNOTREAD(std::strerror(errno));
     struct stat ST;
-    if (::fstat(::fileno(IN), &ST) != 0)
+    if (::fstat(FD, &ST) != 0)
         CANNOTREAD(std::strerror(errno));
     if (S_ISDIR(ST.st_mode))
         CANNOTREAD(std::strerror(EISDIR));
     if (!S_ISREG(ST.st_mode))
         CANNOTREAD("not a regular file");
+    ::fcntl(FD, F_SETFL, ::fcntl(FD, F_GETFL) & ~O_NONBLOCK);
+    IN = ::fdopen(FD, "rb");
+    if (IN == nullptr)
+        CANNOTREAD(std::strerror(errno));
     FILESIZE = uint64_t(ST.st_size);
 
     LISTING = false;
@@ -482,12 +509,7 @@ int main(int argc, char **argv)
     WALK();
     std::fclose(IN);
 
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int E = errno;
-        std::fprintf(stderr, "vokkdump: standard output: %s\n",
-                     E != 0 ? std::strerror(E) : "write failed");
+    if (!FLUSHOUT())
         return 2;
-    }
     return PROBLEMS == 0 ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "support/run.h"
@@ -190,8 +191,13 @@ const Damaged DAMAGED[] = {
      "  panel 4 X=160 Y=448 W=16 H=32 TEX=2 TYP=PANEL_WATER ALPHA=0 "
      "FLAGS=PANEL_FLAG_WATERTEXTURES",
      nullptr},
-    {"negative texture id", SET(698, 0xFF),
-     {"offset 697: panel 4: texture id -255 is negative"}, nullptr, nullptr},
+    {"texture id with its high bit set: ids count to 65535", SET(698, 0xFF),
+     {"offset 697: panel 4: texture id 65281 is beyond the texture block of 2 records"},
+     "  panel 4 X=160 Y=448 W=16 H=32 TEX=65281 TYP=PANEL_WATER ALPHA=0 "
+     "FLAGS=PANEL_FLAG_WATERTEXTURES",
+     nullptr},
+    {"negative panel id of a door trigger", SET(783, 0xFF),
+     {"offset 780: trigger 0: panel id -16777215 is negative"}, nullptr, nullptr},
     {"door trigger's panel beyond the panel block", SET(780, 5),
      {"offset 780: trigger 0: panel id 5 is beyond the panel block of 5 records"}, nullptr,
      nullptr},
@@ -327,12 +333,41 @@ TEST(Vokkdump, UnreadableFiles)
     } CASES[] = {
         {DIR + "/missing.map", "No such file or directory"},
         {DIR, "Is a directory"},
+        {"/dev/null", "not a regular file"},
+        {DIR + "/fifo", "not a regular file"},  // with no writer: must not wait for one
     };
+    ASSERT_EQ(::mkfifo((DIR + "/fifo").c_str(), 0600), 0);
     for (const auto &C : CASES) {
         const RunResult R = RUNPROGRAM(DUMP, {C.PATH});
         EXPECT_EQ(R.STATUS, 2) << C.PATH;
         EXPECT_EQ(R.OUT, "") << C.PATH;
         EXPECT_EQ(R.ERR, "vokkdump: " + C.PATH + ": " + C.WHY + "\n");
+    }
+    REMOVETREE(DIR);
+}
+
+// A listing or usage text that cannot be printed is a failure with its reason,
+// also after problem lines have already made stdout flush.
+TEST(Vokkdump, UnprintableOutput)
+{
+    const std::string DIR = MAKETEMPDIR();
+    std::string M = SMALLMAP();
+    M[2] = 'Q';
+    WRITEFILE(DIR + "/bad.map", M);
+    const struct {
+        const char *SH, *ERR;
+    } CASES[] = {
+        {"exec \"$0\" -h >/dev/full", "vokkdump: standard output: No space left on device\n"},
+        {"exec \"$0\" good.map >/dev/full", "vokkdump: standard output: No space left on device\n"},
+        {"exec \"$0\" bad.map >&-",
+         "vokkdump: bad.map: offset 0: signature \"MAQ\\x01\" is not \"MAP\\x01\"\n"
+         "vokkdump: standard output: Bad file descriptor\n"},
+    };
+    WRITEFILE(DIR + "/good.map", SMALLMAP());
+    for (const auto &C : CASES) {
+        const RunResult R = RUNPROGRAM("/bin/sh", {"-c", C.SH, DUMP}, {DIR, -1});
+        EXPECT_EQ(R.STATUS, 2) << C.SH;
+        EXPECT_EQ(R.ERR, C.ERR) << C.SH;
     }
     REMOVETREE(DIR);
 }

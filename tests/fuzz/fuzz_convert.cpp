@@ -271,6 +271,8 @@ int64_t FIELDAT(const uint8_t *R, const LAYOUT &L, const char *NAME, bool UNSIGN
         const uint16_t U = uint16_t(P[0] | P[1] << 8);
         return UNSIGNED16 ? int64_t(U) : int64_t(int16_t(U));
     }
+    case ENC::UINT16:
+        return uint16_t(P[0] | P[1] << 8);
     case ENC::BYTE:
     case ENC::BOOL:
         return P[0];

@@ -40,6 +40,8 @@ VALUE DECODE(const std::string &B, size_t AT, const FIELD &FD)
         return int64_t(int32_t(BYTE(0) | BYTE(1) << 8 | BYTE(2) << 16 | BYTE(3) << 24));
     case ENC::INT16:
         return int64_t(int16_t(uint16_t(BYTE(0) | BYTE(1) << 8)));
+    case ENC::UINT16:
+        return int64_t(uint16_t(BYTE(0) | BYTE(1) << 8));
     case ENC::BYTE:
     case ENC::BOOL:
         return int64_t(BYTE(0));
