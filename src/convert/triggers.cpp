@@ -64,11 +64,12 @@ const RECTINDEX &TARGETINDEX()
     if (!HAVETARGETS) {
         for (size_t I = 0; I < TILES.size(); ++I) {
             const Tile &J = TILES[I];
-            if (ZEROTARGET(J))
+            if (ZEROTARGET(J)) {
                 ++ZEROTARGETS;
-            else
-                ADDTOINDEX(TARGETS, uint32_t(I), J.X0, J.Y0, SUB32(J.X1, J.X0),
-                           SUB32(J.Y1, J.Y0));
+            } else {
+                const RECT R = TARGET(J);
+                ADDTOINDEX(TARGETS, uint32_t(I), R.X, R.Y, R.W, R.H);
+            }
         }
         SEALINDEX(TARGETS);
         HAVETARGETS = true;

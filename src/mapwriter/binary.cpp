@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "level/fail.h"
+#include "level/level.h"
 #include "mapwriter/format.h"
 
 int32_t WRCOUNT = 0;
@@ -18,6 +19,11 @@ namespace {
     FAIL(WRPATH + ": " + (E != 0 ? std::strerror(E) : "write failed"));
 }
 
+[[noreturn]] void TOOLARGE()
+{
+    FAIL(WRPATH + ": the map would be larger than 2 GiB, the most the format can address");
+}
+
 int32_t POSITION(std::FILE *F)
 {
     errno = 0;
@@ -25,7 +31,7 @@ int32_t POSITION(std::FILE *F)
     if (P < 0)
         IOFAIL(errno);
     if (P > INT32_MAX)
-        FAIL(WRPATH + ": the map would be larger than 2 GiB, the most the format can address");
+        TOOLARGE();
     return int32_t(P);
 }
 
@@ -44,11 +50,11 @@ void WRITEBYTES(std::FILE *F, const uint8_t *X, int32_t N)
     Z2V_CHECK(N >= 0, "negative byte count");
     // A block past 2 GiB could not be framed; stop before padding goes wrong.
     if (int64_t(WRCOUNT) + N > INT32_MAX)
-        FAIL(WRPATH + ": the map would be larger than 2 GiB, the most the format can address");
+        TOOLARGE();
     errno = 0;
     if (N > 0 && std::fwrite(X, 1, size_t(N), F) != size_t(N))
         IOFAIL(errno);
-    WRCOUNT = int32_t(uint32_t(WRCOUNT) + uint32_t(N));
+    WRCOUNT = ADD32(WRCOUNT, N);
 }
 
 void WRITECHARS(std::FILE *F, const char *X, int32_t N)

@@ -294,6 +294,26 @@ const FIELD *FINDFIELD(const LAYOUT &L, const char *NAME)
     return nullptr;
 }
 
+int64_t FIELDVALUE(const uint8_t *R, const FIELD &F)
+{
+    const uint8_t *P = R + F.OFFSET;
+    switch (F.KIND) {
+    case ENC::INT32:
+        return int32_t(uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 |
+                       uint32_t(P[3]) << 24);
+    case ENC::INT16:
+        return int16_t(uint16_t(P[0] | P[1] << 8));
+    case ENC::UINT16:
+        return uint16_t(P[0] | P[1] << 8);
+    case ENC::BYTE:
+    case ENC::BOOL:
+        return P[0];
+    case ENC::STRING:
+        break;
+    }
+    return 0;
+}
+
 const BLOCKKIND BLOCKKINDS[] = {
     {BLOCK_HEADER, "header", HEADER_RECORD_SIZE, &HEADER_LAYOUT, 1},
     {BLOCK_TEXTURES, "texture", TEXTURE_RECORD_SIZE, &TEXTURE_LAYOUT, -1},

@@ -107,6 +107,9 @@ const LAYOUT *TRIGGERDATALAYOUT(int32_t TYP);
 
 // The field of L called NAME, or null.
 const FIELD *FINDFIELD(const LAYOUT &L, const char *NAME);
+// The number field F holds in the record at R: 32- and 16-bit integers
+// signed, UINT16 and bytes unsigned; 0 for a string field.
+int64_t FIELDVALUE(const uint8_t *R, const FIELD &F);
 
 // What a block of each known type holds. BLOCKKINDS lists them in the order
 // in which they stand in a map (header first, end last), each at most once.

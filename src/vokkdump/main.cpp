@@ -70,14 +70,21 @@ void SEEKTO(uint64_t P)
     POS = P;
 }
 
+// Keeps the reason of the first failed write to standard output; errno is
+// cleared before the write that OK reports on.
+void NOTEOUT(bool OK)
+{
+    if (!OK && OUTERROR == 0)
+        OUTERROR = errno;
+}
+
 void LINE(const std::string &S)
 {
     if (!LISTING)
         return;
     errno = 0;
-    if ((std::fwrite(S.data(), 1, S.size(), stdout) != S.size() ||
-         std::fputc('\n', stdout) == EOF) && OUTERROR == 0)
-        OUTERROR = errno;
+    NOTEOUT(std::fwrite(S.data(), 1, S.size(), stdout) == S.size() &&
+            std::fputc('\n', stdout) != EOF);
 }
 
 // Flushes standard output; a failed write, now or earlier, is reported with
@@ -85,8 +92,7 @@ void LINE(const std::string &S)
 bool FLUSHOUT()
 {
     errno = 0;
-    if (std::fflush(stdout) != 0 && OUTERROR == 0)
-        OUTERROR = errno;
+    NOTEOUT(std::fflush(stdout) == 0);
     if (!std::ferror(stdout))
         return true;
     std::fprintf(stderr, "vokkdump: standard output: %s\n",
@@ -100,8 +106,7 @@ void PROBLEM(uint64_t AT, const std::string &WHAT)
         return;
     ++PROBLEMS;
     errno = 0;
-    if (std::fflush(stdout) != 0 && OUTERROR == 0)  // keeps the two streams in step
-        OUTERROR = errno;
+    NOTEOUT(std::fflush(stdout) == 0);  // keeps the two streams in step
     std::fprintf(stderr, "vokkdump: %s: offset %llu: %s\n", PATH.c_str(),
                  static_cast<unsigned long long>(AT), WHAT.c_str());
 }
@@ -129,27 +134,6 @@ std::string QUOTE(const uint8_t *P, size_t N)
         }
     }
     return S + "\"";
-}
-
-// The value of a numeric field: 32- and 16-bit integers signed, bytes unsigned.
-int64_t VALUE(const uint8_t *R, const FIELD &F)
-{
-    const uint8_t *P = R + F.OFFSET;
-    switch (F.KIND) {
-    case ENC::INT32:
-        return int32_t(uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 |
-                       uint32_t(P[3]) << 24);
-    case ENC::INT16:
-        return int16_t(uint16_t(P[0] | P[1] << 8));
-    case ENC::UINT16:
-        return uint16_t(P[0] | P[1] << 8);
-    case ENC::BYTE:
-    case ENC::BOOL:
-        return P[0];
-    case ENC::STRING:
-        break;
-    }
-    return 0;
 }
 
 // A value by its constant's name where it has one: a bit set as its bits'
@@ -194,7 +178,7 @@ void FIELDS(std::string &S, const LAYOUT &L, const uint8_t *R, uint64_t AT, cons
         S += F.NAME;
         S += '=';
         if (F.KIND != ENC::STRING) {
-            const int64_t V = VALUE(R, F);
+            const int64_t V = FIELDVALUE(R, F);
             S += SHOWVALUE(F.SHOWAS, V);
             if (F.KIND == ENC::BOOL && V > 1)
                 PROBLEM(AT + F.OFFSET, WHO + ": " + F.NAME + " is " + NUM(V) + ", not 0 or 1");
@@ -234,7 +218,7 @@ std::string NONZERO(const uint8_t *P, int32_t FROM, int32_t TO, int32_t &FIRST)
 void TRIGGERRECORD(std::string &S, const uint8_t *R, uint64_t AT, const std::string &WHO)
 {
     FIELDS(S, TRIGGER_HEAD_LAYOUT, R, AT, WHO);
-    const int64_t TYP = VALUE(R, *TRIGGERTYPE);
+    const int64_t TYP = FIELDVALUE(R, *TRIGGERTYPE);
     if (TYP < 1 || TYP > TRIGGER_MAX)
         PROBLEM(AT + TRIGGERTYPE->OFFSET,
                 WHO + ": trigger type " + NUM(TYP) + " is not 1.." + NUM(TRIGGER_MAX));
@@ -259,7 +243,7 @@ void TRIGGERRECORD(std::string &S, const uint8_t *R, uint64_t AT, const std::str
                 WHO + ": non-zero bytes after the " + SHOWTYPE(TYP) + " data");
     }
     if (L == &DOOR_DATA_LAYOUT) {
-        const int64_t ID = VALUE(D, *DOORPANEL);
+        const int64_t ID = FIELDVALUE(D, *DOORPANEL);
         const uint64_t IDAT = DAT + DOORPANEL->OFFSET;
         if (ID < 0)
             PROBLEM(IDAT, WHO + ": panel id " + NUM(ID) + " is negative");
@@ -282,7 +266,7 @@ void RECORD(const BLOCKKIND &K, int64_t INDEX, const uint8_t *R, uint64_t AT)
         if (K.TYPE == BLOCK_PANELS) {
             // Texture id 0 is what the writer gives lifts and untextured
             // walls, with or without a texture block.
-            const int64_t TEX = VALUE(R, *PANELTEX);
+            const int64_t TEX = FIELDVALUE(R, *PANELTEX);
             const uint64_t TAT = AT + PANELTEX->OFFSET;
             if (TEX > 0 && TEXTURECOUNT < 0)
                 PROBLEM(TAT, WHO + ": texture id " + NUM(TEX) +
@@ -333,8 +317,8 @@ void WALK()
             break;
         }
         READ(H, BLOCK_HEADER_SIZE);
-        const int64_t TYPE = VALUE(H, *BLOCKTYPE), RESERVED = VALUE(H, *BLOCKRESERVED),
-                      SIZE = VALUE(H, *BLOCKSIZE);
+        const int64_t TYPE = FIELDVALUE(H, *BLOCKTYPE), RESERVED = FIELDVALUE(H, *BLOCKRESERVED),
+                      SIZE = FIELDVALUE(H, *BLOCKSIZE);
         const BLOCKKIND *K = BLOCKKINDOF(int32_t(TYPE));
         const std::string TYPENAME = K ? BLOCKNAME(K->TYPE) : NUM(TYPE);
         const std::string WHO = K ? BLOCK + " " + TYPENAME : BLOCK;

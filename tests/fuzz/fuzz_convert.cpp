@@ -262,24 +262,9 @@ int64_t FIELDAT(const uint8_t *R, const LAYOUT &L, const char *NAME, bool UNSIGN
 {
     const FIELD *F = FINDFIELD(L, NAME);
     EXPECT(F != nullptr, std::string("no field ") + NAME);
-    const uint8_t *P = R + F->OFFSET;
-    switch (F->KIND) {
-    case ENC::INT32:
-        return int32_t(uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 |
-                       uint32_t(P[3]) << 24);
-    case ENC::INT16: {
-        const uint16_t U = uint16_t(P[0] | P[1] << 8);
-        return UNSIGNED16 ? int64_t(U) : int64_t(int16_t(U));
-    }
-    case ENC::UINT16:
-        return uint16_t(P[0] | P[1] << 8);
-    case ENC::BYTE:
-    case ENC::BOOL:
-        return P[0];
-    case ENC::STRING:
-        break;
-    }
-    FINDING(std::string("field ") + NAME + " is no number");
+    EXPECT(F->KIND != ENC::STRING, std::string("field ") + NAME + " is no number");
+    const int64_t V = FIELDVALUE(R, *F);
+    return UNSIGNED16 && F->KIND == ENC::INT16 ? V & 0xFFFF : V;
 }
 
 struct BLOCKSEEN {

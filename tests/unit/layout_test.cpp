@@ -34,20 +34,9 @@ template <class WRITE> std::string BYTESOF(WRITE W)
 
 VALUE DECODE(const std::string &B, size_t AT, const FIELD &FD)
 {
-    auto BYTE = [&](size_t I) { return uint32_t(uint8_t(B.at(AT + FD.OFFSET + I))); };
-    switch (FD.KIND) {
-    case ENC::INT32:
-        return int64_t(int32_t(BYTE(0) | BYTE(1) << 8 | BYTE(2) << 16 | BYTE(3) << 24));
-    case ENC::INT16:
-        return int64_t(int16_t(uint16_t(BYTE(0) | BYTE(1) << 8)));
-    case ENC::UINT16:
-        return int64_t(uint16_t(BYTE(0) | BYTE(1) << 8));
-    case ENC::BYTE:
-    case ENC::BOOL:
-        return int64_t(BYTE(0));
-    case ENC::STRING:
-        break;
-    }
+    (void)B.at(AT + FD.OFFSET + FD.SIZE - 1);  // the field lies inside what was written
+    if (FD.KIND != ENC::STRING)
+        return FIELDVALUE(reinterpret_cast<const uint8_t *>(B.data()) + AT, FD);
     std::string S = B.substr(AT + FD.OFFSET, FD.SIZE);
     return S.substr(0, S.find('\0'));
 }
