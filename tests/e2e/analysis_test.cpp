@@ -28,14 +28,7 @@ struct ImageCwd {
         O.CWD = DIR;
         return RUNPROGRAM(BIN, ARGS, O);
     }
-    std::vector<std::string> LIST() const
-    {
-        std::vector<std::string> R;
-        for (const auto &E : std::filesystem::directory_iterator(DIR))
-            R.push_back(E.path().filename().string());
-        std::sort(R.begin(), R.end());
-        return R;
-    }
+    std::vector<std::string> LIST() const { return LISTNAMES(DIR); }
     std::string DIR;
 };
 

@@ -41,14 +41,7 @@ struct Cwd {
         return RUNPROGRAM(BIN, ARGS, O);
     }
     // Names in the folder, sorted.
-    std::vector<std::string> LIST() const
-    {
-        std::vector<std::string> R;
-        for (const auto &E : std::filesystem::directory_iterator(DIR))
-            R.push_back(E.path().filename().string());
-        std::sort(R.begin(), R.end());
-        return R;
-    }
+    std::vector<std::string> LIST() const { return LISTNAMES(DIR); }
     std::string DIR;
 };
 

@@ -63,15 +63,6 @@ std::string MAP(int N = 0)
 const std::string PROGRESS = "magic...\nheader...\n";
 const std::string OLDMAP = "MAP\x01 an older, longer map " + std::string(5000, 'x');
 
-std::vector<std::string> LISTDIR(const std::string &D)
-{
-    std::vector<std::string> R;
-    std::error_code E;
-    for (const auto &X : std::filesystem::directory_iterator(D, E))
-        R.push_back(X.path().filename().string());
-    std::sort(R.begin(), R.end());
-    return R;
-}
 using Names = std::vector<std::string>;
 
 // Compares file contents, naming the first differing offset instead of dumping both.
@@ -135,7 +126,7 @@ TEST_F(OutputFile, ReplacesAnOlderLongerMapWhole)
     EXPECT_EQ(R.OUT, PROGRESS);
     EXPECT_EQ(R.ERR, "");
     EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), MAP())) << "no byte of the older map remains";
-    EXPECT_EQ(LISTDIR(DIR), (Names{"e1m1.map", "level.qmt"})) << "no temporary file is left";
+    EXPECT_EQ(LISTNAMES(DIR), (Names{"e1m1.map", "level.qmt"})) << "no temporary file is left";
 }
 
 // A file-size limit makes a write fail with EFBIG wherever it falls; the
@@ -161,7 +152,7 @@ TEST_F(OutputFile, FileSizeLimitFailsTheRunAndKeepsTheOlderMap)
         EXPECT_EQ(R.ERR, "zarn2vokk: e1m1.map: File too large\n") << C.WHERE;
         EXPECT_EQ(R.OUT.rfind(PROGRESS, 0), 0u) << C.WHERE << ": " << R.OUT;
         EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), OLDMAP)) << C.WHERE;
-        EXPECT_EQ(LISTDIR(DIR), (Names{"e1m1.map", "level.qmt"})) << C.WHERE;
+        EXPECT_EQ(LISTNAMES(DIR), (Names{"e1m1.map", "level.qmt"})) << C.WHERE;
     }
     // A limit of exactly the map's size is no failure: nothing is written beyond the map.
     const RunResult R = RUN("e1m1.map", long(MAP(300).size()));
@@ -175,7 +166,7 @@ TEST_F(OutputFile, FileSizeLimitLeavesNoNewMap)
     const RunResult R = RUN("new.map", 2048);
     EXPECT_EQ(R.STATUS, 1);
     EXPECT_EQ(R.ERR, "zarn2vokk: new.map: File too large\n");
-    EXPECT_EQ(LISTDIR(DIR), (Names{"level.qmt"}));
+    EXPECT_EQ(LISTNAMES(DIR), (Names{"level.qmt"}));
 }
 
 TEST_F(OutputFile, FullFileSystem)
@@ -190,12 +181,12 @@ TEST_F(OutputFile, FullFileSystem)
     EXPECT_EQ(R.STATUS, 1);
     EXPECT_EQ(R.ERR, "zarn2vokk: fs/e1m1.map: No space left on device\n");
     EXPECT_EQ(READFILE(AT("fs/e1m1.map")), "an older map");
-    EXPECT_EQ(LISTDIR(AT("fs")), (Names{"e1m1.map"})) << "no temporary file is left";
+    EXPECT_EQ(LISTNAMES(AT("fs")), (Names{"e1m1.map"})) << "no temporary file is left";
 
     R = RUN("fs/new.map");
     EXPECT_EQ(R.STATUS, 1);
     EXPECT_EQ(R.ERR, "zarn2vokk: fs/new.map: No space left on device\n");
-    EXPECT_EQ(LISTDIR(AT("fs")), (Names{"e1m1.map"}));
+    EXPECT_EQ(LISTNAMES(AT("fs")), (Names{"e1m1.map"}));
 
     // A file system filled to the last block fails even the smallest map.
     LEVELFILE(0);
@@ -213,7 +204,7 @@ TEST_F(OutputFile, FullFileSystem)
     EXPECT_EQ(R.STATUS, 1);
     EXPECT_EQ(R.ERR, "zarn2vokk: fs/e1m1.map: No space left on device\n");
     EXPECT_EQ(READFILE(AT("fs/e1m1.map")), "an older map");
-    EXPECT_EQ(LISTDIR(AT("fs")), (Names{"e1m1.map", "filler"}));
+    EXPECT_EQ(LISTNAMES(AT("fs")), (Names{"e1m1.map", "filler"}));
 
     ::unlink(AT("fs/filler").c_str());
     R = RUN("fs/e1m1.map");
@@ -241,8 +232,8 @@ TEST_F(OutputFile, CannotCreateStopsBeforeAnyProgressLine)
         EXPECT_EQ(R.OUT, "") << C.OUT;
         EXPECT_EQ(R.ERR, C.ERR) << C.OUT;
     }
-    EXPECT_EQ(LISTDIR(DIR), (Names{"level.qmt", "plain", "sub"}));
-    EXPECT_EQ(LISTDIR(AT("sub")), Names{});
+    EXPECT_EQ(LISTNAMES(DIR), (Names{"level.qmt", "plain", "sub"}));
+    EXPECT_EQ(LISTNAMES(AT("sub")), Names{});
 }
 
 TEST_F(OutputFile, ReadOnlyFileSystem)
@@ -261,7 +252,7 @@ TEST_F(OutputFile, ReadOnlyFileSystem)
         EXPECT_EQ(R.ERR, "zarn2vokk: " + std::string(OUT) + ": Read-only file system\n");
     }
     EXPECT_EQ(READFILE(AT("ro/e1m1.map")), "an older map");
-    EXPECT_EQ(LISTDIR(AT("ro")), (Names{"e1m1.map"}));
+    EXPECT_EQ(LISTNAMES(AT("ro")), (Names{"e1m1.map"}));
 }
 
 TEST_F(OutputFile, NoPermission)
@@ -288,7 +279,7 @@ TEST_F(OutputFile, NoPermission)
     }
     EXPECT_EQ(READFILE(AT("locked/e1m1.map")), "an older map");
     EXPECT_EQ(READFILE(AT("readonly.map")), "a read-only map");
-    EXPECT_EQ(LISTDIR(AT("locked")), (Names{"e1m1.map"}));
+    EXPECT_EQ(LISTNAMES(AT("locked")), (Names{"e1m1.map"}));
     ::chmod(AT("locked").c_str(), 0755);
 }
 
@@ -305,7 +296,7 @@ TEST_F(OutputFile, MapHeldByAnotherProcessIsRefused)
         EXPECT_EQ(R.OUT, "");
         EXPECT_EQ(R.ERR, "zarn2vokk: e1m1.map: the file is in use by another process\n");
         EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), OLDMAP));
-        EXPECT_EQ(LISTDIR(DIR), (Names{"e1m1.map", "level.qmt"}));
+        EXPECT_EQ(LISTNAMES(DIR), (Names{"e1m1.map", "level.qmt"}));
     }
     ::close(FD);  // releases the lock
     const RunResult R = RUN("e1m1.map");
@@ -364,8 +355,8 @@ TEST_F(OutputFile, SymbolicLinksAreFollowed)
         EXPECT_TRUE(S_ISLNK(MODEOF(AT(LINK)))) << LINK << " stays a link";
     EXPECT_EQ(std::filesystem::read_symlink(AT("current.map")), "maps/v1.map");
     EXPECT_EQ(std::filesystem::read_symlink(AT("next.map")), "maps/v2.map");
-    EXPECT_EQ(LISTDIR(DIR), (Names{"alias.map", "current.map", "level.qmt", "maps", "next.map"}));
-    EXPECT_EQ(LISTDIR(AT("maps")), (Names{"v1.map", "v2.map"}));
+    EXPECT_EQ(LISTNAMES(DIR), (Names{"alias.map", "current.map", "level.qmt", "maps", "next.map"}));
+    EXPECT_EQ(LISTNAMES(AT("maps")), (Names{"v1.map", "v2.map"}));
 }
 
 TEST_F(OutputFile, DevicesAreWrittenInPlace)
@@ -379,7 +370,7 @@ TEST_F(OutputFile, DevicesAreWrittenInPlace)
     ASSERT_EQ(::stat("/dev/null", &AFTER), 0);
     EXPECT_TRUE(S_ISCHR(AFTER.st_mode) && AFTER.st_rdev == BEFORE.st_rdev)
         << "/dev/null is still the device";
-    const Names DEV = LISTDIR("/dev");
+    const Names DEV = LISTNAMES("/dev");
     EXPECT_TRUE(std::none_of(DEV.begin(), DEV.end(),
                              [](const std::string &N) { return N.rfind(".null.", 0) == 0; }))
         << "no temporary file beside the device";
@@ -412,7 +403,7 @@ TEST_F(OutputFile, FifoWithAReaderGetsTheWholeMap)
     EXPECT_EQ(R.STATUS, 0) << R.ERR;
     EXPECT_TRUE(SAME(GOT, MAP(300))) << "the reader gets the exact map";
     EXPECT_TRUE(S_ISFIFO(MODEOF(AT("pipe.map")))) << "the FIFO is not renamed over";
-    EXPECT_EQ(LISTDIR(DIR), (Names{"level.qmt", "pipe.map"}));
+    EXPECT_EQ(LISTNAMES(DIR), (Names{"level.qmt", "pipe.map"}));
 }
 
 // Progress that cannot be printed fails the run before the map is put in place.
@@ -427,7 +418,7 @@ TEST_F(OutputFile, UnprintableProgressKeepsTheOlderMap)
     EXPECT_EQ(R.STATUS, 1);
     EXPECT_EQ(R.ERR, "zarn2vokk: standard output: No space left on device\n");
     EXPECT_TRUE(SAME(READFILE(AT("old.map")), OLDMAP));
-    EXPECT_EQ(LISTDIR(DIR), (Names{"level.qmt", "old.map"}));
+    EXPECT_EQ(LISTNAMES(DIR), (Names{"level.qmt", "old.map"}));
 }
 
 // A closed standard output must not become the map's descriptor: the
@@ -440,7 +431,7 @@ TEST_F(OutputFile, ClosedStandardStreams)
     const RunResult R = RUNPROGRAM("/bin/sh", {"-c", "exec \"$0\" level.qmt new.map >&-", BIN}, O);
     EXPECT_EQ(R.STATUS, 1);
     EXPECT_EQ(R.ERR, "zarn2vokk: standard output: Bad file descriptor\n");
-    EXPECT_EQ(LISTDIR(DIR), (Names{"level.qmt"}));
+    EXPECT_EQ(LISTNAMES(DIR), (Names{"level.qmt"}));
     // Closed standard input and error: the map is written whole, nothing added.
     const RunResult E =
         RUNPROGRAM("/bin/sh", {"-c", "exec \"$0\" level.qmt new.map <&- 2>&-", BIN}, O);
@@ -472,7 +463,7 @@ TEST_F(OutputFile, AnotherUsersMapInAStickyFolder)
     EXPECT_EQ(R.OUT, "");
     EXPECT_EQ(R.ERR, "zarn2vokk: shared/e1m1.map: Operation not permitted\n");
     EXPECT_EQ(READFILE(AT("shared/e1m1.map")), "root's map");
-    EXPECT_EQ(LISTDIR(AT("shared")), (Names{"e1m1.map"}));
+    EXPECT_EQ(LISTNAMES(AT("shared")), (Names{"e1m1.map"}));
     // A map of one's own there is replaced as usual.
     const RunResult N = RUNPROGRAM(BIN, {"level.qmt", "shared/mine.map"}, O);
     EXPECT_EQ(N.STATUS, 0) << N.ERR;
@@ -489,7 +480,7 @@ TEST_F(OutputFile, LongestNameIsWritten)
     const RunResult R = RUN(NAME);
     EXPECT_EQ(R.STATUS, 0) << R.ERR;
     EXPECT_TRUE(SAME(READFILE(AT(NAME)), MAP(3)));
-    EXPECT_EQ(LISTDIR(DIR), (Names{"level.qmt", NAME}));
+    EXPECT_EQ(LISTNAMES(DIR), (Names{"level.qmt", NAME}));
 }
 
 // A lock someone holds on /dev/null is no reason to refuse writing there.

@@ -223,20 +223,6 @@ const Damaged DAMAGED[] = {
      nullptr, nullptr},
 };
 
-std::vector<std::string> SPLIT(const std::string &S)
-{
-    std::vector<std::string> L;
-    size_t B = 0;
-    while (B < S.size()) {
-        size_t E = S.find('\n', B);
-        if (E == std::string::npos)
-            E = S.size();
-        L.push_back(S.substr(B, E - B));
-        B = E + 1;
-    }
-    return L;
-}
-
 TEST(Vokkdump, DamagedMaps)
 {
     const std::string DIR = MAKETEMPDIR();
@@ -253,7 +239,7 @@ TEST(Vokkdump, DamagedMaps)
         for (const std::string &P : C.PROBLEMS)
             WANT += "vokkdump: " + PATH + ": " + P + "\n";
         EXPECT_EQ(R.ERR, WANT) << C.WHAT;
-        const std::vector<std::string> OUT = SPLIT(R.OUT);
+        const std::vector<std::string> OUT = SPLITLINES(R.OUT);
         ASSERT_FALSE(OUT.empty()) << C.WHAT;
         EXPECT_EQ(OUT[0].rfind("signature \"", 0), 0u) << C.WHAT;
         if (C.LINE) {
@@ -279,7 +265,7 @@ TEST(Vokkdump, NulBytesInTextAreShownNotReported)
     const RunResult R = RUNPROGRAM(DUMP, {DIR + "/nul.map"});
     EXPECT_EQ(R.STATUS, 0);
     EXPECT_EQ(R.ERR, "");
-    const std::vector<std::string> OUT = SPLIT(R.OUT);
+    const std::vector<std::string> OUT = SPLITLINES(R.OUT);
     ASSERT_EQ(OUT.size(), 6u) << R.OUT;
     EXPECT_EQ(OUT[2], "  header 0 NAME=\"N\\x07\\x00me\" AUTHOR=\"\" DESC=\"D\" MUSIC=\"\" "
                       "SKY=\"\" WIDTH=640 HEIGHT=480");

@@ -51,20 +51,6 @@ void SAME(const std::string &WHAT, const std::string &EXPECTED, const std::strin
     FAILED(WHAT + " differs\n--- expected\n" + SHOW(EXPECTED) + "\n--- actual\n" + SHOW(ACTUAL));
 }
 
-std::vector<std::string> LINES(const std::string &S)
-{
-    std::vector<std::string> L;
-    size_t B = 0;
-    while (B < S.size()) {
-        size_t E = S.find('\n', B);
-        if (E == std::string::npos)
-            E = S.size();
-        L.push_back(S.substr(B, E - B));
-        B = E + 1;
-    }
-    return L;
-}
-
 uint32_t LE32(const std::string &M, size_t AT)
 {
     uint32_t V = 0;
@@ -142,9 +128,9 @@ int main(int argc, char **argv)
     std::vector<std::string> ARGS = {"level.qmt"};
     const std::string ARGFILE = READFILE(CASE + "/args", &HAVE);
     if (HAVE)
-        ARGS = LINES(ARGFILE);
+        ARGS = SPLITLINES(ARGFILE);
     std::string MAPNAME = READFILE(CASE + "/mapname", &HAVE);
-    MAPNAME = HAVE ? LINES(MAPNAME).at(0) : "MAP01";
+    MAPNAME = HAVE ? SPLITLINES(MAPNAME).at(0) : "MAP01";
 
     const RunResult R = RUNPROGRAM(BIN, ARGS, {WORK, -1});
     const std::string STATUS = READFILE(CASE + "/expected.status", &HAVE);

@@ -1,5 +1,6 @@
 #include "support/run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,29 @@ bool EXISTS(const std::string &PATH)
 {
     struct stat ST;
     return ::lstat(PATH.c_str(), &ST) == 0;
+}
+
+std::vector<std::string> SPLITLINES(const std::string &S)
+{
+    std::vector<std::string> L;
+    size_t B = 0;
+    while (B < S.size()) {
+        size_t E = S.find('\n', B);
+        if (E == std::string::npos)
+            E = S.size();
+        L.push_back(S.substr(B, E - B));
+        B = E + 1;
+    }
+    return L;
+}
+
+std::vector<std::string> LISTNAMES(const std::string &D)
+{
+    std::vector<std::string> R;
+    for (const auto &X : std::filesystem::directory_iterator(D))
+        R.push_back(X.path().filename().string());
+    std::sort(R.begin(), R.end());
+    return R;
 }
 
 std::string MAKETEMPDIR()

@@ -26,6 +26,10 @@ RunResult RUNPROGRAM(const std::string &PROG, const std::vector<std::string> &AR
 std::string READFILE(const std::string &PATH, bool *OK = nullptr);
 void WRITEFILE(const std::string &PATH, const std::string &DATA);
 bool EXISTS(const std::string &PATH);
+// The lines of S without their line feeds; a last line needs none.
+std::vector<std::string> SPLITLINES(const std::string &S);
+// The names in directory D, sorted; throws when it cannot be read.
+std::vector<std::string> LISTNAMES(const std::string &D);
 // A fresh empty directory under the system's temporary folder.
 std::string MAKETEMPDIR();
 void REMOVETREE(const std::string &PATH);
