@@ -95,6 +95,28 @@ std::string READERROR(const std::string &PATH)
 
 uint32_t BITS(float F) { return std::bit_cast<uint32_t>(F); }
 
+// The fields a tile gets from the file; the reals compared bit for bit, so
+// that -0 and 0 differ.
+struct TileFields {
+    int32_t T, S, X, Y;
+    float SX, SY;
+    int32_t X0, Y0, X1, Y1;
+};
+
+void EXPECTFIELDS(const Tile &G, const TileFields &W)
+{
+    EXPECT_EQ(G.T, W.T);
+    EXPECT_EQ(G.S, W.S);
+    EXPECT_EQ(G.X, W.X);
+    EXPECT_EQ(G.Y, W.Y);
+    EXPECT_EQ(BITS(G.SX), BITS(W.SX));
+    EXPECT_EQ(BITS(G.SY), BITS(W.SY));
+    EXPECT_EQ(G.X0, W.X0);
+    EXPECT_EQ(G.Y0, W.Y0);
+    EXPECT_EQ(G.X1, W.X1);
+    EXPECT_EQ(G.Y1, W.Y1);
+}
+
 const std::string CTRLZ = "\x1a"; // ends the file wherever it stands
 
 // ---------------------------------------------------------------------------
@@ -118,12 +140,7 @@ TEST_P(HallLevel, ReadsEveryField)
     for (const Texture &X : TEXTURES)
         EXPECT_TRUE(X.W == 0 && X.H == 0 && X.ID == 0 && X.FLAGS == 0);
 
-    struct Row {
-        int32_t T, S, X, Y;
-        float SX, SY;
-        int32_t X0, Y0, X1, Y1;
-    };
-    const Row WANT[] = {
+    const TileFields WANT[] = {
         {0, 1, 0, 448, 0.0f, 0.0f, 0, 0, 0, 0},
         {0, 2, 320, 384, 0.0f, 0.0f, 0, 0, 0, 0},
         {11, 0, 100, 420, 0.0f, 0.0f, 0, 0, 0, 0},
@@ -134,18 +151,8 @@ TEST_P(HallLevel, ReadsEveryField)
     ASSERT_EQ(TILES.size(), std::size(WANT));
     for (size_t I = 0; I < TILES.size(); ++I) {
         const Tile &G = TILES[I];
-        const Row &W = WANT[I];
         SCOPED_TRACE("tile " + std::to_string(I));
-        EXPECT_EQ(G.T, W.T);
-        EXPECT_EQ(G.S, W.S);
-        EXPECT_EQ(G.X, W.X);
-        EXPECT_EQ(G.Y, W.Y);
-        EXPECT_EQ(BITS(G.SX), BITS(W.SX));
-        EXPECT_EQ(BITS(G.SY), BITS(W.SY));
-        EXPECT_EQ(G.X0, W.X0);
-        EXPECT_EQ(G.Y0, W.Y0);
-        EXPECT_EQ(G.X1, W.X1);
-        EXPECT_EQ(G.Y1, W.Y1);
+        EXPECTFIELDS(G, WANT[I]);
         EXPECT_FALSE(G.DOOR);
         EXPECT_FALSE(G.SWITCH);
         EXPECT_EQ(G.ID, 0);
@@ -453,10 +460,7 @@ TEST(Reader, RecordLengths)
     };
     // clang-format on
     READMAP(D.WRITE(HEAD() + LINES(BODY)));
-    struct Row {
-        int32_t T, S, X, Y;
-        float SX, SY;
-        int32_t X0, Y0, X1, Y1;
+    struct Row : TileFields {
         int64_t LINE;
     };
     const Row WANT[] = {
@@ -478,16 +482,7 @@ TEST(Reader, RecordLengths)
         const Tile &G = TILES[I];
         const Row &W = WANT[I];
         SCOPED_TRACE("tile " + std::to_string(I));
-        EXPECT_EQ(G.T, W.T);
-        EXPECT_EQ(G.S, W.S);
-        EXPECT_EQ(G.X, W.X);
-        EXPECT_EQ(G.Y, W.Y);
-        EXPECT_EQ(BITS(G.SX), BITS(W.SX));
-        EXPECT_EQ(BITS(G.SY), BITS(W.SY));
-        EXPECT_EQ(G.X0, W.X0);
-        EXPECT_EQ(G.Y0, W.Y0);
-        EXPECT_EQ(G.X1, W.X1);
-        EXPECT_EQ(G.Y1, W.Y1);
+        EXPECTFIELDS(G, W);
         EXPECT_EQ(TILELINE[I], W.LINE);
     }
 }
