@@ -100,18 +100,25 @@ void BM_READMAP(benchmark::State &ST)
         benchmark::Counter(double(ST.iterations()) * TILECOUNT, benchmark::Counter::kIsRate);
 }
 
+// Reads the file at PATH into BUF, as much as fits; the bytes read.
+size_t READALL(const std::string &PATH, std::vector<char> &BUF)
+{
+    const int FD = ::open(PATH.c_str(), O_RDONLY);
+    size_t DONE = 0;
+    ssize_t N;
+    while ((N = ::read(FD, BUF.data() + DONE, BUF.size() - DONE)) > 0)
+        DONE += size_t(N);
+    ::close(FD);
+    return DONE;
+}
+
 // The floor: the same bytes through read() into one buffer, nothing parsed.
 void BM_READBASELINE(benchmark::State &ST)
 {
     const LevelFile &L = LEVEL();
     std::vector<char> BUF(L.SIZE);
     for (auto _ : ST) {
-        const int FD = ::open(L.PATH.c_str(), O_RDONLY);
-        size_t DONE = 0;
-        ssize_t N;
-        while ((N = ::read(FD, BUF.data() + DONE, BUF.size() - DONE)) > 0)
-            DONE += size_t(N);
-        ::close(FD);
+        const size_t DONE = READALL(L.PATH, BUF);
         benchmark::DoNotOptimize(BUF.data());
         if (DONE != L.SIZE)
             ST.SkipWithError("short read");
@@ -126,12 +133,7 @@ void BM_SPLITBASELINE(benchmark::State &ST)
     const LevelFile &L = LEVEL();
     std::vector<char> BUF(L.SIZE);
     for (auto _ : ST) {
-        const int FD = ::open(L.PATH.c_str(), O_RDONLY);
-        size_t DONE = 0;
-        ssize_t N;
-        while ((N = ::read(FD, BUF.data() + DONE, BUF.size() - DONE)) > 0)
-            DONE += size_t(N);
-        ::close(FD);
+        const size_t DONE = READALL(L.PATH, BUF);
         int64_t SUM = 0;
         const char *P = BUF.data(), *E = P + DONE;
         while (P < E) {
