@@ -161,9 +161,9 @@ std::string SHOWN()
 
 bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
 
-} // namespace
-
-bool PARSEINTLINE(std::string_view L, int32_t &V)
+// 0 for a valid integer line, 1 for one that is not an integer, 2 for an
+// integer outside the int32 range.
+int SCANINT(std::string_view L, int32_t &V)
 {
     size_t I = 0;
     while (I < L.size() && (L[I] == ' ' || L[I] == '\t'))
@@ -172,21 +172,25 @@ bool PARSEINTLINE(std::string_view L, int32_t &V)
     if (I < L.size() && (L[I] == '+' || L[I] == '-'))
         NEG = L[I++] == '-';
     if (I == L.size())
-        return false;
+        return 1;
     // Accumulate the magnitude; anything past 2^31 is out of range.
     uint64_t M = 0;
     for (; I < L.size(); ++I) {
         if (!ISDIGIT(L[I]))
-            return false;
+            return 1;
         M = M * 10 + uint64_t(L[I] - '0');
         if (M > (uint64_t(1) << 31))
             M = (uint64_t(1) << 31) + 1; // saturate; keep checking the syntax
     }
     if (NEG ? M > (uint64_t(1) << 31) : M > uint64_t(INT32_MAX))
-        return false;
+        return 2;
     V = NEG ? int32_t(-int64_t(M)) : int32_t(M);
-    return true;
+    return 0;
 }
+
+} // namespace
+
+bool PARSEINTLINE(std::string_view L, int32_t &V) { return SCANINT(L, V) == 0; }
 
 namespace {
 
@@ -271,18 +275,11 @@ int PARSEREALLINE(std::string_view L, float &V)
 void READINT(int32_t &I, const char *WHAT)
 {
     READLINE();
-    if (PARSEINTLINE(RDVIEW, I))
+    const int R = SCANINT(RDVIEW, I);
+    if (R == 0)
         return;
     // A well-formed number that does not fit gets the range in the message.
-    size_t J = 0;
-    while (J < RDVIEW.size() && (RDVIEW[J] == ' ' || RDVIEW[J] == '\t'))
-        ++J;
-    if (J < RDVIEW.size() && (RDVIEW[J] == '+' || RDVIEW[J] == '-'))
-        ++J;
-    bool WELLFORMED = J < RDVIEW.size();
-    for (; J < RDVIEW.size() && WELLFORMED; ++J)
-        WELLFORMED = ISDIGIT(RDVIEW[J]);
-    if (WELLFORMED)
+    if (R == 2)
         LINEFAIL(std::string("expected an integer from -2147483648 to 2147483647 for ") + WHAT +
                  ", found " + SHOWN());
     LINEFAIL(std::string("expected an integer for ") + WHAT + ", found " + SHOWN());
