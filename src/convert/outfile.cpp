@@ -79,12 +79,14 @@ void REMOVETEMP()
 }
 
 // Stops the run after undoing everything OPENMAP has done so far.
-[[noreturn]] void OUTFAIL(int E)
+[[noreturn]] void OUTSTOP(const std::string &WHY)
 {
     REMOVETEMP();
     RELEASE();
-    FAIL(MAPNAME + ": " + std::strerror(E != 0 ? E : EIO));
+    FAIL(MAPNAME + ": " + WHY);
 }
+
+[[noreturn]] void OUTFAIL(int E) { OUTSTOP(std::strerror(E != 0 ? E : EIO)); }
 
 std::string DIRNAME(const std::string &P)
 {
@@ -114,10 +116,8 @@ mode_t NEWFILEMODE()
 void LOCKORREFUSE(int FD)
 {
     if (::flock(FD, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        REMOVETEMP();
-        RELEASE();
         ::close(FD);
-        FAIL(MAPNAME + ": the file is in use by another process");
+        OUTSTOP("the file is in use by another process");
     }
 }
 
