@@ -12,7 +12,9 @@
 #include "convert/signalguard.h"
 #include "convert/spool.h"
 #include "level/fail.h"
+#include "level/level.h"
 #include "mapwriter/binary.h"
+#include "mapwriter/format.h"
 
 namespace {
 
@@ -98,6 +100,32 @@ std::string linkEnd(const std::string &name)
     stopErrno(ELOOP);
 }
 
+// Whether the file open on FD starts with the map signature; an empty file
+// counts as one, there being nothing to lose.
+bool holdsMapOrNothing(int fd)
+{
+    char head[4];
+    size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::pread(fd, head + got, sizeof head - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            stopErrno(errno);
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    return got == 0 || (got == sizeof head && std::memcmp(head, MAP_SIGNATURE, 4) == 0);
+}
+
+bool isLevelBeingRead(const struct stat &map)
+{
+    struct stat level;
+    return !INPUTFILE.empty() && ::stat(INPUTFILE.c_str(), &level) == 0 &&
+           level.st_dev == map.st_dev && level.st_ino == map.st_ino;
+}
+
 std::FILE *openSpooled(const std::string &path)
 {
     out.heldFd = openSpoolTarget(path);
@@ -154,6 +182,8 @@ std::FILE *OPENMAP(const std::string &FNAME)
 
     mode_t mode = newFileMode();
     if (exists) {
+        if (isLevelBeingRead(st))
+            stop("is the level being converted; give the map another name");
         // Replacing by rename would not need the map to be writable; a
         // read-only map is refused all the same.
         if (::faccessat(AT_FDCWD, out.mapTarget.c_str(), W_OK, AT_EACCESS) != 0)
@@ -168,6 +198,10 @@ std::FILE *OPENMAP(const std::string &FNAME)
             stopErrno(EPERM);
         mode = st.st_mode & 07777;
         out.heldFd = ::open(out.mapTarget.c_str(), O_RDONLY | O_CLOEXEC);
+        // Only a file that can be read can be seen not to be a map.
+        if (out.heldFd >= 0 && !holdsMapOrNothing(out.heldFd))
+            stop("exists and is not a map (it does not start with \"MAP\" and byte 1); "
+                 "remove it first to replace it");
         if (out.heldFd < 0)
             out.heldFd = ::open(out.mapTarget.c_str(), O_WRONLY | O_CLOEXEC);  // a write-only map
         // Refuses a file that another process holds locked. A file system
