@@ -344,20 +344,24 @@ TEST_F(OutputFile, SymbolicLinksAreFollowed)
     // A dangling chain of two links: the map is made where the last one points.
     ASSERT_EQ(::symlink("next.map", AT("alias.map").c_str()), 0);
     ASSERT_EQ(::symlink("maps/v2.map", AT("next.map").c_str()), 0);
+    // A dangling link by absolute path, resolved from the root, not from its folder.
+    ASSERT_EQ(::symlink(AT("maps/v3.map").c_str(), AT("maps/abs.map").c_str()), 0);
 
-    for (const char *OUT : {"current.map", "alias.map"}) {
+    for (const char *OUT : {"current.map", "alias.map", "maps/abs.map"}) {
         const RunResult R = RUN(OUT);
         EXPECT_EQ(R.STATUS, 0) << OUT << ": " << R.ERR;
         EXPECT_EQ(R.OUT, PROGRESS) << OUT;
     }
     EXPECT_TRUE(SAME(READFILE(AT("maps/v1.map")), MAP()));
     EXPECT_TRUE(SAME(READFILE(AT("maps/v2.map")), MAP()));
-    for (const char *LINK : {"current.map", "alias.map", "next.map"})
+    EXPECT_TRUE(SAME(READFILE(AT("maps/v3.map")), MAP()));
+    for (const char *LINK : {"current.map", "alias.map", "next.map", "maps/abs.map"})
         EXPECT_TRUE(S_ISLNK(MODEOF(AT(LINK)))) << LINK << " stays a link";
     EXPECT_EQ(std::filesystem::read_symlink(AT("current.map")), "maps/v1.map");
     EXPECT_EQ(std::filesystem::read_symlink(AT("next.map")), "maps/v2.map");
     EXPECT_EQ(LISTNAMES(DIR), (Names{"alias.map", "current.map", "level.qmt", "maps", "next.map"}));
-    EXPECT_EQ(LISTNAMES(AT("maps")), (Names{"v1.map", "v2.map"}));
+    EXPECT_EQ(std::filesystem::read_symlink(AT("maps/abs.map")), AT("maps/v3.map"));
+    EXPECT_EQ(LISTNAMES(AT("maps")), (Names{"abs.map", "v1.map", "v2.map", "v3.map"}));
 }
 
 TEST_F(OutputFile, DevicesAreWrittenInPlace)
