@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="cmake ninja-build g++ make pkg-config libsdl1.2-dev libsdl-image1.2-dev
-libgtest-dev libbenchmark-dev python3 libpng-dev chromium"
+libgtest-dev libbenchmark-dev python3 libpng-dev chromium time"
 
 MISSING=""
 for P in $PACKAGES; do

@@ -40,7 +40,7 @@ int run(int argc, char **argv)
     MapModel model;
     try {
         mapread::FileSource source(o.map);
-        model = readModel(source);
+        model = readModel(source, o.svg);
     } catch (const mapread::ReadError &e) {
         std::fprintf(stderr, "vokkrender: %s: %s\n", o.map.c_str(), e.what());
         return 2;

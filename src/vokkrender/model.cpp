@@ -1,10 +1,23 @@
 #include "vokkrender/model.h"
 
+#include <vector>
+
 namespace {
 
+// Fields are looked up by name once per layout and name, not per record.
 int64_t field(const LAYOUT &l, const char *name, const uint8_t *r)
 {
-    const FIELD *f = FINDFIELD(l, name);
+    struct Entry {
+        const LAYOUT *layout;
+        const char *name;
+        const FIELD *field;
+    };
+    static thread_local std::vector<Entry> cache;
+    for (const Entry &e : cache)
+        if (e.layout == &l && e.name == name)
+            return e.field ? FIELDVALUE(r, *e.field) : 0;
+    cache.push_back({&l, name, FINDFIELD(l, name)});
+    const FIELD *f = cache.back().field;
     return f ? FIELDVALUE(r, *f) : 0;
 }
 
@@ -22,7 +35,7 @@ std::string stringField(const LAYOUT &l, const char *name, const uint8_t *r)
 
 class Builder : public mapread::MapVisitor {
 public:
-    explicit Builder(MapModel &m) : m_(m) {}
+    Builder(MapModel &m, bool keepLines) : m_(m), keepLines_(keepLines) {}
     void line(const std::string &) override {}
     void block(const mapread::Block &b) override
     {
@@ -51,11 +64,11 @@ public:
             PanelRec p;
             p.r = {field(PANEL_LAYOUT, "X", r), field(PANEL_LAYOUT, "Y", r),
                    field(PANEL_LAYOUT, "W", r), field(PANEL_LAYOUT, "H", r)};
-            p.tex = field(PANEL_LAYOUT, "TEX", r);
-            p.typ = field(PANEL_LAYOUT, "TYP", r);
-            p.flags = field(PANEL_LAYOUT, "FLAGS", r);
-            p.line = text;
-            m_.panels.push_back(std::move(p));
+            p.tex = int32_t(field(PANEL_LAYOUT, "TEX", r));
+            p.typ = int32_t(field(PANEL_LAYOUT, "TYP", r));
+            p.flags = int32_t(field(PANEL_LAYOUT, "FLAGS", r));
+            m_.panels.push_back(p);
+            keep(m_.lines.panels, text);
             if (firstOfKind_)
                 ++m_.panelIds;
             break;
@@ -63,15 +76,16 @@ public:
         case BLOCK_ITEMS:
         case BLOCK_AREAS: {
             const LAYOUT &l = k.TYPE == BLOCK_ITEMS ? ITEM_LAYOUT : AREA_LAYOUT;
-            PointRec p{field(l, "X", r), field(l, "Y", r), field(l, "TYP", r), text};
-            (k.TYPE == BLOCK_ITEMS ? m_.items : m_.areas).push_back(std::move(p));
+            const PointRec p{field(l, "X", r), field(l, "Y", r), int32_t(field(l, "TYP", r))};
+            (k.TYPE == BLOCK_ITEMS ? m_.items : m_.areas).push_back(p);
+            keep(k.TYPE == BLOCK_ITEMS ? m_.lines.items : m_.lines.areas, text);
             break;
         }
         case BLOCK_TRIGGERS: {
             TriggerRec t;
             const LAYOUT &h = TRIGGER_HEAD_LAYOUT;
             t.r = {field(h, "X", r), field(h, "Y", r), field(h, "W", r), field(h, "H", r)};
-            t.typ = field(h, "TYP", r);
+            t.typ = int32_t(field(h, "TYP", r));
             const uint8_t *d = r + TRIGGER_HEAD_SIZE;
             const LAYOUT *l = TRIGGERDATALAYOUT(int32_t(t.typ));
             if (l == &DOOR_DATA_LAYOUT)
@@ -81,8 +95,8 @@ public:
                 t.target = {field(*l, "X", d), field(*l, "Y", d), field(*l, "W", d),
                             field(*l, "H", d)};
             }
-            t.line = text;
-            m_.triggers.push_back(std::move(t));
+            m_.triggers.push_back(t);
+            keep(m_.lines.triggers, text);
             break;
         }
         default:
@@ -91,17 +105,23 @@ public:
     }
 
 private:
+    void keep(std::vector<std::string> &lines, const std::string &text)
+    {
+        if (keepLines_)
+            lines.push_back(text);
+    }
     MapModel &m_;
+    bool keepLines_;
     unsigned seen_ = 0;
     bool firstOfKind_ = false;
 };
 
 } // namespace
 
-MapModel readModel(mapread::MapSource &source)
+MapModel readModel(mapread::MapSource &source, bool keepLines)
 {
     MapModel m;
-    Builder b(m);
+    Builder b(m, keepLines);
     mapread::readMap(source, b);
     return m;
 }

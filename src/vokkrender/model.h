@@ -13,20 +13,23 @@ struct Rect {
 
 struct PanelRec {
     Rect r;
-    int64_t tex = 0, typ = 0, flags = 0;
-    std::string line;
+    int32_t tex = 0, typ = 0, flags = 0;
 };
 struct PointRec {  // an item or an area
-    int64_t x = 0, y = 0, typ = 0;
-    std::string line;
+    int64_t x = 0, y = 0;
+    int32_t typ = 0;
 };
 struct TriggerRec {
     Rect r;
-    int64_t typ = 0;
+    int32_t typ = 0;
     int64_t panelId = -1;  // door, trap and lift types: the panel they move
     bool hasTarget = false;  // press and on/off types: the area they act on
     Rect target;
-    std::string line;
+};
+
+// The vokkdump lines of one kind of record, by record index; empty unless asked for.
+struct Lines {
+    std::vector<std::string> panels, items, areas, triggers;
 };
 
 struct MapModel {
@@ -37,11 +40,13 @@ struct MapModel {
     int64_t panelIds = 0;          // records of the first panel block
     std::vector<PointRec> items, areas;
     std::vector<TriggerRec> triggers;
+    Lines lines;
     std::vector<mapread::Problem> problems;
 };
 
-// Reads the map; throws mapread::ReadError.
-MapModel readModel(mapread::MapSource &source);
+// Reads the map, keeping the records' lines when keepLines; throws
+// mapread::ReadError.
+MapModel readModel(mapread::MapSource &source, bool keepLines);
 
 // Where a texture's image is looked for: the stored name without its leading
 // ':' and up to its first zero byte, '\' turned into '/', under dir (none for

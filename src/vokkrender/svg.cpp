@@ -170,7 +170,7 @@ bool writeSvg(std::FILE *f, const Scene &s)
             const PanelKind k = panelKind(p.typ);
             w.put("<g id=\"p" + std::to_string(i) + "\" class=\"panel " + panelKindName(k) +
                   "\">");
-            w.title(p.line);
+            w.title(m.lines.panels[i]);
             if (p.r.w > 0 && p.r.h > 0) {
                 if (s.panelHidden(p)) {
                     w.rect(p.r, "fill=\"" + cssColour(panelColour(k)) + "\" fill-opacity=\"" +
@@ -204,7 +204,7 @@ bool writeSvg(std::FILE *f, const Scene &s)
             const Rgba col = triggerColour(t.typ);
             w.put("<g id=\"t" + std::to_string(i) + "\" class=\"trigger " + triggerGroup(t.typ) +
                   "\"" + (target.empty() ? "" : " data-target=\"" + target + "\"") + ">");
-            w.title(t.line);
+            w.title(m.lines.triggers[i]);
             w.rect(t.r, "fill=\"" + cssColour(col) + "\" fill-opacity=\"" +
                             opacity(TRIGGER_FILL_ALPHA) + "\"");
             w.inset(t.r, "stroke=\"" + cssColour(col) + "\"");
@@ -247,7 +247,7 @@ bool writeSvg(std::FILE *f, const Scene &s)
         for (size_t i = 0; i < m.items.size(); ++i) {
             const PointRec &p = m.items[i];
             w.put("<g id=\"i" + std::to_string(i) + "\" class=\"item\">");
-            w.title(p.line);
+            w.title(m.lines.items[i]);
             w.put("<circle cx=\"" + num(double(p.x) + ITEM_SIZE / 2.0) + "\" cy=\"" +
                   num(double(p.y) + ITEM_SIZE / 2.0) + "\" r=\"" + r + "\" fill=\"" +
                   cssColour(itemColour(p.typ)) + "\" shape-rendering=\"auto\"/></g>\n");
@@ -258,7 +258,7 @@ bool writeSvg(std::FILE *f, const Scene &s)
             const double cx = double(p.x) + ITEM_SIZE / 2.0, cy = double(p.y) + ITEM_SIZE / 2.0;
             const double dd = (MARKER_RADIUS + 1) / s.scale;
             w.put("<g id=\"a" + std::to_string(i) + "\" class=\"area\">");
-            w.title(p.line);
+            w.title(m.lines.areas[i]);
             w.put("<polygon points=\"" + num(cx) + "," + num(cy - dd) + " " + num(cx + dd) + "," +
                   num(cy) + " " + num(cx) + "," + num(cy + dd) + " " + num(cx - dd) + "," +
                   num(cy) + "\" fill=\"" + cssColour(areaColour(p.typ)) +
