@@ -32,7 +32,8 @@ void FAILED(const std::string &WHAT)
 std::string SHOW(const std::string &S)
 {
     std::string R;
-    for (unsigned char C : S) {
+    for (const char CH : S) {
+        const auto C = static_cast<unsigned char>(CH);
         if (C == '\n')
             R += "\\n\n";
         else if (C >= 32 && C < 127)
