@@ -77,9 +77,10 @@ TEST(AnalysisE2E, WarningsInListOrder)
     ASSERT_EQ(R.STATUS, 0) << R.OUT << R.ERR;
 
     std::string EXPECTED;
-    for (const char *P : {"img/missing.png", "img/truncated.png", "", "img/folder.png"})
+    for (const char *P : {"img/missing.png", "img/truncated.png", ""})
         EXPECTED += std::string("warning: texture ") + P + " not loaded: " +
                     LOADERROR(C.DIR, P) + "\n";
+    EXPECTED += "warning: texture img/folder.png not loaded: not a regular file\n";
     EXPECTED += "warning: tile 1 (line 18): texture index 9 names no texture of the level, "
                 "drawn with the built-in 16x16 texture\n"
                 "warning: tile 2 (line 22): unknown kind 60, left out of the map\n"

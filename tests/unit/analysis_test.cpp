@@ -99,9 +99,12 @@ TEST(Textures, FailedLoadsWarnInListOrder)
     SETTEXTURES(NAMES);
     const std::string OUT = CAPTURED(MEASURETEXTURES);
 
+    // A folder is refused before the image library sees it.
     std::string EXPECTED;
     for (const std::string &N : NAMES)
-        if (N.find("tga_") == std::string::npos && N.find("gif_") == std::string::npos)
+        if (N.find("folder") != std::string::npos)
+            EXPECTED += "warning: texture " + N + " not loaded: not a regular file\n";
+        else if (N.find("tga_") == std::string::npos && N.find("gif_") == std::string::npos)
             EXPECTED += LOADWARNING(N);
     EXPECT_EQ(OUT, EXPECTED);
     EXPECT_NE(OUT.find("warning: texture  not loaded: "), std::string::npos)
