@@ -53,7 +53,7 @@ void cleanUp()
 [[noreturn]] void stop(const std::string &why)
 {
     cleanUp();
-    FAIL(out.mapName + ": " + why);
+    stopRun(out.mapName + ": " + why);
 }
 
 [[noreturn]] void stopErrno(int error) { stop(std::strerror(error != 0 ? error : EIO)); }

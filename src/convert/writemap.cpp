@@ -99,7 +99,7 @@ void WRITEMAP(const std::string &FNAME)
         // before the map replaces an older one.
         errno = 0;
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            FAIL(std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
+            stopRun(std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
     } catch (...) {
         ABORTMAP(F);
         throw;

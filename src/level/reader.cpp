@@ -28,7 +28,7 @@ int64_t RDTILE = -1;     // index of the tile being read, -1 outside the tile re
 
 constexpr unsigned char CTRLZ = 26;
 
-[[noreturn]] void SYSFAIL(int E) { FAIL(RDPATH + ": " + std::strerror(E)); }
+[[noreturn]] void SYSFAIL(int E) { stopRun(RDPATH + ": " + std::strerror(E)); }
 
 // Makes sure a byte is buffered, unless the file is exhausted.
 bool FILL()
@@ -155,7 +155,7 @@ std::string SHOWN()
 
 [[noreturn]] void LINEFAIL(const std::string &MSG)
 {
-    FAIL(RDPATH + ":" + std::to_string(RDLINE) + ": " +
+    stopRun(RDPATH + ":" + std::to_string(RDLINE) + ": " +
          (RDTILE >= 0 ? "tile " + std::to_string(RDTILE) + ": " : std::string()) + MSG);
 }
 
