@@ -92,7 +92,7 @@ void WRITECONTENT(std::FILE *F)
 void WRITEMAP(const std::string &FNAME)
 {
     WRPATH = FNAME;
-    std::FILE *F = OPENMAP(FNAME);
+    std::FILE *F = openMap(FNAME);
     try {
         WRITECONTENT(F);
         // Progress that cannot be shown is a failed run, so it must fail
@@ -101,8 +101,8 @@ void WRITEMAP(const std::string &FNAME)
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
             stopRun(std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
     } catch (...) {
-        ABORTMAP(F);
+        abortMap(F);
         throw;
     }
-    COMMITMAP(F);
+    commitMap(F);
 }
