@@ -7,6 +7,8 @@
 #include "level/fail.h"
 #include "level/level.h"
 #include "mapwriter/format.h"
+#include "mapwriter/records.h"
+#include "mapwriter/triggers.h"
 
 int32_t WRCOUNT = 0;
 int32_t WRFIXUP = 0;
@@ -119,4 +121,12 @@ void WRITEEND(std::FILE *F)
 {
     BEGINBLOCK(F, BLOCK_END);
     ENDBLOCK(F);
+}
+
+void RESETWRITER()
+{
+    WRCOUNT = 0;
+    WRFIXUP = 0;
+    WRTAG = 0;
+    WRPANELS = 0;
 }

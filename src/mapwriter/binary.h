@@ -19,3 +19,8 @@ int32_t BOOLTOINT(bool X);
 void BEGINBLOCK(std::FILE *F, uint8_t T);
 void ENDBLOCK(std::FILE *F);
 void WRITEEND(std::FILE *F);
+
+// Sets the writer's state (WRCOUNT, WRFIXUP, WRTAG, WRPANELS) back to what it
+// is at program start, dropping a block left open by a failed run; every map
+// starts with it.
+void RESETWRITER();

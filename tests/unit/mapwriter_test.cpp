@@ -26,13 +26,7 @@ using Bytes = std::vector<uint8_t>;
 // A fresh temporary stream, with the writer state as a run starts it.
 struct Out {
     std::FILE *F;
-    Out() : F(std::tmpfile())
-    {
-        WRCOUNT = 0;
-        WRFIXUP = 0;
-        WRTAG = 0;
-        WRPANELS = 0;
-    }
+    Out() : F(std::tmpfile()) { RESETWRITER(); }
     ~Out() { std::fclose(F); }
     Out(const Out &) = delete;
     Out &operator=(const Out &) = delete;
@@ -583,7 +577,7 @@ TEST(MapWriteFailures, EveryFaultIsReported)
         // A full device: the buffered bytes fail when ENDBLOCK seeks.
         std::FILE *F = std::fopen("/dev/full", "wb");
         ASSERT_NE(F, nullptr);
-        WRFIXUP = 0;
+        RESETWRITER();
         EXPECT_EQ(ERRORFROM([&] {
                       WRITEBYTES(F, MAP_SIGNATURE, 4);
                       BEGINBLOCK(F, BLOCK_HEADER);
@@ -606,7 +600,7 @@ TEST(MapWriteFailures, EveryFaultIsReported)
         int P[2];
         ASSERT_EQ(pipe(P), 0);
         std::FILE *F = fdopen(P[1], "wb");
-        WRFIXUP = 0;
+        RESETWRITER();
         EXPECT_EQ(ERRORFROM([&] { BEGINBLOCK(F, BLOCK_HEADER); }),
                   "out/e1m1.map: Illegal seek");
         std::fclose(F);
