@@ -45,7 +45,7 @@ struct WorkFolder {
     WorkFolder(const WorkFolder &) = delete;
     WorkFolder &operator=(const WorkFolder &) = delete;
 
-    std::string PATH(const std::string &NAME) const { return DIR + "/" + NAME; }
+    std::string PATH(const std::string &fileName) const { return DIR + "/" + fileName; }
     // Runs PROGRAM with ARGS, this folder as its working directory.
     RunResult RUN(const std::vector<std::string> &ARGS) const;
     // The names in the folder, sorted.
