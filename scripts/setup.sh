@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="cmake ninja-build g++ make pkg-config libsdl1.2-dev libsdl-image1.2-dev
-libgtest-dev libbenchmark-dev"
+libgtest-dev libbenchmark-dev clang libclang-rt-dev"
 
 MISSING=""
 for P in $PACKAGES; do

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds and runs every test twice: a normal build, then one under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Ends with ctest's summary.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then runs every fuzz target
+# for a bounded time (scripts/fuzz.sh). Ends with the fuzzing summary.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
@@ -19,4 +20,6 @@ echo "== tests (release build)"
 (cd build/release && ctest -j "$JOBS" --output-on-failure) || STATUS=1
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer build)"
 (cd build/sanitize && ctest -j "$JOBS" --output-on-failure) || STATUS=1
+echo "== fuzzing (clang, libFuzzer with ASan + UBSan: ${FUZZ_TIME:-60} s per target, fixed seed)"
+sh scripts/fuzz.sh || STATUS=1
 exit $STATUS
