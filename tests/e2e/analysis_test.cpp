@@ -16,20 +16,8 @@ const std::string BIN = Z2V_BIN;
 const std::string IMAGES = Z2V_FIXTURES "/images";
 
 // A working folder that sees the test images as img/, removed at the end.
-struct ImageCwd {
-    ImageCwd() : DIR(MAKETEMPDIR())
-    {
-        std::filesystem::create_directory_symlink(IMAGES, DIR + "/img");
-    }
-    ~ImageCwd() { REMOVETREE(DIR); }
-    RunResult RUN(const std::vector<std::string> &ARGS) const
-    {
-        RunOptions O;
-        O.CWD = DIR;
-        return RUNPROGRAM(BIN, ARGS, O);
-    }
-    std::vector<std::string> LIST() const { return LISTNAMES(DIR); }
-    std::string DIR;
+struct ImageCwd : WorkFolder {
+    ImageCwd() : WorkFolder(BIN) { std::filesystem::create_directory_symlink(IMAGES, PATH("img")); }
 };
 
 // What the image library says about a path that fails to load, asked of the

@@ -267,6 +267,8 @@ TEST(Doors, SubtypeDecidesTheMarks)
     int32_t KIND = ZARN_COLLIDE;
     for (const SubtypeCase &C : SUBTYPES) {
         SIZEDTEXTURES();
+        // Cleared each time, or after the first case the flag checks could not fail.
+        HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
         // Every trigger kind moves walls alike.
         SETTILES({WALL(ZARN_WALL, 0, 0, 0), TRIGGER(KIND, C.S, 0, 0, 16, 16)});
         KIND = KIND == ZARN_NOACT ? ZARN_COLLIDE : KIND + 1;
