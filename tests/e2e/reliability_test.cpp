@@ -180,6 +180,40 @@ TEST(SpecialTextures, FifoAndDevicesEndPromptlyAsNotLoaded)
     ::close(writer);
 }
 
+// ---- The image library's size limits --------------------------------------
+
+// The library refuses a surface 16384 or more pixels wide or 65536 or more
+// high with "Out of memory": such a wall is 16x16, as for every failed image.
+TEST(ImageLimits, TooWideOrTooHighIsNotLoaded)
+{
+    const std::string dump = Z2V_DUMP;
+    if (dump.empty())
+        GTEST_SKIP() << "needs vokkdump";
+    TempDir d;
+    std::filesystem::create_directory_symlink(images, d.path + "/img");
+    WRITEFILE(d.path + "/level.qmt", "Limits\n\n64\n64\n\n\n5\n"
+                                     "img/limit_16383x1.png\nimg/limit_16384x1.png\n"
+                                     "img/limit_1x65535.png\nimg/limit_1x65536.png\n"
+                                     "0\n1\n0\n0\n0\n2\n0\n16\n0\n3\n0\n32\n0\n4\n0\n48\n");
+    RunOptions o;
+    o.CWD = d.path;
+    const RunResult r = RUNPROGRAM(bin, {"level.qmt", "MAP"}, o);
+    ASSERT_EQ(r.STATUS, 0) << r.OUT << r.ERR;
+    EXPECT_EQ(r.OUT, "warning: texture img/limit_16384x1.png not loaded: Out of memory\n"
+                     "warning: texture img/limit_1x65536.png not loaded: Out of memory\n"
+                     "magic...\nheader...\ntextures...\npanels...\n");
+    const RunResult v = RUNPROGRAM(dump, {d.path + "/MAP"});
+    ASSERT_EQ(v.STATUS, 0) << v.ERR;
+    std::vector<std::string> sizes;
+    for (const std::string &line : SPLITLINES(v.OUT))
+        if (line.rfind("  panel ", 0) == 0) {
+            const size_t w = line.find(" W=");
+            sizes.push_back(line.substr(w + 1, line.find(" TEX=") - w - 1));
+        }
+    EXPECT_EQ(sizes, (std::vector<std::string>{"W=16383 H=1", "W=16 H=16", "W=1 H=-1",
+                                               "W=16 H=16"}));
+}
+
 // ---- Signals while the map is being written -------------------------------
 
 // A level of a million walls on the built-in texture: no image to load, and
