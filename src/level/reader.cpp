@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <new>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
@@ -160,6 +161,27 @@ std::string SHOWN()
 }
 
 bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
+
+// A tile record is at least four lines of two bytes, so a regular file of
+// SIZE bytes holds at most SIZE / 8 + 1 records: reserving that keeps the
+// tile arrays from being copied as they grow, and costs no memory beyond
+// what the tiles use, since pages that are never written are never mapped in.
+// Where the address space is too tight for that, the arrays simply grow.
+void RESERVETILES(const struct stat &ST)
+{
+    if (!S_ISREG(ST.st_mode) || ST.st_size <= 0)
+        return;
+    const uint64_t MOST = uint64_t(ST.st_size) / 8 + 1;
+    if (MOST > (uint64_t(1) << 32))
+        return;
+    try {
+        TILES.reserve(size_t(MOST));
+        TILELINE.reserve(size_t(MOST));
+    } catch (const std::bad_alloc &) {
+        TILES.shrink_to_fit();
+        TILELINE.shrink_to_fit();
+    }
+}
 
 // 0 for a valid integer line, 1 for one that is not an integer, 2 for an
 // integer outside the int32 range.
@@ -321,7 +343,7 @@ void READMAP(const std::string &FNAME)
     while (RDFD < 0 && errno == EINTR);
     if (RDFD < 0)
         SYSFAIL(errno);
-    struct stat ST;
+    struct stat ST = {};
     if (::fstat(RDFD, &ST) == 0 && S_ISDIR(ST.st_mode)) {
         ::close(RDFD);
         SYSFAIL(EISDIR);
@@ -350,6 +372,7 @@ void READMAP(const std::string &FNAME)
             READLINE();
             TEXTURES[size_t(I)].NAME = RDVIEW;
         }
+        RESERVETILES(ST);
         while (!ATEND()) {
             RDTILE = int64_t(TILES.size());
             TILELINE.push_back(RDLINE + 1);
