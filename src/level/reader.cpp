@@ -294,8 +294,40 @@ int PARSEREALLINE(std::string_view L, float &V)
     return 0;
 }
 
+namespace {
+
+// The common integer line, a few digits with an optional minus sign and a
+// line feed, all in the buffer: read and converted in one scan. Anything else
+// (blanks, a plus sign, CR endings, ten digits or more, the buffer's end) is
+// left to READLINE and SCANINT. Returns false when it read nothing.
+bool QUICKINT(int32_t &I)
+{
+    const unsigned char *B = RDBUF + RDPOS;
+    const size_t N = RDLEN - RDPOS;
+    if (N < 12)
+        return false;
+    size_t K = B[0] == '-' ? 1 : 0;
+    const size_t FIRST = K;
+    uint32_t V = 0;
+    while (K < FIRST + 9 && B[K] >= '0' && B[K] <= '9')
+        V = V * 10 + uint32_t(B[K++] - '0');
+    if (K == FIRST || B[K] != '\n')
+        return false;
+    I = FIRST != 0 ? -int32_t(V) : int32_t(V);
+    ++RDLINE;
+    RDMISSING = false;
+    RDTEXT.clear();
+    RDVIEW = std::string_view(reinterpret_cast<const char *>(B), K);
+    RDPOS += K + 1;
+    return true;
+}
+
+} // namespace
+
 void READINT(int32_t &I, const char *WHAT)
 {
+    if (QUICKINT(I))
+        return;
     READLINE();
     const int R = SCANINT(RDVIEW, I);
     if (R == 0)
