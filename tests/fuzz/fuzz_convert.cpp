@@ -530,6 +530,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     EXPECT(::mkdir(FZOUTDIR.c_str(), 0700) == 0, "cannot make " + FZOUTDIR);
     EXPECT(std::freopen(FZSTDOUT.c_str(), "w+", stdout) != nullptr, "cannot redirect stdout");
     std::atexit(CLEANUP);
+    textureImageLoader = IMG_Load;  // the stand-in above, not the file loader
     return 0;
 }
 
