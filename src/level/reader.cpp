@@ -368,6 +368,7 @@ void READMAP(const std::string &FNAME)
     WIDTH = HEIGHT = 0;
     TEXTURES = {};
     TILES = {};
+    TRIGGERFIELDS = {};
     TILELINE = {};
     HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
     do
@@ -416,15 +417,16 @@ void READMAP(const std::string &FNAME)
             READINT(T.X, "X");
             READINT(T.Y, "Y");
             if (ISTRIGGERKIND(T.T)) {
-                READFLOAT(T.SX, "SX");
-                READFLOAT(T.SY, "SY");
+                TriggerFields &G = T.setFields();
+                READFLOAT(G.SX, "SX");
+                READFLOAT(G.SY, "SY");
                 if (T.S != ZARN_EXIT) {
-                    READINT(T.X0, "X0");
-                    READINT(T.Y0, "Y0");
+                    READINT(G.X0, "X0");
+                    READINT(G.Y0, "Y0");
                 }
                 if (T.S != ZARN_EXIT && T.S != ZARN_TELEPORT) {
-                    READINT(T.X1, "X1");
-                    READINT(T.Y1, "Y1");
+                    READINT(G.X1, "X1");
+                    READINT(G.Y1, "Y1");
                 }
             }
         }
