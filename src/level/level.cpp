@@ -4,6 +4,7 @@
 
 std::vector<Texture> TEXTURES;
 std::vector<Tile> TILES;
+std::vector<TriggerFields> TRIGGERFIELDS;
 std::vector<int64_t> TILELINE;
 
 std::string NAME, DESC, MUSIC, SKY;

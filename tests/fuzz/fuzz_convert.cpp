@@ -147,7 +147,7 @@ struct BOX {
     int32_t X, Y, W, H;
 };
 
-BOX TARGETOF(const Tile &T) { return {T.X0, T.Y0, SUB32(T.X1, T.X0), SUB32(T.Y1, T.Y0)}; }
+BOX TARGETOF(const Tile &T) { return {T.X0(), T.Y0(), SUB32(T.X1(), T.X0()), SUB32(T.Y1(), T.Y0())}; }
 
 BOX WALLOF(const Tile &T)
 {
@@ -166,8 +166,8 @@ bool KNOWNSUBTYPE(int32_t S)
 bool OWNDAMAGEAREA(const Tile &T)
 {
     const BOX R = TARGETOF(T);
-    return T.X == T.X0 && T.Y == T.Y0 && double(T.SX) * 16.0 == double(R.W) &&
-           double(T.SY) * 16.0 == double(R.H);
+    return T.X == T.X0() && T.Y == T.Y0() && double(T.SX()) * 16.0 == double(R.W) &&
+           double(T.SY()) * 16.0 == double(R.H);
 }
 
 void CHECKDOORMARKS()
@@ -228,7 +228,7 @@ int64_t PLAINDAMAGEWARNINGS()
         if (!ISTRIGGERKIND(T.T) || T.S != ZARN_DAMAGE || OWNDAMAGEAREA(T))
             continue;
         for (size_t J = 0; J < TILES.size(); ++J)
-            N += J != I && OVERLAP({T.X0, T.Y0, 16, 16}, TARGETOF(TILES[J]));
+            N += J != I && OVERLAP({T.X0(), T.Y0(), 16, 16}, TARGETOF(TILES[J]));
     }
     return N;
 }
