@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "analysis/doors.h"
+#include "analysis/warnings.h"
 #include "level/level.h"
 #include "mapwriter/format.h"
 
@@ -38,11 +39,9 @@ void MEASURETEXTURES()
             T.W = 16;
             T.H = 16;
             const char *E = NULINNAME ? "the name holds a NUL byte" : IMG_GetError();
-            std::fputs("warning: texture ", stdout);
-            std::fwrite(PATH.data(), 1, PATH.size(), stdout);
-            std::fputs(" not loaded: ", stdout);
-            std::fputs(E != nullptr ? E : "", stdout);
-            std::fputc('\n', stdout);
+            const std::string REASON = E != nullptr ? E : "";
+            reportAnalysisWarning({AnalysisWarning::Kind::textureNotLoaded, I,
+                                   "texture " + PATH + " not loaded: " + REASON, REASON});
         }
         T.ID = int32_t(I - 1);
         T.FLAGS = 0;

@@ -141,13 +141,43 @@ void TIMEDDOOR(std::FILE *F, const Tile &T, const RECT &AREA, int32_t ACT)
     WRX = ADD32(WRX, CELL);
 }
 
-void DAMAGECASE(std::FILE *F, const Tile &T, size_t SELF, const RECT &AREA, int32_t ACT)
+} // namespace
+
+bool DAMAGESOWNAREA(const Tile &T)
 {
     const RECT R = TARGET(T);
     // The products are compared exactly, before the area is rounded.
-    const bool OWNAREA = T.X == T.X0 && T.Y == T.Y0 && double(T.SX) * 16.0 == double(R.W) &&
-                         double(T.SY) * 16.0 == double(R.H);
-    if (OWNAREA) {
+    return T.X == T.X0 && T.Y == T.Y0 && double(T.SX) * 16.0 == double(R.W) &&
+           double(T.SY) * 16.0 == double(R.H);
+}
+
+size_t DAMAGEPRESSWARNINGS(size_t SELF)
+{
+    const Tile &T = TILES[SELF];
+    if (DAMAGESOWNAREA(T))
+        return 0;
+    // The lines are all alike, so only their number matters.
+    const RECTINDEX &IX = TARGETINDEX();
+    QUERYINDEX(IX, T.X0, T.Y0, 16, 16, HITS);
+    size_t LINES = HITS.size();
+    if (std::binary_search(HITS.begin(), HITS.end(), uint32_t(SELF)))
+        --LINES;
+    if (ISCOLLIDE(T.X0, T.Y0, 16, 16, 0, 0, 0, 0))
+        LINES += ZEROTARGETS - (ZEROTARGET(T) ? 1 : 0);
+    return LINES;
+}
+
+bool ISKNOWNTRIGGER(int32_t S)
+{
+    return (S >= ZARN_CLOSEDOOR && S <= ZARN_EXIT) || ISTIMEDDOOR(S) || ISDELAYEDEXTENDER(S);
+}
+
+namespace {
+
+void DAMAGECASE(std::FILE *F, const Tile &T, size_t SELF, const RECT &AREA, int32_t ACT)
+{
+    const RECT R = TARGET(T);
+    if (DAMAGESOWNAREA(T)) {
         HEAD(F, {T.X, T.Y, R.W, R.H}, 1, TRIGGER_DAMAGE, ACT);
         DAMAGETRIGGER(F, 666, 0, 0);
         ENDTRIGGER(F);
@@ -158,15 +188,8 @@ void DAMAGECASE(std::FILE *F, const Tile &T, size_t SELF, const RECT &AREA, int3
     HEAD(F, R, 1, TRIGGER_DAMAGE, 0);
     DAMAGETRIGGER(F, 999, 0, 0);
     ENDTRIGGER(F);
-    // One line per other tile whose target rectangle the press takes in; the
-    // lines are all alike, so only their number matters.
-    const RECTINDEX &IX = TARGETINDEX();
-    QUERYINDEX(IX, T.X0, T.Y0, 16, 16, HITS);
-    size_t LINES = HITS.size();
-    if (std::binary_search(HITS.begin(), HITS.end(), uint32_t(SELF)))
-        --LINES;
-    if (ISCOLLIDE(T.X0, T.Y0, 16, 16, 0, 0, 0, 0))
-        LINES += ZEROTARGETS - (ZEROTARGET(T) ? 1 : 0);
+    // One line per other tile whose target rectangle the press takes in.
+    const size_t LINES = DAMAGEPRESSWARNINGS(SELF);
     for (size_t I = 0; I < LINES; ++I)
         // "waring: " is how this message has always been spelled; scripts match it.
         std::printf("waring: trigger damage may activate triggers at %dx%d\n", int(T.X0),
@@ -178,7 +201,9 @@ void CONVERTTRIGGER(std::FILE *F, const Tile &T, size_t SELF)
     const RECT AREA = {T.X, T.Y, UNITSTOPIXELS(T.SX), UNITSTOPIXELS(T.SY)};
     const int32_t ACT = ZARN2VOKK_ACT[T.T];
     const int32_t S = T.S;
-    if (S == ZARN_EXIT) {
+    if (!ISKNOWNTRIGGER(S)) {
+        std::printf("warning: unknown ZARN trigger %d\n", int(S));
+    } else if (S == ZARN_EXIT) {
         HEAD(F, AREA, 1, TRIGGER_EXIT, ACT);
         EXITTRIGGER(F, "");
         ENDTRIGGER(F);
@@ -195,10 +220,8 @@ void CONVERTTRIGGER(std::FILE *F, const Tile &T, size_t SELF)
         const bool DELAYED = ISDELAYEDEXTENDER(S);
         HEAD(F, AREA, 1, DELAYED ? TRIGGER_PRESS : ZARN2VOKK_TRIG[S], ACT);
         PRESSDATA(F, TARGET(T), SECTOTICK(DELAYED ? S - 500 : 0), S == ZARN_RANDOM);
-    } else if (S == ZARN_DAMAGE) {
-        DAMAGECASE(F, T, SELF, AREA, ACT);
     } else {
-        std::printf("warning: unknown ZARN trigger %d\n", int(S));
+        DAMAGECASE(F, T, SELF, AREA, ACT);
     }
 }
 
