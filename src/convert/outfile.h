@@ -1,14 +1,16 @@
 // The map file of a run. A regular file is written under a temporary name
-// beside it and renamed over it only once complete, so that a failed run
-// leaves no partial map and an older map of that name untouched. A device or
-// a FIFO cannot be replaced by a rename and may not seek: the map is built in
-// an unnamed temporary file and copied to it whole at the end.
+// beside it (convert/signalguard.h) and renamed over it only once complete, so
+// that a failed run leaves no partial map and an older map of that name
+// untouched. A device or a FIFO is written through a spool (convert/spool.h).
+// The level being read and an existing file that is not a map are never
+// replaced.
 #pragma once
 #include <cstdio>
 #include <string>
 
 // Creates the stream for the map FNAME, held with an exclusive lock. Fails
-// with "FNAME: reason" when the map cannot be created; nothing is left behind.
+// with "FNAME: reason" when the map cannot or may not be created; nothing is
+// left behind.
 std::FILE *OPENMAP(const std::string &FNAME);
 // Flushes, syncs and closes the stream and puts the map in place; on failure
 // it cleans up as ABORTMAP does before it stops the run.

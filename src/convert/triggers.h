@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
-extern int32_t WRX;  // left X of the next free timer column
+// Left X of the next free timer column; WRITETRIGGERS starts it at 0.
+extern int32_t WRX;
 
 // Writes the trigger block (and its progress line) when the level has triggers.
 void WRITETRIGGERS(std::FILE *F);
@@ -14,14 +16,11 @@ void WRITETRIGGERS(std::FILE *F);
 // held to the int32 range.
 int32_t UNITSTOPIXELS(float V);
 
-// What the trigger conversion warns about, asked without writing anything
-// (for checking tools). The subtypes it converts; any other one is reported
-// as an unknown trigger and left out.
+// What the trigger conversion warns about, asked without writing a map (for
+// checking tools). The subtypes it converts: any other one is reported as an
+// unknown trigger and left out of the map.
 bool ISKNOWNTRIGGER(int32_t S);
-// A damage trigger that damages its own area needs no press.
-struct Tile;
-bool DAMAGESOWNAREA(const Tile &T);
-// How many "waring: trigger damage ..." lines the damage trigger tile I gives:
-// the other tiles whose target rectangle its press takes in. Needs the
-// analysed level.
-size_t DAMAGEPRESSWARNINGS(size_t I);
+// For every tile, how many "waring: trigger damage may activate triggers at"
+// lines the conversion prints for it (0 but for damage triggers with a
+// separate zone). Needs the analysed level.
+std::vector<size_t> DAMAGEPRESSWARNINGS();

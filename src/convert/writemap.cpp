@@ -92,6 +92,7 @@ void WRITECONTENT(std::FILE *F)
 void WRITEMAP(const std::string &FNAME)
 {
     WRPATH = FNAME;
+    resetWriter();
     std::FILE *F = OPENMAP(FNAME);
     try {
         WRITECONTENT(F);

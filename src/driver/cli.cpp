@@ -2,26 +2,18 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "level/level.h"
 
 namespace {
 
-[[noreturn]] void QUIT(int STATUS)
-{
-    if (!FLUSHOUTPUT())
-        STATUS = 1;
-    std::exit(STATUS);
-}
-
 [[noreturn]] void USAGEERROR(const std::string &MSG)
 {
     std::fputs("zarn2vokk: ", stdout);
     std::fwrite(MSG.data(), 1, MSG.size(), stdout);
     std::fputc('\n', stdout);
-    QUIT(1);
+    throw ExitRequest{1};
 }
 
 } // namespace
@@ -44,7 +36,7 @@ void HELP()
                "    -l  list textures used on map and exit\n"
                "    -h  show this help\n",
                stdout);
-    QUIT(0);
+    throw ExitRequest{0};
 }
 
 void PARSEARGS(const std::vector<std::string> &ARGS)

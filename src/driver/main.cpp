@@ -57,6 +57,9 @@ int main(int argc, char **argv)
             ANALYSE();
             WRITEMAP(OUTPUTFILE);
         }
+    } catch (const ExitRequest &E) {
+        // A usage text or an argument error that did not reach its reader is no success.
+        return FLUSHOUTPUT() ? E.STATUS : 1;
     } catch (const RunError &E) {
         std::fflush(stdout);
         std::fprintf(stderr, "zarn2vokk: %s\n", E.what());

@@ -383,6 +383,16 @@ void READMAP(const std::string &FNAME)
     RDEOF = false;
     RDLINE = 0;
     RDTILE = -1;
+    // A level replaces whatever an earlier READMAP of this process left.
+    NAME.clear();
+    DESC.clear();
+    MUSIC.clear();
+    SKY.clear();
+    WIDTH = HEIGHT = 0;
+    TEXTURES = {};
+    TILES = {};
+    TILELINE = {};
+    HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
     do
         RDFD = ::open(FNAME.c_str(), O_RDONLY | O_CLOEXEC);
     while (RDFD < 0 && errno == EINTR);

@@ -6,24 +6,26 @@
 
 int32_t WRPANELS = 0;
 
-void WRITEHEADER(std::FILE *F, const std::string &NAME, const std::string &AUTHOR,
-                 const std::string &DESC, const std::string &MUS, const std::string &SKY,
+// The level's NAME, DESC and SKY are in scope here, so the parameters that
+// carry the record's own values are named apart from them.
+void WRITEHEADER(std::FILE *F, const std::string &MAPNAME, const std::string &AUTHOR,
+                 const std::string &MAPDESC, const std::string &MUS, const std::string &MAPSKY,
                  int32_t W, int32_t H)
 {
     BEGINBLOCK(F, BLOCK_HEADER);
-    WRITEANSISTRING(F, NAME, HEADER_NAME_LEN);
+    WRITEANSISTRING(F, MAPNAME, HEADER_NAME_LEN);
     WRITEANSISTRING(F, AUTHOR, HEADER_AUTHOR_LEN);
-    WRITEANSISTRING(F, DESC, HEADER_DESC_LEN);
+    WRITEANSISTRING(F, MAPDESC, HEADER_DESC_LEN);
     WRITEANSISTRING(F, MUS, HEADER_MUSIC_LEN);
-    WRITEANSISTRING(F, SKY, HEADER_SKY_LEN);
+    WRITEANSISTRING(F, MAPSKY, HEADER_SKY_LEN);
     WRITEINT16(F, W);
     WRITEINT16(F, H);
     ENDBLOCK(F);
 }
 
-void WRITETEXTURE(std::FILE *F, const std::string &NAME, uint8_t ANIM)
+void WRITETEXTURE(std::FILE *F, const std::string &TEXNAME, uint8_t ANIM)
 {
-    WRITEANSISTRING(F, NAME, TEXTURE_NAME_LEN);
+    WRITEANSISTRING(F, TEXNAME, TEXTURE_NAME_LEN);
     WRITEBYTES(F, &ANIM, 1);
 }
 

@@ -202,13 +202,13 @@ void panelSize(const Tile &t, int32_t &w, int32_t &h)
 // walls it moves among the door walls, as here.
 void checkDoors(ProblemList &problems)
 {
-    RECTINDEX doors;
+    RectIndex doors;
     for (size_t i = 0; i < TILES.size(); ++i)
         if (TILES[i].DOOR) {
             const Texture &tx = WALLTEXTURE(TILES[i]);
-            ADDTOINDEX(doors, uint32_t(i), TILES[i].X, TILES[i].Y, tx.W, tx.H);
+            doors.add(uint32_t(i), TILES[i].X, TILES[i].Y, tx.W, tx.H);
         }
-    SEALINDEX(doors);
+    doors.seal();
     std::vector<uint32_t> hits;
     for (size_t i = 0; i < TILES.size(); ++i) {
         const Tile &t = TILES[i];
@@ -218,14 +218,14 @@ void checkDoors(ProblemList &problems)
         const bool empty = r.w <= 0 || r.h <= 0;
         const std::string why = empty ? " (its width or height is not positive)" : "";
         if (t.S == ZARN_CLOSEDOOR || t.S == ZARN_OPENDOOR) {
-            QUERYINDEX(doors, r.x, r.y, r.w, r.h, hits);
+            doors.query(r.x, r.y, r.w, r.h, hits);
             if (hits.empty())
                 problems.tileWarning(i, "the door trigger's rectangle " + showRect(t) +
                                             " covers no plain wall" + why +
                                             ": the door opens nothing, and the trigger is left "
                                             "out of the map");
         } else if (ISTIMEDDOOR(t.S)) {
-            QUERYINDEX(doors, r.x, r.y, r.w, r.h, hits);
+            doors.query(r.x, r.y, r.w, r.h, hits);
             if (std::none_of(hits.begin(), hits.end(),
                              [](uint32_t j) { return TILES[j].SWITCH; }))
                 problems.tileWarning(i, "the timed door's rectangle " + showRect(t) +
@@ -308,6 +308,7 @@ void checkTiles(ProblemList &problems)
                                          " does not fit the map's 16-bit field: it becomes " +
                                          std::to_string(HEIGHT & 0xFFFF));
 
+    const std::vector<size_t> damageWarnings = DAMAGEPRESSWARNINGS();
     bool spawn = false;
     const std::string levelArea = std::to_string(WIDTH) + "x" + std::to_string(HEIGHT);
     const int64_t lastTexture = int64_t(TEXTURES.size()) - 1;
@@ -326,7 +327,7 @@ void checkTiles(ProblemList &problems)
             problems.tileWarning(i, "unknown ZARN trigger " + std::to_string(t.S) +
                                         ", left out of the map");
         if (ISTRIGGERKIND(t.T) && t.S == ZARN_DAMAGE) {
-            const size_t n = DAMAGEPRESSWARNINGS(i);
+            const size_t n = damageWarnings[i];
             if (n > 0)
                 problems.tileWarning(
                     i, "the damage trigger's press at " + std::to_string(t.X0) + "x" +

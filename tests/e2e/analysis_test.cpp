@@ -16,20 +16,8 @@ const std::string BIN = Z2V_BIN;
 const std::string IMAGES = Z2V_FIXTURES "/images";
 
 // A working folder that sees the test images as img/, removed at the end.
-struct ImageCwd {
-    ImageCwd() : DIR(MAKETEMPDIR())
-    {
-        std::filesystem::create_directory_symlink(IMAGES, DIR + "/img");
-    }
-    ~ImageCwd() { REMOVETREE(DIR); }
-    RunResult RUN(const std::vector<std::string> &ARGS) const
-    {
-        RunOptions O;
-        O.CWD = DIR;
-        return RUNPROGRAM(BIN, ARGS, O);
-    }
-    std::vector<std::string> LIST() const { return LISTNAMES(DIR); }
-    std::string DIR;
+struct ImageCwd : WorkFolder {
+    ImageCwd() : WorkFolder(BIN) { std::filesystem::create_directory_symlink(IMAGES, PATH("img")); }
 };
 
 // What the image library says about a path that fails to load, asked of the
@@ -89,9 +77,10 @@ TEST(AnalysisE2E, WarningsInListOrder)
     ASSERT_EQ(R.STATUS, 0) << R.OUT << R.ERR;
 
     std::string EXPECTED;
-    for (const char *P : {"img/missing.png", "img/truncated.png", "", "img/folder.png"})
+    for (const char *P : {"img/missing.png", "img/truncated.png", ""})
         EXPECTED += std::string("warning: texture ") + P + " not loaded: " +
                     LOADERROR(C.DIR, P) + "\n";
+    EXPECTED += "warning: texture img/folder.png not loaded: not a regular file\n";
     EXPECTED += "warning: tile 1 (line 18): texture index 9 names no texture of the level, "
                 "so its panel is hidden (the built-in 16x16 entry 0)\n"
                 "warning: tile 2 (line 22): unknown kind 60, left out of the map\n"

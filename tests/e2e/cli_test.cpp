@@ -29,22 +29,6 @@ const std::string ITEMOUT = "magic...\nheader...\nitems...\n";
 // Signature 4, header block 461, item block 19, end block 9.
 constexpr size_t ITEMMAPSIZE = 493;
 
-// A working folder per test, removed at its end.
-struct Cwd {
-    Cwd() : DIR(MAKETEMPDIR()) {}
-    ~Cwd() { REMOVETREE(DIR); }
-    std::string PATH(const std::string &F) const { return DIR + "/" + F; }
-    RunResult RUN(const std::vector<std::string> &ARGS) const
-    {
-        RunOptions O;
-        O.CWD = DIR;
-        return RUNPROGRAM(BIN, ARGS, O);
-    }
-    // Names in the folder, sorted.
-    std::vector<std::string> LIST() const { return LISTNAMES(DIR); }
-    std::string DIR;
-};
-
 std::string SHOW(const std::vector<std::string> &ARGS)
 {
     std::string S;
@@ -93,7 +77,7 @@ TEST(Cli, ArgumentOutcomes)
     };
     for (const Case &C : CASES) {
         SCOPED_TRACE(SHOW(C.ARGS));
-        const Cwd D;
+        const WorkFolder D(BIN);
         const RunResult R = D.RUN(C.ARGS);
         EXPECT_EQ(R.OUT, C.OUT);
         EXPECT_EQ(R.ERR, "");
@@ -104,7 +88,7 @@ TEST(Cli, ArgumentOutcomes)
 
 TEST(Cli, ListsTextures)
 {
-    const Cwd D;
+    const WorkFolder D(BIN);
     RunResult R = D.RUN({"-l", HALL});
     EXPECT_EQ(R.OUT, "walls/brick1\nwalls/door2\n");
     EXPECT_EQ(R.ERR, "");
@@ -137,7 +121,7 @@ TEST(Cli, ListsTextures)
 // file name is always the output path, even one that looks like an option.
 TEST(Cli, OutputPath)
 {
-    const Cwd D;
+    const WorkFolder D(BIN);
     WRITEFILE(D.PATH("item.qmt"), ITEMLEVEL);
     RunResult R = D.RUN({"item.qmt"});
     EXPECT_EQ(R.OUT, ITEMOUT);
@@ -160,7 +144,7 @@ TEST(Cli, OutputPath)
         EXPECT_EQ(READFILE(D.PATH(OUT)), MAP);
     }
     // An output path in another folder, given absolute; the working folder gets nothing new.
-    const Cwd E;
+    const WorkFolder E(BIN);
     R = E.RUN({D.PATH("item.qmt"), D.PATH("abs.map")});
     EXPECT_EQ(R.STATUS, 0);
     EXPECT_EQ(READFILE(D.PATH("abs.map")), MAP);
@@ -173,7 +157,7 @@ TEST(Cli, OutputPath)
 // record stops the run with one line on standard error, listing or not.
 TEST(Cli, DamagedLevelStopsFirst)
 {
-    const Cwd D;
+    const WorkFolder D(BIN);
     const std::string LEVEL = READFILE(HALL);
     struct Case {
         std::string FILE;
@@ -205,7 +189,7 @@ TEST(Cli, DamagedLevelStopsFirst)
 
 TEST(Cli, LevelThatCannotBeOpened)
 {
-    const Cwd D;
+    const WorkFolder D(BIN);
     ::mkdir(D.PATH("dir.qmt").c_str(), 0755);
     struct Case {
         std::string PATH;
@@ -232,7 +216,7 @@ TEST(Cli, LevelThatCannotBeOpened)
 
 TEST(Cli, LevelWithoutReadPermission)
 {
-    const Cwd D;
+    const WorkFolder D(BIN);
     ::chmod(D.DIR.c_str(), 0755);
     WRITEFILE(D.PATH("locked.qmt"), READFILE(HALL));
     ::chmod(D.PATH("locked.qmt").c_str(), 0);
@@ -253,7 +237,7 @@ TEST(Cli, StandardOutputFull)
 {
     if (!EXISTS("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    const Cwd D;
+    const WorkFolder D(BIN);
     WRITEFILE(D.PATH("item.qmt"), ITEMLEVEL);
     const std::string FULL = "zarn2vokk: standard output: No space left on device\n";
     struct Case {

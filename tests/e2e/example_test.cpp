@@ -13,14 +13,9 @@ const std::string BIN = Z2V_BIN;
 const std::string DUMP = Z2V_DUMP;
 const std::string HALLDIR = Z2V_EXAMPLES "/hall";
 
-struct TempDir {
-    const std::string DIR = MAKETEMPDIR();
-    ~TempDir() { REMOVETREE(DIR); }
-};
-
 TEST(Example, HallConvertsToItsExpectedMap)
 {
-    const TempDir T;
+    const WorkFolder T;
     const std::string OUT = T.DIR + "/HALL";
     const RunResult R = RUNPROGRAM(BIN, {"hall.qmt", OUT}, {HALLDIR, -1});
     EXPECT_EQ(R.STATUS, 0) << R.ERR;

@@ -62,6 +62,7 @@ std::string MAP(int N = 0)
 
 const std::string PROGRESS = "magic...\nheader...\n";
 const std::string OLDMAP = "MAP\x01 an older, longer map " + std::string(5000, 'x');
+const std::string SMALLOLDMAP = "MAP\x01 an older map";
 
 using Names = std::vector<std::string>;
 
@@ -175,12 +176,12 @@ TEST_F(OutputFile, FullFileSystem)
     if (!WHY.empty())
         GTEST_SKIP() << "cannot mount a tmpfs here (" << WHY << "); needs root";
     LEVELFILE(5000);  // a map of about 90 KiB
-    WRITEFILE(AT("fs/e1m1.map"), "an older map");
+    WRITEFILE(AT("fs/e1m1.map"), SMALLOLDMAP);
 
     RunResult R = RUN("fs/e1m1.map");
     EXPECT_EQ(R.STATUS, 1);
     EXPECT_EQ(R.ERR, "zarn2vokk: fs/e1m1.map: No space left on device\n");
-    EXPECT_EQ(READFILE(AT("fs/e1m1.map")), "an older map");
+    EXPECT_EQ(READFILE(AT("fs/e1m1.map")), SMALLOLDMAP);
     EXPECT_EQ(LISTNAMES(AT("fs")), (Names{"e1m1.map"})) << "no temporary file is left";
 
     R = RUN("fs/new.map");
@@ -203,7 +204,7 @@ TEST_F(OutputFile, FullFileSystem)
     R = RUN("fs/e1m1.map");
     EXPECT_EQ(R.STATUS, 1);
     EXPECT_EQ(R.ERR, "zarn2vokk: fs/e1m1.map: No space left on device\n");
-    EXPECT_EQ(READFILE(AT("fs/e1m1.map")), "an older map");
+    EXPECT_EQ(READFILE(AT("fs/e1m1.map")), SMALLOLDMAP);
     EXPECT_EQ(LISTNAMES(AT("fs")), (Names{"e1m1.map", "filler"}));
 
     ::unlink(AT("fs/filler").c_str());
@@ -242,7 +243,7 @@ TEST_F(OutputFile, ReadOnlyFileSystem)
     if (!WHY.empty())
         GTEST_SKIP() << "cannot mount a tmpfs here (" << WHY << "); needs root";
     LEVELFILE();
-    WRITEFILE(AT("ro/e1m1.map"), "an older map");
+    WRITEFILE(AT("ro/e1m1.map"), SMALLOLDMAP);
     ASSERT_EQ(::mount("tmpfs", AT("ro").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0)
         << std::strerror(errno);
     for (const char *OUT : {"ro/e1m1.map", "ro/new.map"}) {
@@ -251,7 +252,7 @@ TEST_F(OutputFile, ReadOnlyFileSystem)
         EXPECT_EQ(R.OUT, "") << OUT;
         EXPECT_EQ(R.ERR, "zarn2vokk: " + std::string(OUT) + ": Read-only file system\n");
     }
-    EXPECT_EQ(READFILE(AT("ro/e1m1.map")), "an older map");
+    EXPECT_EQ(READFILE(AT("ro/e1m1.map")), SMALLOLDMAP);
     EXPECT_EQ(LISTNAMES(AT("ro")), (Names{"e1m1.map"}));
 }
 
@@ -261,8 +262,8 @@ TEST_F(OutputFile, NoPermission)
     // Root may write anywhere: run as nobody then, in a folder nobody may write to.
     ::chmod(DIR.c_str(), 0777);
     ::mkdir(AT("locked").c_str(), 0755);
-    WRITEFILE(AT("locked/e1m1.map"), "an older map");
-    WRITEFILE(AT("readonly.map"), "a read-only map");
+    WRITEFILE(AT("locked/e1m1.map"), SMALLOLDMAP);
+    WRITEFILE(AT("readonly.map"), SMALLOLDMAP);
     ::chmod(AT("locked").c_str(), 0555);
     ::chmod(AT("readonly.map").c_str(), 0444);
     // A writable map in a folder we may not write to cannot be replaced safely.
@@ -277,8 +278,8 @@ TEST_F(OutputFile, NoPermission)
         EXPECT_EQ(R.OUT, "") << OUT;
         EXPECT_EQ(R.ERR, "zarn2vokk: " + std::string(OUT) + ": Permission denied\n");
     }
-    EXPECT_EQ(READFILE(AT("locked/e1m1.map")), "an older map");
-    EXPECT_EQ(READFILE(AT("readonly.map")), "a read-only map");
+    EXPECT_EQ(READFILE(AT("locked/e1m1.map")), SMALLOLDMAP);
+    EXPECT_EQ(READFILE(AT("readonly.map")), SMALLOLDMAP);
     EXPECT_EQ(LISTNAMES(AT("locked")), (Names{"e1m1.map"}));
     ::chmod(AT("locked").c_str(), 0755);
 }
@@ -343,20 +344,24 @@ TEST_F(OutputFile, SymbolicLinksAreFollowed)
     // A dangling chain of two links: the map is made where the last one points.
     ASSERT_EQ(::symlink("next.map", AT("alias.map").c_str()), 0);
     ASSERT_EQ(::symlink("maps/v2.map", AT("next.map").c_str()), 0);
+    // A dangling link by absolute path, resolved from the root, not from its folder.
+    ASSERT_EQ(::symlink(AT("maps/v3.map").c_str(), AT("maps/abs.map").c_str()), 0);
 
-    for (const char *OUT : {"current.map", "alias.map"}) {
+    for (const char *OUT : {"current.map", "alias.map", "maps/abs.map"}) {
         const RunResult R = RUN(OUT);
         EXPECT_EQ(R.STATUS, 0) << OUT << ": " << R.ERR;
         EXPECT_EQ(R.OUT, PROGRESS) << OUT;
     }
     EXPECT_TRUE(SAME(READFILE(AT("maps/v1.map")), MAP()));
     EXPECT_TRUE(SAME(READFILE(AT("maps/v2.map")), MAP()));
-    for (const char *LINK : {"current.map", "alias.map", "next.map"})
+    EXPECT_TRUE(SAME(READFILE(AT("maps/v3.map")), MAP()));
+    for (const char *LINK : {"current.map", "alias.map", "next.map", "maps/abs.map"})
         EXPECT_TRUE(S_ISLNK(MODEOF(AT(LINK)))) << LINK << " stays a link";
     EXPECT_EQ(std::filesystem::read_symlink(AT("current.map")), "maps/v1.map");
     EXPECT_EQ(std::filesystem::read_symlink(AT("next.map")), "maps/v2.map");
     EXPECT_EQ(LISTNAMES(DIR), (Names{"alias.map", "current.map", "level.qmt", "maps", "next.map"}));
-    EXPECT_EQ(LISTNAMES(AT("maps")), (Names{"v1.map", "v2.map"}));
+    EXPECT_EQ(std::filesystem::read_symlink(AT("maps/abs.map")), AT("maps/v3.map"));
+    EXPECT_EQ(LISTNAMES(AT("maps")), (Names{"abs.map", "v1.map", "v2.map", "v3.map"}));
 }
 
 TEST_F(OutputFile, DevicesAreWrittenInPlace)
@@ -450,7 +455,7 @@ TEST_F(OutputFile, AnotherUsersMapInAStickyFolder)
     ::chmod(DIR.c_str(), 0755);
     ::mkdir(AT("shared").c_str(), 01777);
     ::chmod(AT("shared").c_str(), 01777);
-    WRITEFILE(AT("shared/e1m1.map"), "root's map");
+    WRITEFILE(AT("shared/e1m1.map"), SMALLOLDMAP);
     ::chmod(AT("shared/e1m1.map").c_str(), 0666);
     ::chmod(AT("level.qmt").c_str(), 0644);
     RunOptions O;
@@ -462,7 +467,7 @@ TEST_F(OutputFile, AnotherUsersMapInAStickyFolder)
     EXPECT_EQ(R.STATUS, 1);
     EXPECT_EQ(R.OUT, "");
     EXPECT_EQ(R.ERR, "zarn2vokk: shared/e1m1.map: Operation not permitted\n");
-    EXPECT_EQ(READFILE(AT("shared/e1m1.map")), "root's map");
+    EXPECT_EQ(READFILE(AT("shared/e1m1.map")), SMALLOLDMAP);
     EXPECT_EQ(LISTNAMES(AT("shared")), (Names{"e1m1.map"}));
     // A map of one's own there is replaced as usual.
     const RunResult N = RUNPROGRAM(BIN, {"level.qmt", "shared/mine.map"}, O);
@@ -470,6 +475,82 @@ TEST_F(OutputFile, AnotherUsersMapInAStickyFolder)
     const RunResult M = RUNPROGRAM(BIN, {"level.qmt", "shared/mine.map"}, O);
     EXPECT_EQ(M.STATUS, 0) << M.ERR;
     EXPECT_TRUE(SAME(READFILE(AT("shared/mine.map")), MAP()));
+}
+
+// The level being read and a file that is not a map are never replaced,
+// whatever name leads to them; the run stops after the texture warnings and
+// before any progress line, and the file stays as it was.
+TEST_F(OutputFile, LevelAndFilesThatAreNotMapsAreRefused)
+{
+    const std::string LEVELTEXT = "Refusal\nd\n640\n480\n\n\n2\nmissing.png\n";
+    WRITEFILE(AT("level.qmt"), LEVELTEXT);
+    WRITEFILE(AT("notes.txt"), "my notes\n");
+    WRITEFILE(AT("short"), "MA");
+    WRITEFILE(AT("nearly"), "MAP\x02 nearly a map");
+    ::mkdir(AT("sub").c_str(), 0755);
+    ASSERT_EQ(::symlink("level.qmt", AT("link.qmt").c_str()), 0);
+    ASSERT_EQ(::symlink("../notes.txt", AT("sub/notes.lnk").c_str()), 0);
+    ASSERT_EQ(::link(AT("level.qmt").c_str(), AT("hard.qmt").c_str()), 0);
+    const Names BEFORE = LISTNAMES(DIR);
+    const std::string ISLEVEL = ": is the level being converted; give the map another name\n";
+    const std::string NOTAMAP = ": exists and is not a map (it does not start with \"MAP\" and "
+                                "byte 1); remove it first to replace it\n";
+    const struct {
+        std::string OUT, WHY, FILE;
+    } CASES[] = {
+        {"level.qmt", ISLEVEL, "level.qmt"},
+        {"./level.qmt", ISLEVEL, "level.qmt"},
+        {AT("level.qmt"), ISLEVEL, "level.qmt"},
+        {"sub/../level.qmt", ISLEVEL, "level.qmt"},
+        {"link.qmt", ISLEVEL, "level.qmt"},
+        {"hard.qmt", ISLEVEL, "level.qmt"},
+        {"notes.txt", NOTAMAP, "notes.txt"},
+        {"sub/notes.lnk", NOTAMAP, "notes.txt"},
+        {"short", NOTAMAP, "short"},
+        {"nearly", NOTAMAP, "nearly"},
+    };
+    for (const auto &C : CASES) {
+        const std::string OLD = READFILE(AT(C.FILE));
+        const RunResult R = RUN(C.OUT);
+        EXPECT_EQ(R.STATUS, 1) << C.OUT;
+        EXPECT_EQ(R.ERR, "zarn2vokk: " + C.OUT + C.WHY) << C.OUT;
+        // The texture warning comes first, and no progress line follows it.
+        EXPECT_EQ(R.OUT.rfind("warning: texture missing.png not loaded: ", 0), 0u) << R.OUT;
+        EXPECT_EQ(SPLITLINES(R.OUT).size(), 1u) << R.OUT;
+        EXPECT_EQ(READFILE(AT(C.FILE)), OLD) << C.OUT << " is untouched";
+    }
+    EXPECT_EQ(READFILE(AT("level.qmt")), LEVELTEXT);
+    EXPECT_EQ(LISTNAMES(DIR), BEFORE) << "no temporary file is left";
+    EXPECT_EQ(LISTNAMES(AT("sub")), Names{"notes.lnk"});
+    EXPECT_TRUE(S_ISLNK(MODEOF(AT("link.qmt"))));
+}
+
+// What may be replaced still is: an empty file, a map (also one that is no
+// more than the signature), a map through a link. Devices and FIFOs: above.
+TEST_F(OutputFile, EmptyFilesAndMapsAreStillReplaced)
+{
+    LEVELFILE();
+    ::mkdir(AT("maps").c_str(), 0755);
+    WRITEFILE(AT("empty"), "");
+    WRITEFILE(AT("signature.map"), "MAP\x01");
+    WRITEFILE(AT("maps/old.map"), OLDMAP);
+    ASSERT_EQ(::symlink("maps/old.map", AT("old.lnk").c_str()), 0);
+    const struct {
+        const char *OUT, *FILE;
+    } CASES[] = {
+        {"empty", "empty"},
+        {"signature.map", "signature.map"},
+        {"old.lnk", "maps/old.map"},
+    };
+    for (const auto &C : CASES) {
+        const RunResult R = RUN(C.OUT);
+        EXPECT_EQ(R.STATUS, 0) << C.OUT << ": " << R.ERR;
+        EXPECT_EQ(R.OUT, PROGRESS) << C.OUT;
+        EXPECT_EQ(R.ERR, "") << C.OUT;
+        EXPECT_TRUE(SAME(READFILE(AT(C.FILE)), MAP())) << C.OUT;
+    }
+    EXPECT_TRUE(S_ISLNK(MODEOF(AT("old.lnk"))));
+    EXPECT_EQ(LISTNAMES(DIR), (Names{"empty", "level.qmt", "maps", "old.lnk", "signature.map"}));
 }
 
 // The temporary name must fit even when the map's own name is as long as a name can be.

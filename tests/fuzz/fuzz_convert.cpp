@@ -43,12 +43,6 @@
 #include "mapwriter/records.h"
 #include "mapwriter/triggers.h"
 
-// The trigger conversion keeps its lookup indexes in file-local state that
-// is built once per run. The harness compiles that source into itself (its
-// CMake target leaves it out of the core sources) so that it can clear them
-// between inputs.
-#include "convert/triggers.cpp"
-
 namespace {
 
 std::string FZROOT;     // private folder of this process
@@ -73,32 +67,15 @@ void EXPECT(bool OK, const std::string &WHAT)
         FINDING(WHAT);
 }
 
-// Every module-level value back to its value at program start.
+// The command-line values, which the harness sets itself. Everything else
+// (the level model, the writer, the trigger conversion) is set back by the
+// passes themselves, which is part of what the harness checks: every input
+// runs after the ones before it in the same process.
 void RESETRUN()
 {
-    TEXTURES = {};
-    TILES = {};
-    TILELINE = {};
-    NAME = {};
-    DESC = {};
-    MUSIC = {};
-    SKY = {};
-    WIDTH = HEIGHT = 0;
-    HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
     INPUTFILE = {};
     OUTPUTFILE = "MAP01";
     LISTTEXTURES = false;
-    WRCOUNT = 0;
-    WRFIXUP = 0;
-    WRPATH = "MAP01";
-    WRPANELS = 0;
-    WRTAG = 0;
-    WRX = 0;
-    DOORWALLS = {};
-    TARGETS = {};
-    HAVETARGETS = false;
-    ZEROTARGETS = 0;
-    HITS = {};
     FZLOADED = 0;
 }
 
@@ -553,6 +530,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     EXPECT(::mkdir(FZOUTDIR.c_str(), 0700) == 0, "cannot make " + FZOUTDIR);
     EXPECT(std::freopen(FZSTDOUT.c_str(), "w+", stdout) != nullptr, "cannot redirect stdout");
     std::atexit(CLEANUP);
+    textureImageLoader = IMG_Load;  // the stand-in above, not the file loader
     return 0;
 }
 

@@ -6,7 +6,9 @@
 // argument per line; default "level.qmt") and mapname (default MAP01).
 // The level sees the shared fixture images as the folder img/.
 //
-// usage: casetest ZARN2VOKK VOKKDUMP|- CASEDIR IMAGEDIR WORKDIR
+// usage: casetest ZARN2VOKK CASEDIR IMAGEDIR WORKDIR
+// The listings are checked with the vokkdump of the build (Z2V_DUMP), when
+// there is one.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -30,7 +32,8 @@ void FAILED(const std::string &WHAT)
 std::string SHOW(const std::string &S)
 {
     std::string R;
-    for (unsigned char C : S) {
+    for (const char CH : S) {
+        const auto C = static_cast<unsigned char>(CH);
         if (C == '\n')
             R += "\\n\n";
         else if (C >= 32 && C < 127)
@@ -107,12 +110,12 @@ void SAMEMAP(const std::string &EXPECTED, const std::string &ACTUAL)
 
 int main(int argc, char **argv)
 {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: casetest ZARN2VOKK VOKKDUMP|- CASEDIR IMAGEDIR WORKDIR\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: casetest ZARN2VOKK CASEDIR IMAGEDIR WORKDIR\n");
         return 2;
     }
-    const std::string BIN = argv[1], DUMP = argv[2], CASE = argv[3], IMAGES = argv[4],
-                      WORK = argv[5];
+    const std::string BIN = argv[1], DUMP = Z2V_DUMP, CASE = argv[2], IMAGES = argv[3],
+                      WORK = argv[4];
     std::error_code EC;
     fs::remove_all(WORK, EC);
     fs::create_directories(WORK);
@@ -151,7 +154,7 @@ int main(int argc, char **argv)
         else
             SAMEMAP(EXPECTED, ACTUAL);
         const std::string LISTING = READFILE(CASE + "/expected.txt", &HAVE);
-        if (DUMP != "-" && !DUMP.empty()) {
+        if (!DUMP.empty()) {
             const RunResult D = RUNPROGRAM(DUMP, {CASE + "/expected.map"});
             if (HAVE)
                 SAME("vokkdump listing of expected.map", LISTING, D.OUT);

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -30,10 +31,10 @@ std::string SLURP(int FD)
 
 int TEMPFD()
 {
-    char P[] = "/tmp/z2vrunXXXXXX";
-    const int FD = ::mkstemp(P);
+    std::string P = TEMPFOLDER() + "/z2vrunXXXXXX";
+    const int FD = ::mkstemp(P.data());
     if (FD >= 0)
-        ::unlink(P);
+        ::unlink(P.c_str());
     return FD;
 }
 
@@ -127,10 +128,15 @@ std::vector<std::string> LISTNAMES(const std::string &D)
     return R;
 }
 
-std::string MAKETEMPDIR()
+std::string TEMPFOLDER()
 {
     const char *T = std::getenv("TMPDIR");
-    std::string P = std::string(T && *T ? T : "/tmp") + "/z2vtestXXXXXX";
+    return T != nullptr && *T != '\0' ? T : "/tmp";
+}
+
+std::string MAKETEMPDIR()
+{
+    std::string P = TEMPFOLDER() + "/z2vtestXXXXXX";
     if (::mkdtemp(P.data()) == nullptr)
         std::abort();
     return P;
@@ -141,3 +147,16 @@ void REMOVETREE(const std::string &PATH)
     std::error_code E;
     std::filesystem::remove_all(PATH, E);
 }
+
+WorkFolder::WorkFolder(std::string PROGRAM_) : DIR(MAKETEMPDIR()), PROGRAM(std::move(PROGRAM_)) {}
+
+WorkFolder::~WorkFolder() { REMOVETREE(DIR); }
+
+RunResult WorkFolder::RUN(const std::vector<std::string> &ARGS) const
+{
+    RunOptions O;
+    O.CWD = DIR;
+    return RUNPROGRAM(PROGRAM, ARGS, O);
+}
+
+std::vector<std::string> WorkFolder::LIST() const { return LISTNAMES(DIR); }

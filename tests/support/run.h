@@ -30,6 +30,26 @@ bool EXISTS(const std::string &PATH);
 std::vector<std::string> SPLITLINES(const std::string &S);
 // The names in directory D, sorted; throws when it cannot be read.
 std::vector<std::string> LISTNAMES(const std::string &D);
+// The system's temporary folder: $TMPDIR, or /tmp when that is unset or empty.
+std::string TEMPFOLDER();
 // A fresh empty directory under the system's temporary folder.
 std::string MAKETEMPDIR();
 void REMOVETREE(const std::string &PATH);
+
+// A fresh working folder for one test, removed with all it holds at the end,
+// and the program that the test runs in it.
+struct WorkFolder {
+    explicit WorkFolder(std::string PROGRAM = "");
+    ~WorkFolder();
+    WorkFolder(const WorkFolder &) = delete;
+    WorkFolder &operator=(const WorkFolder &) = delete;
+
+    std::string PATH(const std::string &name) const { return DIR + "/" + name; }
+    // Runs PROGRAM with ARGS, this folder as its working directory.
+    RunResult RUN(const std::vector<std::string> &ARGS) const;
+    // The names in the folder, sorted.
+    std::vector<std::string> LIST() const;
+
+    const std::string DIR;
+    const std::string PROGRAM;
+};

@@ -99,9 +99,12 @@ TEST(Textures, FailedLoadsWarnInListOrder)
     SETTEXTURES(NAMES);
     const std::string OUT = CAPTURED(MEASURETEXTURES);
 
+    // A folder is refused before the image library sees it.
     std::string EXPECTED;
     for (const std::string &N : NAMES)
-        if (N.find("tga_") == std::string::npos && N.find("gif_") == std::string::npos)
+        if (N.find("folder") != std::string::npos)
+            EXPECTED += "warning: texture " + N + " not loaded: not a regular file\n";
+        else if (N.find("tga_") == std::string::npos && N.find("gif_") == std::string::npos)
             EXPECTED += LOADWARNING(N);
     EXPECT_EQ(OUT, EXPECTED);
     EXPECT_NE(OUT.find("warning: texture  not loaded: "), std::string::npos)
@@ -264,6 +267,8 @@ TEST(Doors, SubtypeDecidesTheMarks)
     int32_t KIND = ZARN_COLLIDE;
     for (const SubtypeCase &C : SUBTYPES) {
         SIZEDTEXTURES();
+        // Cleared each time, or after the first case the flag checks could not fail.
+        HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
         // Every trigger kind moves walls alike.
         SETTILES({WALL(ZARN_WALL, 0, 0, 0), TRIGGER(KIND, C.S, 0, 0, 16, 16)});
         KIND = KIND == ZARN_NOACT ? ZARN_COLLIDE : KIND + 1;
