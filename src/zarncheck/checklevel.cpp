@@ -92,7 +92,9 @@ void checkTextureCount(const std::string &level, bool readWhole, ProblemList &pr
                 break;
             integers.insert(integers.begin(), quoted(TEXTURES[i].NAME));
         }
-        for (size_t j = 1; j <= integers.size(); ++j) {
+        // The most integers that can be tile lines: a count that leaves some
+        // of them as names is still too high.
+        for (size_t j = integers.size(); j >= 1; --j) {
             if (!linesUpWith(level, count - int64_t(j)))
                 continue;
             std::string names;
@@ -126,7 +128,9 @@ void checkTextureImages(const CheckOptions &options, const std::string &levelFol
     const std::string from = options.root.empty() ? "the current folder" : options.root;
     const bool levelFolderIsBase = sameFolder(levelFolderAbs, ".");
     for (const AnalysisWarning &w : analysisWarnings) {
-        if (w.kind != AnalysisWarning::Kind::textureNotLoaded)
+        // Names past the end of the file are reported as the file's end.
+        if (w.kind != AnalysisWarning::Kind::textureNotLoaded ||
+            int64_t(w.index) >= int64_t(TEXTURES.size()) - readReport.namesMissing)
             continue;
         const int64_t line = textureLine(w.index);
         std::string path = TEXTURES[w.index].NAME;

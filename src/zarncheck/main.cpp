@@ -1,6 +1,9 @@
 // zarncheck: tells what is wrong with ZARN levels before they are converted.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,17 @@ int main(int argc, char **argv)
         return 2;
     case ParsedCommandLine::Action::check:
         break;
+    }
+    const std::string &root = cmd.options.root;
+    if (!root.empty()) {
+        struct stat st;
+        const char *why = ::stat(root.c_str(), &st) != 0 ? std::strerror(errno)
+                          : !S_ISDIR(st.st_mode)          ? "not a folder"
+                                                          : nullptr;
+        if (why != nullptr) {
+            std::fprintf(stderr, "zarncheck: %s: %s\n", root.c_str(), why);
+            return 2;
+        }
     }
     int status = 0;
     for (const std::string &level : cmd.options.levels) {
