@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <new>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
@@ -29,7 +30,7 @@ int64_t RDBASE = 0;      // file offset of RDBUF[0]
 
 constexpr unsigned char CTRLZ = 26;
 
-[[noreturn]] void SYSFAIL(int E) { FAIL(RDPATH + ": " + std::strerror(E)); }
+[[noreturn]] void SYSFAIL(int E) { stopRun(RDPATH + ": " + std::strerror(E)); }
 
 // The byte 26 at RDPOS, on line LINE, ends the file.
 void NOTECTRLZ(int64_t LINE)
@@ -169,7 +170,7 @@ std::string SHOWN()
 {
     readReport.failLine = LINE;
     readReport.failText = TEXT;
-    FAIL(RDPATH + ":" + std::to_string(LINE) + ": " + TEXT);
+    stopRun(RDPATH + ":" + std::to_string(LINE) + ": " + TEXT);
 }
 
 [[noreturn]] void LINEFAIL(const std::string &MSG)
@@ -178,6 +179,27 @@ std::string SHOWN()
 }
 
 bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
+
+// A tile record is at least four lines of two bytes, so a regular file of
+// SIZE bytes holds at most SIZE / 8 + 1 records: reserving that keeps the
+// tile arrays from being copied as they grow, and costs no memory beyond
+// what the tiles use, since pages that are never written are never mapped in.
+// Where the address space is too tight for that, the arrays simply grow.
+void RESERVETILES(const struct stat &ST)
+{
+    if (!S_ISREG(ST.st_mode) || ST.st_size <= 0)
+        return;
+    const uint64_t MOST = uint64_t(ST.st_size) / 8 + 1;
+    if (MOST > (uint64_t(1) << 32))
+        return;
+    try {
+        TILES.reserve(size_t(MOST));
+        TILELINE.reserve(size_t(MOST));
+    } catch (const std::bad_alloc &) {
+        TILES.shrink_to_fit();
+        TILELINE.shrink_to_fit();
+    }
+}
 
 // 0 for a valid integer line, 1 for one that is not an integer, 2 for an
 // integer outside the int32 range.
@@ -292,6 +314,32 @@ int PARSEREALLINE(std::string_view L, float &V)
 
 namespace {
 
+// The common integer line, a few digits with an optional minus sign and a
+// line feed, all in the buffer: read and converted in one scan. Anything else
+// (blanks, a plus sign, CR endings, ten digits or more, the buffer's end) is
+// left to READLINE and SCANINT. Returns false when it read nothing.
+bool QUICKINT(int32_t &I)
+{
+    const unsigned char *B = RDBUF + RDPOS;
+    const size_t N = RDLEN - RDPOS;
+    if (N < 12)
+        return false;
+    size_t K = B[0] == '-' ? 1 : 0;
+    const size_t FIRST = K;
+    uint32_t V = 0;
+    while (K < FIRST + 9 && B[K] >= '0' && B[K] <= '9')
+        V = V * 10 + uint32_t(B[K++] - '0');
+    if (K == FIRST || B[K] != '\n')
+        return false;
+    I = FIRST != 0 ? -int32_t(V) : int32_t(V);
+    ++RDLINE;
+    RDMISSING = false;
+    RDTEXT.clear();
+    RDVIEW = std::string_view(reinterpret_cast<const char *>(B), K);
+    RDPOS += K + 1;
+    return true;
+}
+
 [[noreturn]] void INTFAIL(int R, const char *WHAT)
 {
     // A well-formed number that does not fit gets the range in the message.
@@ -314,12 +362,14 @@ bool ISBLANKLINE(std::string_view L)
 // of the file: that is said in so many words.
 void READKIND(int32_t &K)
 {
+    if (QUICKINT(K))
+        return;
     READLINE();
     const int R = SCANINT(RDVIEW, K);
     if (R == 0)
         return;
     const int64_t LINE = RDLINE;
-    std::string SHOWNLINE = SHOWN();
+    const std::string SHOWNLINE = SHOWN();
     int64_t LINES = 1;
     bool BLANK = ISBLANKLINE(RDVIEW);
     while (!ATEND()) {
@@ -351,6 +401,8 @@ void READKIND(int32_t &K)
 
 void READINT(int32_t &I, const char *WHAT)
 {
+    if (QUICKINT(I))
+        return;
     READLINE();
     const int R = SCANINT(RDVIEW, I);
     if (R != 0)
@@ -391,6 +443,7 @@ void READMAP(const std::string &FNAME)
     WIDTH = HEIGHT = 0;
     TEXTURES = {};
     TILES = {};
+    TRIGGERFIELDS = {};
     TILELINE = {};
     HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
     do
@@ -398,7 +451,7 @@ void READMAP(const std::string &FNAME)
     while (RDFD < 0 && errno == EINTR);
     if (RDFD < 0)
         SYSFAIL(errno);
-    struct stat ST;
+    struct stat ST = {};
     if (::fstat(RDFD, &ST) == 0 && S_ISDIR(ST.st_mode)) {
         ::close(RDFD);
         SYSFAIL(EISDIR);
@@ -431,6 +484,7 @@ void READMAP(const std::string &FNAME)
             if (RDMISSING)
                 ++readReport.namesMissing;
         }
+        RESERVETILES(ST);
         while (!ATEND()) {
             RDTILE = int64_t(TILES.size());
             TILELINE.push_back(RDLINE + 1);
@@ -442,15 +496,16 @@ void READMAP(const std::string &FNAME)
             READINT(T.X, "X");
             READINT(T.Y, "Y");
             if (ISTRIGGERKIND(T.T)) {
-                READFLOAT(T.SX, "SX");
-                READFLOAT(T.SY, "SY");
+                TriggerFields &G = T.setFields();
+                READFLOAT(G.SX, "SX");
+                READFLOAT(G.SY, "SY");
                 if (T.S != ZARN_EXIT) {
-                    READINT(T.X0, "X0");
-                    READINT(T.Y0, "Y0");
+                    READINT(G.X0, "X0");
+                    READINT(G.Y0, "Y0");
                 }
                 if (T.S != ZARN_EXIT && T.S != ZARN_TELEPORT) {
-                    READINT(T.X1, "X1");
-                    READINT(T.Y1, "Y1");
+                    READINT(G.X1, "X1");
+                    READINT(G.Y1, "Y1");
                 }
             }
         }

@@ -66,9 +66,6 @@ bool linesUpWith(const std::string &level, int64_t count)
         return false;
     return runIsolated([&level, count] {
                textureCountOverride = count;
-               TEXTURES.clear();
-               TILES.clear();
-               TILELINE.clear();
                try {
                    READMAP(level);
                } catch (...) {
@@ -182,12 +179,12 @@ struct Rect {
     int32_t x, y, w, h;
 };
 
-Rect targetOf(const Tile &t) { return {t.X0, t.Y0, SUB32(t.X1, t.X0), SUB32(t.Y1, t.Y0)}; }
+Rect targetOf(const Tile &t) { return {t.X0(), t.Y0(), SUB32(t.X1(), t.X0()), SUB32(t.Y1(), t.Y0())}; }
 
 std::string showRect(const Tile &t)
 {
-    return "(" + std::to_string(t.X0) + ", " + std::to_string(t.Y0) + ")-(" +
-           std::to_string(t.X1) + ", " + std::to_string(t.Y1) + ")";
+    return "(" + std::to_string(t.X0()) + ", " + std::to_string(t.Y0()) + ")-(" +
+           std::to_string(t.X1()) + ", " + std::to_string(t.Y1()) + ")";
 }
 
 // The size a wall's panel is written with.
@@ -334,12 +331,12 @@ void checkTiles(ProblemList &problems)
             const size_t n = damageWarnings[i];
             if (n > 0)
                 problems.tileWarning(
-                    i, "the damage trigger's press at " + std::to_string(t.X0) + "x" +
-                           std::to_string(t.Y0) + " (16x16) takes in the target rectangle of " +
+                    i, "the damage trigger's press at " + std::to_string(t.X0()) + "x" +
+                           std::to_string(t.Y0()) + " (16x16) takes in the target rectangle of " +
                            counted(n, "other tile", "other tiles") +
                            ", which it may set off (the converter warns \"trigger damage may "
                            "activate triggers at " +
-                           std::to_string(t.X0) + "x" + std::to_string(t.Y0) + "\"" +
+                           std::to_string(t.X0()) + "x" + std::to_string(t.Y0()) + "\"" +
                            (n == 1 ? "" : " " + std::to_string(n) + " times") + ")");
         }
         if (!areaKnown || t.T < 0 || t.T > ZARN_SUIT)
@@ -352,8 +349,8 @@ void checkTiles(ProblemList &problems)
         if (ISWALLKIND(t.T)) {
             panelSize(t, r.w, r.h);
         } else if (ISTRIGGERKIND(t.T)) {
-            r.w = std::max(UNITSTOPIXELS(t.SX), int32_t(1));
-            r.h = std::max(UNITSTOPIXELS(t.SY), int32_t(1));
+            r.w = std::max(UNITSTOPIXELS(t.SX()), int32_t(1));
+            r.h = std::max(UNITSTOPIXELS(t.SY()), int32_t(1));
         }
         if (!ISCOLLIDE(r.x, r.y, r.w, r.h, 0, 0, WIDTH, HEIGHT))
             problems.tileWarning(i, std::string("the ") + what + " at (" + std::to_string(t.X) +
