@@ -368,7 +368,8 @@ void checkTiles(ProblemList &problems)
 void checkFileEnd(const std::string &level, ProblemList &problems)
 {
     struct stat st;
-    const int fd = ::open(level.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO given as the level has no writer any more.
+    const int fd = ::open(level.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -442,7 +443,8 @@ int checkLevel(const std::string &level, const CheckOptions &options)
                            counted(size_t(count - 1), "name", "names") + ", the file holds " +
                            std::to_string(count - 1 - readReport.namesMissing) +
                            ", and the level has no tiles");
-    if (listRead && !brokenTail)
+    // The trials read the file again: only a regular file can be.
+    if (listRead && !brokenTail && isRegularFile(level))
         checkTextureCount(level, readWhole, problems);
     if (readWhole)
         checkFileEnd(level, problems);
