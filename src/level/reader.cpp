@@ -386,9 +386,10 @@ void READKIND(int32_t &K)
             LAST >= 0 ? "the last complete tile record (tile " + std::to_string(LAST) + ", line " +
                             std::to_string(TILELINE[size_t(LAST)]) + ")"
                       : "the texture list, where the tile records start";
-        FAILAT(LINE, (LINES == 1 ? std::string("a blank line after ")
-                                 : std::to_string(LINES) + " blank lines after ") +
-                         AFTER + (LINES == 1 ? ": remove it" : ": remove them"));
+        LINEFAIL("expected an integer for the kind, found " +
+                 (LINES == 1 ? std::string("a blank line after ")
+                             : std::to_string(LINES) + " blank lines after ") +
+                 AFTER + (LINES == 1 ? ": remove it" : ": remove them"));
     }
     // The line must be shown as it was, not as the last one read.
     if (R == 2)

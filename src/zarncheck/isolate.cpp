@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +23,12 @@ int runIsolated(const std::function<int()> &work)
         } catch (...) {
             std::fprintf(stderr, "zarncheck: unexpected failure\n");
         }
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "zarncheck: standard output: %s\n",
+                         errno != 0 ? std::strerror(errno) : "write error");
             status = 2;
+        }
         std::fflush(stderr);
         // The child must not run the parent's exit handlers or flush its buffers twice.
         ::_exit(status);

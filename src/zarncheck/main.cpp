@@ -1,6 +1,7 @@
 // zarncheck: tells what is wrong with ZARN levels before they are converted.
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -44,6 +45,12 @@ int main(int argc, char **argv)
     int status = 0;
     for (const std::string &level : cmd.options.levels) {
         const int result = runIsolated([&] { return checkLevel(level, cmd.options); });
+        if (result == 128 + SIGPIPE) {
+            // The reader of our output has gone: end as any filter would.
+            std::signal(SIGPIPE, SIG_DFL);
+            std::raise(SIGPIPE);
+            return 2;
+        }
         if (result < 0 || result > 2) {
             std::fprintf(stderr, "zarncheck: %s: the check failed (status %d)\n", level.c_str(),
                          result);

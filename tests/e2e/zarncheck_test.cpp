@@ -71,8 +71,8 @@ std::vector<Row> rows()
     return {
         {"clean", BASE, BASEDONE, 0},
         {"blank lines after the last record", BASE + "\n \n",
-         problem(17, "error: 2 blank lines after the last complete tile record (tile 1, line "
-                     "13): remove them") +
+         problem(17, "error: tile 2: expected an integer for the kind, found 2 blank lines after "
+                     "the last complete tile record (tile 1, line 13): remove them") +
              "l.qmt: 1 error, 0 warnings; 2 tiles, 1 texture, 0 doors\n"},
         {"bytes after the last record", BASE + "xyz\n",
          problem(17, "error: tile 2: expected an integer for the kind, found \"xyz\"; this "
@@ -247,8 +247,9 @@ TEST(Zarncheck, SeveralLevels)
     WRITEFILE(w.PATH("good.qmt"), BASE);
     WRITEFILE(w.PATH("bad.qmt"), BASE + "\n");
     fs::create_directory(w.PATH("folder.qmt"));
-    const std::string badLine = "bad.qmt:17: error: a blank line after the last complete tile "
-                                "record (tile 1, line 13): remove it\n";
+    const std::string badLine = "bad.qmt:17: error: tile 2: expected an integer for the kind, "
+                                "found a blank line after the last complete tile record "
+                                "(tile 1, line 13): remove it\n";
     RunResult r = w.RUN({"bad.qmt", "missing.qmt", "good.qmt", "folder.qmt"});
     EXPECT_EQ(r.OUT, badLine + "bad.qmt: 1 error, 0 warnings; 2 tiles, 1 texture, 0 doors\n"
                                "good.qmt: 0 errors, 0 warnings; 2 tiles, 1 texture, 0 doors\n");
