@@ -63,10 +63,10 @@ void MARKDOORS()
             HAVETRIGGERS = true;
             if (!ISDOORTYPE(T.S))
                 continue;
-            const int32_t W = SUB32(T.X1, T.X0), H = SUB32(T.Y1, T.Y0);
-            doorTargets.add(uint32_t(I), T.X0, T.Y0, W, H);
+            const int32_t W = SUB32(T.X1(), T.X0()), H = SUB32(T.Y1(), T.Y0());
+            doorTargets.add(uint32_t(I), T.X0(), T.Y0(), W, H);
             if (ISTIMEDDOOR(T.S))
-                timedTargets.add(uint32_t(I), T.X0, T.Y0, W, H);
+                timedTargets.add(uint32_t(I), T.X0(), T.Y0(), W, H);
         }
     }
     doorTargets.seal();

@@ -32,9 +32,9 @@ struct Rect {
     int32_t X, Y, W, H;
 };
 
-Rect target(const Tile &T) { return {T.X0, T.Y0, SUB32(T.X1, T.X0), SUB32(T.Y1, T.Y0)}; }
+Rect target(const Tile &T) { return {T.X0(), T.Y0(), SUB32(T.X1(), T.X0()), SUB32(T.Y1(), T.Y0())}; }
 
-bool zeroTarget(const Tile &J) { return J.X0 == 0 && J.Y0 == 0 && J.X1 == 0 && J.Y1 == 0; }
+bool zeroTarget(const Tile &J) { return J.X0() == 0 && J.Y0() == 0 && J.X1() == 0 && J.Y1() == 0; }
 
 // What one run of WRITETRIGGERS looks up, built when the pass starts and
 // gone when it ends, so that every conversion starts from nothing.
@@ -162,8 +162,8 @@ void damageCase(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
     std::FILE *F = P.F;
     const Rect R = target(T);
     // The products are compared exactly, before the area is rounded.
-    const bool OWNAREA = T.X == T.X0 && T.Y == T.Y0 && double(T.SX) * 16.0 == double(R.W) &&
-                         double(T.SY) * 16.0 == double(R.H);
+    const bool OWNAREA = T.X == T.X0() && T.Y == T.Y0() && double(T.SX()) * 16.0 == double(R.W) &&
+                         double(T.SY()) * 16.0 == double(R.H);
     if (OWNAREA) {
         head(F, {T.X, T.Y, R.W, R.H}, 1, TRIGGER_DAMAGE, ACT);
         DAMAGETRIGGER(F, 666, 0, 0);
@@ -171,7 +171,7 @@ void damageCase(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
         return;
     }
     head(F, AREA, 1, TRIGGER_PRESS, ACT);
-    pressData(F, {T.X0, T.Y0, 16, 16}, 0);
+    pressData(F, {T.X0(), T.Y0(), 16, 16}, 0);
     head(F, R, 1, TRIGGER_DAMAGE, 0);
     DAMAGETRIGGER(F, 999, 0, 0);
     ENDTRIGGER(F);
@@ -179,21 +179,21 @@ void damageCase(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
     // lines are all alike, so only their number matters. The tile itself is
     // among them exactly when the press takes in its own target rectangle,
     // whether that one is indexed or counted as a zero rectangle.
-    size_t lines = targetIndex(P).count(T.X0, T.Y0, 16, 16);
-    if (ISCOLLIDE(T.X0, T.Y0, 16, 16, 0, 0, 0, 0))
+    size_t lines = targetIndex(P).count(T.X0(), T.Y0(), 16, 16);
+    if (ISCOLLIDE(T.X0(), T.Y0(), 16, 16, 0, 0, 0, 0))
         lines += P.zeroTargets;
-    if (ISCOLLIDE(T.X0, T.Y0, 16, 16, R.X, R.Y, R.W, R.H))
+    if (ISCOLLIDE(T.X0(), T.Y0(), 16, 16, R.X, R.Y, R.W, R.H))
         --lines;
     for (size_t I = 0; I < lines; ++I)
         // "waring: " is how this message has always been spelled; scripts match it.
-        std::printf("waring: trigger damage may activate triggers at %dx%d\n", int(T.X0),
-                    int(T.Y0));
+        std::printf("waring: trigger damage may activate triggers at %dx%d\n", int(T.X0()),
+                    int(T.Y0()));
 }
 
 void convertTrigger(TriggerPass &P, const Tile &T)
 {
     std::FILE *F = P.F;
-    const Rect AREA = {T.X, T.Y, UNITSTOPIXELS(T.SX), UNITSTOPIXELS(T.SY)};
+    const Rect AREA = {T.X, T.Y, UNITSTOPIXELS(T.SX()), UNITSTOPIXELS(T.SY())};
     const int32_t ACT = ZARN2VOKK_ACT[T.T];
     const int32_t S = T.S;
     if (S == ZARN_EXIT) {
@@ -202,7 +202,7 @@ void convertTrigger(TriggerPass &P, const Tile &T)
         ENDTRIGGER(F);
     } else if (S == ZARN_TELEPORT) {
         head(F, AREA, 1, TRIGGER_TELEPORT, ACT);
-        TELEPORTTRIGGER(F, T.X0, ADD32(T.Y0, 32), true, false, 0);
+        TELEPORTTRIGGER(F, T.X0(), ADD32(T.Y0(), 32), true, false, 0);
         ENDTRIGGER(F);
     } else if (S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR) {
         doorCase(P, T, AREA, ACT);

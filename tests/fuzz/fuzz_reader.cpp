@@ -141,6 +141,9 @@ struct PlainLevel {
     int32_t width = 0, height = 0;
     std::vector<std::string> textures;  // entry 0 included
     std::vector<Tile> tiles;
+    // Each tile's trigger fields, kept here: the level model's own store
+    // is set back by every READMAP.
+    std::vector<TriggerFields> fields;
     std::vector<int64_t> tileLine;
     // A rejection: the line, the tile (-1 outside the tiles), and a piece of
     // the message that names the value.
@@ -192,6 +195,7 @@ PlainLevel plainRead(const std::vector<std::string> &lines)
         p.failTile = int64_t(p.tiles.size());
         p.tileLine.push_back(int64_t(at) + 1);
         Tile &t = p.tiles.emplace_back();
+        TriggerFields &f = p.fields.emplace_back();
         if (!intLine(t.T, "the kind"))
             return p;
         const bool trigger = t.T >= 44 && t.T <= 48;
@@ -200,11 +204,11 @@ PlainLevel plainRead(const std::vector<std::string> &lines)
             return p;
         if (!trigger)
             continue;
-        if (!realLine(t.SX, "SX") || !realLine(t.SY, "SY"))
+        if (!realLine(f.SX, "SX") || !realLine(f.SY, "SY"))
             return p;
-        if (t.S != 8 && (!intLine(t.X0, "X0") || !intLine(t.Y0, "Y0")))
+        if (t.S != 8 && (!intLine(f.X0, "X0") || !intLine(f.Y0, "Y0")))
             return p;
-        if (t.S != 8 && t.S != 7 && (!intLine(t.X1, "X1") || !intLine(t.Y1, "Y1")))
+        if (t.S != 8 && t.S != 7 && (!intLine(f.X1, "X1") || !intLine(f.Y1, "Y1")))
             return p;
     }
     p.failTile = -1;
@@ -215,10 +219,11 @@ PlainLevel plainRead(const std::vector<std::string> &lines)
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-bool sameTile(const Tile &a, const Tile &b)
+bool sameTile(const Tile &a, const Tile &b, const TriggerFields &f)
 {
-    return a.T == b.T && a.S == b.S && a.X == b.X && a.Y == b.Y && sameBits(a.SX, b.SX) &&
-           sameBits(a.SY, b.SY) && a.X0 == b.X0 && a.Y0 == b.Y0 && a.X1 == b.X1 && a.Y1 == b.Y1;
+    return a.T == b.T && a.S == b.S && a.X == b.X && a.Y == b.Y && sameBits(a.SX(), f.SX) &&
+           sameBits(a.SY(), f.SY) && a.X0() == f.X0 && a.Y0() == f.Y0 && a.X1() == f.X1 &&
+           a.Y1() == f.Y1;
 }
 
 void resetLevel()
@@ -315,6 +320,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                   " against " + std::to_string(want.tiles.size()));
     expect(TILELINE == want.tileLine, "the tiles' line numbers differ");
     for (size_t i = 0; i < TILES.size(); ++i)
-        expect(sameTile(TILES[i], want.tiles[i]), "tile " + std::to_string(i) + " differs");
+        expect(sameTile(TILES[i], want.tiles[i], want.fields[i]), "tile " + std::to_string(i) + " differs");
     return 0;
 }

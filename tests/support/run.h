@@ -32,7 +32,8 @@ std::vector<std::string> SPLITLINES(const std::string &S);
 std::vector<std::string> LISTNAMES(const std::string &D);
 // The system's temporary folder: $TMPDIR, or /tmp when that is unset or empty.
 std::string TEMPFOLDER();
-// A fresh empty directory under the system's temporary folder.
+// A fresh empty directory under the system's temporary folder; throws
+// std::runtime_error when none can be made.
 std::string MAKETEMPDIR();
 void REMOVETREE(const std::string &PATH);
 

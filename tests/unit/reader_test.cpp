@@ -109,12 +109,12 @@ void EXPECTFIELDS(const Tile &G, const TileFields &W)
     EXPECT_EQ(G.S, W.S);
     EXPECT_EQ(G.X, W.X);
     EXPECT_EQ(G.Y, W.Y);
-    EXPECT_EQ(BITS(G.SX), BITS(W.SX));
-    EXPECT_EQ(BITS(G.SY), BITS(W.SY));
-    EXPECT_EQ(G.X0, W.X0);
-    EXPECT_EQ(G.Y0, W.Y0);
-    EXPECT_EQ(G.X1, W.X1);
-    EXPECT_EQ(G.Y1, W.Y1);
+    EXPECT_EQ(BITS(G.SX()), BITS(W.SX));
+    EXPECT_EQ(BITS(G.SY()), BITS(W.SY));
+    EXPECT_EQ(G.X0(), W.X0);
+    EXPECT_EQ(G.Y0(), W.Y0);
+    EXPECT_EQ(G.X1(), W.X1);
+    EXPECT_EQ(G.Y1(), W.Y1);
 }
 
 const std::string CTRLZ = "\x1a"; // ends the file wherever it stands
@@ -210,7 +210,7 @@ TEST(Reader, EndOfFile)
         EXPECT_EQ(READERROR(P), C.ERROR.empty() ? "" : P + C.ERROR);
         if (C.ERROR.empty()) {
             ASSERT_EQ(TILES.size(), 6u);
-            EXPECT_EQ(BITS(TILES[5].SY), BITS(30.0f));
+            EXPECT_EQ(BITS(TILES[5].SY()), BITS(30.0f));
         }
     }
 }
@@ -395,10 +395,10 @@ TEST(Reader, ActivationSizesRoundTrip)
     READMAP(
         D.WRITE(HEAD() + LINES({"45", "1", "0", "0", "0.53125", "0.59375", "0", "0", "0", "0"})));
     ASSERT_EQ(TILES.size(), 1u);
-    EXPECT_EQ(TILES[0].SX, 0.53125f);
-    EXPECT_EQ(TILES[0].SY, 0.59375f);
-    EXPECT_EQ(TILES[0].SX * 16.0f, 8.5f);
-    EXPECT_EQ(TILES[0].SY * 16.0f, 9.5f);
+    EXPECT_EQ(TILES[0].SX(), 0.53125f);
+    EXPECT_EQ(TILES[0].SY(), 0.59375f);
+    EXPECT_EQ(TILES[0].SX() * 16.0f, 8.5f);
+    EXPECT_EQ(TILES[0].SY() * 16.0f, 9.5f);
 }
 
 // ---------------------------------------------------------------------------

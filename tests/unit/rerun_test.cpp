@@ -1,6 +1,8 @@
 // Several conversions in one process: each pass sets its own state back when
 // it starts, so the second level converted in a process gives the same map
 // and the same console lines as a fresh process that converts only it.
+// The test support first: its parameter names are also level globals.
+#include "support/run.h"
 #include "level/fail.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,6 @@
 #include "convert/writemap.h"
 #include "level/level.h"
 #include "level/reader.h"
-#include "support/run.h"
 
 namespace {
 
