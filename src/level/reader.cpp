@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <new>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
@@ -26,10 +27,18 @@ bool RDMISSING = false;  // the last line read lay past the end of the file
 std::string RDTEXT;      // the last line, when it had to be gathered across chunks
 std::string_view RDVIEW; // the last line read: into RDBUF, or RDTEXT
 int64_t RDTILE = -1;     // index of the tile being read, -1 outside the tile records
+int64_t RDBASE = 0;      // file offset of RDBUF[0]
 
 constexpr unsigned char CTRLZ = 26;
 
-[[noreturn]] void SYSFAIL(int E) { FAIL(RDPATH + ": " + std::strerror(E)); }
+[[noreturn]] void SYSFAIL(int E) { stopRun(RDPATH + ": " + std::strerror(E)); }
+
+// The byte 26 at RDPOS, on line LINE, ends the file.
+void NOTECTRLZ(int64_t LINE)
+{
+    readReport.ctrlZOffset = RDBASE + int64_t(RDPOS);
+    readReport.ctrlZLine = LINE;
+}
 
 // Makes sure a byte is buffered, unless the file is exhausted.
 bool FILL()
@@ -44,6 +53,7 @@ bool FILL()
             continue;
         if (N < 0)
             SYSFAIL(errno);
+        RDBASE += int64_t(RDLEN);
         RDPOS = 0;
         RDLEN = size_t(N);
         if (N == 0)
@@ -57,6 +67,7 @@ bool ATEND()
     if (!FILL())
         return true;
     if (RDBUF[RDPOS] == CTRLZ) {
+        NOTECTRLZ(RDLINE + 1);
         RDEOF = true;
         RDLEN = RDPOS;
         return true;
@@ -73,8 +84,8 @@ void READLINE()
 {
     RDTEXT.clear();
     RDVIEW = {};
-    ++RDLINE;
     RDMISSING = ATEND();
+    ++RDLINE;
     if (RDMISSING)
         return;
     {
@@ -89,6 +100,7 @@ void READLINE()
             RDVIEW = std::string_view(reinterpret_cast<const char *>(B), I);
             RDPOS += I;
             if (B[I] == CTRLZ) { // nothing from here on is read
+                NOTECTRLZ(RDLINE);
                 RDEOF = true;
                 RDLEN = RDPOS;
                 return;
@@ -113,6 +125,7 @@ void READLINE()
             continue;
         const unsigned char C = B[I];
         if (C == CTRLZ) {
+            NOTECTRLZ(RDLINE);
             RDEOF = true;
             RDLEN = RDPOS;
             break;
@@ -139,13 +152,40 @@ std::string SHOWN()
     return S;
 }
 
+[[noreturn]] void FAILAT(int64_t LINE, const std::string &TEXT)
+{
+    readReport.failLine = LINE;
+    readReport.failText = TEXT;
+    stopRun(RDPATH + ":" + std::to_string(LINE) + ": " + TEXT);
+}
+
 [[noreturn]] void LINEFAIL(const std::string &MSG)
 {
-    FAIL(RDPATH + ":" + std::to_string(RDLINE) + ": " +
-         (RDTILE >= 0 ? "tile " + std::to_string(RDTILE) + ": " : std::string()) + MSG);
+    FAILAT(RDLINE, (RDTILE >= 0 ? "tile " + std::to_string(RDTILE) + ": " : std::string()) + MSG);
 }
 
 bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
+
+// A tile record is at least four lines of two bytes, so a regular file of
+// SIZE bytes holds at most SIZE / 8 + 1 records: reserving that keeps the
+// tile arrays from being copied as they grow, and costs no memory beyond
+// what the tiles use, since pages that are never written are never mapped in.
+// Where the address space is too tight for that, the arrays simply grow.
+void RESERVETILES(const struct stat &ST)
+{
+    if (!S_ISREG(ST.st_mode) || ST.st_size <= 0)
+        return;
+    const uint64_t MOST = uint64_t(ST.st_size) / 8 + 1;
+    if (MOST > (uint64_t(1) << 32))
+        return;
+    try {
+        TILES.reserve(size_t(MOST));
+        TILELINE.reserve(size_t(MOST));
+    } catch (const std::bad_alloc &) {
+        TILES.shrink_to_fit();
+        TILELINE.shrink_to_fit();
+    }
+}
 
 // 0 for a valid integer line, 1 for one that is not an integer, 2 for an
 // integer outside the int32 range.
@@ -258,17 +298,102 @@ int PARSEREALLINE(std::string_view L, float &V)
     return 0;
 }
 
-void READINT(int32_t &I, const char *WHAT)
+namespace {
+
+// The common integer line, a few digits with an optional minus sign and a
+// line feed, all in the buffer: read and converted in one scan. Anything else
+// (blanks, a plus sign, CR endings, ten digits or more, the buffer's end) is
+// left to READLINE and SCANINT. Returns false when it read nothing.
+bool QUICKINT(int32_t &I)
 {
-    READLINE();
-    const int R = SCANINT(RDVIEW, I);
-    if (R == 0)
-        return;
+    const unsigned char *B = RDBUF + RDPOS;
+    const size_t N = RDLEN - RDPOS;
+    if (N < 12)
+        return false;
+    size_t K = B[0] == '-' ? 1 : 0;
+    const size_t FIRST = K;
+    uint32_t V = 0;
+    while (K < FIRST + 9 && B[K] >= '0' && B[K] <= '9')
+        V = V * 10 + uint32_t(B[K++] - '0');
+    if (K == FIRST || B[K] != '\n')
+        return false;
+    I = FIRST != 0 ? -int32_t(V) : int32_t(V);
+    ++RDLINE;
+    RDMISSING = false;
+    RDTEXT.clear();
+    RDVIEW = std::string_view(reinterpret_cast<const char *>(B), K);
+    RDPOS += K + 1;
+    return true;
+}
+
+[[noreturn]] void INTFAIL(int R, const char *WHAT)
+{
     // A well-formed number that does not fit gets the range in the message.
     if (R == 2)
         LINEFAIL(std::string("expected an integer from -2147483648 to 2147483647 for ") + WHAT +
                  ", found " + SHOWN());
     LINEFAIL(std::string("expected an integer for ") + WHAT + ", found " + SHOWN());
+}
+
+bool ISBLANKLINE(std::string_view L)
+{
+    for (const char C : L)
+        if (C != ' ' && C != '\t')
+            return false;
+    return true;
+}
+
+// The kind line, first of a record. Whatever follows the last complete
+// record starts one, so a blank line here is most often one left at the end
+// of the file: that is said in so many words.
+void READKIND(int32_t &K)
+{
+    if (QUICKINT(K))
+        return;
+    READLINE();
+    const int R = SCANINT(RDVIEW, K);
+    if (R == 0)
+        return;
+    const int64_t LINE = RDLINE;
+    const std::string SHOWNLINE = SHOWN();
+    int64_t LINES = 1;
+    bool BLANK = ISBLANKLINE(RDVIEW);
+    while (!ATEND()) {
+        READLINE();
+        ++LINES;
+        BLANK = BLANK && ISBLANKLINE(RDVIEW);
+    }
+    RDLINE = LINE;
+    readReport.restLines = LINES;
+    readReport.restBlank = BLANK;
+    if (BLANK) {
+        const int64_t LAST = RDTILE - 1;
+        const std::string AFTER =
+            LAST >= 0 ? "the last complete tile record (tile " + std::to_string(LAST) + ", line " +
+                            std::to_string(TILELINE[size_t(LAST)]) + ")"
+                      : "the texture list, where the tile records start";
+        LINEFAIL("expected an integer for the kind, found " +
+                 (LINES == 1 ? std::string("a blank line after ")
+                             : std::to_string(LINES) + " blank lines after ") +
+                 AFTER + (LINES == 1 ? ": remove it" : ": remove them"));
+    }
+    // The line must be shown as it was, not as the last one read.
+    if (R == 2)
+        LINEFAIL("expected an integer from -2147483648 to 2147483647 for the kind, found " +
+                 SHOWNLINE);
+    LINEFAIL("expected an integer for the kind, found " + SHOWNLINE);
+}
+
+} // namespace
+
+void READINT(int32_t &I, const char *WHAT)
+{
+    if (QUICKINT(I))
+        return;
+    READLINE();
+    const int R = SCANINT(RDVIEW, I);
+    if (R != 0)
+        INTFAIL(R, WHAT);
 }
 
 void READFLOAT(float &I, const char *WHAT)
@@ -285,19 +410,35 @@ void READFLOAT(float &I, const char *WHAT)
     }
 }
 
+ReadReport readReport;
+int64_t textureCountOverride = -1;
+
 void READMAP(const std::string &FNAME)
 {
+    readReport = ReadReport{};
     RDPATH = FNAME;
+    RDBASE = 0;
     RDPOS = RDLEN = 0;
     RDEOF = false;
     RDLINE = 0;
     RDTILE = -1;
+    // A level replaces whatever an earlier READMAP of this process left.
+    NAME.clear();
+    DESC.clear();
+    MUSIC.clear();
+    SKY.clear();
+    WIDTH = HEIGHT = 0;
+    TEXTURES = {};
+    TILES = {};
+    TRIGGERFIELDS = {};
+    TILELINE = {};
+    HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
     do
         RDFD = ::open(FNAME.c_str(), O_RDONLY | O_CLOEXEC);
     while (RDFD < 0 && errno == EINTR);
     if (RDFD < 0)
         SYSFAIL(errno);
-    struct stat ST;
+    struct stat ST = {};
     if (::fstat(RDFD, &ST) == 0 && S_ISDIR(ST.st_mode)) {
         ::close(RDFD);
         SYSFAIL(EISDIR);
@@ -315,6 +456,8 @@ void READMAP(const std::string &FNAME)
         SKY = RDVIEW;
         int32_t N = 0;
         READINT(N, "the texture count");
+        if (textureCountOverride >= 0 && textureCountOverride <= INT32_MAX)
+            N = int32_t(textureCountOverride);
         if (N < 0)
             LINEFAIL("the texture count must not be negative, found " + std::to_string(N));
         if (N > MAXTEXTURECOUNT)
@@ -325,31 +468,36 @@ void READMAP(const std::string &FNAME)
         for (int32_t I = 1; I < N; ++I) {
             READLINE();
             TEXTURES[size_t(I)].NAME = RDVIEW;
+            if (RDMISSING)
+                ++readReport.namesMissing;
         }
+        RESERVETILES(ST);
         while (!ATEND()) {
             RDTILE = int64_t(TILES.size());
             TILELINE.push_back(RDLINE + 1);
             Tile &T = TILES.emplace_back();
-            READINT(T.T, "the kind");
+            READKIND(T.T);
             READINT(T.S, ISWALLKIND(T.T)      ? "the texture index"
                          : ISTRIGGERKIND(T.T) ? "the subtype"
                                               : "S");
             READINT(T.X, "X");
             READINT(T.Y, "Y");
             if (ISTRIGGERKIND(T.T)) {
-                READFLOAT(T.SX, "SX");
-                READFLOAT(T.SY, "SY");
+                TriggerFields &G = T.setFields();
+                READFLOAT(G.SX, "SX");
+                READFLOAT(G.SY, "SY");
                 if (T.S != ZARN_EXIT) {
-                    READINT(T.X0, "X0");
-                    READINT(T.Y0, "Y0");
+                    READINT(G.X0, "X0");
+                    READINT(G.Y0, "Y0");
                 }
                 if (T.S != ZARN_EXIT && T.S != ZARN_TELEPORT) {
-                    READINT(T.X1, "X1");
-                    READINT(T.Y1, "Y1");
+                    READINT(G.X1, "X1");
+                    READINT(G.Y1, "Y1");
                 }
             }
         }
         RDTILE = -1;
+        readReport.lines = RDLINE;
     } catch (...) {
         ::close(RDFD);
         RDFD = -1;

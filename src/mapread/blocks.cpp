@@ -14,18 +14,18 @@ std::string num(uint64_t v) { return std::to_string(v); }
 
 std::string bytes(uint64_t n) { return num(n) + (n == 1 ? " byte" : " bytes"); }
 
-const FIELD &need(const LAYOUT &layout, const char *name)
+const Field &need(const Layout &layout, const char *name)
 {
-    const FIELD *f = FINDFIELD(layout, name);
+    const Field *f = findField(layout, name);
     if (f == nullptr)
         throw std::logic_error(std::string("no field ") + name + " in the format tables");
     return *f;
 }
 
 struct HeadFields {
-    const FIELD &type = need(BLOCK_HEAD_LAYOUT, "TYPE");
-    const FIELD &reserved = need(BLOCK_HEAD_LAYOUT, "RESERVED");
-    const FIELD &size = need(BLOCK_HEAD_LAYOUT, "SIZE");
+    const Field &type = need(BLOCK_HEAD_LAYOUT, "TYPE");
+    const Field &reserved = need(BLOCK_HEAD_LAYOUT, "RESERVED");
+    const Field &size = need(BLOCK_HEAD_LAYOUT, "SIZE");
 };
 
 const HeadFields &headFields()
@@ -38,7 +38,7 @@ std::string recordsText(int64_t n) { return num(n) + (n == 1 ? " record" : " rec
 
 } // namespace
 
-BlockIterator::BlockIterator(MapSource &source) : source_(source), firstAt_(BLOCKKINDCOUNT, -1)
+BlockIterator::BlockIterator(MapSource &source) : source_(source), firstAt_(BLOCK_KIND_COUNT, -1)
 {
     const uint64_t fileSize = source_.size();
     const uint64_t n = fileSize < sizeof MAP_SIGNATURE ? fileSize : sizeof MAP_SIGNATURE;
@@ -87,36 +87,36 @@ bool BlockIterator::next(Block &b)
     uint8_t h[BLOCK_HEADER_SIZE];
     source_.read(pos_, h, sizeof h);
     b.headerBytes = sizeof h;
-    b.type = FIELDVALUE(h, hf.type);
-    b.reserved = FIELDVALUE(h, hf.reserved);
-    b.size = FIELDVALUE(h, hf.size);
-    b.kind = BLOCKKINDOF(int32_t(b.type));
-    const BLOCKKIND *k = b.kind;
-    const std::string typeName = k ? BLOCKNAME(k->TYPE) : num(b.type);
+    b.type = fieldValue(h, hf.type);
+    b.reserved = fieldValue(h, hf.reserved);
+    b.size = fieldValue(h, hf.size);
+    b.kind = blockKindOf(int32_t(b.type));
+    const BlockKind *k = b.kind;
+    const std::string typeName = k ? blockName(k->type) : num(b.type);
     const std::string who = k ? name + " " + typeName : name;
     const uint64_t content = b.contentOffset();
 
     if (b.reserved != 0)
-        problem(b.offset + hf.reserved.OFFSET,
+        problem(b.offset + hf.reserved.offset,
                 who + ": reserved field is " + num(b.reserved) + ", not 0");
-    const uint64_t typeAt = b.offset + hf.type.OFFSET, sizeAt = b.offset + hf.size.OFFSET;
+    const uint64_t typeAt = b.offset + hf.type.offset, sizeAt = b.offset + hf.size.offset;
     if (k == nullptr) {
         problem(typeAt, who + ": unknown block type " + typeName);
-    } else if (k->TYPE != BLOCK_END) {
-        const size_t rank = size_t(k - BLOCKKINDS);
+    } else if (k->type != BLOCK_END) {
+        const size_t rank = size_t(k - BLOCK_KINDS);
         if (firstAt_[rank] >= 0)
             problem(typeAt, who + ": a second " + typeName + " block; the first is at offset " +
                                 num(firstAt_[rank]));
         else if (latest_ != nullptr && latest_ > k)
-            problem(typeAt, who + ": comes after " + BLOCKNAME(latest_->TYPE));
+            problem(typeAt, who + ": comes after " + blockName(latest_->type));
         if (firstAt_[rank] < 0)
             firstAt_[rank] = int64_t(b.offset);
         if (latest_ == nullptr || k > latest_)
             latest_ = k;
-        sawHeader_ = sawHeader_ || k->TYPE == BLOCK_HEADER;
+        sawHeader_ = sawHeader_ || k->type == BLOCK_HEADER;
     }
 
-    if (k != nullptr && k->TYPE == BLOCK_END) {
+    if (k != nullptr && k->type == BLOCK_END) {
         // The end block closes the map whatever its size says.
         sawEnd_ = done_ = true;
         if (b.size != 0)
@@ -135,14 +135,14 @@ bool BlockIterator::next(Block &b)
     if (past)
         problem(sizeAt, who + ": size " + num(b.size) + " runs past the end of the file (" +
                             bytes(room) + " left)");
-    if (k != nullptr && k->RECORDSIZE > 0) {
-        const int64_t rs = k->RECORDSIZE;
+    if (k != nullptr && k->recordSize > 0) {
+        const int64_t rs = k->recordSize;
         if (b.size % rs != 0)
             problem(sizeAt, who + ": size " + num(b.size) + " is not a whole number of " +
                                 num(rs) + "-byte records");
-        else if (k->RECORDS >= 0 && b.size / rs != k->RECORDS)
+        else if (k->records >= 0 && b.size / rs != k->records)
             problem(sizeAt,
-                    who + ": holds " + recordsText(b.size / rs) + ", not " + num(int64_t(k->RECORDS)));
+                    who + ": holds " + recordsText(b.size / rs) + ", not " + num(int64_t(k->records)));
         b.records = (past ? room : uint64_t(b.size)) / uint64_t(rs);
     }
     if (past)
@@ -175,14 +175,14 @@ std::string blockLine(const Block &b)
     if (b.cutShort())
         return s + " (cut short: " + num(b.headerBytes) + " of " +
                num(int64_t(BLOCK_HEADER_SIZE)) + " bytes)";
-    s += " TYPE=" + (b.kind ? std::string(BLOCKNAME(b.kind->TYPE)) : num(b.type));
+    s += " TYPE=" + (b.kind ? std::string(blockName(b.kind->type)) : num(b.type));
     if (b.reserved != 0)
         s += " RESERVED=" + num(b.reserved);
     s += " SIZE=" + num(b.size);
-    if (b.kind && b.kind->RECORDSIZE > 0 && b.size >= 0) {
-        s += " records=" + num(b.size / b.kind->RECORDSIZE);
-        if (b.size % b.kind->RECORDSIZE != 0)
-            s += " rest=" + num(b.size % b.kind->RECORDSIZE);
+    if (b.kind && b.kind->recordSize > 0 && b.size >= 0) {
+        s += " records=" + num(b.size / b.kind->recordSize);
+        if (b.size % b.kind->recordSize != 0)
+            s += " rest=" + num(b.size % b.kind->recordSize);
     }
     return s;
 }

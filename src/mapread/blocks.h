@@ -19,13 +19,13 @@ struct Block {
     uint64_t offset = 0;          // of the block header
     uint64_t headerBytes = 0;     // BLOCK_HEADER_SIZE, or fewer when the file cuts it short
     int64_t type = 0, reserved = 0, size = 0;
-    const BLOCKKIND *kind = nullptr;  // null for an unknown type or a cut header
+    const BlockKind *kind = nullptr;  // null for an unknown type or a cut header
     uint64_t records = 0;         // whole records of the block that lie in the file
     std::vector<Problem> problems;  // of this block's framing, in the order found
 
     bool cutShort() const { return headerBytes < uint64_t(BLOCK_HEADER_SIZE); }
     uint64_t contentOffset() const { return offset + uint64_t(BLOCK_HEADER_SIZE); }
-    int64_t recordSize() const { return kind ? kind->RECORDSIZE : 0; }
+    int64_t recordSize() const { return kind ? kind->recordSize : 0; }
 };
 
 class BlockIterator {
@@ -52,7 +52,7 @@ private:
     bool done_ = false, checkEnd_ = true;
     bool sawHeader_ = false, sawEnd_ = false, broken_ = false;
     std::vector<int64_t> firstAt_;       // offset of each kind's first block, -1: none yet
-    const BLOCKKIND *latest_ = nullptr;  // the known block furthest along the order so far
+    const BlockKind *latest_ = nullptr;  // the known block furthest along the order so far
 };
 
 // The listing lines of the signature and of a block.

@@ -12,9 +12,9 @@ RecordCounts countRecords(MapSource &source)
     while (it.next(b)) {
         if (b.kind == nullptr)
             continue;
-        if (b.kind->TYPE == BLOCK_TEXTURES && counts.textures < 0)
+        if (b.kind->type == BLOCK_TEXTURES && counts.textures < 0)
             counts.textures = int64_t(b.records);
-        if (b.kind->TYPE == BLOCK_PANELS && counts.panels < 0)
+        if (b.kind->type == BLOCK_PANELS && counts.panels < 0)
             counts.panels = int64_t(b.records);
     }
     return counts;

@@ -22,7 +22,7 @@ public:
     virtual void block(const Block &) {}
     // Record `index` of a block of kind k (r holds the whole record, at is its
     // offset), with its listing line; its problems come just before it.
-    virtual void record(const BLOCKKIND &k, int64_t index, const uint8_t *r, uint64_t at,
+    virtual void record(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
                         const std::string &text) = 0;
     virtual void problem(const Problem &p) = 0;
 };

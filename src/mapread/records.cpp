@@ -13,9 +13,9 @@ std::string num(int64_t v) { return std::to_string(v); }
 
 std::string recordsText(int64_t n) { return num(n) + (n == 1 ? " record" : " records"); }
 
-const FIELD &need(const LAYOUT &layout, const char *name)
+const Field &need(const Layout &layout, const char *name)
 {
-    const FIELD *f = FINDFIELD(layout, name);
+    const Field *f = findField(layout, name);
     if (f == nullptr)
         throw std::logic_error(std::string("no field ") + name + " in the format tables");
     return *f;
@@ -23,7 +23,7 @@ const FIELD &need(const LAYOUT &layout, const char *name)
 
 std::string showType(int64_t typ)
 {
-    const char *n = NAMEOF(NAMES::TRIGGERTYPE, int32_t(typ));
+    const char *n = nameOf(ValueNames::TriggerType, int32_t(typ));
     return n ? std::string(n) : "type " + num(typ);
 }
 
@@ -35,30 +35,30 @@ struct Describer {
     void problem(uint64_t at, const std::string &what) { problems.push_back({at, who + ": " + what}); }
 
     // Appends " NAME=value" for every field of l, read from r at file offset at.
-    void fields(std::string &s, const LAYOUT &l, const uint8_t *r, uint64_t at)
+    void fields(std::string &s, const Layout &l, const uint8_t *r, uint64_t at)
     {
-        for (size_t i = 0; i < l.COUNT; ++i) {
-            const FIELD &f = l.FIELDS[i];
+        for (size_t i = 0; i < l.count; ++i) {
+            const Field &f = l.fields[i];
             s += ' ';
-            s += f.NAME;
+            s += f.name;
             s += '=';
-            if (f.KIND != ENC::STRING) {
-                const int64_t v = FIELDVALUE(r, f);
-                s += showValue(f.SHOWAS, v);
-                if (f.KIND == ENC::BOOL && v > 1)
-                    problem(at + f.OFFSET, std::string(f.NAME) + " is " + num(v) + ", not 0 or 1");
+            if (f.encoding != Encoding::String) {
+                const int64_t v = fieldValue(r, f);
+                s += showValue(f.shownAs, v);
+                if (f.encoding == Encoding::Bool && v > 1)
+                    problem(at + f.offset, std::string(f.name) + " is " + num(v) + ", not 0 or 1");
                 continue;
             }
             // A string is shown up to its last non-zero byte, so bytes after a
             // zero show too; the converter keeps a level's text byte for byte,
             // NUL bytes included, so they are no problem. "(full)" marks a
             // string that fills its field with no zero byte at all.
-            const uint8_t *p = r + f.OFFSET;
-            size_t end = f.SIZE;
+            const uint8_t *p = r + f.offset;
+            size_t end = f.size;
             while (end > 0 && p[end - 1] == 0)
                 --end;
             s += quoteBytes({reinterpret_cast<const char *>(p), end});
-            if (std::memchr(p, 0, f.SIZE) == nullptr)
+            if (std::memchr(p, 0, f.size) == nullptr)
                 s += "(full)";
         }
     }
@@ -67,15 +67,15 @@ struct Describer {
     {
         const KeyFields &kf = keyFields();
         fields(s, TRIGGER_HEAD_LAYOUT, r, at);
-        const int64_t typ = FIELDVALUE(r, kf.triggerType);
+        const int64_t typ = fieldValue(r, kf.triggerType);
         if (typ < 1 || typ > TRIGGER_MAX)
-            problem(at + kf.triggerType.OFFSET,
+            problem(at + kf.triggerType.offset,
                     "trigger type " + num(typ) + " is not 1.." + num(int64_t(TRIGGER_MAX)));
         s += " |";
         const uint8_t *d = r + TRIGGER_HEAD_SIZE;
         const uint64_t dataAt = at + uint64_t(TRIGGER_HEAD_SIZE);
-        const LAYOUT *l = TRIGGERDATALAYOUT(int32_t(typ));
-        const int32_t from = l ? l->SIZE : 0;
+        const Layout *l = triggerDataLayout(int32_t(typ));
+        const int32_t from = l ? l->size : 0;
         std::string nonzero;
         int32_t first = -1;
         for (int32_t i = from; i < TRIGGER_DATA_SIZE; ++i) {
@@ -98,8 +98,8 @@ struct Describer {
             problem(dataAt + uint64_t(first), "non-zero bytes after the " + showType(typ) + " data");
         }
         if (l == &DOOR_DATA_LAYOUT) {
-            const int64_t id = FIELDVALUE(d, kf.doorPanel);
-            const uint64_t idAt = dataAt + kf.doorPanel.OFFSET;
+            const int64_t id = fieldValue(d, kf.doorPanel);
+            const uint64_t idAt = dataAt + kf.doorPanel.offset;
             if (id < 0)
                 problem(idAt, "panel id " + num(id) + " is negative");
             else if (counts.panels < 0)
@@ -120,22 +120,22 @@ const KeyFields &keyFields()
     return fields;
 }
 
-std::string showValue(NAMES family, int64_t v)
+std::string showValue(ValueNames family, int64_t v)
 {
-    if (family == NAMES::NONE)
+    if (family == ValueNames::None)
         return num(v);
-    if (const char *n = NAMEOF(family, int32_t(v)))
+    if (const char *n = nameOf(family, int32_t(v)))
         return n;
-    if (ISBITSET(family) && v > 0) {
+    if (isBitSet(family) && v > 0) {
         size_t count = 0;
-        const NAMEDVALUE *t = FAMILYTABLE(family, count);
+        const NamedValue *t = familyTable(family, count);
         std::string s;
         int64_t left = v;
         for (size_t i = 0; i < count; ++i) {
-            if (t[i].VALUE != 0 && (left & t[i].VALUE) == t[i].VALUE) {
+            if (t[i].value != 0 && (left & t[i].value) == t[i].value) {
                 s += s.empty() ? "" : "|";
-                s += t[i].NAME;
-                left &= ~int64_t(t[i].VALUE);
+                s += t[i].name;
+                left &= ~int64_t(t[i].value);
             }
         }
         if (left == 0)
@@ -144,22 +144,22 @@ std::string showValue(NAMES family, int64_t v)
     return num(v);
 }
 
-std::string describeRecord(const BLOCKKIND &k, int64_t index, const uint8_t *r, uint64_t at,
+std::string describeRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
                            const RecordCounts &counts, std::vector<Problem> &problems)
 {
-    Describer d{counts, problems, std::string(k.RECORD) + " " + num(index)};
+    Describer d{counts, problems, std::string(k.record) + " " + num(index)};
     std::string s = "  " + d.who;
-    if (k.TYPE == BLOCK_TRIGGERS) {
+    if (k.type == BLOCK_TRIGGERS) {
         d.trigger(s, r, at);
         return s;
     }
-    d.fields(s, *k.RECORDLAYOUT, r, at);
-    if (k.TYPE == BLOCK_PANELS) {
+    d.fields(s, *k.recordLayout, r, at);
+    if (k.type == BLOCK_PANELS) {
         // Texture id 0 is what the writer gives lifts and untextured walls,
         // with or without a texture block.
-        const FIELD &texField = keyFields().panelTex;
-        const int64_t tex = FIELDVALUE(r, texField);
-        const uint64_t texAt = at + texField.OFFSET;
+        const Field &texField = keyFields().panelTex;
+        const int64_t tex = fieldValue(r, texField);
+        const uint64_t texAt = at + texField.offset;
         if (tex > 0 && counts.textures < 0)
             d.problem(texAt, "texture id " + num(tex) + " but the map has no texture block");
         else if (tex > 0 && tex >= counts.textures)

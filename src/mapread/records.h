@@ -21,16 +21,16 @@ struct RecordCounts {
 // The listing line of record `index` of a block of kind k, read from r (a
 // whole record); at is its file offset. Appends its problems, in the order
 // the line shows their fields.
-std::string describeRecord(const BLOCKKIND &k, int64_t index, const uint8_t *r, uint64_t at,
+std::string describeRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
                            const RecordCounts &counts, std::vector<Problem> &problems);
 
 // A value by its constant's name where it has one: a bit set as its bits'
 // names joined by "|" when every bit has a name; otherwise the number.
-std::string showValue(NAMES family, int64_t v);
+std::string showValue(ValueNames family, int64_t v);
 
 // The fields the checks read, found by name in the format's layouts.
 struct KeyFields {
-    const FIELD &panelTex, &triggerType, &doorPanel;
+    const Field &panelTex, &triggerType, &doorPanel;
 };
 const KeyFields &keyFields();
 

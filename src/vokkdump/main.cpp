@@ -69,7 +69,7 @@ class Listing : public mapread::MapVisitor {
 public:
     Listing(Output &out, std::string path) : out_(out), path_(std::move(path)) {}
     void line(const std::string &text) override { out_.line(text); }
-    void record(const BLOCKKIND &, int64_t, const uint8_t *, uint64_t,
+    void record(const BlockKind &, int64_t, const uint8_t *, uint64_t,
                 const std::string &text) override
     {
         out_.line(text);

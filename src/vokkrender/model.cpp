@@ -5,29 +5,29 @@
 namespace {
 
 // Fields are looked up by name once per layout and name, not per record.
-int64_t field(const LAYOUT &l, const char *name, const uint8_t *r)
+int64_t field(const Layout &l, const char *name, const uint8_t *r)
 {
     struct Entry {
-        const LAYOUT *layout;
+        const Layout *layout;
         const char *name;
-        const FIELD *field;
+        const Field *field;
     };
     static thread_local std::vector<Entry> cache;
     for (const Entry &e : cache)
         if (e.layout == &l && e.name == name)
-            return e.field ? FIELDVALUE(r, *e.field) : 0;
-    cache.push_back({&l, name, FINDFIELD(l, name)});
-    const FIELD *f = cache.back().field;
-    return f ? FIELDVALUE(r, *f) : 0;
+            return e.field ? fieldValue(r, *e.field) : 0;
+    cache.push_back({&l, name, findField(l, name)});
+    const Field *f = cache.back().field;
+    return f ? fieldValue(r, *f) : 0;
 }
 
-std::string stringField(const LAYOUT &l, const char *name, const uint8_t *r)
+std::string stringField(const Layout &l, const char *name, const uint8_t *r)
 {
-    const FIELD *f = FINDFIELD(l, name);
+    const Field *f = findField(l, name);
     if (f == nullptr)
         return {};
-    const auto *p = reinterpret_cast<const char *>(r + f->OFFSET);
-    size_t end = f->SIZE;
+    const auto *p = reinterpret_cast<const char *>(r + f->offset);
+    size_t end = f->size;
     while (end > 0 && p[end - 1] == 0)
         --end;
     return std::string(p, end);
@@ -39,16 +39,16 @@ public:
     void line(const std::string &) override {}
     void block(const mapread::Block &b) override
     {
-        const int type = b.kind ? b.kind->TYPE : -1;
+        const int type = b.kind ? b.kind->type : -1;
         firstOfKind_ = type >= 0 && !(seen_ & (1u << type));
         if (type >= 0)
             seen_ |= 1u << type;
     }
     void problem(const mapread::Problem &p) override { m_.problems.push_back(p); }
-    void record(const BLOCKKIND &k, int64_t, const uint8_t *r, uint64_t,
+    void record(const BlockKind &k, int64_t, const uint8_t *r, uint64_t,
                 const std::string &text) override
     {
-        switch (k.TYPE) {
+        switch (k.type) {
         case BLOCK_HEADER:
             if (!m_.haveHeader) {
                 m_.haveHeader = true;
@@ -75,19 +75,19 @@ public:
         }
         case BLOCK_ITEMS:
         case BLOCK_AREAS: {
-            const LAYOUT &l = k.TYPE == BLOCK_ITEMS ? ITEM_LAYOUT : AREA_LAYOUT;
+            const Layout &l = k.type == BLOCK_ITEMS ? ITEM_LAYOUT : AREA_LAYOUT;
             const PointRec p{field(l, "X", r), field(l, "Y", r), int32_t(field(l, "TYP", r))};
-            (k.TYPE == BLOCK_ITEMS ? m_.items : m_.areas).push_back(p);
-            keep(k.TYPE == BLOCK_ITEMS ? m_.lines.items : m_.lines.areas, text);
+            (k.type == BLOCK_ITEMS ? m_.items : m_.areas).push_back(p);
+            keep(k.type == BLOCK_ITEMS ? m_.lines.items : m_.lines.areas, text);
             break;
         }
         case BLOCK_TRIGGERS: {
             TriggerRec t;
-            const LAYOUT &h = TRIGGER_HEAD_LAYOUT;
+            const Layout &h = TRIGGER_HEAD_LAYOUT;
             t.r = {field(h, "X", r), field(h, "Y", r), field(h, "W", r), field(h, "H", r)};
             t.typ = int32_t(field(h, "TYP", r));
             const uint8_t *d = r + TRIGGER_HEAD_SIZE;
-            const LAYOUT *l = TRIGGERDATALAYOUT(int32_t(t.typ));
+            const Layout *l = triggerDataLayout(int32_t(t.typ));
             if (l == &DOOR_DATA_LAYOUT)
                 t.panelId = field(*l, "PANELID", d);
             if (l == &SWITCH_DATA_LAYOUT) {

@@ -21,7 +21,7 @@ namespace {
 
 [[noreturn]] void finding(const std::string &what)
 {
-    std::fprintf(stderr, "fuzz_mapread: %s\n", what.c_str());
+    std::fprintf(stderr, "fuzz: %s\n", what.c_str());
     std::abort();
 }
 
@@ -41,17 +41,17 @@ public:
             finding("block header past the end of the file");
         if (b.records > 0 && b.contentOffset() + b.records * uint64_t(b.recordSize()) > size_)
             finding("records past the end of the file");
-        if (b.kind != nullptr && b.kind->TYPE == BLOCK_END)
+        if (b.kind != nullptr && b.kind->type == BLOCK_END)
             lastEnd_ = b.offset;
     }
-    void record(const BLOCKKIND &k, int64_t index, const uint8_t *, uint64_t at,
+    void record(const BlockKind &k, int64_t index, const uint8_t *, uint64_t at,
                 const std::string &t) override
     {
         printable(t);
-        if (at != next_ || at + uint64_t(k.RECORDSIZE) > size_)
+        if (at != next_ || at + uint64_t(k.recordSize) > size_)
             finding("record " + std::to_string(index) + " at " + std::to_string(at) +
                     " out of place");
-        next_ = at + uint64_t(k.RECORDSIZE);
+        next_ = at + uint64_t(k.recordSize);
         log += t + "\n";
     }
     void problem(const mapread::Problem &p) override

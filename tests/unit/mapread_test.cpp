@@ -91,11 +91,11 @@ TEST(MapRead, GoodFramingHasBlocksAndNoProblems)
     const Walked w = walk(SIG + HEADER + panels + END);
     EXPECT_EQ(shown(w.problems), "");
     ASSERT_EQ(w.blocks.size(), 3u);
-    EXPECT_EQ(w.blocks[1].kind->TYPE, BLOCK_PANELS);
+    EXPECT_EQ(w.blocks[1].kind->type, BLOCK_PANELS);
     EXPECT_EQ(w.blocks[1].offset, 4u + HEADER.size());
     EXPECT_EQ(w.blocks[1].records, 2u);
     EXPECT_EQ(w.blocks[1].contentOffset(), w.blocks[1].offset + 9);
-    EXPECT_EQ(w.blocks[2].kind->TYPE, BLOCK_END);
+    EXPECT_EQ(w.blocks[2].kind->type, BLOCK_END);
 }
 
 TEST(MapRead, DamagedFramingGivesItsProblemsAsData)
@@ -139,8 +139,8 @@ TEST(MapRead, DamagedFramingGivesItsProblemsAsData)
 
 TEST(MapRead, RecordLinesCheckReferencesAgainstTheCounts)
 {
-    const BLOCKKIND &triggers = *BLOCKKINDOF(BLOCK_TRIGGERS);
-    const BLOCKKIND &panels = *BLOCKKINDOF(BLOCK_PANELS);
+    const BlockKind &triggers = *blockKindOf(BLOCK_TRIGGERS);
+    const BlockKind &panels = *blockKindOf(BLOCK_PANELS);
     const std::string door = doorTrigger(3, 2);
     const auto *r = reinterpret_cast<const uint8_t *>(door.data());
     std::vector<Problem> ps;
@@ -168,7 +168,7 @@ TEST(MapRead, RecordLinesCheckReferencesAgainstTheCounts)
 class Recorder : public mapread::MapVisitor {
 public:
     void line(const std::string &t) override { events += t + "\n"; }
-    void record(const BLOCKKIND &, int64_t, const uint8_t *, uint64_t at,
+    void record(const BlockKind &, int64_t, const uint8_t *, uint64_t at,
                 const std::string &t) override
     {
         events += std::to_string(at) + t + "\n";

@@ -109,12 +109,12 @@ void EXPECTFIELDS(const Tile &G, const TileFields &W)
     EXPECT_EQ(G.S, W.S);
     EXPECT_EQ(G.X, W.X);
     EXPECT_EQ(G.Y, W.Y);
-    EXPECT_EQ(BITS(G.SX), BITS(W.SX));
-    EXPECT_EQ(BITS(G.SY), BITS(W.SY));
-    EXPECT_EQ(G.X0, W.X0);
-    EXPECT_EQ(G.Y0, W.Y0);
-    EXPECT_EQ(G.X1, W.X1);
-    EXPECT_EQ(G.Y1, W.Y1);
+    EXPECT_EQ(BITS(G.SX()), BITS(W.SX));
+    EXPECT_EQ(BITS(G.SY()), BITS(W.SY));
+    EXPECT_EQ(G.X0(), W.X0);
+    EXPECT_EQ(G.Y0(), W.Y0);
+    EXPECT_EQ(G.X1(), W.X1);
+    EXPECT_EQ(G.Y1(), W.Y1);
 }
 
 const std::string CTRLZ = "\x1a"; // ends the file wherever it stands
@@ -175,6 +175,8 @@ TEST(Reader, EndOfFile)
 {
     const Scratch D;
     const std::string TAIL = ":46: tile 6: expected an integer for the kind, found ";
+    const std::string BLANK = TAIL + "a blank line after the last complete tile record (tile 5, "
+                                     "line 40): remove it";
     struct Case {
         const char *FILE;
         bool CHOP; // drop the final line end first
@@ -185,13 +187,19 @@ TEST(Reader, EndOfFile)
         {"hall.qmt", true, "", ""},
         {"hall_crlf.qmt", true, "", ""},
         {"hall_mixed.qmt", false, "", ""},
-        {"hall.qmt", false, "\n", TAIL + "an empty line"},
-        {"hall.qmt", true, "\n\n", TAIL + "an empty line"},
-        {"hall_crlf.qmt", false, "\r\n", TAIL + "an empty line"},
-        {"hall_cr.qmt", false, "\r", TAIL + "an empty line"},
+        {"hall.qmt", false, "\n", BLANK},
+        {"hall.qmt", true, "\n\n", BLANK},
+        {"hall_crlf.qmt", false, "\r\n", BLANK},
+        {"hall_cr.qmt", false, "\r", BLANK},
         {"hall_mixed.qmt", false, "\r\n", ""},
-        {"hall_mixed.qmt", false, "\r\n\r", TAIL + "an empty line"},
-        {"hall.qmt", false, " ", TAIL + "\" \""},
+        {"hall_mixed.qmt", false, "\r\n\r", BLANK},
+        {"hall.qmt", false, " ", BLANK},
+        {"hall.qmt", false, "\n \t\r\n\n",
+         TAIL + "3 blank lines after the last complete tile record (tile 5, line 40): remove "
+                "them"},
+        // A blank line with a record after it is not at the end.
+        {"hall.qmt", false, "\n11\n0\n0\n0\n", TAIL + "an empty line"},
+        {"hall.qmt", false, " \nx\n", TAIL + "\" \""},
         {"hall.qmt", false, "\x1a", ""},
         {"hall.qmt", true, "\x1a", ""},
         {"hall.qmt", false, "\x1a\nrubbish\n\n", ""},
@@ -210,7 +218,7 @@ TEST(Reader, EndOfFile)
         EXPECT_EQ(READERROR(P), C.ERROR.empty() ? "" : P + C.ERROR);
         if (C.ERROR.empty()) {
             ASSERT_EQ(TILES.size(), 6u);
-            EXPECT_EQ(BITS(TILES[5].SY), BITS(30.0f));
+            EXPECT_EQ(BITS(TILES[5].SY()), BITS(30.0f));
         }
     }
 }
@@ -395,10 +403,10 @@ TEST(Reader, ActivationSizesRoundTrip)
     READMAP(
         D.WRITE(HEAD() + LINES({"45", "1", "0", "0", "0.53125", "0.59375", "0", "0", "0", "0"})));
     ASSERT_EQ(TILES.size(), 1u);
-    EXPECT_EQ(TILES[0].SX, 0.53125f);
-    EXPECT_EQ(TILES[0].SY, 0.59375f);
-    EXPECT_EQ(TILES[0].SX * 16.0f, 8.5f);
-    EXPECT_EQ(TILES[0].SY * 16.0f, 9.5f);
+    EXPECT_EQ(TILES[0].SX(), 0.53125f);
+    EXPECT_EQ(TILES[0].SY(), 0.59375f);
+    EXPECT_EQ(TILES[0].SX() * 16.0f, 8.5f);
+    EXPECT_EQ(TILES[0].SY() * 16.0f, 9.5f);
 }
 
 // ---------------------------------------------------------------------------
@@ -464,17 +472,17 @@ TEST(Reader, RecordLengths)
         int64_t LINE;
     };
     const Row WANT[] = {
-        {11, 8, 1, 2, 0, 0, 0, 0, 0, 0, 8},
-        {44, 9, 3, 4, 0.5f, 0.25f, 5, 6, 7, 8, 12},
-        {48, 7, 9, 10, 1, 2, 11, 12, 0, 0, 22},
-        {46, 8, 13, 14, 3, 4, 0, 0, 0, 0, 30},
-        {43, 7, 15, 16, 0, 0, 0, 0, 0, 0, 36},
-        {10, 8, 17, 18, 0, 0, 0, 0, 0, 0, 40},
-        {-1, 8, 19, 20, 0, 0, 0, 0, 0, 0, 44},
-        {51, 7, 21, 22, 0, 0, 0, 0, 0, 0, 48},
-        {49, 9, 23, 24, 0, 0, 0, 0, 0, 0, 52},
-        {47, -8, INT32_MIN, INT32_MAX, -0.0f, 0, 25, 26, 27, 28, 56},
-        {45, 108, 0, 0, 1, 1, 29, 30, 31, 32, 66},
+        {{11, 8, 1, 2, 0, 0, 0, 0, 0, 0}, 8},
+        {{44, 9, 3, 4, 0.5f, 0.25f, 5, 6, 7, 8}, 12},
+        {{48, 7, 9, 10, 1, 2, 11, 12, 0, 0}, 22},
+        {{46, 8, 13, 14, 3, 4, 0, 0, 0, 0}, 30},
+        {{43, 7, 15, 16, 0, 0, 0, 0, 0, 0}, 36},
+        {{10, 8, 17, 18, 0, 0, 0, 0, 0, 0}, 40},
+        {{-1, 8, 19, 20, 0, 0, 0, 0, 0, 0}, 44},
+        {{51, 7, 21, 22, 0, 0, 0, 0, 0, 0}, 48},
+        {{49, 9, 23, 24, 0, 0, 0, 0, 0, 0}, 52},
+        {{47, -8, INT32_MIN, INT32_MAX, -0.0f, 0, 25, 26, 27, 28}, 56},
+        {{45, 108, 0, 0, 1, 1, 29, 30, 31, 32}, 66},
     };
     ASSERT_EQ(TILES.size(), std::size(WANT));
     ASSERT_EQ(TILELINE.size(), std::size(WANT));
@@ -602,7 +610,9 @@ TEST(Reader, ErrorMessages)
          "7: expected an integer for the texture count, found the end of the file"},
         {"n\nd\n1\n2\nm\ns\n3.0\n", "7: expected an integer for the texture count, found \"3.0\""},
         {H + "1.0\n", "8: tile 0: expected an integer for the kind, found \"1.0\""},
-        {H + "\n", "8: tile 0: expected an integer for the kind, found an empty line"},
+        {H + "\n", "8: tile 0: expected an integer for the kind, found a blank line after the "
+                   "texture list, where the tile records start: remove it"},
+        {H + "\n\n1\n", "8: tile 0: expected an integer for the kind, found an empty line"},
         {H + "0\nx\n", "9: tile 0: expected an integer for the texture index, found \"x\""},
         {H + "44\n+\n", "9: tile 0: expected an integer for the subtype, found \"+\""},
         {H + "11\n0x1\n", "9: tile 0: expected an integer for S, found \"0x1\""},

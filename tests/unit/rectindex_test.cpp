@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <climits>
 #include <random>
 
@@ -40,19 +40,57 @@ TEST(RectIndex, AgreesWithIsCollide)
     };
     for (int ROUND = 0; ROUND < 50; ++ROUND) {
         std::vector<R4> RS;
-        RECTINDEX IX;
+        RectIndex IX;
         for (uint32_t I = 0; I < 200; ++I) {
             const R4 R = {PICK(true), PICK(true), PICK(false), PICK(false)};
             RS.push_back(R);
-            ADDTOINDEX(IX, I, R.X, R.Y, R.W, R.H);
+            IX.add(I, R.X, R.Y, R.W, R.H);
         }
-        SEALINDEX(IX);
+        IX.seal();
         std::vector<uint32_t> GOT;
         for (int QN = 0; QN < 200; ++QN) {
             const R4 Q = {PICK(true), PICK(true), PICK(true), PICK(true)};
-            QUERYINDEX(IX, Q.X, Q.Y, Q.W, Q.H, GOT);
-            ASSERT_EQ(GOT, BRUTE(RS, Q)) << "query " << Q.X << "," << Q.Y << "," << Q.W << ","
-                                         << Q.H;
+            IX.query(Q.X, Q.Y, Q.W, Q.H, GOT);
+            const std::vector<uint32_t> WANT = BRUTE(RS, Q);
+            ASSERT_EQ(GOT, WANT) << "query " << Q.X << "," << Q.Y << "," << Q.W << "," << Q.H;
+            EXPECT_EQ(IX.count(Q.X, Q.Y, Q.W, Q.H), WANT.size());
+            EXPECT_EQ(IX.any(Q.X, Q.Y, Q.W, Q.H), !WANT.empty());
+        }
+    }
+}
+
+// Rectangles in a few hundred pixels, as walls and door rectangles are, with
+// odd ones among them (zero and negative sizes) and queries of every shape:
+// what the grid serves, what the tree serves and the handover between them.
+TEST(RectIndex, AgreesWithIsCollideOnAGrid)
+{
+    std::mt19937 G(777);
+    auto small = [&](int32_t LO, int32_t HI) { return LO + int32_t(G() % uint32_t(HI - LO + 1)); };
+    for (int ROUND = 0; ROUND < 40; ++ROUND) {
+        std::vector<R4> RS;
+        RectIndex IX;
+        const int32_t AREA = ROUND % 2 ? 400 : 3000;
+        for (uint32_t I = 0; I < 500; ++I) {
+            const bool ODD = G() % 10 == 0, BIG = G() % 50 == 0;
+            const R4 R = {small(-AREA, AREA), small(-AREA, AREA),
+                          ODD ? small(-20, 0) : BIG ? small(500, 5000) : small(1, 48),
+                          ODD ? small(-20, 20) : small(1, 48)};
+            RS.push_back(R);
+            IX.add(I, R.X, R.Y, R.W, R.H);
+        }
+        IX.seal();
+        EXPECT_TRUE(IX.gridded());
+        std::vector<uint32_t> GOT;
+        for (int QN = 0; QN < 300; ++QN) {
+            const int KIND = int(G() % 4);
+            const R4 Q = {small(-AREA - 100, AREA + 100), small(-AREA - 100, AREA + 100),
+                          KIND == 0 ? small(-30, 0) : KIND == 1 ? small(200, 9000) : small(1, 96),
+                          KIND == 0 ? small(-30, 30) : small(1, 96)};
+            IX.query(Q.X, Q.Y, Q.W, Q.H, GOT);
+            const std::vector<uint32_t> WANT = BRUTE(RS, Q);
+            ASSERT_EQ(GOT, WANT) << "query " << Q.X << "," << Q.Y << "," << Q.W << "," << Q.H;
+            EXPECT_EQ(IX.count(Q.X, Q.Y, Q.W, Q.H), WANT.size());
+            EXPECT_EQ(IX.any(Q.X, Q.Y, Q.W, Q.H), !WANT.empty());
         }
     }
 }
@@ -60,12 +98,15 @@ TEST(RectIndex, AgreesWithIsCollide)
 // Layouts that a single sorted axis cannot narrow down: a column of walls
 // (all in one X range), rectangles whose width is negative (X1 below X0, so
 // their last column lies left of their first), and a column of those. Query
-// I takes in rectangle I alone; testing every rectangle for every query would
-// take minutes, the index well under a second (a few seconds in the
-// sanitizer build); the bound leaves room for a loaded machine.
-TEST(RectIndex, ColumnsAndNegativeWidthsStaySubQuadratic)
+// I takes in rectangle I alone. Testing every rectangle would visit all N of
+// them per query; the index must get by with a few leaves and a path of
+// nodes down the tree, whatever the layout.
+TEST(RectIndex, ColumnsAndNegativeWidthsVisitFewEntries)
 {
-    constexpr uint32_t N = 200000;
+    constexpr uint32_t N = 100000;
+    // A path down a balanced tree of N / 8 leaves is 15 nodes; each query may
+    // straddle a split or two.
+    constexpr size_t MAXENTRIES = 4 * 8, MAXNODES = 8 * 15;
     struct LAYOUT {
         const char *NAME;
         R4 (*RECT)(uint32_t);
@@ -84,37 +125,75 @@ TEST(RectIndex, ColumnsAndNegativeWidthsStaySubQuadratic)
         std::vector<R4> ALL;
         for (uint32_t I = 0; I < N; ++I)
             ALL.push_back(L.RECT(I));
-        const auto START = std::chrono::steady_clock::now();
-        RECTINDEX IX;
+        RectIndex IX;
+        IX.reserve(N);
         for (uint32_t I = 0; I < N; ++I)
-            ADDTOINDEX(IX, I, ALL[I].X, ALL[I].Y, ALL[I].W, ALL[I].H);
-        SEALINDEX(IX);
+            IX.add(I, ALL[I].X, ALL[I].Y, ALL[I].W, ALL[I].H);
+        IX.seal();
         std::vector<uint32_t> GOT;
+        size_t WORSTENTRIES = 0, WORSTNODES = 0;
         for (uint32_t I = 0; I < N; ++I) {
             const R4 Q = L.QUERY(I);
-            QUERYINDEX(IX, Q.X, Q.Y, Q.W, Q.H, GOT);
+            RectIndex::Visits V;
+            IX.query(Q.X, Q.Y, Q.W, Q.H, GOT, &V);
             ASSERT_EQ(GOT, std::vector<uint32_t>{I}) << "query " << I;
+            WORSTENTRIES = std::max(WORSTENTRIES, V.entries);
+            WORSTNODES = std::max(WORSTNODES, V.nodes);
         }
-        const double SECONDS =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - START).count();
-        EXPECT_LT(SECONDS, 60.0);
+        EXPECT_LE(WORSTENTRIES, MAXENTRIES);
+        EXPECT_LE(WORSTNODES, MAXNODES);
         // The layout is what it claims: each query matches rectangle I alone.
         for (uint32_t I = 0; I < N; I += 49999)
             ASSERT_EQ(BRUTE(ALL, L.QUERY(I)), std::vector<uint32_t>{I}) << "query " << I;
     }
 }
 
+// The counter itself. A row of walls is gridded: a query far from it looks
+// at no cell, one over a single wall tests that wall's cell alone. A row of
+// rectangles of negative width is a tree: a far query stops at the root, one
+// that takes in everything tests no entry one by one, one near a single
+// rectangle tests one leaf.
+TEST(RectIndex, VisitsAreCounted)
+{
+    RectIndex WALLS;
+    for (uint32_t I = 0; I < 64; ++I)
+        WALLS.add(I, int32_t(16 * I), 0, 16, 16);
+    WALLS.seal();
+    ASSERT_TRUE(WALLS.gridded());
+    RectIndex::Visits FAR, ONE;
+    EXPECT_EQ(WALLS.count(0, 1000, 16, 16, &FAR), 0u);
+    EXPECT_EQ(FAR.entries, 0u);
+    EXPECT_EQ(WALLS.count(20, 4, 4, 4, &ONE), 1u);
+    EXPECT_EQ(ONE.nodes, 1u);
+    EXPECT_EQ(ONE.entries, 1u);
+
+    RectIndex ODD;
+    for (uint32_t I = 0; I < 64; ++I)
+        ODD.add(I, int32_t(16 * I) + 10, 0, -4, 16);
+    ODD.seal();
+    ASSERT_FALSE(ODD.gridded());
+    RectIndex::Visits TFAR, TALL, TONE;
+    EXPECT_EQ(ODD.count(0, 1000, 16, 16, &TFAR), 0u);
+    EXPECT_EQ(TFAR.nodes, 1u);
+    EXPECT_EQ(TFAR.entries, 0u);
+    EXPECT_EQ(ODD.count(-1, -1, 2000, 100, &TALL), 64u);
+    EXPECT_EQ(TALL.nodes, 1u);
+    EXPECT_EQ(TALL.entries, 0u);
+    EXPECT_EQ(ODD.count(16, 4, 16, 4, &TONE), 1u);
+    EXPECT_EQ(TONE.entries, 8u) << "one leaf";
+}
+
 TEST(RectIndex, TouchingEdgesAndOrder)
 {
-    RECTINDEX IX;
-    ADDTOINDEX(IX, 7, 32, 0, 16, 16);   // starts where the query ends
-    ADDTOINDEX(IX, 3, 31, 0, 16, 16);   // shares one column
-    ADDTOINDEX(IX, 5, 0, 0, 0, 0);      // empty, at the origin
-    SEALINDEX(IX);
+    RectIndex IX;
+    IX.add(7, 32, 0, 16, 16);  // starts where the query ends
+    IX.add(3, 31, 0, 16, 16);  // shares one column
+    IX.add(5, 0, 0, 0, 0);     // empty, at the origin
+    IX.seal();
     std::vector<uint32_t> GOT;
-    QUERYINDEX(IX, 0, 0, 32, 16, GOT);
+    IX.query(0, 0, 32, 16, GOT);
     EXPECT_EQ(GOT, (std::vector<uint32_t>{3}));
-    QUERYINDEX(IX, -8, -8, 16, 16, GOT);
+    IX.query(-8, -8, 16, 16, GOT);
     EXPECT_EQ(GOT, (std::vector<uint32_t>{5}));
 }
 
