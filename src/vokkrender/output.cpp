@@ -7,13 +7,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool writeOutput(const std::string &path, std::string &why, const WriteFn &write)
+namespace {
+
+bool finishStream(std::FILE *f, bool ok, std::string &why)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        why = std::strerror(EISDIR);
+    errno = 0;
+    if (ok && (std::fflush(f) != 0 || std::ferror(f))) {
+        why = std::strerror(errno ? errno : EIO);
+        ok = false;
+    }
+    errno = 0;
+    if (std::fclose(f) != 0 && ok) {
+        why = std::strerror(errno ? errno : EIO);
+        ok = false;
+    }
+    return ok;
+}
+
+bool writeInPlace(const std::string &path, std::string &why, const WriteFn &write)
+{
+    errno = 0;
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        why = std::strerror(errno);
         return false;
     }
+    return finishStream(f, write(f, why), why);
+}
+
+bool replace(const std::string &path, std::string &why, const WriteFn &write)
+{
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     std::string tmp = dir + ".vokkrender.XXXXXX";
@@ -35,16 +58,7 @@ bool writeOutput(const std::string &path, std::string &why, const WriteFn &write
         return false;
     }
     errno = 0;
-    bool ok = write(f, why);
-    if (ok && (std::fflush(f) != 0 || std::ferror(f))) {
-        why = std::strerror(errno ? errno : EIO);
-        ok = false;
-    }
-    errno = 0;
-    if (std::fclose(f) != 0 && ok) {
-        why = std::strerror(errno ? errno : EIO);
-        ok = false;
-    }
+    bool ok = finishStream(f, write(f, why), why);
     if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
         why = std::strerror(errno);
         ok = false;
@@ -52,4 +66,27 @@ bool writeOutput(const std::string &path, std::string &why, const WriteFn &write
     if (!ok)
         ::unlink(tmp.c_str());
     return ok;
+}
+
+} // namespace
+
+bool writeOutput(const std::string &path, std::string &why, const WriteFn &write)
+{
+    struct stat st;
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        why = std::strerror(EISDIR);
+        return false;
+    }
+    if (exists && !S_ISREG(st.st_mode))
+        return writeInPlace(path, why, write);  // a FIFO or device cannot be renamed over
+    // A symbolic link stays: the file it points to is replaced.
+    std::string target = path;
+    if (exists) {
+        if (char *real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    return replace(target, why, write);
 }

@@ -1,5 +1,7 @@
 // The picture reaches its name whole or not at all: it is written under a
-// temporary name in the same folder and renamed over OUTPUT at the end.
+// temporary name in the same folder and renamed over OUTPUT at the end (over
+// the file a symbolic link points to, keeping the link). A FIFO or device is
+// written directly.
 #pragma once
 #include <cstdio>
 #include <functional>

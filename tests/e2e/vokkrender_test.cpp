@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <png.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -141,6 +142,21 @@ TEST(Vokkrender, ExampleMapPixels)
                  HALLX, HALLY, 0, "PNG without images");
 }
 
+// The README shows examples/hall/hall.png: it must still be what the
+// command given there draws.
+TEST(Vokkrender, ReadmePictureIsCurrent)
+{
+    const WorkFolder t;
+    const RunResult r = RUNPROGRAM(RENDER, {"--scale", "3", "--textures", HALL,
+                                            HALL + "/expected.map", t.PATH("hall.png")});
+    ASSERT_EQ(r.STATUS, 0) << r.ERR;
+    const Picture now = decodePng(t.PATH("hall.png")), committed = decodePng(HALL + "/hall.png");
+    EXPECT_EQ(now.width, committed.width);
+    EXPECT_EQ(now.height, committed.height);
+    EXPECT_TRUE(now.rgba == committed.rgba)
+        << "examples/hall/hall.png is out of date: remake it with the command in README.md";
+}
+
 TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
 {
     // Texture names are img\NAME: the case's images live in one folder.
@@ -242,6 +258,30 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
     const RunResult fit = RUNPROGRAM(RENDER, {"--size", "512", "far.map", "far.png"}, {t.DIR});
     EXPECT_EQ(fit.STATUS, 0) << fit.ERR;
     EXPECT_EQ(t.LIST(), (std::vector<std::string>{"cut.map", "cut.png", "far.map", "far.png"}));
+}
+
+TEST(Vokkrender, OutputFile)
+{
+    const WorkFolder t;
+    const std::string map = HALL + "/expected.map";
+    // A symbolic link stays; the picture replaces the file it points to.
+    WRITEFILE(t.PATH("old.png"), "old");
+    ASSERT_EQ(::symlink("old.png", t.PATH("link.png").c_str()), 0);
+    const RunResult r = RUNPROGRAM(RENDER, {map, "link.png"}, {t.DIR});
+    ASSERT_EQ(r.STATUS, 0) << r.ERR;
+    struct stat st;
+    ASSERT_EQ(::lstat(t.PATH("link.png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(decodePng(t.PATH("old.png")).width, 208);
+
+    const RunResult missing = RUNPROGRAM(RENDER, {"--hide", "panels", map, "no/such/dir.svg"}, {t.DIR});
+    EXPECT_EQ(missing.STATUS, 2);
+    EXPECT_EQ(missing.ERR, "vokkrender: no/such/dir.svg: No such file or directory\n");
+    ASSERT_EQ(::mkdir(t.PATH("d.png").c_str(), 0755), 0);
+    const RunResult dir = RUNPROGRAM(RENDER, {"--hide", "panels", map, "d.png"}, {t.DIR});
+    EXPECT_EQ(dir.STATUS, 2);
+    EXPECT_EQ(dir.ERR, "vokkrender: d.png: Is a directory\n");
+    EXPECT_EQ(t.LIST(), (std::vector<std::string>{"d.png", "link.png", "old.png"}));
 }
 
 TEST(Vokkrender, CommandLine)

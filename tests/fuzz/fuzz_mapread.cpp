@@ -16,6 +16,9 @@
 #include <string>
 
 #include "mapread/mapread.h"
+#include "vokkrender/rasterize.h"
+#include "vokkrender/scene.h"
+#include "vokkrender/svg.h"
 
 namespace {
 
@@ -48,6 +51,7 @@ public:
                 const std::string &t) override
     {
         printable(t);
+        ++records;
         if (at != next_ || at + uint64_t(k.recordSize) > size_)
             finding("record " + std::to_string(index) + " at " + std::to_string(at) +
                     " out of place");
@@ -65,6 +69,7 @@ public:
 
     std::string log;
     int problems = 0;
+    size_t records = 0;
     uint64_t lastEnd_ = UINT64_MAX;
 
 private:
@@ -96,6 +101,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (size < 13 || std::memcmp(data, MAP_SIGNATURE, sizeof MAP_SIGNATURE) != 0 ||
             first.lastEnd_ != size - uint64_t(BLOCK_HEADER_SIZE))
             finding("a map without problems is not framed as the writer frames one");
+    }
+
+    mapread::MemorySource again(data, size);
+    const MapModel model = readModel(again, true);
+    if (model.problems.size() != size_t(first.problems))
+        finding("vokkrender's model saw other problems than the walk");
+    const size_t drawn = model.panels.size() + model.items.size() + model.areas.size() +
+                         model.triggers.size();
+    if (drawn > first.records || model.lines.panels.size() != model.panels.size() ||
+        model.lines.triggers.size() != model.triggers.size())
+        finding("vokkrender's model does not match the walk's records");
+    Options o;
+    o.size = 64;
+    o.hidden = unsigned(Hide::legend);
+    o.textures = "/nonexistent-fuzz-textures";
+    try {
+        const Scene scene = makeScene(model, o);
+        const Canvas c = rasterize(scene);
+        if (c.width() > 64 || c.height() > 64)
+            finding("a picture larger than --size");
+        std::FILE *f = std::fopen("/dev/null", "wb");
+        if (f == nullptr || !writeSvg(f, scene))
+            finding("the SVG could not be written to /dev/null");
+        std::fclose(f);
+    } catch (const PixelLimitError &) {
+        finding("--size 64 ran into the pixel limit");
     }
     return 0;
 }

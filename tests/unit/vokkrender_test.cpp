@@ -1,0 +1,72 @@
+// vokkrender's own rules, away from any file: where a texture's image is
+// looked for, and how the picture is placed and sized.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vokkrender/scene.h"
+
+namespace {
+
+TEST(VokkrenderTexturePath, FollowsTheConvertersRule)
+{
+    const struct {
+        std::string stored, dir, path;
+    } cases[] = {
+        {":walls\\brick.png", "", "walls/brick.png"},
+        {":walls\\brick.png", "maps", "maps/walls/brick.png"},
+        {":walls\\brick.png", "maps/", "maps/walls/brick.png"},
+        {"no colon.png", "d", "d/no colon.png"},  // only a leading ':' goes
+        {"::x.png", "", ":x.png"},
+        {":/abs\\x.png", "d", "/abs/x.png"},
+        {":", "d", ""},
+        {"", "d", ""},
+        {std::string(":a\0b", 4), "d", ""},  // a name holding a zero byte names no file
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(texturePath(c.stored, c.dir), c.path) << c.stored << " in " << c.dir;
+}
+
+MapModel mapOf(int64_t width, int64_t height)
+{
+    MapModel m;
+    m.haveHeader = true;
+    m.width = width;
+    m.height = height;
+    return m;
+}
+
+TEST(VokkrenderScene, DefaultScaleFitsAndThePixelLimitHolds)
+{
+    Options o;
+    o.hidden = unsigned(Hide::legend);
+    const struct {
+        int64_t w, h;
+        double scale;
+        int64_t pw, ph;
+    } cases[] = {
+        {100, 50, 1, 116, 66},                  // small maps are not enlarged
+        {4080, 2032, 0.5, 2048, 1024},          // fitted into 2048
+        {65520, 16, 1.0 / 16, 4096, 2},         // never below 1/16
+    };
+    for (const auto &c : cases) {
+        const MapModel m = mapOf(c.w, c.h);
+        const Scene s = makeScene(m, o);
+        EXPECT_DOUBLE_EQ(s.scale, c.scale) << c.w;
+        EXPECT_EQ(s.width, c.pw) << c.w;
+        EXPECT_EQ(s.height, c.ph) << c.w;
+    }
+    // 8192 x 8192 pixels is the most; one row more is refused.
+    Options big = o;
+    big.scale = 1;
+    const MapModel most = mapOf(8192 - 16, 8192 - 16), over = mapOf(8192 - 16, 8193 - 16);
+    EXPECT_EQ(makeScene(most, big).height, 8192);
+    try {
+        (void)makeScene(over, big);
+        ADD_FAILURE() << "no pixel limit";
+    } catch (const PixelLimitError &e) {
+        EXPECT_STREQ(e.what(), "the picture would be 8192 x 8193 pixels; use --scale or --size");
+    }
+}
+
+} // namespace
