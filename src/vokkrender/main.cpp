@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "version.h"
@@ -35,6 +36,14 @@ int run(int argc, char **argv)
             return 2;
         }
         return 0;
+    }
+
+    // Drawing a map over itself would lose the map.
+    struct stat mapStat, outStat;
+    if (::stat(o.map.c_str(), &mapStat) == 0 && ::stat(o.output.c_str(), &outStat) == 0 &&
+        mapStat.st_dev == outStat.st_dev && mapStat.st_ino == outStat.st_ino) {
+        std::fprintf(stderr, "vokkrender: %s: is the map itself\n", o.output.c_str());
+        return 2;
     }
 
     MapModel model;

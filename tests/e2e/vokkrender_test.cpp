@@ -281,7 +281,13 @@ TEST(Vokkrender, OutputFile)
     const RunResult dir = RUNPROGRAM(RENDER, {"--hide", "panels", map, "d.png"}, {t.DIR});
     EXPECT_EQ(dir.STATUS, 2);
     EXPECT_EQ(dir.ERR, "vokkrender: d.png: Is a directory\n");
-    EXPECT_EQ(t.LIST(), (std::vector<std::string>{"d.png", "link.png", "old.png"}));
+    // A map named like a picture is not drawn over itself.
+    WRITEFILE(t.PATH("map.png"), READFILE(map));
+    const RunResult self = RUNPROGRAM(RENDER, {"map.png", "./map.png"}, {t.DIR});
+    EXPECT_EQ(self.STATUS, 2);
+    EXPECT_EQ(self.ERR, "vokkrender: ./map.png: is the map itself\n");
+    EXPECT_EQ(READFILE(t.PATH("map.png")), READFILE(map));
+    EXPECT_EQ(t.LIST(), (std::vector<std::string>{"d.png", "link.png", "map.png", "old.png"}));
 }
 
 TEST(Vokkrender, CommandLine)
