@@ -17,9 +17,9 @@ void MARKDOORS()
     // The pass starts from a freshly read level: the flags are its own.
     HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
     // Door-type triggers are few and walls many, so the triggers' target
-    // rectangles are indexed and each plain wall looks itself up there:
-    // ISCOLLIDE is symmetric, and a wall only needs to know whether any
-    // door-type (any timed-door) target rectangle overlaps it.
+    // rectangles are gathered and each plain wall looks itself up among
+    // them: ISCOLLIDE is symmetric, and a wall only needs to know whether
+    // any door-type (any timed-door) target rectangle overlaps it.
     Z2V_CHECK(TILES.size() < UINT32_MAX, "too many tiles to index");
     RectIndex doorTargets, timedTargets;
     size_t doorCount = 0, timedCount = 0;
@@ -55,10 +55,11 @@ void MARKDOORS()
             HAVETRIGGERS = true;
             if (!ISDOORTYPE(T.S))
                 continue;
-            const int32_t W = SUB32(T.X1(), T.X0()), H = SUB32(T.Y1(), T.Y0());
-            doorTargets.add(uint32_t(I), T.X0(), T.Y0(), W, H);
+            const TriggerFields &G = T.fields();
+            const int32_t W = SUB32(G.X1, G.X0), H = SUB32(G.Y1, G.Y0);
+            doorTargets.add(uint32_t(I), G.X0, G.Y0, W, H);
             if (ISTIMEDDOOR(T.S))
-                timedTargets.add(uint32_t(I), T.X0(), T.Y0(), W, H);
+                timedTargets.add(uint32_t(I), G.X0, G.Y0, W, H);
         }
     }
     doorTargets.seal();
