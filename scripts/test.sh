@@ -2,6 +2,7 @@
 # Builds and runs every test three times, warnings as errors in each: with gcc,
 # with gcc under AddressSanitizer and UndefinedBehaviorSanitizer, and with
 # clang. Each run ends with ctest's summary under a line naming its compiler.
+# Then every fuzz target runs for a bounded time (scripts/fuzz.sh).
 # Z2V_JOBS sets the number of parallel jobs (default: every processor).
 set -eu
 cd "$(dirname "$0")/.."
@@ -34,4 +35,6 @@ run() { # FOLDER COMPILER WHAT
 run build/release g++ "gcc release"
 run build/sanitize g++ "gcc AddressSanitizer + UndefinedBehaviorSanitizer"
 run build/clang clang++ "clang release"
+echo "== fuzzing (clang, libFuzzer with ASan + UBSan: ${FUZZ_TIME:-60} s per target, fixed seed)"
+sh scripts/fuzz.sh || STATUS=1
 exit $STATUS

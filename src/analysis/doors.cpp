@@ -1,8 +1,8 @@
 #include "analysis/doors.h"
 
-#include <cstdio>
 #include <string>
 
+#include "analysis/warnings.h"
 #include "level/fail.h"
 #include "level/level.h"
 #include "level/rectindex.h"
@@ -11,18 +11,6 @@ bool ISDOORTYPE(int32_t S)
 {
     return S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR || ISTIMEDDOOR(S) || ISDELAYEDEXTENDER(S);
 }
-
-namespace {
-
-std::string where(size_t I)
-{
-    std::string W = "tile " + std::to_string(I);
-    if (I < TILELINE.size())
-        W += " (line " + std::to_string(TILELINE[I]) + ")";
-    return W;
-}
-
-} // namespace
 
 void MARKDOORS()
 {
@@ -46,12 +34,16 @@ void MARKDOORS()
         Tile &T = TILES[I];
         if (T.T >= ZARN_WALL && T.T <= ZARN_ACID2 &&
             (T.S < 0 || size_t(T.S) >= TEXTURES.size()))
-            std::printf("warning: %s: texture index %d names no texture of the level, drawn "
-                        "with the built-in 16x16 texture\n",
-                        where(I).c_str(), int(T.S));
+            reportAnalysisWarning({AnalysisWarning::Kind::noSuchTexture, I,
+                                   "texture index " + std::to_string(T.S) +
+                                       " names no texture of the level, so its panel is "
+                                       "hidden (the built-in 16x16 entry 0)",
+                                   {}});
         else if (T.T < 0 || T.T > ZARN_SUIT)
-            std::printf("warning: %s: unknown kind %d, left out of the map\n", where(I).c_str(),
-                        int(T.T));
+            reportAnalysisWarning({AnalysisWarning::Kind::unknownKind, I,
+                                   "unknown kind " + std::to_string(T.T) +
+                                       ", left out of the map",
+                                   {}});
         T.ID = -1;
         if (ISWALLKIND(T.T)) {
             HAVEPANELS = true;

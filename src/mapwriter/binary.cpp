@@ -20,12 +20,12 @@ namespace {
 
 [[noreturn]] void IOFAIL(int E)
 {
-    FAIL(WRPATH + ": " + (E != 0 ? std::strerror(E) : "write failed"));
+    stopRun(WRPATH + ": " + (E != 0 ? std::strerror(E) : "write failed"));
 }
 
 [[noreturn]] void TOOLARGE()
 {
-    FAIL(WRPATH + ": the map would be larger than 2 GiB, the most the format can address");
+    stopRun(WRPATH + ": the map would be larger than 2 GiB, the most the format can address");
 }
 
 int32_t POSITION(std::FILE *F)

@@ -43,8 +43,8 @@ void WRITEPANEL(std::FILE *F, int32_t X, int32_t Y, int32_t W, int32_t H, int32_
     WRITEINT16(F, H);
     WRITEINT16(F, TEX);
     WRITEINT16(F, TYP);
-    const uint8_t B[2] = {uint8_t(uint32_t(ALPHA)), uint8_t(uint32_t(FLAGS))};
-    WRITEBYTES(F, B, 2);
+    const uint8_t lastBytes[2] = {uint8_t(uint32_t(ALPHA)), uint8_t(uint32_t(FLAGS))};
+    WRITEBYTES(F, lastBytes, 2);
     WRPANELS = ADD32(WRPANELS, 1);
 }
 
@@ -52,14 +52,14 @@ void WRITEITEM(std::FILE *F, int32_t X, int32_t Y, uint8_t TYP, uint8_t FLAGS)
 {
     WRITEINT(F, X);
     WRITEINT(F, Y);
-    const uint8_t B[2] = {TYP, FLAGS};
-    WRITEBYTES(F, B, 2);
+    const uint8_t lastBytes[2] = {TYP, FLAGS};
+    WRITEBYTES(F, lastBytes, 2);
 }
 
 void WRITEAREA(std::FILE *F, int32_t X, int32_t Y, uint8_t TYP, uint8_t DIR)
 {
     WRITEINT(F, X);
     WRITEINT(F, Y);
-    const uint8_t B[2] = {TYP, DIR};
-    WRITEBYTES(F, B, 2);
+    const uint8_t lastBytes[2] = {TYP, DIR};
+    WRITEBYTES(F, lastBytes, 2);
 }

@@ -10,9 +10,9 @@ int32_t WRTAG = 0;
 namespace {
 
 // The data writer that serves WRTAG must be the one being called.
-void EXPECTLAYOUT(const LAYOUT &L, const char *WRITER)
+void EXPECTLAYOUT(const Layout &L, const char *WRITER)
 {
-    Z2V_CHECK(TRIGGERDATALAYOUT(WRTAG) == &L,
+    Z2V_CHECK(triggerDataLayout(WRTAG) == &L,
               std::string(WRITER) + " called for trigger type " + std::to_string(WRTAG));
 }
 
@@ -118,7 +118,7 @@ void ENDTRIGGER(std::FILE *F)
 {
     const int32_t K = int32_t(uint32_t(WRCOUNT) % uint32_t(TRIGGER_RECORD_SIZE));
     Z2V_CHECK(K >= TRIGGER_HEAD_SIZE, "ENDTRIGGER without a trigger header");
-    Z2V_CHECK(WRTAG == 0 || TRIGGERDATALAYOUT(WRTAG) == nullptr,
+    Z2V_CHECK(WRTAG == 0 || triggerDataLayout(WRTAG) == nullptr,
               "trigger type " + std::to_string(WRTAG) + " ended without its data");
     static const uint8_t ZEROS[TRIGGER_RECORD_SIZE] = {};
     WRITEBYTES(F, ZEROS, TRIGGER_RECORD_SIZE - K);

@@ -465,7 +465,7 @@ TEST(MapTriggers, EveryTypeAcceptsItsOwnDataWriter)
         ++N;
     }
     for (int32_t T = 1; T <= TRIGGER_MAX; ++T) {
-        if (TRIGGERDATALAYOUT(T) != nullptr)
+        if (triggerDataLayout(T) != nullptr)
             continue;
         BEGINTRIGGER(O.F, 0, 0, 0, 0, 1, -1, T, 0, 0);
         ENDTRIGGER(O.F);
