@@ -46,9 +46,8 @@ bool zeroTarget(const Tile &J)
 struct TriggerPass {
     std::FILE *F;
     // The tiles the pass works through, found in one walk over the level:
-    // the triggers, the switch walls, the door walls and the tiles that
-    // carry trigger fields (every other tile's target rectangle is zero).
-    std::vector<uint32_t> triggers, switchWalls, doorWallTiles, withFields;
+    // the triggers, the switch walls and the door walls.
+    std::vector<uint32_t> triggers, switchWalls, doorWallTiles;
     // Door walls by their wall rectangles.
     RectIndex doorWalls;
     // Every tile by its target rectangle, built on the first damage trigger
@@ -74,8 +73,6 @@ void gatherTiles(TriggerPass &P)
             P.switchWalls.push_back(uint32_t(I));
         if (J.DOOR)
             P.doorWallTiles.push_back(uint32_t(I));
-        if (J.trig != 0)
-            P.withFields.push_back(uint32_t(I));
     }
     P.doorWalls.reserve(P.doorWallTiles.size());
     for (const uint32_t I : P.doorWallTiles) {
@@ -89,9 +86,15 @@ void gatherTiles(TriggerPass &P)
 const RectIndex &targetIndex(TriggerPass &P)
 {
     if (!P.haveTargets) {
-        P.zeroTargets = TILES.size() - P.withFields.size();
-        P.targets.reserve(P.withFields.size());
-        for (const uint32_t I : P.withFields) {
+        // Only tiles with trigger fields can have a target rectangle other
+        // than (0, 0, 0, 0).
+        std::vector<uint32_t> withFields;
+        for (size_t I = 0; I < TILES.size(); ++I)
+            if (TILES[I].trig != 0)
+                withFields.push_back(uint32_t(I));
+        P.zeroTargets = TILES.size() - withFields.size();
+        P.targets.reserve(withFields.size());
+        for (const uint32_t I : withFields) {
             const Tile &J = TILES[I];
             if (zeroTarget(J)) {
                 ++P.zeroTargets;
@@ -257,7 +260,7 @@ bool ISKNOWNTRIGGER(int32_t S)
 std::vector<size_t> DAMAGEPRESSWARNINGS()
 {
     std::vector<size_t> lines(TILES.size(), 0);
-    TriggerPass P{nullptr, {}, {}, false, 0, {}};
+    TriggerPass P{nullptr, {}, {}, {}, {}, {}, false, 0, {}};
     for (size_t I = 0; I < TILES.size(); ++I) {
         const Tile &T = TILES[I];
         if (ISTRIGGERKIND(T.T) && T.S == ZARN_DAMAGE && !ownArea(T))
@@ -273,7 +276,7 @@ void WRITETRIGGERS(std::FILE *F)
     if (!HAVETRIGGERS)
         return;
     std::printf("triggers...\n");
-    TriggerPass P{F, {}, {}, {}, {}, {}, {}, false, 0, {}};
+    TriggerPass P{F, {}, {}, {}, {}, {}, false, 0, {}};
     gatherTiles(P);
     BEGINBLOCK(F, BLOCK_TRIGGERS);
     for (const uint32_t I : P.triggers)
