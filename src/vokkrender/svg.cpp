@@ -122,10 +122,6 @@ const char SCRIPT[] = R"(<script><![CDATA[
   function source(ev) { return ev.target.closest ? ev.target.closest('[data-target]') : null; }
   document.addEventListener('mouseover', function (ev) { var t = source(ev); if (t) each(t, true); });
   document.addEventListener('mouseout', function (ev) { var t = source(ev); if (t) each(t, false); });
-  // "picture.svg#hover=t3" opens with trigger 3 as if the pointer were on it.
-  var m = /^#hover=(.+)$/.exec(location.hash);
-  var e = m && document.getElementById(m[1]);
-  if (e) e.dispatchEvent(new MouseEvent('mouseover', {bubbles: true}));
 })();
 ]]></script>
 )";

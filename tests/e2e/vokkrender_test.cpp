@@ -5,11 +5,17 @@
 // the pixel limit and the command line.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <png.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -326,24 +332,189 @@ TEST(Vokkrender, CommandLine)
     }
 }
 
-// Headless Chromium renders the SVG to a screenshot of the picture's size.
-Picture screenshot(const WorkFolder &t, const std::string &svg, const std::string &hash,
-                   int64_t width, int64_t height, const std::string &name)
-{
-    std::vector<std::string> args = {"--headless", "--disable-gpu", "--disable-quic",
-                                     "--no-first-run", "--disable-background-networking",
-                                     "--disable-component-update", "--disable-sync",
-                                     "--user-data-dir=" + t.PATH("profile-" + name),
-                                     "--hide-scrollbars", "--force-device-scale-factor=1",
-                                     "--window-size=" + std::to_string(width) + "," +
-                                         std::to_string(height),
-                                     "--screenshot=" + t.PATH(name), "file://" + svg + hash};
-    if (::geteuid() == 0)
-        args.insert(args.begin(), "--no-sandbox");
-    const RunResult r = RUNPROGRAM(Z2V_CHROMIUM, args);
-    EXPECT_EQ(r.STATUS, 0) << r.ERR;
-    return decodePng(t.PATH(name));
-}
+// Headless Chromium driven through --remote-debugging-pipe: JSON commands,
+// each ended by a zero byte, written to its descriptor 3; replies and events
+// read from its descriptor 4. Every wait is bounded, so a stuck browser fails
+// the test instead of hanging it.
+class Browser {
+public:
+    Browser(const WorkFolder &t, const std::string &url)
+    {
+        std::vector<std::string> args = {
+            "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--user-data-dir=" + t.PATH("chromium-profile"), "--hide-scrollbars",
+            "--remote-debugging-pipe", url};
+        if (::geteuid() == 0)
+            args.insert(args.begin(), "--no-sandbox");
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setpgid(0, 0);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::dup2(in[0], 3);
+            ::dup2(out[1], 4);
+            for (int fd = 5; fd < 1024; ++fd)
+                ::close(fd);
+            std::vector<char *> argv{const_cast<char *>(Z2V_CHROMIUM)};
+            for (std::string &a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(Z2V_CHROMIUM, argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+    }
+    // Closes the browser; what is left of it after 5 s is killed, helpers too
+    // (they share its process group).
+    ~Browser()
+    {
+        if (pid_ > 0 && to_ >= 0)
+            call("Browser.close");
+        if (to_ >= 0)
+            ::close(to_);
+        if (from_ >= 0)
+            ::close(from_);
+        if (pid_ <= 0)
+            return;
+        int ws = 0;
+        for (int i = 0; i < 200 && ::waitpid(pid_, &ws, WNOHANG) == 0; ++i)
+            ::usleep(25000);
+        ::kill(-pid_, SIGKILL);
+        ::waitpid(pid_, &ws, WNOHANG);
+    }
+    Browser(const Browser &) = delete;
+    Browser &operator=(const Browser &) = delete;
+
+    // Attaches to the page once it has loaded and gives it the picture's size.
+    bool open(int64_t width, int64_t height)
+    {
+        std::string target;
+        for (int i = 0; i < 200 && target.empty(); ++i) {
+            const std::string t = call("Target.getTargets");
+            const size_t page = t.find("\"type\":\"page\"");
+            if (page != std::string::npos)
+                target = string(t.substr(0, page), "targetId", true);
+            if (target.empty())
+                ::usleep(25000);
+        }
+        session_ = string(call("Target.attachToTarget",
+                               "{\"targetId\":\"" + target + "\",\"flatten\":true}"),
+                          "sessionId");
+        if (session_.empty())
+            return false;
+        bool loaded = false;
+        for (int i = 0; i < 200 && !loaded; ++i) {
+            loaded = call("Runtime.evaluate", "{\"expression\":\"document.readyState\"}")
+                         .find("\"value\":\"complete\"") != std::string::npos;
+            if (!loaded)
+                ::usleep(25000);
+        }
+        return loaded && !call("Emulation.setDeviceMetricsOverride",
+                               "{\"width\":" + std::to_string(width) + ",\"height\":" +
+                                   std::to_string(height) +
+                                   ",\"deviceScaleFactor\":1,\"mobile\":false}")
+                               .empty();
+    }
+    bool movePointer(int x, int y)
+    {
+        return !call("Input.dispatchMouseEvent", "{\"type\":\"mouseMoved\",\"x\":" +
+                                                     std::to_string(x) + ",\"y\":" +
+                                                     std::to_string(y) + "}")
+                    .empty();
+    }
+    Picture screenshot()
+    {
+        const std::string png = base64Decode(
+            string(call("Page.captureScreenshot", "{\"format\":\"png\"}"), "data"));
+        Picture pic;
+        png_image img{};
+        img.version = PNG_IMAGE_VERSION;
+        if (png.empty() || !png_image_begin_read_from_memory(&img, png.data(), png.size())) {
+            ADD_FAILURE() << "no screenshot from Chromium";
+            return pic;
+        }
+        img.format = PNG_FORMAT_RGBA;
+        pic.width = img.width;
+        pic.height = img.height;
+        pic.rgba.resize(PNG_IMAGE_SIZE(img));
+        png_image_finish_read(&img, nullptr, pic.rgba.data(), 0, nullptr);
+        return pic;
+    }
+
+private:
+    // The reply to a command, or "" after 20 s or a closed pipe.
+    std::string call(const std::string &method, const std::string &params = "{}")
+    {
+        const int id = ++next_;
+        std::string msg = "{\"id\":" + std::to_string(id) + ",\"method\":\"" + method +
+                          "\",\"params\":" + params +
+                          (session_.empty() ? "" : ",\"sessionId\":\"" + session_ + "\"") + "}";
+        msg += '\0';
+        if (to_ < 0 || ::write(to_, msg.data(), msg.size()) != ssize_t(msg.size()))
+            return "";
+        const std::string reply = "{\"id\":" + std::to_string(id) + ",";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            for (size_t end; (end = buf_.find('\0')) != std::string::npos;) {
+                std::string m = buf_.substr(0, end);
+                buf_.erase(0, end + 1);
+                if (m.rfind(reply, 0) == 0)
+                    return m;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            pollfd p{from_, POLLIN, 0};
+            char b[65536];
+            ssize_t n = 0;
+            if (left <= 0 || ::poll(&p, 1, int(left)) <= 0 || (n = ::read(from_, b, sizeof b)) <= 0)
+                return "";
+            buf_.append(b, size_t(n));
+        }
+    }
+    // The string value of "key" in json: the first one, or with last the last one.
+    static std::string string(const std::string &json, const std::string &key, bool last = false)
+    {
+        const std::string k = "\"" + key + "\":\"";
+        const size_t at = last ? json.rfind(k) : json.find(k);
+        if (at == std::string::npos)
+            return "";
+        const size_t from = at + k.size();
+        return json.substr(from, json.find('"', from) - from);
+    }
+    static std::string base64Decode(const std::string &in)
+    {
+        std::string out;
+        unsigned acc = 0;
+        int bits = 0;
+        for (const char c : in) {
+            const char *t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+            const char *p = c ? std::strchr(t, c) : nullptr;
+            if (p == nullptr)
+                continue;
+            acc = (acc << 6) | unsigned(p - t);
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                out += char((acc >> bits) & 0xFF);
+            }
+        }
+        return out;
+    }
+
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1, next_ = 0;
+    std::string buf_, session_;
+};
 
 TEST(Vokkrender, SvgInChromium)
 {
@@ -374,17 +545,25 @@ TEST(Vokkrender, SvgInChromium)
     const RunResult p = RUNPROGRAM(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.png")});
     ASSERT_EQ(p.STATUS, 0);
     const Picture ref = decodePng(t.PATH("hall.png"));
-    const Picture shot = screenshot(t, t.PATH("hall.svg"), "", ref.width, ref.height, "shot.png");
+    Browser chromium(t, "file://" + t.PATH("hall.svg"));
+    ASSERT_TRUE(chromium.open(ref.width, ref.height)) << "Chromium did not load the SVG";
+    const Picture shot = chromium.screenshot();
     ASSERT_EQ(shot.width, ref.width);
+    ASSERT_EQ(shot.height, ref.height);
     expectPoints(shot, hallPoints(), HALLX, HALLY, 3, "Chromium");
 
-    // The pointer on trigger 0 lights up door panel 8.
-    const Picture hover = screenshot(t, t.PATH("hall.svg"), "#hover=t0", ref.width, ref.height, "hover.png");
-    const Rgb before = shot.at(70 + HALLX, 100 + HALLY), after = hover.at(70 + HALLX, 100 + HALLY);
+    // The pointer on trigger 0 lights up door panel 8, and leaving it puts it back.
+    const Rgb door = shot.at(70 + HALLX, 100 + HALLY);
     const Rgb lit = over({255, 255, 0}, 153, texel(HALL + "/walls/door.png", 6, 20));
-    EXPECT_TRUE(near(after, lit, 4)) << "door under the hover: " << show(before) << " became "
+    ASSERT_TRUE(chromium.movePointer(52 + HALLX, 84 + HALLY));
+    const Picture hover = chromium.screenshot();
+    const Rgb after = hover.at(70 + HALLX, 100 + HALLY);
+    EXPECT_TRUE(near(after, lit, 4)) << "door under the hover: " << show(door) << " became "
                                      << show(after) << ", expected " << show(lit);
     EXPECT_TRUE(near(hover.at(150 + HALLX, 20 + HALLY), MAPAREA, 3)) << "the rest stays";
+    ASSERT_TRUE(chromium.movePointer(150 + HALLX, 20 + HALLY));
+    const Rgb back = chromium.screenshot().at(70 + HALLX, 100 + HALLY);
+    EXPECT_TRUE(near(back, door, 0)) << show(back) << " after the pointer left, was " << show(door);
 }
 
 } // namespace
