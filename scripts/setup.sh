@@ -4,7 +4,8 @@
 set -eu
 
 PACKAGES="cmake ninja-build g++ make pkg-config libsdl1.2-dev libsdl-image1.2-dev
-libgtest-dev libbenchmark-dev python3"
+libgtest-dev libbenchmark-dev python3
+dpkg-dev file man-db"
 
 MISSING=""
 for P in $PACKAGES; do
