@@ -11,14 +11,19 @@ trap 'rm -rf "$WORK"' EXIT
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
 
-# The files a program brings: itself, its manual page, its bash completion.
-expected() { # PREFIX
+# The files a program brings: itself, its manual page, its bash completion;
+# and the user's documents.
+listed() { # PREFIX
     for P in $PROGRAMS; do
         echo "$1/bin/$P"
         echo "$1/share/man/man1/$P.1"
         echo "$1/share/bash-completion/completions/$P"
-    done | sort
+    done
+    for D in README.md output-file.md vokkdump-listing.md; do
+        echo "$1/share/doc/zarn2vokk/$D"
+    done
 }
+expected() { listed "$1" | sort; }
 
 # The example level, converted by the given program, must give the expected map.
 converts() { # PROGRAM
