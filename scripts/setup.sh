@@ -3,8 +3,8 @@
 # that are missing. Run as root, or as a user who may use sudo.
 set -eu
 
-PACKAGES="cmake ninja-build g++ make pkg-config libsdl1.2-dev libsdl-image1.2-dev
-libgtest-dev libbenchmark-dev python3
+PACKAGES="cmake ninja-build g++ clang make pkg-config libsdl1.2-dev libsdl-image1.2-dev
+libgtest-dev libbenchmark-dev python3 libclang-rt-dev
 dpkg-dev file man-db"
 
 MISSING=""

@@ -1,22 +1,40 @@
 #!/bin/sh
-# Builds and runs every test twice: a normal build, then one under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Ends with ctest's summary.
+# Builds and runs every test three times, warnings as errors in each: with gcc,
+# with gcc under AddressSanitizer and UndefinedBehaviorSanitizer, and with
+# clang. Each run ends with ctest's summary under a line naming its compiler.
+# Then every fuzz target runs for a bounded time (scripts/fuzz.sh).
+# Z2V_JOBS sets the number of parallel jobs (default: every processor).
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${Z2V_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZ2V_WERROR=ON >/dev/null
-cmake --build build/release -j "$JOBS"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZ2V_SANITIZE=ON \
-      -DZ2V_WERROR=ON -DZ2V_BENCHMARKS=OFF >/dev/null
-cmake --build build/sanitize -j "$JOBS"
+build() { # FOLDER COMPILER CMAKE-OPTION...
+    FOLDER=$1 COMPILER=$(command -v "$2")
+    shift 2
+    # A folder configured with another compiler starts afresh: CMake would
+    # otherwise notice the change itself and drop the options given here.
+    if [ -f "$FOLDER/CMakeCache.txt" ] &&
+        ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$COMPILER" "$FOLDER/CMakeCache.txt"; then
+        rm -rf "$FOLDER/CMakeCache.txt" "$FOLDER/CMakeFiles"
+    fi
+    CXX=$COMPILER cmake -S . -B "$FOLDER" -G Ninja -DZ2V_WERROR=ON "$@" >/dev/null
+    cmake --build "$FOLDER" -j "$JOBS"
+}
+build build/release g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build build/sanitize g++ -DCMAKE_BUILD_TYPE=Debug -DZ2V_SANITIZE=ON -DZ2V_BENCHMARKS=OFF
+build build/clang clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 STATUS=0
-echo "== tests (release build)"
-(cd build/release && ctest -j "$JOBS" --output-on-failure) || STATUS=1
-echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer build)"
-(cd build/sanitize && ctest -j "$JOBS" --output-on-failure) || STATUS=1
+run() { # FOLDER COMPILER WHAT
+    echo "== tests ($3 build, $("$2" --version | head -n 1))"
+    (cd "$1" && ctest -j "$JOBS" --output-on-failure) || STATUS=1
+}
+run build/release g++ "gcc release"
+run build/sanitize g++ "gcc AddressSanitizer + UndefinedBehaviorSanitizer"
+run build/clang clang++ "clang release"
+echo "== fuzzing (clang, libFuzzer with ASan + UBSan: ${FUZZ_TIME:-60} s per target, fixed seed)"
+sh scripts/fuzz.sh || STATUS=1
 exit $STATUS

@@ -14,7 +14,7 @@ bool ISDOORTYPE(int32_t S)
 
 namespace {
 
-std::string WHERE(size_t I)
+std::string where(size_t I)
 {
     std::string W = "tile " + std::to_string(I);
     if (I < TILELINE.size())
@@ -26,28 +26,32 @@ std::string WHERE(size_t I)
 
 void MARKDOORS()
 {
-    // Plain walls, by their rectangles, are what door triggers look up.
+    // The pass starts from a freshly read level: the flags are its own.
+    HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
+    // Door-type triggers are few and walls many, so the triggers' target
+    // rectangles are indexed and each plain wall looks itself up there:
+    // ISCOLLIDE is symmetric, and a wall only needs to know whether any
+    // door-type (any timed-door) target rectangle overlaps it.
     Z2V_CHECK(TILES.size() < UINT32_MAX, "too many tiles to index");
-    RECTINDEX WALLS;
+    RectIndex doorTargets, timedTargets;
+    size_t doorCount = 0, timedCount = 0;
+    for (const Tile &T : TILES)
+        if (ISTRIGGERKIND(T.T) && ISDOORTYPE(T.S)) {
+            ++doorCount;
+            timedCount += ISTIMEDDOOR(T.S) ? 1 : 0;
+        }
+    doorTargets.reserve(doorCount);
+    timedTargets.reserve(timedCount);
     for (size_t I = 0; I < TILES.size(); ++I) {
-        const Tile &T = TILES[I];
+        Tile &T = TILES[I];
         if (T.T >= ZARN_WALL && T.T <= ZARN_ACID2 &&
             (T.S < 0 || size_t(T.S) >= TEXTURES.size()))
             std::printf("warning: %s: texture index %d names no texture of the level, drawn "
                         "with the built-in 16x16 texture\n",
-                        WHERE(I).c_str(), int(T.S));
+                        where(I).c_str(), int(T.S));
         else if (T.T < 0 || T.T > ZARN_SUIT)
-            std::printf("warning: %s: unknown kind %d, left out of the map\n", WHERE(I).c_str(),
+            std::printf("warning: %s: unknown kind %d, left out of the map\n", where(I).c_str(),
                         int(T.T));
-        if (T.T == ZARN_WALL) {
-            const Texture &TX = WALLTEXTURE(T);
-            ADDTOINDEX(WALLS, uint32_t(I), T.X, T.Y, TX.W, TX.H);
-        }
-    }
-    SEALINDEX(WALLS);
-
-    std::vector<uint32_t> HITS;
-    for (Tile &T : TILES) {
         T.ID = -1;
         if (ISWALLKIND(T.T)) {
             HAVEPANELS = true;
@@ -59,20 +63,27 @@ void MARKDOORS()
             HAVETRIGGERS = true;
             if (!ISDOORTYPE(T.S))
                 continue;
-            QUERYINDEX(WALLS, T.X0, T.Y0, SUB32(T.X1, T.X0), SUB32(T.Y1, T.Y0), HITS);
-            const bool TIMED = ISTIMEDDOOR(T.S);
-            for (const uint32_t J : HITS) {
-                TILES[J].DOOR = true;
-                if (TIMED)
-                    TILES[J].SWITCH = true;
-            }
+            const int32_t W = SUB32(T.X1(), T.X0()), H = SUB32(T.Y1(), T.Y0());
+            doorTargets.add(uint32_t(I), T.X0(), T.Y0(), W, H);
+            if (ISTIMEDDOOR(T.S))
+                timedTargets.add(uint32_t(I), T.X0(), T.Y0(), W, H);
         }
     }
+    doorTargets.seal();
+    timedTargets.seal();
 
-    int32_t COUNTER = 0;
+    int32_t counter = 0;
     for (Tile &T : TILES) {
+        if (T.T == ZARN_WALL && doorTargets.size() > 0) {
+            const Texture &TX = WALLTEXTURE(T);
+            if (doorTargets.any(T.X, T.Y, TX.W, TX.H)) {
+                T.DOOR = true;
+                if (timedTargets.any(T.X, T.Y, TX.W, TX.H))
+                    T.SWITCH = true;
+            }
+        }
         T.DID = -1;
         if (T.SWITCH)
-            T.DID = COUNTER++;
+            T.DID = counter++;
     }
 }

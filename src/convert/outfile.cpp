@@ -53,7 +53,7 @@ void cleanUp()
 [[noreturn]] void stop(const std::string &why)
 {
     cleanUp();
-    FAIL(out.mapName + ": " + why);
+    stopRun(out.mapName + ": " + why);
 }
 
 [[noreturn]] void stopErrno(int error) { stop(std::strerror(error != 0 ? error : EIO)); }
@@ -150,39 +150,39 @@ bool unsyncable(int error) { return error == EINVAL || error == EROFS || error =
 
 } // namespace
 
-std::FILE *OPENMAP(const std::string &FNAME)
+std::FILE *openMap(const std::string &path)
 {
     cleanUp();
     out = OutputState();
-    out.mapName = FNAME;
+    out.mapName = path;
 
-    struct stat st;
+    struct stat existing;
     bool exists = false;
-    if (::stat(FNAME.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
+    if (::stat(path.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode))
             stopErrno(EISDIR);
-        if (!S_ISREG(st.st_mode))
-            return openSpooled(FNAME);
+        if (!S_ISREG(existing.st_mode))
+            return openSpooled(path);
         exists = true;
-        out.mapTarget = FNAME;
+        out.mapTarget = path;
         // A symbolic link is followed: the file it points to is replaced, the link stays.
         struct stat link;
-        if (::lstat(FNAME.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-            char *real = ::realpath(FNAME.c_str(), nullptr);
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            char *real = ::realpath(path.c_str(), nullptr);
             if (real == nullptr)
                 stopErrno(errno);
             out.mapTarget = real;
             std::free(real);
         }
     } else if (errno == ENOENT) {
-        out.mapTarget = linkEnd(FNAME);
+        out.mapTarget = linkEnd(path);
     } else {
         stopErrno(errno);
     }
 
     mode_t mode = newFileMode();
     if (exists) {
-        if (isLevelBeingRead(st))
+        if (isLevelBeingRead(existing))
             stop("is the level being converted; give the map another name");
         // Replacing by rename would not need the map to be writable; a
         // read-only map is refused all the same.
@@ -193,10 +193,10 @@ std::FILE *OPENMAP(const std::string &FNAME)
         struct stat folder;
         const uid_t me = ::geteuid();
         if (::stat(dirName(out.mapTarget).c_str(), &folder) == 0 &&
-            (folder.st_mode & S_ISVTX) != 0 && me != 0 && st.st_uid != me &&
+            (folder.st_mode & S_ISVTX) != 0 && me != 0 && existing.st_uid != me &&
             folder.st_uid != me)
             stopErrno(EPERM);
-        mode = st.st_mode & 07777;
+        mode = existing.st_mode & 07777;
         out.heldFd = ::open(out.mapTarget.c_str(), O_RDONLY | O_CLOEXEC);
         // Only a file that can be read can be seen not to be a map.
         if (out.heldFd >= 0 && !holdsMapOrNothing(out.heldFd))
@@ -219,8 +219,8 @@ std::FILE *OPENMAP(const std::string &FNAME)
         stopErrno(errno);
     ::flock(out.streamFd, LOCK_EX | LOCK_NB);  // a fresh file: nobody else can hold it
     // Ownership first: a change of owner clears the set-id bits that the mode may restore.
-    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
-        (void)!::fchown(out.streamFd, st.st_uid, st.st_gid);  // best effort: only root may give files away
+    if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
+        (void)!::fchown(out.streamFd, existing.st_uid, existing.st_gid);  // best effort: only root may give files away
     if (::fchmod(out.streamFd, mode) != 0)
         stopErrno(errno);
     out.stream = ::fdopen(out.streamFd, "wb");
@@ -230,13 +230,13 @@ std::FILE *OPENMAP(const std::string &FNAME)
     return out.stream;
 }
 
-void COMMITMAP(std::FILE *F)
+void commitMap(std::FILE *stream)
 {
     errno = 0;
-    if (std::fflush(F) != 0 || std::ferror(F))
+    if (std::fflush(stream) != 0 || std::ferror(stream))
         stopErrno(errno);
     if (out.spooled) {
-        const int error = copySpool(F, out.heldFd);
+        const int error = copySpool(stream, out.heldFd);
         closeStream();  // the spool has no name; closing it frees it
         if (error != 0)
             stopErrno(error);
@@ -250,10 +250,10 @@ void COMMITMAP(std::FILE *F)
             stopErrno(closeError);
         return;
     }
-    if (::fsync(::fileno(F)) != 0 && !unsyncable(errno))
+    if (::fsync(::fileno(stream)) != 0 && !unsyncable(errno))
         stopErrno(errno);
     errno = 0;
-    const int rc = std::fclose(F);
+    const int rc = std::fclose(stream);
     const int closeError = errno;
     out.stream = nullptr;
     if (rc != 0)
@@ -269,9 +269,9 @@ void COMMITMAP(std::FILE *F)
     cleanUp();
 }
 
-void ABORTMAP(std::FILE *F)
+void abortMap(std::FILE *stream)
 {
-    if (F != nullptr && F != out.stream)
-        std::fclose(F);
+    if (stream != nullptr && stream != out.stream)
+        std::fclose(stream);
     cleanUp();
 }

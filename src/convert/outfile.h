@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <string>
 
-// Creates the stream for the map FNAME, held with an exclusive lock. Fails
-// with "FNAME: reason" when the map cannot or may not be created; nothing is
+// Creates the stream for the map PATH, held with an exclusive lock. Fails
+// with "PATH: reason" when the map cannot or may not be created; nothing is
 // left behind.
-std::FILE *OPENMAP(const std::string &FNAME);
+std::FILE *openMap(const std::string &path);
 // Flushes, syncs and closes the stream and puts the map in place; on failure
-// it cleans up as ABORTMAP does before it stops the run.
-void COMMITMAP(std::FILE *F);
+// it cleans up as abortMap does before it stops the run.
+void commitMap(std::FILE *stream);
 // Closes the stream and removes the temporary file; never fails.
-void ABORTMAP(std::FILE *F);
+void abortMap(std::FILE *stream);

@@ -28,175 +28,193 @@ namespace {
 
 constexpr int32_t CELL = 32;  // width of a switch cell and of a timer column
 
-struct RECT {
+struct Rect {
     int32_t X, Y, W, H;
 };
 
-RECT TARGET(const Tile &T) { return {T.X0, T.Y0, SUB32(T.X1, T.X0), SUB32(T.Y1, T.Y0)}; }
+Rect target(const Tile &T) { return {T.X0(), T.Y0(), SUB32(T.X1(), T.X0()), SUB32(T.Y1(), T.Y0())}; }
 
-// Door walls by their wall rectangles, and every tile by its target
-// rectangle: built once per run, so that looking up what a trigger's
-// rectangle takes in does not test every tile.
-RECTINDEX DOORWALLS, TARGETS;
-bool HAVETARGETS = false;
-// Tiles whose target rectangle is (0, 0, 0, 0), as every wall, item and
-// area point has: counted rather than indexed, since all of them match alike.
-size_t ZEROTARGETS = 0;
+bool zeroTarget(const Tile &J) { return J.X0() == 0 && J.Y0() == 0 && J.X1() == 0 && J.Y1() == 0; }
 
-bool ZEROTARGET(const Tile &J) { return J.X0 == 0 && J.Y0 == 0 && J.X1 == 0 && J.Y1 == 0; }
-std::vector<uint32_t> HITS;
+// What one run of WRITETRIGGERS looks up, built when the pass starts and
+// gone when it ends, so that every conversion starts from nothing.
+struct TriggerPass {
+    std::FILE *F;
+    // Door walls by their wall rectangles.
+    RectIndex doorWalls;
+    // Every tile by its target rectangle, built on the first damage trigger
+    // that needs it.
+    RectIndex targets;
+    bool haveTargets = false;
+    // Tiles whose target rectangle is (0, 0, 0, 0), as every wall, item and
+    // area point has: counted rather than indexed, since all of them match alike.
+    size_t zeroTargets = 0;
+    // The door walls of the trigger being converted; each door case fills it
+    // and walks it, and nothing inside that walk queries again.
+    std::vector<uint32_t> doorHits;
+};
 
-void INDEXDOORWALLS()
+void indexDoorWalls(TriggerPass &P)
 {
     Z2V_CHECK(TILES.size() < UINT32_MAX, "too many tiles to index");
+    size_t N = 0;
+    for (const Tile &J : TILES)
+        N += J.DOOR ? 1 : 0;
+    P.doorWalls.reserve(N);
     for (size_t I = 0; I < TILES.size(); ++I) {
         const Tile &J = TILES[I];
         if (!J.DOOR)
             continue;
         const Texture &TX = WALLTEXTURE(J);
-        ADDTOINDEX(DOORWALLS, uint32_t(I), J.X, J.Y, TX.W, TX.H);
+        P.doorWalls.add(uint32_t(I), J.X, J.Y, TX.W, TX.H);
     }
-    SEALINDEX(DOORWALLS);
+    P.doorWalls.seal();
 }
 
-const RECTINDEX &TARGETINDEX()
+const RectIndex &targetIndex(TriggerPass &P)
 {
-    if (!HAVETARGETS) {
+    if (!P.haveTargets) {
+        size_t N = 0;
+        for (const Tile &J : TILES)
+            N += zeroTarget(J) ? 0 : 1;
+        P.targets.reserve(N);
         for (size_t I = 0; I < TILES.size(); ++I) {
             const Tile &J = TILES[I];
-            if (ZEROTARGET(J)) {
-                ++ZEROTARGETS;
+            if (zeroTarget(J)) {
+                ++P.zeroTargets;
             } else {
-                const RECT R = TARGET(J);
-                ADDTOINDEX(TARGETS, uint32_t(I), R.X, R.Y, R.W, R.H);
+                const Rect R = target(J);
+                P.targets.add(uint32_t(I), R.X, R.Y, R.W, R.H);
             }
         }
-        SEALINDEX(TARGETS);
-        HAVETARGETS = true;
+        P.targets.seal();
+        P.haveTargets = true;
     }
-    return TARGETS;
+    return P.targets;
 }
 
 // The door walls that R overlaps, in tile order.
-const std::vector<uint32_t> &DOORWALLSIN(const RECT &R)
+const std::vector<uint32_t> &doorWallsIn(TriggerPass &P, const Rect &R)
 {
-    QUERYINDEX(DOORWALLS, R.X, R.Y, R.W, R.H, HITS);
-    return HITS;
+    P.doorWalls.query(R.X, R.Y, R.W, R.H, P.doorHits);
+    return P.doorHits;
 }
 
 // Records of this converter all carry no texture panel and need no keys.
-void HEAD(std::FILE *F, const RECT &A, int32_t ENABLED, int32_t TYP, int32_t ACT)
+void head(std::FILE *F, const Rect &A, int32_t ENABLED, int32_t TYP, int32_t ACT)
 {
     BEGINTRIGGER(F, A.X, A.Y, A.W, A.H, ENABLED, -1, TYP, ACT, 0);
 }
 
-void PRESSDATA(std::FILE *F, const RECT &T, int32_t WAIT, bool RANDOM = false)
+void pressData(std::FILE *F, const Rect &T, int32_t WAIT, bool RANDOM = false)
 {
     SWITCHTRIGGER(F, T.X, T.Y, T.W, T.H, WAIT, 1, 0, RANDOM);
     ENDTRIGGER(F);
 }
 
 // An auxiliary record: enabled, no activation, switch data.
-void AUX(std::FILE *F, const RECT &A, int32_t TYP, const RECT &T, int32_t WAIT)
+void aux(std::FILE *F, const Rect &A, int32_t TYP, const Rect &T, int32_t WAIT)
 {
-    HEAD(F, A, 1, TYP, 0);
-    PRESSDATA(F, T, WAIT);
+    head(F, A, 1, TYP, 0);
+    pressData(F, T, WAIT);
 }
 
-int32_t CELLX(int32_t D) { return MUL32(CELL, D); }
+int32_t cellX(int32_t D) { return MUL32(CELL, D); }
 
-void DOORCASE(std::FILE *F, const Tile &T, const RECT &AREA, int32_t ACT)
+void doorCase(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
 {
-    const RECT R = TARGET(T);
-    for (const uint32_t I : DOORWALLSIN(R)) {
+    std::FILE *F = P.F;
+    for (const uint32_t I : doorWallsIn(P, target(T))) {
         const Tile &J = TILES[I];
         Z2V_CHECK(J.ID >= 0 && (!J.SWITCH || J.DID >= 0), "door wall without its panel id");
-        HEAD(F, AREA, 1, J.SWITCH ? TRIGGER_PRESS : ZARN2VOKK_TRIG[T.S], ACT);
+        head(F, AREA, 1, J.SWITCH ? TRIGGER_PRESS : ZARN2VOKK_TRIG[T.S], ACT);
         if (!J.SWITCH) {
             DOORTRIGGER(F, J.ID, false, false);
             ENDTRIGGER(F);
         } else {
             // The switch cell's close row (-16) or open row (-32).
-            const int32_t D = CELLX(J.DID);
-            PRESSDATA(F, {D, T.S == ZARN_CLOSEDOOR ? -16 : -32, CELL, 16}, 0);
+            const int32_t D = cellX(J.DID);
+            pressData(F, {D, T.S == ZARN_CLOSEDOOR ? -16 : -32, CELL, 16}, 0);
         }
     }
 }
 
-void TIMEDDOOR(std::FILE *F, const Tile &T, const RECT &AREA, int32_t ACT)
+void timedDoor(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
 {
+    std::FILE *F = P.F;
     const int32_t N = T.S == ZARN_DOOR ? 0 : T.S - 100;
     const int32_t C = WRX, C16 = ADD32(WRX, 16);
-    const RECT ENTRY = {C, -80, 16, 16};
-    HEAD(F, AREA, 1, TRIGGER_PRESS, ACT);
-    PRESSDATA(F, {C, -80, CELL, 16}, 0);
-    AUX(F, ENTRY, TRIGGER_PRESS, {C, -64, CELL, 32}, 0);  // entry press
-    AUX(F, {C16, -80, 16, 16}, TRIGGER_OFF, ENTRY, 0);    // lock
-    const RECT R = TARGET(T);
-    for (const uint32_t I : DOORWALLSIN(R))
+    const Rect ENTRY = {C, -80, 16, 16};
+    head(F, AREA, 1, TRIGGER_PRESS, ACT);
+    pressData(F, {C, -80, CELL, 16}, 0);
+    aux(F, ENTRY, TRIGGER_PRESS, {C, -64, CELL, 32}, 0);  // entry press
+    aux(F, {C16, -80, 16, 16}, TRIGGER_OFF, ENTRY, 0);    // lock
+    for (const uint32_t I : doorWallsIn(P, target(T)))
         if (const Tile &J = TILES[I]; J.SWITCH)
-            AUX(F, {C, -64, 16, 16}, TRIGGER_PRESS, {CELLX(J.DID), -32, CELL, 32}, 0);
-    AUX(F, {C, -48, 16, 16}, TRIGGER_PRESS, {C, -64, CELL, 16}, SECTOTICK(N));  // delayed press
-    AUX(F, {C16, -48, 16, 16}, TRIGGER_ON, ENTRY, SECTOTICK(N));            // unlock
+            aux(F, {C, -64, 16, 16}, TRIGGER_PRESS, {cellX(J.DID), -32, CELL, 32}, 0);
+    aux(F, {C, -48, 16, 16}, TRIGGER_PRESS, {C, -64, CELL, 16}, SECTOTICK(N));  // delayed press
+    aux(F, {C16, -48, 16, 16}, TRIGGER_ON, ENTRY, SECTOTICK(N));            // unlock
     WRX = ADD32(WRX, CELL);
 }
 
-void DAMAGECASE(std::FILE *F, const Tile &T, size_t SELF, const RECT &AREA, int32_t ACT)
+void damageCase(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
 {
-    const RECT R = TARGET(T);
+    std::FILE *F = P.F;
+    const Rect R = target(T);
     // The products are compared exactly, before the area is rounded.
-    const bool OWNAREA = T.X == T.X0 && T.Y == T.Y0 && double(T.SX) * 16.0 == double(R.W) &&
-                         double(T.SY) * 16.0 == double(R.H);
+    const bool OWNAREA = T.X == T.X0() && T.Y == T.Y0() && double(T.SX()) * 16.0 == double(R.W) &&
+                         double(T.SY()) * 16.0 == double(R.H);
     if (OWNAREA) {
-        HEAD(F, {T.X, T.Y, R.W, R.H}, 1, TRIGGER_DAMAGE, ACT);
+        head(F, {T.X, T.Y, R.W, R.H}, 1, TRIGGER_DAMAGE, ACT);
         DAMAGETRIGGER(F, 666, 0, 0);
         ENDTRIGGER(F);
         return;
     }
-    HEAD(F, AREA, 1, TRIGGER_PRESS, ACT);
-    PRESSDATA(F, {T.X0, T.Y0, 16, 16}, 0);
-    HEAD(F, R, 1, TRIGGER_DAMAGE, 0);
+    head(F, AREA, 1, TRIGGER_PRESS, ACT);
+    pressData(F, {T.X0(), T.Y0(), 16, 16}, 0);
+    head(F, R, 1, TRIGGER_DAMAGE, 0);
     DAMAGETRIGGER(F, 999, 0, 0);
     ENDTRIGGER(F);
     // One line per other tile whose target rectangle the press takes in; the
-    // lines are all alike, so only their number matters.
-    const RECTINDEX &IX = TARGETINDEX();
-    QUERYINDEX(IX, T.X0, T.Y0, 16, 16, HITS);
-    size_t LINES = HITS.size();
-    if (std::binary_search(HITS.begin(), HITS.end(), uint32_t(SELF)))
-        --LINES;
-    if (ISCOLLIDE(T.X0, T.Y0, 16, 16, 0, 0, 0, 0))
-        LINES += ZEROTARGETS - (ZEROTARGET(T) ? 1 : 0);
-    for (size_t I = 0; I < LINES; ++I)
+    // lines are all alike, so only their number matters. The tile itself is
+    // among them exactly when the press takes in its own target rectangle,
+    // whether that one is indexed or counted as a zero rectangle.
+    size_t lines = targetIndex(P).count(T.X0(), T.Y0(), 16, 16);
+    if (ISCOLLIDE(T.X0(), T.Y0(), 16, 16, 0, 0, 0, 0))
+        lines += P.zeroTargets;
+    if (ISCOLLIDE(T.X0(), T.Y0(), 16, 16, R.X, R.Y, R.W, R.H))
+        --lines;
+    for (size_t I = 0; I < lines; ++I)
         // "waring: " is how this message has always been spelled; scripts match it.
-        std::printf("waring: trigger damage may activate triggers at %dx%d\n", int(T.X0),
-                    int(T.Y0));
+        std::printf("waring: trigger damage may activate triggers at %dx%d\n", int(T.X0()),
+                    int(T.Y0()));
 }
 
-void CONVERTTRIGGER(std::FILE *F, const Tile &T, size_t SELF)
+void convertTrigger(TriggerPass &P, const Tile &T)
 {
-    const RECT AREA = {T.X, T.Y, UNITSTOPIXELS(T.SX), UNITSTOPIXELS(T.SY)};
+    std::FILE *F = P.F;
+    const Rect AREA = {T.X, T.Y, UNITSTOPIXELS(T.SX()), UNITSTOPIXELS(T.SY())};
     const int32_t ACT = ZARN2VOKK_ACT[T.T];
     const int32_t S = T.S;
     if (S == ZARN_EXIT) {
-        HEAD(F, AREA, 1, TRIGGER_EXIT, ACT);
+        head(F, AREA, 1, TRIGGER_EXIT, ACT);
         EXITTRIGGER(F, "");
         ENDTRIGGER(F);
     } else if (S == ZARN_TELEPORT) {
-        HEAD(F, AREA, 1, TRIGGER_TELEPORT, ACT);
-        TELEPORTTRIGGER(F, T.X0, ADD32(T.Y0, 32), true, false, 0);
+        head(F, AREA, 1, TRIGGER_TELEPORT, ACT);
+        TELEPORTTRIGGER(F, T.X0(), ADD32(T.Y0(), 32), true, false, 0);
         ENDTRIGGER(F);
     } else if (S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR) {
-        DOORCASE(F, T, AREA, ACT);
+        doorCase(P, T, AREA, ACT);
     } else if (ISTIMEDDOOR(S)) {
-        TIMEDDOOR(F, T, AREA, ACT);
+        timedDoor(P, T, AREA, ACT);
     } else if (S == ZARN_RANDOM || S == ZARN_EXTENDER || S == ZARN_SWITCH ||
                ISDELAYEDEXTENDER(S)) {
         const bool DELAYED = ISDELAYEDEXTENDER(S);
-        HEAD(F, AREA, 1, DELAYED ? TRIGGER_PRESS : ZARN2VOKK_TRIG[S], ACT);
-        PRESSDATA(F, TARGET(T), SECTOTICK(DELAYED ? S - 500 : 0), S == ZARN_RANDOM);
+        head(F, AREA, 1, DELAYED ? TRIGGER_PRESS : ZARN2VOKK_TRIG[S], ACT);
+        pressData(F, target(T), SECTOTICK(DELAYED ? S - 500 : 0), S == ZARN_RANDOM);
     } else if (S == ZARN_DAMAGE) {
-        DAMAGECASE(F, T, SELF, AREA, ACT);
+        damageCase(P, T, AREA, ACT);
     } else {
         std::printf("warning: unknown ZARN trigger %d\n", int(S));
     }
@@ -206,24 +224,27 @@ void CONVERTTRIGGER(std::FILE *F, const Tile &T, size_t SELF)
 
 void WRITETRIGGERS(std::FILE *F)
 {
+    // Timer columns are laid out afresh for every map.
+    WRX = 0;
     if (!HAVETRIGGERS)
         return;
     std::printf("triggers...\n");
-    INDEXDOORWALLS();
+    TriggerPass P{F, {}, {}, false, 0, {}};
+    indexDoorWalls(P);
     BEGINBLOCK(F, BLOCK_TRIGGERS);
-    for (size_t I = 0; I < TILES.size(); ++I)
-        if (ISTRIGGERKIND(TILES[I].T))
-            CONVERTTRIGGER(F, TILES[I], I);
+    for (const Tile &T : TILES)
+        if (ISTRIGGERKIND(T.T))
+            convertTrigger(P, T);
     for (const Tile &J : TILES) {
         if (!J.SWITCH)
             continue;
-        const int32_t D = CELLX(J.DID), D16 = ADD32(D, 16);
-        AUX(F, {D16, -32, 16, 32}, TRIGGER_ONOFF, {D, -32, 16, 32}, 0);  // toggle
-        HEAD(F, {D, -32, 16, 16}, 1, TRIGGER_OPENDOOR, 0);                // open spot
+        const int32_t D = cellX(J.DID), D16 = ADD32(D, 16);
+        aux(F, {D16, -32, 16, 32}, TRIGGER_ONOFF, {D, -32, 16, 32}, 0);  // toggle
+        head(F, {D, -32, 16, 16}, 1, TRIGGER_OPENDOOR, 0);                // open spot
         DOORTRIGGER(F, J.ID, false, false);
         ENDTRIGGER(F);
         // Cells start closed, like their door panels: the close spot waits disabled.
-        HEAD(F, {D, -16, 16, 16}, 0, TRIGGER_CLOSETRAP, 0);
+        head(F, {D, -16, 16, 16}, 0, TRIGGER_CLOSETRAP, 0);
         DOORTRIGGER(F, J.ID, false, false);
         ENDTRIGGER(F);
     }

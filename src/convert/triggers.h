@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-extern int32_t WRX;  // left X of the next free timer column
+// Left X of the next free timer column; WRITETRIGGERS starts it at 0.
+extern int32_t WRX;
 
 // Writes the trigger block (and its progress line) when the level has triggers.
 void WRITETRIGGERS(std::FILE *F);

@@ -92,17 +92,18 @@ void WRITECONTENT(std::FILE *F)
 void WRITEMAP(const std::string &FNAME)
 {
     WRPATH = FNAME;
-    std::FILE *F = OPENMAP(FNAME);
+    resetWriter();
+    std::FILE *F = openMap(FNAME);
     try {
         WRITECONTENT(F);
         // Progress that cannot be shown is a failed run, so it must fail
         // before the map replaces an older one.
         errno = 0;
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            FAIL(std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
+            stopRun(std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO));
     } catch (...) {
-        ABORTMAP(F);
+        abortMap(F);
         throw;
     }
-    COMMITMAP(F);
+    commitMap(F);
 }

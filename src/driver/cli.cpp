@@ -8,24 +8,24 @@
 
 namespace {
 
-[[noreturn]] void USAGEERROR(const std::string &MSG)
+[[noreturn]] void usageError(const std::string &message)
 {
     std::fputs("zarn2vokk: ", stdout);
-    std::fwrite(MSG.data(), 1, MSG.size(), stdout);
+    std::fwrite(message.data(), 1, message.size(), stdout);
     std::fputc('\n', stdout);
     throw ExitRequest{1};
 }
 
 } // namespace
 
-bool FLUSHOUTPUT()
+bool flushOutput()
 {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return true;
-    const int E = errno;
+    const int error = errno;
     std::fprintf(stderr, "zarn2vokk: standard output: %s\n",
-                 E != 0 ? std::strerror(E) : "write error");
+                 error != 0 ? std::strerror(error) : "write error");
     return false;
 }
 
@@ -41,41 +41,41 @@ void HELP()
 
 void PARSEARGS(const std::vector<std::string> &ARGS)
 {
-    size_t I = 0;
-    for (; I < ARGS.size(); ++I) {
-        const std::string &STR = ARGS[I];
-        if (STR.empty() || STR[0] != '-')
+    size_t i = 0;
+    for (; i < ARGS.size(); ++i) {
+        const std::string &arg = ARGS[i];
+        if (arg.empty() || arg[0] != '-')
             break;
-        if (STR == "-l")
+        if (arg == "-l")
             LISTTEXTURES = true;
-        else if (STR == "-h" || STR == "-?")
+        else if (arg == "-h" || arg == "-?")
             HELP();
         else
-            USAGEERROR("unknown argument " + STR);
+            usageError("unknown argument " + arg);
     }
-    const size_t N = ARGS.size() - I;
-    if (N == 1) {
-        INPUTFILE = ARGS[I];
-    } else if (N == 2 && !LISTTEXTURES) {
-        INPUTFILE = ARGS[I];
-        OUTPUTFILE = ARGS[I + 1];
+    const size_t fileNames = ARGS.size() - i;
+    if (fileNames == 1) {
+        INPUTFILE = ARGS[i];
+    } else if (fileNames == 2 && !LISTTEXTURES) {
+        INPUTFILE = ARGS[i];
+        OUTPUTFILE = ARGS[i + 1];
     } else {
-        USAGEERROR("you may specify input file and output file only, use -h to know more");
+        usageError("you may specify input file and output file only, use -h to know more");
     }
     if (INPUTFILE.empty())
-        USAGEERROR("empty input file path");
+        usageError("empty input file path");
     if (OUTPUTFILE.empty())
-        USAGEERROR("empty output file path");
+        usageError("empty output file path");
 }
 
 void PRINTTEXTURELIST()
 {
-    for (size_t I = 1; I < TEXTURES.size(); ++I) {
-        std::string N = TEXTURES[I].NAME;
-        for (char &C : N)
-            if (C == '\\')
-                C = '/';
-        N += '\n';
-        std::fwrite(N.data(), 1, N.size(), stdout);
+    for (size_t i = 1; i < TEXTURES.size(); ++i) {
+        std::string line = TEXTURES[i].NAME;
+        for (char &c : line)
+            if (c == '\\')
+                c = '/';
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
     }
 }

@@ -7,7 +7,7 @@
 // opened (-h, or an argument error); its line(s) are already printed on
 // standard output, and main returns the status.
 struct ExitRequest {
-    int STATUS;
+    int status;
 };
 
 // Sets INPUTFILE, OUTPUTFILE and LISTTEXTURES from ARGS (the arguments after
@@ -21,4 +21,4 @@ void PRINTTEXTURELIST();
 // Flushes standard output. When anything printed there was lost, says so on
 // standard error and returns false: a listing or usage text that did not reach
 // its reader is no success.
-bool FLUSHOUTPUT();
+bool flushOutput();

@@ -23,18 +23,18 @@ namespace {
 // receive the progress lines or an error message. Each closed one is held
 // with /dev/null opened read-only, so that writes to it still fail as they
 // would have on the closed descriptor.
-bool HOLDSTANDARDDESCRIPTORS()
+bool holdStandardDescriptors()
 {
-    for (int FD = 0; FD <= 2; ++FD) {
-        if (::fcntl(FD, F_GETFD) >= 0 || errno != EBADF)
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
             continue;
-        const int N = ::open("/dev/null", O_RDONLY);
-        if (N == FD)
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held == fd)
             continue;
-        const int E = N < 0 ? errno : EBADF;
-        if (N >= 0)
-            ::close(N);
-        std::fprintf(stderr, "zarn2vokk: /dev/null: %s\n", std::strerror(E));
+        const int error = held < 0 ? errno : EBADF;
+        if (held >= 0)
+            ::close(held);
+        std::fprintf(stderr, "zarn2vokk: /dev/null: %s\n", std::strerror(error));
         return false;
     }
     return true;
@@ -44,7 +44,7 @@ bool HOLDSTANDARDDESCRIPTORS()
 
 int main(int argc, char **argv)
 {
-    if (!HOLDSTANDARDDESCRIPTORS())
+    if (!holdStandardDescriptors())
         return 1;
     // A file-size limit must show up as a failed write, not kill the run midway.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -57,22 +57,22 @@ int main(int argc, char **argv)
             ANALYSE();
             WRITEMAP(OUTPUTFILE);
         }
-    } catch (const ExitRequest &E) {
+    } catch (const ExitRequest &request) {
         // A usage text or an argument error that did not reach its reader is no success.
-        return FLUSHOUTPUT() ? E.STATUS : 1;
-    } catch (const RunError &E) {
+        return flushOutput() ? request.status : 1;
+    } catch (const RunError &error) {
         std::fflush(stdout);
-        std::fprintf(stderr, "zarn2vokk: %s\n", E.what());
+        std::fprintf(stderr, "zarn2vokk: %s\n", error.what());
         return 1;
     } catch (const std::bad_alloc &) {
         std::fflush(stdout);
         std::fprintf(stderr, "zarn2vokk: out of memory\n");
         return 1;
-    } catch (const std::exception &E) {
+    } catch (const std::exception &error) {
         // Nothing else should escape, but a message beats an abort.
         std::fflush(stdout);
-        std::fprintf(stderr, "zarn2vokk: %s\n", E.what());
+        std::fprintf(stderr, "zarn2vokk: %s\n", error.what());
         return 1;
     }
-    return FLUSHOUTPUT() ? 0 : 1;
+    return flushOutput() ? 0 : 1;
 }

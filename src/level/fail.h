@@ -9,14 +9,14 @@ struct RunError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Throws RunError with MSG; main prints "zarn2vokk: " MSG.
-[[noreturn]] void FAIL(const std::string &MSG);
+// Throws RunError with MESSAGE; main prints "zarn2vokk: " MESSAGE.
+[[noreturn]] void stopRun(const std::string &message);
 
 // Calling-code invariant, active in every build type: a broken one stops the
 // run instead of letting a corrupt record reach the map.
 #define Z2V_CHECK(COND, WHAT)                                                                      \
     do {                                                                                           \
         if (!(COND))                                                                               \
-            FAIL(std::string("internal error: ") + (WHAT) + " (" + __FILE__ + ":" +              \
-                 std::to_string(__LINE__) + ")");                                                  \
+            stopRun(std::string("internal error: ") + (WHAT) + " (" + __FILE__ + ":" +           \
+                    std::to_string(__LINE__) + ")");                                               \
     } while (0)

@@ -4,6 +4,7 @@
 
 std::vector<Texture> TEXTURES;
 std::vector<Tile> TILES;
+std::vector<TriggerFields> TRIGGERFIELDS;
 std::vector<int64_t> TILELINE;
 
 std::string NAME, DESC, MUSIC, SKY;
@@ -14,7 +15,7 @@ std::string INPUTFILE;
 std::string OUTPUTFILE = "MAP01";
 bool LISTTEXTURES = false;
 
-void FAIL(const std::string &MSG) { throw RunError(MSG); }
+void stopRun(const std::string &message) { throw RunError(message); }
 
 bool ISCOLLIDE(int32_t X0, int32_t Y0, int32_t W0, int32_t H0, int32_t X1, int32_t Y1,
                int32_t W1, int32_t H1)

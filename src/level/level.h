@@ -17,21 +17,54 @@ struct Texture {
     int32_t FLAGS = 0;  // panel flags given to walls drawn with it
 };
 
-struct Tile {
-    int32_t T = 0;  // kind
-    int32_t S = 0;  // texture index (walls) or subtype (triggers)
-    int32_t X = 0;
-    int32_t Y = 0;
+// The fields that only trigger tiles carry. They are kept apart from the
+// tile array, in TRIGGERFIELDS: one tile in ten or fewer is a trigger, and a
+// level of a million tiles would otherwise carry 24 bytes of zeros per wall.
+struct TriggerFields {
     float SX = 0.0f;  // activation area size, in units of 16 pixels
     float SY = 0.0f;
     int32_t X0 = 0;  // destination point or target rectangle
     int32_t Y0 = 0;
     int32_t X1 = 0;  // just past the target rectangle's right / bottom edge
     int32_t Y1 = 0;
-    bool DOOR = false;    // a door-type trigger moves this plain wall
-    bool SWITCH = false;  // a timed door moves it
+};
+extern std::vector<TriggerFields> TRIGGERFIELDS;
+inline const TriggerFields NOTRIGGERFIELDS{};  // what a tile without an entry reads
+
+struct Tile {
+    int32_t T = 0;  // kind
+    int32_t S = 0;  // texture index (walls) or subtype (triggers)
+    int32_t X = 0;
+    int32_t Y = 0;
     int32_t ID = 0;       // panel id once the panel block is written, else -1
     int32_t DID = 0;      // ordinal among switch walls, else -1
+    uint32_t trig = 0;    // 1 + its entry of TRIGGERFIELDS; 0: all of them zero
+    bool DOOR = false;    // a door-type trigger moves this plain wall
+    bool SWITCH = false;  // a timed door moves it
+
+    // The trigger fields, read: zero for a tile that has none.
+    const TriggerFields &fields() const
+    {
+        return trig == 0 ? NOTRIGGERFIELDS : TRIGGERFIELDS[trig - 1];
+    }
+    float SX() const { return fields().SX; }
+    float SY() const { return fields().SY; }
+    int32_t X0() const { return fields().X0; }
+    int32_t Y0() const { return fields().Y0; }
+    int32_t X1() const { return fields().X1; }
+    int32_t Y1() const { return fields().Y1; }
+    // The trigger fields, to be written: the tile's own entry, made on first
+    // use. Copies of a tile share it; READMAP empties the store, so a tile
+    // kept from before it reads another tile's fields. The reference lasts
+    // until the next entry is made.
+    TriggerFields &setFields()
+    {
+        if (trig == 0) {
+            TRIGGERFIELDS.emplace_back();
+            trig = uint32_t(TRIGGERFIELDS.size());
+        }
+        return TRIGGERFIELDS[trig - 1];
+    }
 };
 
 extern std::vector<Texture> TEXTURES;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <new>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
@@ -28,7 +29,7 @@ int64_t RDTILE = -1;     // index of the tile being read, -1 outside the tile re
 
 constexpr unsigned char CTRLZ = 26;
 
-[[noreturn]] void SYSFAIL(int E) { FAIL(RDPATH + ": " + std::strerror(E)); }
+[[noreturn]] void SYSFAIL(int E) { stopRun(RDPATH + ": " + std::strerror(E)); }
 
 // Makes sure a byte is buffered, unless the file is exhausted.
 bool FILL()
@@ -155,11 +156,32 @@ std::string SHOWN()
 
 [[noreturn]] void LINEFAIL(const std::string &MSG)
 {
-    FAIL(RDPATH + ":" + std::to_string(RDLINE) + ": " +
+    stopRun(RDPATH + ":" + std::to_string(RDLINE) + ": " +
          (RDTILE >= 0 ? "tile " + std::to_string(RDTILE) + ": " : std::string()) + MSG);
 }
 
 bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
+
+// A tile record is at least four lines of two bytes, so a regular file of
+// SIZE bytes holds at most SIZE / 8 + 1 records: reserving that keeps the
+// tile arrays from being copied as they grow, and costs no memory beyond
+// what the tiles use, since pages that are never written are never mapped in.
+// Where the address space is too tight for that, the arrays simply grow.
+void RESERVETILES(const struct stat &ST)
+{
+    if (!S_ISREG(ST.st_mode) || ST.st_size <= 0)
+        return;
+    const uint64_t MOST = uint64_t(ST.st_size) / 8 + 1;
+    if (MOST > (uint64_t(1) << 32))
+        return;
+    try {
+        TILES.reserve(size_t(MOST));
+        TILELINE.reserve(size_t(MOST));
+    } catch (const std::bad_alloc &) {
+        TILES.shrink_to_fit();
+        TILELINE.shrink_to_fit();
+    }
+}
 
 // 0 for a valid integer line, 1 for one that is not an integer, 2 for an
 // integer outside the int32 range.
@@ -272,8 +294,40 @@ int PARSEREALLINE(std::string_view L, float &V)
     return 0;
 }
 
+namespace {
+
+// The common integer line, a few digits with an optional minus sign and a
+// line feed, all in the buffer: read and converted in one scan. Anything else
+// (blanks, a plus sign, CR endings, ten digits or more, the buffer's end) is
+// left to READLINE and SCANINT. Returns false when it read nothing.
+bool QUICKINT(int32_t &I)
+{
+    const unsigned char *B = RDBUF + RDPOS;
+    const size_t N = RDLEN - RDPOS;
+    if (N < 12)
+        return false;
+    size_t K = B[0] == '-' ? 1 : 0;
+    const size_t FIRST = K;
+    uint32_t V = 0;
+    while (K < FIRST + 9 && B[K] >= '0' && B[K] <= '9')
+        V = V * 10 + uint32_t(B[K++] - '0');
+    if (K == FIRST || B[K] != '\n')
+        return false;
+    I = FIRST != 0 ? -int32_t(V) : int32_t(V);
+    ++RDLINE;
+    RDMISSING = false;
+    RDTEXT.clear();
+    RDVIEW = std::string_view(reinterpret_cast<const char *>(B), K);
+    RDPOS += K + 1;
+    return true;
+}
+
+} // namespace
+
 void READINT(int32_t &I, const char *WHAT)
 {
+    if (QUICKINT(I))
+        return;
     READLINE();
     const int R = SCANINT(RDVIEW, I);
     if (R == 0)
@@ -306,12 +360,23 @@ void READMAP(const std::string &FNAME)
     RDEOF = false;
     RDLINE = 0;
     RDTILE = -1;
+    // A level replaces whatever an earlier READMAP of this process left.
+    NAME.clear();
+    DESC.clear();
+    MUSIC.clear();
+    SKY.clear();
+    WIDTH = HEIGHT = 0;
+    TEXTURES = {};
+    TILES = {};
+    TRIGGERFIELDS = {};
+    TILELINE = {};
+    HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
     do
         RDFD = ::open(FNAME.c_str(), O_RDONLY | O_CLOEXEC);
     while (RDFD < 0 && errno == EINTR);
     if (RDFD < 0)
         SYSFAIL(errno);
-    struct stat ST;
+    struct stat ST = {};
     if (::fstat(RDFD, &ST) == 0 && S_ISDIR(ST.st_mode)) {
         ::close(RDFD);
         SYSFAIL(EISDIR);
@@ -340,6 +405,7 @@ void READMAP(const std::string &FNAME)
             READLINE();
             TEXTURES[size_t(I)].NAME = RDVIEW;
         }
+        RESERVETILES(ST);
         while (!ATEND()) {
             RDTILE = int64_t(TILES.size());
             TILELINE.push_back(RDLINE + 1);
@@ -351,15 +417,16 @@ void READMAP(const std::string &FNAME)
             READINT(T.X, "X");
             READINT(T.Y, "Y");
             if (ISTRIGGERKIND(T.T)) {
-                READFLOAT(T.SX, "SX");
-                READFLOAT(T.SY, "SY");
+                TriggerFields &G = T.setFields();
+                READFLOAT(G.SX, "SX");
+                READFLOAT(G.SY, "SY");
                 if (T.S != ZARN_EXIT) {
-                    READINT(T.X0, "X0");
-                    READINT(T.Y0, "Y0");
+                    READINT(G.X0, "X0");
+                    READINT(G.Y0, "Y0");
                 }
                 if (T.S != ZARN_EXIT && T.S != ZARN_TELEPORT) {
-                    READINT(T.X1, "X1");
-                    READINT(T.Y1, "Y1");
+                    READINT(G.X1, "X1");
+                    READINT(G.Y1, "Y1");
                 }
             }
         }

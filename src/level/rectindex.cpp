@@ -7,89 +7,157 @@
 
 namespace {
 
-constexpr uint32_t LEAFSIZE = 8;
+constexpr uint32_t LeafSize = 8;
 
-int32_t COORD(const RECTINDEX::ENTRY &E, int D)
+// The number of nodes build() makes for N entries, so that the node array
+// is allocated once.
+size_t nodeCount(size_t N)
 {
-    return D == 0 ? E.X : D == 1 ? E.XX : D == 2 ? E.Y : E.YY;
-}
-
-// Builds the node for ENTRIES[BEGIN..END) and its subtree; splits at the
-// median of the coordinate that spreads widest, so the tree stays balanced.
-void BUILD(RECTINDEX &R, uint32_t BEGIN, uint32_t END)
-{
-    const size_t N = R.NODES.size();
-    R.NODES.push_back({});
-    RECTINDEX::NODE B = {};
-    B.BEGIN = BEGIN;
-    B.END = END;
-    for (int D = 0; D < 4; ++D) {
-        B.LO[D] = B.HI[D] = COORD(R.ENTRIES[BEGIN], D);
-        for (uint32_t K = BEGIN + 1; K < END; ++K) {
-            B.LO[D] = std::min(B.LO[D], COORD(R.ENTRIES[K], D));
-            B.HI[D] = std::max(B.HI[D], COORD(R.ENTRIES[K], D));
-        }
-    }
-    if (END - BEGIN > LEAFSIZE) {
-        int WIDEST = 0;
-        for (int D = 1; D < 4; ++D)
-            if (int64_t(B.HI[D]) - B.LO[D] > int64_t(B.HI[WIDEST]) - B.LO[WIDEST])
-                WIDEST = D;
-        const uint32_t MID = BEGIN + (END - BEGIN) / 2;
-        std::nth_element(R.ENTRIES.begin() + BEGIN, R.ENTRIES.begin() + MID,
-                         R.ENTRIES.begin() + END,
-                         [WIDEST](const RECTINDEX::ENTRY &P, const RECTINDEX::ENTRY &Q) {
-                             return COORD(P, WIDEST) < COORD(Q, WIDEST);
-                         });
-        BUILD(R, BEGIN, MID);
-        B.RIGHT = uint32_t(R.NODES.size());
-        BUILD(R, MID, END);
-    }
-    R.NODES[N] = B;
+    if (N <= LeafSize)
+        return 1;
+    return 1 + nodeCount(N / 2) + nodeCount(N - N / 2);
 }
 
 } // namespace
 
-void ADDTOINDEX(RECTINDEX &R, uint32_t I, int32_t X, int32_t Y, int32_t W, int32_t H)
+void RectIndex::reserve(size_t N) { entries.reserve(N); }
+
+void RectIndex::add(uint32_t id, int32_t X, int32_t Y, int32_t W, int32_t H)
 {
-    R.ENTRIES.push_back({X, SUB32(ADD32(X, W), 1), Y, SUB32(ADD32(Y, H), 1), I});
+    entries.push_back({X, SUB32(ADD32(X, W), 1), Y, SUB32(ADD32(Y, H), 1), id});
 }
 
-void SEALINDEX(RECTINDEX &R)
+// Builds the node for entries[begin..end) and its subtree; splits at the
+// median of the coordinate that spreads widest, so the tree stays balanced.
+void RectIndex::build(uint32_t begin, uint32_t end)
 {
-    Z2V_CHECK(R.ENTRIES.size() < UINT32_MAX, "too many rectangles to index");
-    R.NODES.clear();
-    if (!R.ENTRIES.empty())
-        BUILD(R, 0, uint32_t(R.ENTRIES.size()));
+    const size_t N = nodes.size();
+    nodes.push_back({});
+    Node B = {};
+    B.begin = begin;
+    B.end = end;
+    const Entry &F = entries[begin];
+    int32_t lo[4] = {F.X, F.XX, F.Y, F.YY};
+    int32_t hi[4] = {F.X, F.XX, F.Y, F.YY};
+    for (uint32_t K = begin + 1; K < end; ++K) {
+        const Entry &E = entries[K];
+        lo[0] = std::min(lo[0], E.X);
+        hi[0] = std::max(hi[0], E.X);
+        lo[1] = std::min(lo[1], E.XX);
+        hi[1] = std::max(hi[1], E.XX);
+        lo[2] = std::min(lo[2], E.Y);
+        hi[2] = std::max(hi[2], E.Y);
+        lo[3] = std::min(lo[3], E.YY);
+        hi[3] = std::max(hi[3], E.YY);
+    }
+    std::copy(lo, lo + 4, B.lo);
+    std::copy(hi, hi + 4, B.hi);
+    if (end - begin > LeafSize) {
+        int widest = 0;
+        for (int D = 1; D < 4; ++D)
+            if (int64_t(hi[D]) - lo[D] > int64_t(hi[widest]) - lo[widest])
+                widest = D;
+        const uint32_t mid = begin + (end - begin) / 2;
+        const auto first = entries.begin() + begin, nth = entries.begin() + mid,
+                   last = entries.begin() + end;
+        switch (widest) {
+        case 0:
+            std::nth_element(first, nth, last, [](const Entry &P, const Entry &Q) { return P.X < Q.X; });
+            break;
+        case 1:
+            std::nth_element(first, nth, last, [](const Entry &P, const Entry &Q) { return P.XX < Q.XX; });
+            break;
+        case 2:
+            std::nth_element(first, nth, last, [](const Entry &P, const Entry &Q) { return P.Y < Q.Y; });
+            break;
+        default:
+            std::nth_element(first, nth, last, [](const Entry &P, const Entry &Q) { return P.YY < Q.YY; });
+            break;
+        }
+        build(begin, mid);
+        B.right = uint32_t(nodes.size());
+        build(mid, end);
+    }
+    nodes[N] = B;
 }
 
-void QUERYINDEX(const RECTINDEX &R, int32_t X, int32_t Y, int32_t W, int32_t H,
-                std::vector<uint32_t> &OUT)
+void RectIndex::seal()
 {
-    OUT.clear();
-    if (R.NODES.empty())
+    Z2V_CHECK(entries.size() < UINT32_MAX, "too many rectangles to index");
+    nodes.clear();
+    if (entries.empty())
+        return;
+    nodes.reserve(nodeCount(entries.size()));
+    build(0, uint32_t(entries.size()));
+}
+
+// Calls Take(first, last) for runs of entries that collide with the query
+// until it returns true.
+template <class Take>
+void RectIndex::walk(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V, Take &&take) const
+{
+    if (nodes.empty())
         return;
     // ISCOLLIDE as four comparisons with the entry's coordinates; no entry
     // of a node can pass when its bounds fail one of them.
     const int32_t XX = SUB32(ADD32(X, W), 1), YY = SUB32(ADD32(Y, H), 1);
-    uint32_t STACK[64];
-    int TOP = 0;
-    STACK[TOP++] = 0;
-    while (TOP > 0) {
-        const RECTINDEX::NODE &B = R.NODES[STACK[--TOP]];
-        if (B.LO[0] > XX || B.HI[1] < X || B.LO[2] > YY || B.HI[3] < Y)
+    uint32_t stack[64];  // the tree is balanced: its depth stays below 33
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const Node &B = nodes[stack[--top]];
+        if (V != nullptr)
+            ++V->nodes;
+        if (B.lo[0] > XX || B.hi[1] < X || B.lo[2] > YY || B.hi[3] < Y)
             continue;
-        const bool ALL = B.HI[0] <= XX && B.LO[1] >= X && B.HI[2] <= YY && B.LO[3] >= Y;
-        if (ALL || B.RIGHT == 0) {
-            for (uint32_t K = B.BEGIN; K < B.END; ++K) {
-                const RECTINDEX::ENTRY &E = R.ENTRIES[K];
-                if (ALL || (E.X <= XX && E.XX >= X && E.Y <= YY && E.YY >= Y))
-                    OUT.push_back(E.I);
+        if (B.hi[0] <= XX && B.lo[1] >= X && B.hi[2] <= YY && B.lo[3] >= Y) {
+            if (take(entries.data() + B.begin, entries.data() + B.end))
+                return;
+            continue;
+        }
+        if (B.right == 0) {
+            if (V != nullptr)
+                V->entries += B.end - B.begin;
+            for (uint32_t K = B.begin; K < B.end; ++K) {
+                const Entry &E = entries[K];
+                if (E.X <= XX && E.XX >= X && E.Y <= YY && E.YY >= Y && take(&E, &E + 1))
+                    return;
             }
             continue;
         }
-        STACK[TOP++] = B.RIGHT;
-        STACK[TOP++] = uint32_t(&B - R.NODES.data()) + 1;
+        stack[top++] = B.right;
+        stack[top++] = uint32_t(&B - nodes.data()) + 1;
     }
-    std::sort(OUT.begin(), OUT.end());
+}
+
+void RectIndex::query(int32_t X, int32_t Y, int32_t W, int32_t H, std::vector<uint32_t> &out,
+                      Visits *V) const
+{
+    out.clear();
+    walk(X, Y, W, H, V, [&out](const Entry *first, const Entry *last) {
+        for (; first != last; ++first)
+            out.push_back(first->id);
+        return false;
+    });
+    std::sort(out.begin(), out.end());
+}
+
+size_t RectIndex::count(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V) const
+{
+    size_t N = 0;
+    walk(X, Y, W, H, V, [&N](const Entry *first, const Entry *last) {
+        N += size_t(last - first);
+        return false;
+    });
+    return N;
+}
+
+bool RectIndex::any(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V) const
+{
+    bool found = false;
+    walk(X, Y, W, H, V, [&found](const Entry *first, const Entry *last) {
+        found = first != last;
+        return found;
+    });
+    return found;
 }

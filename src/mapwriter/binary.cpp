@@ -7,6 +7,8 @@
 #include "level/fail.h"
 #include "level/level.h"
 #include "mapwriter/format.h"
+#include "mapwriter/records.h"
+#include "mapwriter/triggers.h"
 
 int32_t WRCOUNT = 0;
 int32_t WRFIXUP = 0;
@@ -16,12 +18,12 @@ namespace {
 
 [[noreturn]] void IOFAIL(int E)
 {
-    FAIL(WRPATH + ": " + (E != 0 ? std::strerror(E) : "write failed"));
+    stopRun(WRPATH + ": " + (E != 0 ? std::strerror(E) : "write failed"));
 }
 
 [[noreturn]] void TOOLARGE()
 {
-    FAIL(WRPATH + ": the map would be larger than 2 GiB, the most the format can address");
+    stopRun(WRPATH + ": the map would be larger than 2 GiB, the most the format can address");
 }
 
 int32_t POSITION(std::FILE *F)
@@ -42,6 +44,28 @@ void SEEK(std::FILE *F, int32_t P)
         IOFAIL(errno);
 }
 
+// The content of the open block is gathered here and handed to the stream in
+// large pieces: a map is millions of small fields, and one stream call per
+// field cost more than everything else the writer does. Bytes outside a block
+// (the signature, a block's type and reserved field) go to the stream at once.
+constexpr size_t BUFFERSIZE = size_t(1) << 16;
+uint8_t PENDING[BUFFERSIZE];
+size_t PENDINGLEN = 0;  // bytes of the open block not yet handed to the stream
+
+void PUT(std::FILE *F, const uint8_t *X, size_t N)
+{
+    errno = 0;
+    if (N > 0 && std::fwrite(X, 1, N, F) != N)
+        IOFAIL(errno);
+}
+
+void FLUSHPENDING(std::FILE *F)
+{
+    const size_t N = PENDINGLEN;
+    PENDINGLEN = 0;
+    PUT(F, PENDING, N);
+}
+
 } // namespace
 
 void WRITEBYTES(std::FILE *F, const uint8_t *X, int32_t N)
@@ -51,9 +75,22 @@ void WRITEBYTES(std::FILE *F, const uint8_t *X, int32_t N)
     // A block past 2 GiB could not be framed; stop before padding goes wrong.
     if (int64_t(WRCOUNT) + N > INT32_MAX)
         TOOLARGE();
-    errno = 0;
-    if (N > 0 && std::fwrite(X, 1, size_t(N), F) != size_t(N))
-        IOFAIL(errno);
+    const size_t M = size_t(N);
+    if (WRFIXUP == 0) {
+        PUT(F, X, M);
+    } else if (PENDINGLEN + M <= BUFFERSIZE) {
+        if (M > 0)
+            std::memcpy(PENDING + PENDINGLEN, X, M);
+        PENDINGLEN += M;
+    } else {
+        FLUSHPENDING(F);
+        if (M >= BUFFERSIZE) {
+            PUT(F, X, M);
+        } else {
+            std::memcpy(PENDING, X, M);
+            PENDINGLEN = M;
+        }
+    }
     WRCOUNT = ADD32(WRCOUNT, N);
 }
 
@@ -96,6 +133,7 @@ int32_t BOOLTOINT(bool X) { return X ? 1 : 0; }
 void BEGINBLOCK(std::FILE *F, uint8_t T)
 {
     Z2V_CHECK(WRFIXUP == 0, "a block is already open");
+    PENDINGLEN = 0;  // nothing can be pending while no block is open
     WRITEBYTES(F, &T, 1);
     WRITEINT(F, 0);
     WRFIXUP = POSITION(F);
@@ -107,9 +145,12 @@ void ENDBLOCK(std::FILE *F)
 {
     Z2V_CHECK(F != nullptr, "no output stream");
     Z2V_CHECK(WRFIXUP != 0, "no block is open");
+    FLUSHPENDING(F);
     const int32_t POS = POSITION(F);
     SEEK(F, WRFIXUP);
-    WRITEINT(F, WRCOUNT);
+    const uint32_t U = static_cast<uint32_t>(WRCOUNT);
+    const uint8_t B[4] = {uint8_t(U), uint8_t(U >> 8), uint8_t(U >> 16), uint8_t(U >> 24)};
+    PUT(F, B, 4);
     SEEK(F, POS);
     WRCOUNT = 0;
     WRFIXUP = 0;
@@ -119,4 +160,19 @@ void WRITEEND(std::FILE *F)
 {
     BEGINBLOCK(F, BLOCK_END);
     ENDBLOCK(F);
+}
+
+void resetWriter()
+{
+    WRCOUNT = 0;
+    WRFIXUP = 0;
+    WRTAG = 0;
+    WRPANELS = 0;
+    PENDINGLEN = 0;
+}
+
+void flushWriter(std::FILE *F)
+{
+    Z2V_CHECK(F != nullptr, "no output stream");
+    FLUSHPENDING(F);
 }

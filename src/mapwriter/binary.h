@@ -1,6 +1,8 @@
 // Byte-level writer of the map format: encodings and size-patched blocks.
-// Every write, seek and position query is checked; the first failure stops
-// the run with "FILE: reason", FILE being WRPATH.
+// The content of an open block is handed to the stream in large pieces, the
+// rest at once; ENDBLOCK hands over what is pending before it seeks back to
+// the size field. Every write, seek and position query is checked; the first
+// failure stops the run with "FILE: reason", FILE being WRPATH.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -19,3 +21,11 @@ int32_t BOOLTOINT(bool X);
 void BEGINBLOCK(std::FILE *F, uint8_t T);
 void ENDBLOCK(std::FILE *F);
 void WRITEEND(std::FILE *F);
+
+// Sets the writer's state (WRCOUNT, WRFIXUP, WRTAG, WRPANELS) back to what it
+// is at program start, dropping a block left open by a failed run; every map
+// starts with it.
+void resetWriter();
+// Hands the open block's pending bytes to F, for a reader of the stream that
+// cannot wait for ENDBLOCK.
+void flushWriter(std::FILE *F);

@@ -4,126 +4,126 @@
 
 namespace {
 
-constexpr FIELD BLOCK_HEAD_FIELDS[] = {
-    {"TYPE", 0, 1, ENC::BYTE, NAMES::NONE},
-    {"RESERVED", 1, 4, ENC::INT32, NAMES::NONE},
-    {"SIZE", 5, 4, ENC::INT32, NAMES::NONE},
+constexpr Field BLOCK_HEAD_FIELDS[] = {
+    {"TYPE", 0, 1, Encoding::Byte, ValueNames::None},
+    {"RESERVED", 1, 4, Encoding::Int32, ValueNames::None},
+    {"SIZE", 5, 4, Encoding::Int32, ValueNames::None},
 };
-constexpr FIELD HEADER_FIELDS[] = {
-    {"NAME", 0, HEADER_NAME_LEN, ENC::STRING, NAMES::NONE},
-    {"AUTHOR", 32, HEADER_AUTHOR_LEN, ENC::STRING, NAMES::NONE},
-    {"DESC", 64, HEADER_DESC_LEN, ENC::STRING, NAMES::NONE},
-    {"MUSIC", 320, HEADER_MUSIC_LEN, ENC::STRING, NAMES::NONE},
-    {"SKY", 384, HEADER_SKY_LEN, ENC::STRING, NAMES::NONE},
-    {"WIDTH", 448, 2, ENC::INT16, NAMES::NONE},
-    {"HEIGHT", 450, 2, ENC::INT16, NAMES::NONE},
+constexpr Field HEADER_FIELDS[] = {
+    {"NAME", 0, HEADER_NAME_LEN, Encoding::String, ValueNames::None},
+    {"AUTHOR", 32, HEADER_AUTHOR_LEN, Encoding::String, ValueNames::None},
+    {"DESC", 64, HEADER_DESC_LEN, Encoding::String, ValueNames::None},
+    {"MUSIC", 320, HEADER_MUSIC_LEN, Encoding::String, ValueNames::None},
+    {"SKY", 384, HEADER_SKY_LEN, Encoding::String, ValueNames::None},
+    {"WIDTH", 448, 2, Encoding::Int16, ValueNames::None},
+    {"HEIGHT", 450, 2, Encoding::Int16, ValueNames::None},
 };
-constexpr FIELD TEXTURE_FIELDS[] = {
-    {"NAME", 0, TEXTURE_NAME_LEN, ENC::STRING, NAMES::NONE},
-    {"ANIM", 64, 1, ENC::BYTE, NAMES::NONE},
+constexpr Field TEXTURE_FIELDS[] = {
+    {"NAME", 0, TEXTURE_NAME_LEN, Encoding::String, ValueNames::None},
+    {"ANIM", 64, 1, Encoding::Byte, ValueNames::None},
 };
-constexpr FIELD PANEL_FIELDS[] = {
-    {"X", 0, 4, ENC::INT32, NAMES::NONE},
-    {"Y", 4, 4, ENC::INT32, NAMES::NONE},
-    {"W", 8, 2, ENC::INT16, NAMES::NONE},
-    {"H", 10, 2, ENC::INT16, NAMES::NONE},
-    {"TEX", 12, 2, ENC::UINT16, NAMES::NONE},
-    {"TYP", 14, 2, ENC::INT16, NAMES::PANELTYPE},
-    {"ALPHA", 16, 1, ENC::BYTE, NAMES::NONE},
-    {"FLAGS", 17, 1, ENC::BYTE, NAMES::PANELFLAGS},
+constexpr Field PANEL_FIELDS[] = {
+    {"X", 0, 4, Encoding::Int32, ValueNames::None},
+    {"Y", 4, 4, Encoding::Int32, ValueNames::None},
+    {"W", 8, 2, Encoding::Int16, ValueNames::None},
+    {"H", 10, 2, Encoding::Int16, ValueNames::None},
+    {"TEX", 12, 2, Encoding::UInt16, ValueNames::None},
+    {"TYP", 14, 2, Encoding::Int16, ValueNames::PanelType},
+    {"ALPHA", 16, 1, Encoding::Byte, ValueNames::None},
+    {"FLAGS", 17, 1, Encoding::Byte, ValueNames::PanelFlags},
 };
-constexpr FIELD ITEM_FIELDS[] = {
-    {"X", 0, 4, ENC::INT32, NAMES::NONE},
-    {"Y", 4, 4, ENC::INT32, NAMES::NONE},
-    {"TYP", 8, 1, ENC::BYTE, NAMES::ITEMTYPE},
-    {"OPTIONS", 9, 1, ENC::BYTE, NAMES::ITEMOPTIONS},
+constexpr Field ITEM_FIELDS[] = {
+    {"X", 0, 4, Encoding::Int32, ValueNames::None},
+    {"Y", 4, 4, Encoding::Int32, ValueNames::None},
+    {"TYP", 8, 1, Encoding::Byte, ValueNames::ItemType},
+    {"OPTIONS", 9, 1, Encoding::Byte, ValueNames::ItemOptions},
 };
-constexpr FIELD AREA_FIELDS[] = {
-    {"X", 0, 4, ENC::INT32, NAMES::NONE},
-    {"Y", 4, 4, ENC::INT32, NAMES::NONE},
-    {"TYP", 8, 1, ENC::BYTE, NAMES::AREATYPE},
-    {"DIR", 9, 1, ENC::BYTE, NAMES::NONE},
+constexpr Field AREA_FIELDS[] = {
+    {"X", 0, 4, Encoding::Int32, ValueNames::None},
+    {"Y", 4, 4, Encoding::Int32, ValueNames::None},
+    {"TYP", 8, 1, Encoding::Byte, ValueNames::AreaType},
+    {"DIR", 9, 1, Encoding::Byte, ValueNames::None},
 };
-constexpr FIELD TRIGGER_HEAD_FIELDS[] = {
-    {"X", 0, 4, ENC::INT32, NAMES::NONE},
-    {"Y", 4, 4, ENC::INT32, NAMES::NONE},
-    {"W", 8, 2, ENC::INT16, NAMES::NONE},
-    {"H", 10, 2, ENC::INT16, NAMES::NONE},
-    {"ENABLED", 12, 1, ENC::BYTE, NAMES::NONE},
-    {"TEXPAN", 13, 4, ENC::INT32, NAMES::NONE},
-    {"TYP", 17, 1, ENC::BYTE, NAMES::TRIGGERTYPE},
-    {"ACT", 18, 1, ENC::BYTE, NAMES::ACTIVATION},
-    {"KEYS", 19, 1, ENC::BYTE, NAMES::KEYS},
+constexpr Field TRIGGER_HEAD_FIELDS[] = {
+    {"X", 0, 4, Encoding::Int32, ValueNames::None},
+    {"Y", 4, 4, Encoding::Int32, ValueNames::None},
+    {"W", 8, 2, Encoding::Int16, ValueNames::None},
+    {"H", 10, 2, Encoding::Int16, ValueNames::None},
+    {"ENABLED", 12, 1, Encoding::Byte, ValueNames::None},
+    {"TEXPAN", 13, 4, Encoding::Int32, ValueNames::None},
+    {"TYP", 17, 1, Encoding::Byte, ValueNames::TriggerType},
+    {"ACT", 18, 1, Encoding::Byte, ValueNames::Activation},
+    {"KEYS", 19, 1, Encoding::Byte, ValueNames::Keys},
 };
 // Data offsets are from the start of the 128-byte data area.
-constexpr FIELD EXIT_FIELDS[] = {
-    {"MAP", 0, EXIT_MAP_LEN, ENC::STRING, NAMES::NONE},
+constexpr Field EXIT_FIELDS[] = {
+    {"MAP", 0, EXIT_MAP_LEN, Encoding::String, ValueNames::None},
 };
-constexpr FIELD TELEPORT_FIELDS[] = {
-    {"X", 0, 4, ENC::INT32, NAMES::NONE},
-    {"Y", 4, 4, ENC::INT32, NAMES::NONE},
-    {"KELT", 8, 1, ENC::BOOL, NAMES::NONE},
-    {"SILENT", 9, 1, ENC::BOOL, NAMES::NONE},
-    {"DIR", 10, 1, ENC::BYTE, NAMES::NONE},
+constexpr Field TELEPORT_FIELDS[] = {
+    {"X", 0, 4, Encoding::Int32, ValueNames::None},
+    {"Y", 4, 4, Encoding::Int32, ValueNames::None},
+    {"KELT", 8, 1, Encoding::Bool, ValueNames::None},
+    {"SILENT", 9, 1, Encoding::Bool, ValueNames::None},
+    {"DIR", 10, 1, Encoding::Byte, ValueNames::None},
 };
-constexpr FIELD DOOR_FIELDS[] = {
-    {"PANELID", 0, 4, ENC::INT32, NAMES::NONE},
-    {"NOSOUND", 4, 1, ENC::BOOL, NAMES::NONE},
-    {"KELT", 5, 1, ENC::BOOL, NAMES::NONE},
+constexpr Field DOOR_FIELDS[] = {
+    {"PANELID", 0, 4, Encoding::Int32, ValueNames::None},
+    {"NOSOUND", 4, 1, Encoding::Bool, ValueNames::None},
+    {"KELT", 5, 1, Encoding::Bool, ValueNames::None},
 };
-constexpr FIELD SWITCH_FIELDS[] = {
-    {"X", 0, 4, ENC::INT32, NAMES::NONE},
-    {"Y", 4, 4, ENC::INT32, NAMES::NONE},
-    {"W", 8, 2, ENC::INT16, NAMES::NONE},
-    {"H", 10, 2, ENC::INT16, NAMES::NONE},
-    {"WAIT", 12, 2, ENC::INT16, NAMES::NONE},
-    {"COUNT", 14, 2, ENC::INT16, NAMES::NONE},
-    {"MONSTERID", 16, 4, ENC::INT32, NAMES::NONE},
-    {"RANDOM", 20, 1, ENC::BOOL, NAMES::NONE},
+constexpr Field SWITCH_FIELDS[] = {
+    {"X", 0, 4, Encoding::Int32, ValueNames::None},
+    {"Y", 4, 4, Encoding::Int32, ValueNames::None},
+    {"W", 8, 2, Encoding::Int16, ValueNames::None},
+    {"H", 10, 2, Encoding::Int16, ValueNames::None},
+    {"WAIT", 12, 2, Encoding::Int16, ValueNames::None},
+    {"COUNT", 14, 2, Encoding::Int16, ValueNames::None},
+    {"MONSTERID", 16, 4, Encoding::Int32, ValueNames::None},
+    {"RANDOM", 20, 1, Encoding::Bool, ValueNames::None},
 };
-constexpr FIELD DAMAGE_FIELDS[] = {
-    {"DAMAGE", 0, 2, ENC::INT16, NAMES::NONE},
-    {"INTERVAL", 2, 2, ENC::INT16, NAMES::NONE},
-    {"KIND", 4, 1, ENC::BYTE, NAMES::NONE},
+constexpr Field DAMAGE_FIELDS[] = {
+    {"DAMAGE", 0, 2, Encoding::Int16, ValueNames::None},
+    {"INTERVAL", 2, 2, Encoding::Int16, ValueNames::None},
+    {"KIND", 4, 1, Encoding::Byte, ValueNames::None},
 };
 
-template <size_t N> constexpr LAYOUT MAKELAYOUT(const FIELD (&F)[N], int32_t SIZE)
+template <size_t N> constexpr Layout makeLayout(const Field (&fields)[N], int32_t size)
 {
-    return LAYOUT{F, N, SIZE};
+    return Layout{fields, N, size};
 }
 
 // Each layout's fields must tile its record exactly, in order.
-template <size_t N> constexpr bool CONTIGUOUS(const FIELD (&F)[N], int32_t SIZE)
+template <size_t N> constexpr bool contiguous(const Field (&fields)[N], int32_t size)
 {
-    int32_t AT = 0;
-    for (size_t I = 0; I < N; ++I) {
-        if (F[I].OFFSET != AT)
+    int32_t at = 0;
+    for (size_t i = 0; i < N; ++i) {
+        if (fields[i].offset != at)
             return false;
-        AT += F[I].SIZE;
+        at += fields[i].size;
     }
-    return AT == SIZE;
+    return at == size;
 }
-static_assert(CONTIGUOUS(BLOCK_HEAD_FIELDS, BLOCK_HEADER_SIZE));
-static_assert(CONTIGUOUS(HEADER_FIELDS, HEADER_RECORD_SIZE));
-static_assert(CONTIGUOUS(TEXTURE_FIELDS, TEXTURE_RECORD_SIZE));
-static_assert(CONTIGUOUS(PANEL_FIELDS, PANEL_RECORD_SIZE));
-static_assert(CONTIGUOUS(ITEM_FIELDS, ITEM_RECORD_SIZE));
-static_assert(CONTIGUOUS(AREA_FIELDS, AREA_RECORD_SIZE));
-static_assert(CONTIGUOUS(TRIGGER_HEAD_FIELDS, TRIGGER_HEAD_SIZE));
-static_assert(CONTIGUOUS(EXIT_FIELDS, 16));
-static_assert(CONTIGUOUS(TELEPORT_FIELDS, 11));
-static_assert(CONTIGUOUS(DOOR_FIELDS, 6));
-static_assert(CONTIGUOUS(SWITCH_FIELDS, 21));
-static_assert(CONTIGUOUS(DAMAGE_FIELDS, 5));
+static_assert(contiguous(BLOCK_HEAD_FIELDS, BLOCK_HEADER_SIZE));
+static_assert(contiguous(HEADER_FIELDS, HEADER_RECORD_SIZE));
+static_assert(contiguous(TEXTURE_FIELDS, TEXTURE_RECORD_SIZE));
+static_assert(contiguous(PANEL_FIELDS, PANEL_RECORD_SIZE));
+static_assert(contiguous(ITEM_FIELDS, ITEM_RECORD_SIZE));
+static_assert(contiguous(AREA_FIELDS, AREA_RECORD_SIZE));
+static_assert(contiguous(TRIGGER_HEAD_FIELDS, TRIGGER_HEAD_SIZE));
+static_assert(contiguous(EXIT_FIELDS, EXIT_DATA_SIZE));
+static_assert(contiguous(TELEPORT_FIELDS, TELEPORT_DATA_SIZE));
+static_assert(contiguous(DOOR_FIELDS, DOOR_DATA_SIZE));
+static_assert(contiguous(SWITCH_FIELDS, SWITCH_DATA_SIZE));
+static_assert(contiguous(DAMAGE_FIELDS, DAMAGE_DATA_SIZE));
 static_assert(TRIGGER_HEAD_SIZE + TRIGGER_DATA_SIZE == TRIGGER_RECORD_SIZE);
 
-constexpr NAMEDVALUE BLOCK_NAMES[] = {
+constexpr NamedValue BLOCK_NAMES[] = {
     {BLOCK_END, "BLOCK_END"},       {BLOCK_TEXTURES, "BLOCK_TEXTURES"},
     {BLOCK_PANELS, "BLOCK_PANELS"}, {BLOCK_ITEMS, "BLOCK_ITEMS"},
     {BLOCK_AREAS, "BLOCK_AREAS"},   {BLOCK_TRIGGERS, "BLOCK_TRIGGERS"},
     {BLOCK_HEADER, "BLOCK_HEADER"},
 };
-constexpr NAMEDVALUE PANELTYPE_NAMES[] = {
+constexpr NamedValue PANELTYPE_NAMES[] = {
     {PANEL_NONE, "PANEL_NONE"},           {PANEL_WALL, "PANEL_WALL"},
     {PANEL_BACK, "PANEL_BACK"},           {PANEL_FORE, "PANEL_FORE"},
     {PANEL_WATER, "PANEL_WATER"},         {PANEL_ACID1, "PANEL_ACID1"},
@@ -133,12 +133,12 @@ constexpr NAMEDVALUE PANELTYPE_NAMES[] = {
     {PANEL_BLOCKMON, "PANEL_BLOCKMON"},   {PANEL_LIFTLEFT, "PANEL_LIFTLEFT"},
     {PANEL_LIFTRIGHT, "PANEL_LIFTRIGHT"},
 };
-constexpr NAMEDVALUE PANELFLAG_NAMES[] = {
+constexpr NamedValue PANELFLAG_NAMES[] = {
     {PANEL_FLAG_BLENDING, "PANEL_FLAG_BLENDING"},
     {PANEL_FLAG_HIDE, "PANEL_FLAG_HIDE"},
     {PANEL_FLAG_WATERTEXTURES, "PANEL_FLAG_WATERTEXTURES"},
 };
-constexpr NAMEDVALUE ITEMTYPE_NAMES[] = {
+constexpr NamedValue ITEMTYPE_NAMES[] = {
     {ITEM_NONE, "ITEM_NONE"},
     {ITEM_MEDKIT_SMALL, "ITEM_MEDKIT_SMALL"},
     {ITEM_MEDKIT_LARGE, "ITEM_MEDKIT_LARGE"},
@@ -179,11 +179,11 @@ constexpr NAMEDVALUE ITEMTYPE_NAMES[] = {
     {ITEM_WEAPON_FLAMETHROWER, "ITEM_WEAPON_FLAMETHROWER"},
     {ITEM_AMMO_FUELCAN, "ITEM_AMMO_FUELCAN"},
 };
-constexpr NAMEDVALUE ITEMOPTION_NAMES[] = {
+constexpr NamedValue ITEMOPTION_NAMES[] = {
     {ITEM_OPTION_ONLYDM, "ITEM_OPTION_ONLYDM"},
     {ITEM_OPTION_FALL, "ITEM_OPTION_FALL"},
 };
-constexpr NAMEDVALUE AREATYPE_NAMES[] = {
+constexpr NamedValue AREATYPE_NAMES[] = {
     {AREA_NONE, "AREA_NONE"},
     {AREA_PLAYERPOINT1, "AREA_PLAYERPOINT1"},
     {AREA_PLAYERPOINT2, "AREA_PLAYERPOINT2"},
@@ -194,7 +194,7 @@ constexpr NAMEDVALUE AREATYPE_NAMES[] = {
     {AREA_REDTEAMPOINT, "AREA_REDTEAMPOINT"},
     {AREA_BLUETEAMPOINT, "AREA_BLUETEAMPOINT"},
 };
-constexpr NAMEDVALUE TRIGGERTYPE_NAMES[] = {
+constexpr NamedValue TRIGGERTYPE_NAMES[] = {
     {TRIGGER_NONE, "TRIGGER_NONE"},
     {TRIGGER_EXIT, "TRIGGER_EXIT"},
     {TRIGGER_TELEPORT, "TRIGGER_TELEPORT"},
@@ -225,7 +225,7 @@ constexpr NAMEDVALUE TRIGGERTYPE_NAMES[] = {
     {TRIGGER_SHOT, "TRIGGER_SHOT"},
     {TRIGGER_EFFECT, "TRIGGER_EFFECT"},
 };
-constexpr NAMEDVALUE ACTIVATION_NAMES[] = {
+constexpr NamedValue ACTIVATION_NAMES[] = {
     {ACTIVATE_PLAYERCOLLIDE, "ACTIVATE_PLAYERCOLLIDE"},
     {ACTIVATE_MONSTERCOLLIDE, "ACTIVATE_MONSTERCOLLIDE"},
     {ACTIVATE_PLAYERPRESS, "ACTIVATE_PLAYERPRESS"},
@@ -234,41 +234,41 @@ constexpr NAMEDVALUE ACTIVATION_NAMES[] = {
     {ACTIVATE_NOMONSTER, "ACTIVATE_NOMONSTER"},
 };
 // Values of a bit set that have a name of their own, beside the single bits.
-constexpr NAMEDVALUE ACTIVATION_WHOLE_NAMES[] = {
+constexpr NamedValue ACTIVATION_WHOLE_NAMES[] = {
     {ACTIVATE_CUSTOM, "ACTIVATE_CUSTOM"},
 };
-constexpr NAMEDVALUE KEY_NAMES[] = {
+constexpr NamedValue KEY_NAMES[] = {
     {KEY_RED, "KEY_RED"},         {KEY_GREEN, "KEY_GREEN"},
     {KEY_BLUE, "KEY_BLUE"},       {KEY_REDTEAM, "KEY_REDTEAM"},
     {KEY_BLUETEAM, "KEY_BLUETEAM"},
 };
 
-template <size_t N> const char *LOOKUP(const NAMEDVALUE (&T)[N], int32_t V)
+template <size_t N> const char *lookup(const NamedValue (&table)[N], int32_t value)
 {
-    for (const NAMEDVALUE &E : T)
-        if (E.VALUE == V)
-            return E.NAME;
+    for (const NamedValue &entry : table)
+        if (entry.value == value)
+            return entry.name;
     return nullptr;
 }
 
 } // namespace
 
-const LAYOUT BLOCK_HEAD_LAYOUT = MAKELAYOUT(BLOCK_HEAD_FIELDS, BLOCK_HEADER_SIZE);
-const LAYOUT HEADER_LAYOUT = MAKELAYOUT(HEADER_FIELDS, HEADER_RECORD_SIZE);
-const LAYOUT TEXTURE_LAYOUT = MAKELAYOUT(TEXTURE_FIELDS, TEXTURE_RECORD_SIZE);
-const LAYOUT PANEL_LAYOUT = MAKELAYOUT(PANEL_FIELDS, PANEL_RECORD_SIZE);
-const LAYOUT ITEM_LAYOUT = MAKELAYOUT(ITEM_FIELDS, ITEM_RECORD_SIZE);
-const LAYOUT AREA_LAYOUT = MAKELAYOUT(AREA_FIELDS, AREA_RECORD_SIZE);
-const LAYOUT TRIGGER_HEAD_LAYOUT = MAKELAYOUT(TRIGGER_HEAD_FIELDS, TRIGGER_HEAD_SIZE);
-const LAYOUT EXIT_DATA_LAYOUT = MAKELAYOUT(EXIT_FIELDS, 16);
-const LAYOUT TELEPORT_DATA_LAYOUT = MAKELAYOUT(TELEPORT_FIELDS, 11);
-const LAYOUT DOOR_DATA_LAYOUT = MAKELAYOUT(DOOR_FIELDS, 6);
-const LAYOUT SWITCH_DATA_LAYOUT = MAKELAYOUT(SWITCH_FIELDS, 21);
-const LAYOUT DAMAGE_DATA_LAYOUT = MAKELAYOUT(DAMAGE_FIELDS, 5);
+const Layout BLOCK_HEAD_LAYOUT = makeLayout(BLOCK_HEAD_FIELDS, BLOCK_HEADER_SIZE);
+const Layout HEADER_LAYOUT = makeLayout(HEADER_FIELDS, HEADER_RECORD_SIZE);
+const Layout TEXTURE_LAYOUT = makeLayout(TEXTURE_FIELDS, TEXTURE_RECORD_SIZE);
+const Layout PANEL_LAYOUT = makeLayout(PANEL_FIELDS, PANEL_RECORD_SIZE);
+const Layout ITEM_LAYOUT = makeLayout(ITEM_FIELDS, ITEM_RECORD_SIZE);
+const Layout AREA_LAYOUT = makeLayout(AREA_FIELDS, AREA_RECORD_SIZE);
+const Layout TRIGGER_HEAD_LAYOUT = makeLayout(TRIGGER_HEAD_FIELDS, TRIGGER_HEAD_SIZE);
+const Layout EXIT_DATA_LAYOUT = makeLayout(EXIT_FIELDS, EXIT_DATA_SIZE);
+const Layout TELEPORT_DATA_LAYOUT = makeLayout(TELEPORT_FIELDS, TELEPORT_DATA_SIZE);
+const Layout DOOR_DATA_LAYOUT = makeLayout(DOOR_FIELDS, DOOR_DATA_SIZE);
+const Layout SWITCH_DATA_LAYOUT = makeLayout(SWITCH_FIELDS, SWITCH_DATA_SIZE);
+const Layout DAMAGE_DATA_LAYOUT = makeLayout(DAMAGE_FIELDS, DAMAGE_DATA_SIZE);
 
-const LAYOUT *TRIGGERDATALAYOUT(int32_t TYP)
+const Layout *triggerDataLayout(int32_t triggerType)
 {
-    switch (TYP) {
+    switch (triggerType) {
     case TRIGGER_EXIT:
         return &EXIT_DATA_LAYOUT;
     case TRIGGER_TELEPORT:
@@ -286,35 +286,35 @@ const LAYOUT *TRIGGERDATALAYOUT(int32_t TYP)
     }
 }
 
-const FIELD *FINDFIELD(const LAYOUT &L, const char *NAME)
+const Field *findField(const Layout &layout, const char *name)
 {
-    for (size_t I = 0; I < L.COUNT; ++I)
-        if (std::strcmp(L.FIELDS[I].NAME, NAME) == 0)
-            return &L.FIELDS[I];
+    for (size_t i = 0; i < layout.count; ++i)
+        if (std::strcmp(layout.fields[i].name, name) == 0)
+            return &layout.fields[i];
     return nullptr;
 }
 
-int64_t FIELDVALUE(const uint8_t *R, const FIELD &F)
+int64_t fieldValue(const uint8_t *record, const Field &field)
 {
-    const uint8_t *P = R + F.OFFSET;
-    switch (F.KIND) {
-    case ENC::INT32:
-        return int32_t(uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 |
-                       uint32_t(P[3]) << 24);
-    case ENC::INT16:
-        return int16_t(uint16_t(P[0] | P[1] << 8));
-    case ENC::UINT16:
-        return uint16_t(P[0] | P[1] << 8);
-    case ENC::BYTE:
-    case ENC::BOOL:
-        return P[0];
-    case ENC::STRING:
+    const uint8_t *p = record + field.offset;
+    switch (field.encoding) {
+    case Encoding::Int32:
+        return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                       uint32_t(p[3]) << 24);
+    case Encoding::Int16:
+        return int16_t(uint16_t(p[0] | p[1] << 8));
+    case Encoding::UInt16:
+        return uint16_t(p[0] | p[1] << 8);
+    case Encoding::Byte:
+    case Encoding::Bool:
+        return p[0];
+    case Encoding::String:
         break;
     }
     return 0;
 }
 
-const BLOCKKIND BLOCKKINDS[] = {
+const BlockKind BLOCK_KINDS[] = {
     {BLOCK_HEADER, "header", HEADER_RECORD_SIZE, &HEADER_LAYOUT, 1},
     {BLOCK_TEXTURES, "texture", TEXTURE_RECORD_SIZE, &TEXTURE_LAYOUT, -1},
     {BLOCK_PANELS, "panel", PANEL_RECORD_SIZE, &PANEL_LAYOUT, -1},
@@ -323,53 +323,53 @@ const BLOCKKIND BLOCKKINDS[] = {
     {BLOCK_TRIGGERS, "trigger", TRIGGER_RECORD_SIZE, &TRIGGER_HEAD_LAYOUT, -1},
     {BLOCK_END, nullptr, 0, nullptr, 0},
 };
-const size_t BLOCKKINDCOUNT = sizeof(BLOCKKINDS) / sizeof(BLOCKKINDS[0]);
+const size_t BLOCK_KIND_COUNT = sizeof(BLOCK_KINDS) / sizeof(BLOCK_KINDS[0]);
 
-const BLOCKKIND *BLOCKKINDOF(int32_t TYPE)
+const BlockKind *blockKindOf(int32_t type)
 {
-    for (const BLOCKKIND &K : BLOCKKINDS)
-        if (K.TYPE == TYPE)
-            return &K;
+    for (const BlockKind &kind : BLOCK_KINDS)
+        if (kind.type == type)
+            return &kind;
     return nullptr;
 }
 
-bool ISBITSET(NAMES FAMILY)
+bool isBitSet(ValueNames family)
 {
-    return FAMILY == NAMES::PANELFLAGS || FAMILY == NAMES::ITEMOPTIONS ||
-           FAMILY == NAMES::ACTIVATION || FAMILY == NAMES::KEYS;
+    return family == ValueNames::PanelFlags || family == ValueNames::ItemOptions ||
+           family == ValueNames::Activation || family == ValueNames::Keys;
 }
 
-const NAMEDVALUE *FAMILYTABLE(NAMES FAMILY, size_t &COUNT)
+const NamedValue *familyTable(ValueNames family, size_t &count)
 {
 #define Z2V_TABLE(T)                                                                               \
-    COUNT = sizeof(T) / sizeof(T[0]);                                                              \
+    count = sizeof(T) / sizeof(T[0]);                                                              \
     return T
-    switch (FAMILY) {
-    case NAMES::PANELTYPE: Z2V_TABLE(PANELTYPE_NAMES);
-    case NAMES::PANELFLAGS: Z2V_TABLE(PANELFLAG_NAMES);
-    case NAMES::ITEMTYPE: Z2V_TABLE(ITEMTYPE_NAMES);
-    case NAMES::ITEMOPTIONS: Z2V_TABLE(ITEMOPTION_NAMES);
-    case NAMES::AREATYPE: Z2V_TABLE(AREATYPE_NAMES);
-    case NAMES::TRIGGERTYPE: Z2V_TABLE(TRIGGERTYPE_NAMES);
-    case NAMES::ACTIVATION: Z2V_TABLE(ACTIVATION_NAMES);
-    case NAMES::KEYS: Z2V_TABLE(KEY_NAMES);
-    case NAMES::NONE: break;
+    switch (family) {
+    case ValueNames::PanelType: Z2V_TABLE(PANELTYPE_NAMES);
+    case ValueNames::PanelFlags: Z2V_TABLE(PANELFLAG_NAMES);
+    case ValueNames::ItemType: Z2V_TABLE(ITEMTYPE_NAMES);
+    case ValueNames::ItemOptions: Z2V_TABLE(ITEMOPTION_NAMES);
+    case ValueNames::AreaType: Z2V_TABLE(AREATYPE_NAMES);
+    case ValueNames::TriggerType: Z2V_TABLE(TRIGGERTYPE_NAMES);
+    case ValueNames::Activation: Z2V_TABLE(ACTIVATION_NAMES);
+    case ValueNames::Keys: Z2V_TABLE(KEY_NAMES);
+    case ValueNames::None: break;
     }
 #undef Z2V_TABLE
-    COUNT = 0;
+    count = 0;
     return nullptr;
 }
 
-const char *NAMEOF(NAMES FAMILY, int32_t VALUE)
+const char *nameOf(ValueNames family, int32_t value)
 {
-    size_t N = 0;
-    const NAMEDVALUE *T = FAMILYTABLE(FAMILY, N);
-    for (size_t I = 0; I < N; ++I)
-        if (T[I].VALUE == VALUE)
-            return T[I].NAME;
-    if (FAMILY == NAMES::ACTIVATION)
-        return LOOKUP(ACTIVATION_WHOLE_NAMES, VALUE);
+    size_t count = 0;
+    const NamedValue *table = familyTable(family, count);
+    for (size_t i = 0; i < count; ++i)
+        if (table[i].value == value)
+            return table[i].name;
+    if (family == ValueNames::Activation)
+        return lookup(ACTIVATION_WHOLE_NAMES, value);
     return nullptr;
 }
 
-const char *BLOCKNAME(int32_t TYPE) { return LOOKUP(BLOCK_NAMES, TYPE); }
+const char *blockName(int32_t type) { return lookup(BLOCK_NAMES, type); }

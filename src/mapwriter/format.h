@@ -1,6 +1,11 @@
-// The VOKK map format: block types, value constants and record layouts.
-// The writer and the vokkdump inspector both take every size, offset and
-// constant from here, so the two cannot drift apart.
+// The VOKK map format: block types, value constants, record sizes, string
+// field widths and record layouts.
+// The writer and vokkdump share the constants and sizes. The layout tables
+// (field names, offsets, encodings) drive vokkdump's decoding; the record
+// writers (records.cpp, triggers.cpp) write their fields in the same order by
+// hand, as calls of the binary primitives, and tests/unit/layout_test.cpp
+// decodes every writer's bytes through these tables, so the two cannot drift
+// apart unnoticed.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +21,10 @@ constexpr int32_t BLOCK_HEADER_SIZE = 9;  // type, reserved, size
 constexpr int32_t HEADER_RECORD_SIZE = 452, TEXTURE_RECORD_SIZE = 65, PANEL_RECORD_SIZE = 18,
                   ITEM_RECORD_SIZE = 10, AREA_RECORD_SIZE = 10, TRIGGER_RECORD_SIZE = 148,
                   TRIGGER_HEAD_SIZE = 20, TRIGGER_DATA_SIZE = 128;
+// The part of a trigger's 128-byte data area that each data layout uses; the
+// rest is zero.
+constexpr int32_t EXIT_DATA_SIZE = 16, TELEPORT_DATA_SIZE = 11, DOOR_DATA_SIZE = 6,
+                  SWITCH_DATA_SIZE = 21, DAMAGE_DATA_SIZE = 5;
 
 // Widths of the string fields.
 constexpr uint16_t HEADER_NAME_LEN = 32, HEADER_AUTHOR_LEN = 32, HEADER_DESC_LEN = 256,
@@ -74,67 +83,68 @@ constexpr int32_t KEY_RED = 1, KEY_GREEN = 2, KEY_BLUE = 4, KEY_REDTEAM = 8, KEY
 
 // ---- Record layouts -------------------------------------------------------
 
-// UINT16 is a 16-bit id that counts up to 65535 (a panel's texture id).
-enum class ENC : uint8_t { INT32, INT16, UINT16, BYTE, BOOL, STRING };
+// UInt16 is a 16-bit id that counts up to 65535 (a panel's texture id).
+enum class Encoding : uint8_t { Int32, Int16, UInt16, Byte, Bool, String };
 
 // Which constant family a field's value is shown from.
-enum class NAMES : uint8_t { NONE, PANELTYPE, PANELFLAGS, ITEMTYPE, ITEMOPTIONS, AREATYPE,
-                             TRIGGERTYPE, ACTIVATION, KEYS };
+enum class ValueNames : uint8_t { None, PanelType, PanelFlags, ItemType, ItemOptions, AreaType,
+                                  TriggerType, Activation, Keys };
 
-struct FIELD {
-    const char *NAME;
-    uint16_t OFFSET;
-    uint16_t SIZE;
-    ENC KIND;
-    NAMES SHOWAS;
+struct Field {
+    const char *name;
+    uint16_t offset;
+    uint16_t size;
+    Encoding encoding;
+    ValueNames shownAs;
 };
 
-struct LAYOUT {
-    const FIELD *FIELDS;
-    size_t COUNT;
-    int32_t SIZE;  // bytes of the record (or of the data part of a trigger)
+struct Layout {
+    const Field *fields;
+    size_t count;
+    int32_t size;  // bytes of the record (or of the data part of a trigger)
 };
 
 // The 9-byte header in front of every block's content: TYPE, RESERVED, SIZE.
-extern const LAYOUT BLOCK_HEAD_LAYOUT;
+extern const Layout BLOCK_HEAD_LAYOUT;
 
-extern const LAYOUT HEADER_LAYOUT, TEXTURE_LAYOUT, PANEL_LAYOUT, ITEM_LAYOUT, AREA_LAYOUT,
+extern const Layout HEADER_LAYOUT, TEXTURE_LAYOUT, PANEL_LAYOUT, ITEM_LAYOUT, AREA_LAYOUT,
     TRIGGER_HEAD_LAYOUT, EXIT_DATA_LAYOUT, TELEPORT_DATA_LAYOUT, DOOR_DATA_LAYOUT,
     SWITCH_DATA_LAYOUT, DAMAGE_DATA_LAYOUT;
 
 // The data layout of a trigger type, or null for a type whose data area is all zero.
-const LAYOUT *TRIGGERDATALAYOUT(int32_t TYP);
+const Layout *triggerDataLayout(int32_t triggerType);
 
-// The field of L called NAME, or null.
-const FIELD *FINDFIELD(const LAYOUT &L, const char *NAME);
-// The number field F holds in the record at R: 32- and 16-bit integers
-// signed, UINT16 and bytes unsigned; 0 for a string field.
-int64_t FIELDVALUE(const uint8_t *R, const FIELD &F);
+// The field of LAYOUT called NAME, or null.
+const Field *findField(const Layout &layout, const char *name);
+// The number that FIELD holds in the record at RECORD: 32- and 16-bit
+// integers signed, UInt16 and bytes unsigned; 0 for a string field.
+int64_t fieldValue(const uint8_t *record, const Field &field);
 
-// What a block of each known type holds. BLOCKKINDS lists them in the order
+// What a block of each known type holds. BLOCK_KINDS lists them in the order
 // in which they stand in a map (header first, end last), each at most once.
-struct BLOCKKIND {
-    uint8_t TYPE;
-    const char *RECORD;           // what one record is called ("panel"); null for BLOCK_END
-    int32_t RECORDSIZE;           // 0: the block has no content
-    const LAYOUT *RECORDLAYOUT;   // of the whole record; a trigger's data follows its head
-    int32_t RECORDS;              // the number of records it must hold; -1: any
+struct BlockKind {
+    uint8_t type;
+    const char *record;           // what one record is called ("panel"); null for BLOCK_END
+    int32_t recordSize;           // 0: the block has no content
+    const Layout *recordLayout;   // of the whole record; a trigger's data follows its head
+    int32_t records;              // the number of records it must hold; -1: any
 };
-extern const BLOCKKIND BLOCKKINDS[];
-extern const size_t BLOCKKINDCOUNT;
-// The entry of BLOCKKINDS for TYPE, or null for a type that no map holds.
-const BLOCKKIND *BLOCKKINDOF(int32_t TYPE);
+extern const BlockKind BLOCK_KINDS[];
+extern const size_t BLOCK_KIND_COUNT;
+// The entry of BLOCK_KINDS for TYPE, or null for a type that no map holds.
+const BlockKind *blockKindOf(int32_t type);
 
-struct NAMEDVALUE {
-    int32_t VALUE;
-    const char *NAME;
+struct NamedValue {
+    int32_t value;
+    const char *name;
 };
-// The name of VALUE in FAMILY (or of a block type); null when it has none.
-// For a bit set this is the name of that exact value: one bit, or a whole-byte
-// value such as ACTIVATE_CUSTOM.
-const char *NAMEOF(NAMES FAMILY, int32_t VALUE);
+// The name of VALUE in FAMILY; null when it has none. For a bit set this is
+// the name of that exact value: one bit, or a whole-byte value such as
+// ACTIVATE_CUSTOM.
+const char *nameOf(ValueNames family, int32_t value);
 // Families whose values combine bits (panel flags, item options, activation, keys).
-bool ISBITSET(NAMES FAMILY);
-const char *BLOCKNAME(int32_t TYPE);
+bool isBitSet(ValueNames family);
+// The name of a block type ("BLOCK_PANELS"), or null.
+const char *blockName(int32_t type);
 // All named values of FAMILY (for bit sets: one entry per bit); COUNT gets their number.
-const NAMEDVALUE *FAMILYTABLE(NAMES FAMILY, size_t &COUNT);
+const NamedValue *familyTable(ValueNames family, size_t &count);

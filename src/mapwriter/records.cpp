@@ -6,24 +6,26 @@
 
 int32_t WRPANELS = 0;
 
-void WRITEHEADER(std::FILE *F, const std::string &NAME, const std::string &AUTHOR,
-                 const std::string &DESC, const std::string &MUS, const std::string &SKY,
+// The level's NAME, DESC and SKY are in scope here, so the parameters that
+// carry the record's own values are named apart from them.
+void WRITEHEADER(std::FILE *F, const std::string &MAPNAME, const std::string &AUTHOR,
+                 const std::string &MAPDESC, const std::string &MUS, const std::string &MAPSKY,
                  int32_t W, int32_t H)
 {
     BEGINBLOCK(F, BLOCK_HEADER);
-    WRITEANSISTRING(F, NAME, HEADER_NAME_LEN);
+    WRITEANSISTRING(F, MAPNAME, HEADER_NAME_LEN);
     WRITEANSISTRING(F, AUTHOR, HEADER_AUTHOR_LEN);
-    WRITEANSISTRING(F, DESC, HEADER_DESC_LEN);
+    WRITEANSISTRING(F, MAPDESC, HEADER_DESC_LEN);
     WRITEANSISTRING(F, MUS, HEADER_MUSIC_LEN);
-    WRITEANSISTRING(F, SKY, HEADER_SKY_LEN);
+    WRITEANSISTRING(F, MAPSKY, HEADER_SKY_LEN);
     WRITEINT16(F, W);
     WRITEINT16(F, H);
     ENDBLOCK(F);
 }
 
-void WRITETEXTURE(std::FILE *F, const std::string &NAME, uint8_t ANIM)
+void WRITETEXTURE(std::FILE *F, const std::string &TEXNAME, uint8_t ANIM)
 {
-    WRITEANSISTRING(F, NAME, TEXTURE_NAME_LEN);
+    WRITEANSISTRING(F, TEXNAME, TEXTURE_NAME_LEN);
     WRITEBYTES(F, &ANIM, 1);
 }
 
@@ -41,8 +43,8 @@ void WRITEPANEL(std::FILE *F, int32_t X, int32_t Y, int32_t W, int32_t H, int32_
     WRITEINT16(F, H);
     WRITEINT16(F, TEX);
     WRITEINT16(F, TYP);
-    const uint8_t B[2] = {uint8_t(uint32_t(ALPHA)), uint8_t(uint32_t(FLAGS))};
-    WRITEBYTES(F, B, 2);
+    const uint8_t lastBytes[2] = {uint8_t(uint32_t(ALPHA)), uint8_t(uint32_t(FLAGS))};
+    WRITEBYTES(F, lastBytes, 2);
     WRPANELS = ADD32(WRPANELS, 1);
 }
 
@@ -50,14 +52,14 @@ void WRITEITEM(std::FILE *F, int32_t X, int32_t Y, uint8_t TYP, uint8_t FLAGS)
 {
     WRITEINT(F, X);
     WRITEINT(F, Y);
-    const uint8_t B[2] = {TYP, FLAGS};
-    WRITEBYTES(F, B, 2);
+    const uint8_t lastBytes[2] = {TYP, FLAGS};
+    WRITEBYTES(F, lastBytes, 2);
 }
 
 void WRITEAREA(std::FILE *F, int32_t X, int32_t Y, uint8_t TYP, uint8_t DIR)
 {
     WRITEINT(F, X);
     WRITEINT(F, Y);
-    const uint8_t B[2] = {TYP, DIR};
-    WRITEBYTES(F, B, 2);
+    const uint8_t lastBytes[2] = {TYP, DIR};
+    WRITEBYTES(F, lastBytes, 2);
 }

@@ -10,10 +10,30 @@ int32_t WRTAG = 0;
 namespace {
 
 // The data writer that serves WRTAG must be the one being called.
-void EXPECTLAYOUT(const LAYOUT &L, const char *WRITER)
+void EXPECTLAYOUT(const Layout &L, const char *WRITER)
 {
-    Z2V_CHECK(TRIGGERDATALAYOUT(WRTAG) == &L,
+    Z2V_CHECK(triggerDataLayout(WRTAG) == &L,
               std::string(WRITER) + " called for trigger type " + std::to_string(WRTAG));
+}
+
+// Little-endian encodings into a record being assembled, the bytes that
+// WRITEINT and WRITEINT16 write.
+uint8_t *put32(uint8_t *P, int32_t X)
+{
+    const uint32_t U = static_cast<uint32_t>(X);
+    P[0] = uint8_t(U);
+    P[1] = uint8_t(U >> 8);
+    P[2] = uint8_t(U >> 16);
+    P[3] = uint8_t(U >> 24);
+    return P + 4;
+}
+
+uint8_t *put16(uint8_t *P, int32_t X)
+{
+    const uint32_t U = static_cast<uint32_t>(X);
+    P[0] = uint8_t(U);
+    P[1] = uint8_t(U >> 8);
+    return P + 2;
 }
 
 } // namespace
@@ -23,15 +43,19 @@ void BEGINTRIGGER(std::FILE *F, int32_t X, int32_t Y, int32_t W, int32_t H, int3
 {
     Z2V_CHECK(TYP >= 1 && TYP <= TRIGGER_MAX, "trigger type " + std::to_string(TYP));
     Z2V_CHECK(WRTAG == 0, "a trigger record is already open");
-    WRITEINT(F, X);
-    WRITEINT(F, Y);
-    WRITEINT16(F, W);
-    WRITEINT16(F, H);
-    const uint8_t E = uint8_t(uint32_t(ENABLED));
-    WRITEBYTES(F, &E, 1);
-    WRITEINT(F, TEXPAN);
-    const uint8_t B[3] = {uint8_t(TYP), uint8_t(uint32_t(ACT)), uint8_t(uint32_t(KEYS))};
-    WRITEBYTES(F, B, 3);
+    // The header's fields, encoded as WRITEINT and WRITEINT16 would, in one write.
+    uint8_t B[TRIGGER_HEAD_SIZE];
+    uint8_t *P = B;
+    P = put32(P, X);
+    P = put32(P, Y);
+    P = put16(P, W);
+    P = put16(P, H);
+    *P++ = uint8_t(uint32_t(ENABLED));
+    P = put32(P, TEXPAN);
+    *P++ = uint8_t(uint32_t(TYP));
+    *P++ = uint8_t(uint32_t(ACT));
+    *P++ = uint8_t(uint32_t(KEYS));
+    WRITEBYTES(F, B, int32_t(P - B));
     WRTAG = TYP;
 }
 
@@ -66,15 +90,17 @@ void SWITCHTRIGGER(std::FILE *F, int32_t X, int32_t Y, int32_t W, int32_t H, int
                    int32_t COUNT, int32_t MONSTERID, bool RANDOM)
 {
     EXPECTLAYOUT(SWITCH_DATA_LAYOUT, "SWITCHTRIGGER");
-    WRITEINT(F, X);
-    WRITEINT(F, Y);
-    WRITEINT16(F, W);
-    WRITEINT16(F, H);
-    WRITEINT16(F, WAIT);
-    WRITEINT16(F, COUNT);
-    WRITEINT(F, MONSTERID);
-    const uint8_t R = uint8_t(BOOLTOINT(RANDOM));
-    WRITEBYTES(F, &R, 1);
+    uint8_t B[21];
+    uint8_t *P = B;
+    P = put32(P, X);
+    P = put32(P, Y);
+    P = put16(P, W);
+    P = put16(P, H);
+    P = put16(P, WAIT);
+    P = put16(P, COUNT);
+    P = put32(P, MONSTERID);
+    *P++ = uint8_t(BOOLTOINT(RANDOM));
+    WRITEBYTES(F, B, int32_t(P - B));
     WRTAG = 0;
 }
 
@@ -92,7 +118,7 @@ void ENDTRIGGER(std::FILE *F)
 {
     const int32_t K = int32_t(uint32_t(WRCOUNT) % uint32_t(TRIGGER_RECORD_SIZE));
     Z2V_CHECK(K >= TRIGGER_HEAD_SIZE, "ENDTRIGGER without a trigger header");
-    Z2V_CHECK(WRTAG == 0 || TRIGGERDATALAYOUT(WRTAG) == nullptr,
+    Z2V_CHECK(WRTAG == 0 || triggerDataLayout(WRTAG) == nullptr,
               "trigger type " + std::to_string(WRTAG) + " ended without its data");
     static const uint8_t ZEROS[TRIGGER_RECORD_SIZE] = {};
     WRITEBYTES(F, ZEROS, TRIGGER_RECORD_SIZE - K);

@@ -42,7 +42,7 @@ int64_t TEXTURECOUNT = -1;
 int64_t PANELCOUNT = -1;
 
 // The fields the checks read, found by name in the format's layouts.
-const FIELD *BLOCKTYPE, *BLOCKRESERVED, *BLOCKSIZE, *PANELTEX, *TRIGGERTYPE, *DOORPANEL;
+const Field *BLOCKTYPE, *BLOCKRESERVED, *BLOCKSIZE, *PANELTEX, *TRIGGERTYPE, *DOORPANEL;
 
 [[noreturn]] void CANNOTREAD(const std::string &WHY)
 {
@@ -138,22 +138,22 @@ std::string QUOTE(const uint8_t *P, size_t N)
 
 // A value by its constant's name where it has one: a bit set as its bits'
 // names joined by "|" when every bit has a name; otherwise the number.
-std::string SHOWVALUE(NAMES FAMILY, int64_t V)
+std::string SHOWVALUE(ValueNames FAMILY, int64_t V)
 {
-    if (FAMILY == NAMES::NONE)
+    if (FAMILY == ValueNames::None)
         return NUM(V);
-    if (const char *N = NAMEOF(FAMILY, int32_t(V)))
+    if (const char *N = nameOf(FAMILY, int32_t(V)))
         return N;
-    if (ISBITSET(FAMILY) && V > 0) {
+    if (isBitSet(FAMILY) && V > 0) {
         size_t COUNT = 0;
-        const NAMEDVALUE *T = FAMILYTABLE(FAMILY, COUNT);
+        const NamedValue *T = familyTable(FAMILY, COUNT);
         std::string S;
         int64_t LEFT = V;
         for (size_t I = 0; I < COUNT; ++I) {
-            if (T[I].VALUE != 0 && (LEFT & T[I].VALUE) == T[I].VALUE) {
+            if (T[I].value != 0 && (LEFT & T[I].value) == T[I].value) {
                 S += S.empty() ? "" : "|";
-                S += T[I].NAME;
-                LEFT &= ~int64_t(T[I].VALUE);
+                S += T[I].name;
+                LEFT &= ~int64_t(T[I].value);
             }
         }
         if (LEFT == 0)
@@ -164,36 +164,36 @@ std::string SHOWVALUE(NAMES FAMILY, int64_t V)
 
 std::string SHOWTYPE(int64_t TYP)
 {
-    const char *N = NAMEOF(NAMES::TRIGGERTYPE, int32_t(TYP));
+    const char *N = nameOf(ValueNames::TriggerType, int32_t(TYP));
     return N ? std::string(N) : "type " + NUM(TYP);
 }
 
 // Appends " NAME=value" for every field of L, read from R; AT is the file
 // offset of R, WHO names the record in messages.
-void FIELDS(std::string &S, const LAYOUT &L, const uint8_t *R, uint64_t AT, const std::string &WHO)
+void FIELDS(std::string &S, const Layout &L, const uint8_t *R, uint64_t AT, const std::string &WHO)
 {
-    for (size_t I = 0; I < L.COUNT; ++I) {
-        const FIELD &F = L.FIELDS[I];
+    for (size_t I = 0; I < L.count; ++I) {
+        const Field &F = L.fields[I];
         S += ' ';
-        S += F.NAME;
+        S += F.name;
         S += '=';
-        if (F.KIND != ENC::STRING) {
-            const int64_t V = FIELDVALUE(R, F);
-            S += SHOWVALUE(F.SHOWAS, V);
-            if (F.KIND == ENC::BOOL && V > 1)
-                PROBLEM(AT + F.OFFSET, WHO + ": " + F.NAME + " is " + NUM(V) + ", not 0 or 1");
+        if (F.encoding != Encoding::String) {
+            const int64_t V = fieldValue(R, F);
+            S += SHOWVALUE(F.shownAs, V);
+            if (F.encoding == Encoding::Bool && V > 1)
+                PROBLEM(AT + F.offset, WHO + ": " + F.name + " is " + NUM(V) + ", not 0 or 1");
             continue;
         }
         // A string is shown up to its last non-zero byte, so bytes after a
         // zero show too; the converter keeps a level's text byte for byte, NUL
         // bytes included, so they are no problem. "(full)" marks a string
         // that fills its field with no zero byte at all.
-        const uint8_t *P = R + F.OFFSET;
-        size_t END = F.SIZE;
+        const uint8_t *P = R + F.offset;
+        size_t END = F.size;
         while (END > 0 && P[END - 1] == 0)
             --END;
         S += QUOTE(P, END);
-        if (std::memchr(P, 0, F.SIZE) == nullptr)
+        if (std::memchr(P, 0, F.size) == nullptr)
             S += "(full)";
     }
 }
@@ -218,14 +218,14 @@ std::string NONZERO(const uint8_t *P, int32_t FROM, int32_t TO, int32_t &FIRST)
 void TRIGGERRECORD(std::string &S, const uint8_t *R, uint64_t AT, const std::string &WHO)
 {
     FIELDS(S, TRIGGER_HEAD_LAYOUT, R, AT, WHO);
-    const int64_t TYP = FIELDVALUE(R, *TRIGGERTYPE);
+    const int64_t TYP = fieldValue(R, *TRIGGERTYPE);
     if (TYP < 1 || TYP > TRIGGER_MAX)
-        PROBLEM(AT + TRIGGERTYPE->OFFSET,
+        PROBLEM(AT + TRIGGERTYPE->offset,
                 WHO + ": trigger type " + NUM(TYP) + " is not 1.." + NUM(TRIGGER_MAX));
     S += " |";
     const uint8_t *D = R + TRIGGER_HEAD_SIZE;
     const uint64_t DAT = AT + uint64_t(TRIGGER_HEAD_SIZE);
-    const LAYOUT *L = TRIGGERDATALAYOUT(int32_t(TYP));
+    const Layout *L = triggerDataLayout(int32_t(TYP));
     int32_t FIRST = -1;
     if (L == nullptr) {
         const std::string NZ = NONZERO(D, 0, TRIGGER_DATA_SIZE, FIRST);
@@ -236,15 +236,15 @@ void TRIGGERRECORD(std::string &S, const uint8_t *R, uint64_t AT, const std::str
         return;
     }
     FIELDS(S, *L, D, DAT, WHO);
-    const std::string NZ = NONZERO(D, L->SIZE, TRIGGER_DATA_SIZE, FIRST);
+    const std::string NZ = NONZERO(D, L->size, TRIGGER_DATA_SIZE, FIRST);
     if (!NZ.empty()) {
         S += " +" + NZ;
         PROBLEM(DAT + uint64_t(FIRST),
                 WHO + ": non-zero bytes after the " + SHOWTYPE(TYP) + " data");
     }
     if (L == &DOOR_DATA_LAYOUT) {
-        const int64_t ID = FIELDVALUE(D, *DOORPANEL);
-        const uint64_t IDAT = DAT + DOORPANEL->OFFSET;
+        const int64_t ID = fieldValue(D, *DOORPANEL);
+        const uint64_t IDAT = DAT + DOORPANEL->offset;
         if (ID < 0)
             PROBLEM(IDAT, WHO + ": panel id " + NUM(ID) + " is negative");
         else if (PANELCOUNT < 0)
@@ -255,19 +255,19 @@ void TRIGGERRECORD(std::string &S, const uint8_t *R, uint64_t AT, const std::str
     }
 }
 
-void RECORD(const BLOCKKIND &K, int64_t INDEX, const uint8_t *R, uint64_t AT)
+void RECORD(const BlockKind &K, int64_t INDEX, const uint8_t *R, uint64_t AT)
 {
-    const std::string WHO = std::string(K.RECORD) + " " + NUM(INDEX);
+    const std::string WHO = std::string(K.record) + " " + NUM(INDEX);
     std::string S = "  " + WHO;
-    if (K.TYPE == BLOCK_TRIGGERS) {
+    if (K.type == BLOCK_TRIGGERS) {
         TRIGGERRECORD(S, R, AT, WHO);
     } else {
-        FIELDS(S, *K.RECORDLAYOUT, R, AT, WHO);
-        if (K.TYPE == BLOCK_PANELS) {
+        FIELDS(S, *K.recordLayout, R, AT, WHO);
+        if (K.type == BLOCK_PANELS) {
             // Texture id 0 is what the writer gives lifts and untextured
             // walls, with or without a texture block.
-            const int64_t TEX = FIELDVALUE(R, *PANELTEX);
-            const uint64_t TAT = AT + PANELTEX->OFFSET;
+            const int64_t TEX = fieldValue(R, *PANELTEX);
+            const uint64_t TAT = AT + PANELTEX->offset;
             if (TEX > 0 && TEXTURECOUNT < 0)
                 PROBLEM(TAT, WHO + ": texture id " + NUM(TEX) +
                                  " but the map has no texture block");
@@ -298,8 +298,8 @@ void WALK()
         PROBLEM(0, "signature " + QUOTE(SIG, sizeof SIG) + " is not " +
                        QUOTE(MAP_SIGNATURE, sizeof MAP_SIGNATURE));
 
-    std::vector<int64_t> FIRSTAT(BLOCKKINDCOUNT, -1);  // offset of each kind's first block
-    const BLOCKKIND *LATEST = nullptr;  // the known block furthest along the order so far
+    std::vector<int64_t> FIRSTAT(BLOCK_KIND_COUNT, -1);  // offset of each kind's first block
+    const BlockKind *LATEST = nullptr;  // the known block furthest along the order so far
     bool HEADER = false, END = false, BROKEN = false;
     uint8_t REC[HEADER_RECORD_SIZE > TRIGGER_RECORD_SIZE ? HEADER_RECORD_SIZE
                                                          : TRIGGER_RECORD_SIZE];
@@ -317,46 +317,46 @@ void WALK()
             break;
         }
         READ(H, BLOCK_HEADER_SIZE);
-        const int64_t TYPE = FIELDVALUE(H, *BLOCKTYPE), RESERVED = FIELDVALUE(H, *BLOCKRESERVED),
-                      SIZE = FIELDVALUE(H, *BLOCKSIZE);
-        const BLOCKKIND *K = BLOCKKINDOF(int32_t(TYPE));
-        const std::string TYPENAME = K ? BLOCKNAME(K->TYPE) : NUM(TYPE);
+        const int64_t TYPE = fieldValue(H, *BLOCKTYPE), RESERVED = fieldValue(H, *BLOCKRESERVED),
+                      SIZE = fieldValue(H, *BLOCKSIZE);
+        const BlockKind *K = blockKindOf(int32_t(TYPE));
+        const std::string TYPENAME = K ? blockName(K->type) : NUM(TYPE);
         const std::string WHO = K ? BLOCK + " " + TYPENAME : BLOCK;
 
         std::string S = BLOCK + " offset=" + NUM(int64_t(AT)) + " TYPE=" + TYPENAME;
         if (RESERVED != 0)
             S += " RESERVED=" + NUM(RESERVED);
         S += " SIZE=" + NUM(SIZE);
-        if (K && K->RECORDSIZE > 0 && SIZE >= 0) {
-            S += " records=" + NUM(SIZE / K->RECORDSIZE);
-            if (SIZE % K->RECORDSIZE != 0)
-                S += " rest=" + NUM(SIZE % K->RECORDSIZE);
+        if (K && K->recordSize > 0 && SIZE >= 0) {
+            S += " records=" + NUM(SIZE / K->recordSize);
+            if (SIZE % K->recordSize != 0)
+                S += " rest=" + NUM(SIZE % K->recordSize);
         }
         LINE(S);
 
         if (RESERVED != 0)
-            PROBLEM(AT + BLOCKRESERVED->OFFSET,
+            PROBLEM(AT + BLOCKRESERVED->offset,
                     WHO + ": reserved field is " + NUM(RESERVED) + ", not 0");
-        const uint64_t SIZEAT = AT + BLOCKSIZE->OFFSET;
+        const uint64_t SIZEAT = AT + BLOCKSIZE->offset;
         if (K == nullptr) {
-            PROBLEM(AT + BLOCKTYPE->OFFSET, WHO + ": unknown block type " + TYPENAME);
-        } else if (K->TYPE != BLOCK_END) {
-            const size_t RANK = size_t(K - BLOCKKINDS);
+            PROBLEM(AT + BLOCKTYPE->offset, WHO + ": unknown block type " + TYPENAME);
+        } else if (K->type != BLOCK_END) {
+            const size_t RANK = size_t(K - BLOCK_KINDS);
             if (FIRSTAT[RANK] >= 0)
-                PROBLEM(AT + BLOCKTYPE->OFFSET, WHO + ": a second " + TYPENAME +
+                PROBLEM(AT + BLOCKTYPE->offset, WHO + ": a second " + TYPENAME +
                                                     " block; the first is at offset " +
                                                     NUM(FIRSTAT[RANK]));
             else if (LATEST != nullptr && LATEST > K)
-                PROBLEM(AT + BLOCKTYPE->OFFSET,
-                        WHO + ": comes after " + BLOCKNAME(LATEST->TYPE));
+                PROBLEM(AT + BLOCKTYPE->offset,
+                        WHO + ": comes after " + blockName(LATEST->type));
             if (FIRSTAT[RANK] < 0)
                 FIRSTAT[RANK] = int64_t(AT);
             if (LATEST == nullptr || K > LATEST)
                 LATEST = K;
-            HEADER = HEADER || K->TYPE == BLOCK_HEADER;
+            HEADER = HEADER || K->type == BLOCK_HEADER;
         }
 
-        if (K != nullptr && K->TYPE == BLOCK_END) {
+        if (K != nullptr && K->type == BLOCK_END) {
             // The end block closes the map whatever its size says.
             END = true;
             if (SIZE != 0)
@@ -378,7 +378,7 @@ void WALK()
             PROBLEM(SIZEAT, WHO + ": size " + NUM(SIZE) + " runs past the end of the file (" +
                                 NUM(int64_t(ROOM)) + (ROOM == 1 ? " byte" : " bytes") +
                                 " left)");
-        if (K == nullptr || K->RECORDSIZE == 0) {
+        if (K == nullptr || K->recordSize == 0) {
             if (PAST) {
                 BROKEN = true;
                 break;
@@ -386,18 +386,18 @@ void WALK()
             SEEKTO(POS + uint64_t(SIZE));
             continue;
         }
-        const int64_t RS = K->RECORDSIZE;
+        const int64_t RS = K->recordSize;
         if (SIZE % RS != 0)
             PROBLEM(SIZEAT, WHO + ": size " + NUM(SIZE) + " is not a whole number of " +
                                 NUM(RS) + "-byte records");
-        else if (K->RECORDS >= 0 && SIZE / RS != K->RECORDS)
+        else if (K->records >= 0 && SIZE / RS != K->records)
             PROBLEM(SIZEAT, WHO + ": holds " + RECORDS(SIZE / RS) + ", not " +
-                                NUM(K->RECORDS));
+                                NUM(K->records));
         const uint64_t HAVE = (PAST ? ROOM : uint64_t(SIZE)) / uint64_t(RS);
         if (!LISTING) {
-            if (K->TYPE == BLOCK_TEXTURES && TEXTURECOUNT < 0)
+            if (K->type == BLOCK_TEXTURES && TEXTURECOUNT < 0)
                 TEXTURECOUNT = int64_t(HAVE);
-            if (K->TYPE == BLOCK_PANELS && PANELCOUNT < 0)
+            if (K->type == BLOCK_PANELS && PANELCOUNT < 0)
                 PANELCOUNT = int64_t(HAVE);
         } else {
             for (uint64_t I = 0; I < HAVE; ++I) {
@@ -418,9 +418,9 @@ void WALK()
         PROBLEM(FILESIZE, "no end block");
 }
 
-const FIELD *NEED(const LAYOUT &L, const char *NAME)
+const Field *NEED(const Layout &L, const char *NAME)
 {
-    const FIELD *F = FINDFIELD(L, NAME);
+    const Field *F = findField(L, NAME);
     if (F == nullptr) {
         std::fprintf(stderr, "vokkdump: internal error: no field %s\n", NAME);
         std::abort();

@@ -22,6 +22,7 @@ void MAKELEVEL(int32_t SCALE)
     for (int32_t I = 1; I < 4; ++I)
         TEXTURES[size_t(I)].ID = I - 1;
     TILES.clear();
+    TRIGGERFIELDS.clear();
     TILELINE.clear();
     const int32_t DOORTYPES[] = {ZARN_CLOSEDOOR, ZARN_OPENDOOR, ZARN_DOOR, 150, 600};
     for (int32_t BY = 0; BY < SCALE; ++BY)
@@ -47,12 +48,8 @@ void MAKELEVEL(int32_t SCALE)
                 Tile R;
                 R.T = ZARN_COLLIDE + I % 5;
                 R.S = I % 5 == 4 ? ZARN_EXTENDER : DOORTYPES[(I / 5) % 5];
-                R.X0 = OX + (I % 10) * 32;
-                R.Y0 = OY + (I / 10) * 32;
-                R.X1 = R.X0 + 32;
-                R.Y1 = R.Y0 + 32;
-                R.SX = 1.0f;
-                R.SY = 1.0f;
+                const int32_t X0 = OX + (I % 10) * 32, Y0 = OY + (I / 10) * 32;
+                R.setFields() = {1.0f, 1.0f, X0, Y0, X0 + 32, Y0 + 32};
                 TILES.push_back(R);
             }
         }

@@ -13,6 +13,7 @@ namespace {
 void MAKEGRID(int32_t WALLS)
 {
     TILES.clear();
+    TRIGGERFIELDS.clear();
     TEXTURES.assign(1, Texture{});
     TEXTURES[0].W = TEXTURES[0].H = 16;
     int32_t SIDE = 1;
@@ -29,10 +30,8 @@ void MAKEGRID(int32_t WALLS)
         Tile R;
         R.T = ZARN_PRESS;
         R.S = I % 2 ? ZARN_OPENDOOR : 105;
-        R.X0 = ((I * 7) % SIDE) * 16 + 8;
-        R.Y0 = ((I * 13) % SIDE) * 16 + 8;
-        R.X1 = R.X0 + 48;
-        R.Y1 = R.Y0 + 48;
+        const int32_t X0 = ((I * 7) % SIDE) * 16 + 8, Y0 = ((I * 13) % SIDE) * 16 + 8;
+        R.setFields() = {0.0f, 0.0f, X0, Y0, X0 + 48, Y0 + 48};
         TILES.push_back(R);
     }
 }
@@ -43,7 +42,7 @@ void PLAINMARK()
         if (!ISTRIGGERKIND(T.T) || !ISDOORTYPE(T.S))
             continue;
         for (Tile &J : TILES)
-            if (J.T == ZARN_WALL && ISCOLLIDE(T.X0, T.Y0, SUB32(T.X1, T.X0), SUB32(T.Y1, T.Y0), J.X, J.Y,
+            if (J.T == ZARN_WALL && ISCOLLIDE(T.X0(), T.Y0(), SUB32(T.X1(), T.X0()), SUB32(T.Y1(), T.Y0()), J.X, J.Y,
                                               WALLTEXTURE(J).W, WALLTEXTURE(J).H)) {
                 J.DOOR = true;
                 J.SWITCH = J.SWITCH || ISTIMEDDOOR(T.S);

@@ -570,7 +570,9 @@ TEST_F(OutputFile, SharedDeviceIsNotLocked)
     LEVELFILE(3);
     const int FD = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(FD, 0);
-    ASSERT_EQ(::flock(FD, LOCK_EX | LOCK_NB), 0);
+    // Another process (a parallel test run) may hold it already: just as good.
+    const bool HELD = ::flock(FD, LOCK_EX | LOCK_NB) == 0 || errno == EWOULDBLOCK;
+    ASSERT_TRUE(HELD);
     const RunResult R = RUN("/dev/null");
     ::close(FD);
     EXPECT_EQ(R.STATUS, 0) << R.ERR;

@@ -43,12 +43,6 @@
 #include "mapwriter/records.h"
 #include "mapwriter/triggers.h"
 
-// The trigger conversion keeps its lookup indexes in file-local state that
-// is built once per run. The harness compiles that source into itself (its
-// CMake target leaves it out of the core sources) so that it can clear them
-// between inputs.
-#include "convert/triggers.cpp"
-
 namespace {
 
 std::string FZROOT;     // private folder of this process
@@ -73,32 +67,15 @@ void EXPECT(bool OK, const std::string &WHAT)
         FINDING(WHAT);
 }
 
-// Every module-level value back to its value at program start.
+// The command-line values, which the harness sets itself. Everything else
+// (the level model, the writer, the trigger conversion) is set back by the
+// passes themselves, which is part of what the harness checks: every input
+// runs after the ones before it in the same process.
 void RESETRUN()
 {
-    TEXTURES = {};
-    TILES = {};
-    TILELINE = {};
-    NAME = {};
-    DESC = {};
-    MUSIC = {};
-    SKY = {};
-    WIDTH = HEIGHT = 0;
-    HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
     INPUTFILE = {};
     OUTPUTFILE = "MAP01";
     LISTTEXTURES = false;
-    WRCOUNT = 0;
-    WRFIXUP = 0;
-    WRPATH = "MAP01";
-    WRPANELS = 0;
-    WRTAG = 0;
-    WRX = 0;
-    DOORWALLS = {};
-    TARGETS = {};
-    HAVETARGETS = false;
-    ZEROTARGETS = 0;
-    HITS = {};
     FZLOADED = 0;
 }
 
@@ -170,7 +147,7 @@ struct BOX {
     int32_t X, Y, W, H;
 };
 
-BOX TARGETOF(const Tile &T) { return {T.X0, T.Y0, SUB32(T.X1, T.X0), SUB32(T.Y1, T.Y0)}; }
+BOX TARGETOF(const Tile &T) { return {T.X0(), T.Y0(), SUB32(T.X1(), T.X0()), SUB32(T.Y1(), T.Y0())}; }
 
 BOX WALLOF(const Tile &T)
 {
@@ -189,8 +166,8 @@ bool KNOWNSUBTYPE(int32_t S)
 bool OWNDAMAGEAREA(const Tile &T)
 {
     const BOX R = TARGETOF(T);
-    return T.X == T.X0 && T.Y == T.Y0 && double(T.SX) * 16.0 == double(R.W) &&
-           double(T.SY) * 16.0 == double(R.H);
+    return T.X == T.X0() && T.Y == T.Y0() && double(T.SX()) * 16.0 == double(R.W) &&
+           double(T.SY()) * 16.0 == double(R.H);
 }
 
 void CHECKDOORMARKS()
@@ -251,20 +228,20 @@ int64_t PLAINDAMAGEWARNINGS()
         if (!ISTRIGGERKIND(T.T) || T.S != ZARN_DAMAGE || OWNDAMAGEAREA(T))
             continue;
         for (size_t J = 0; J < TILES.size(); ++J)
-            N += J != I && OVERLAP({T.X0, T.Y0, 16, 16}, TARGETOF(TILES[J]));
+            N += J != I && OVERLAP({T.X0(), T.Y0(), 16, 16}, TARGETOF(TILES[J]));
     }
     return N;
 }
 
 // ---- The written map --------------------------------------------------------
 
-int64_t FIELDAT(const uint8_t *R, const LAYOUT &L, const char *NAME, bool UNSIGNED16 = false)
+int64_t FIELDAT(const uint8_t *R, const Layout &L, const char *NAME, bool UNSIGNED16 = false)
 {
-    const FIELD *F = FINDFIELD(L, NAME);
+    const Field *F = findField(L, NAME);
     EXPECT(F != nullptr, std::string("no field ") + NAME);
-    EXPECT(F->KIND != ENC::STRING, std::string("field ") + NAME + " is no number");
-    const int64_t V = FIELDVALUE(R, *F);
-    return UNSIGNED16 && F->KIND == ENC::INT16 ? V & 0xFFFF : V;
+    EXPECT(F->encoding != Encoding::String, std::string("field ") + NAME + " is no number");
+    const int64_t V = fieldValue(R, *F);
+    return UNSIGNED16 && F->encoding == Encoding::Int16 ? V & 0xFFFF : V;
 }
 
 struct BLOCKSEEN {
@@ -279,7 +256,7 @@ void CHECKMAP(const std::string &M)
     EXPECT(M.size() >= 4 && std::memcmp(B, MAP_SIGNATURE, 4) == 0, "map signature");
     std::vector<BLOCKSEEN> SEEN;
     size_t POS = 4;
-    const BLOCKKIND *LAST = nullptr;
+    const BlockKind *LAST = nullptr;
     bool END = false;
     while (POS < M.size()) {
         EXPECT(M.size() - POS >= size_t(BLOCK_HEADER_SIZE), "block header cut short");
@@ -287,23 +264,23 @@ void CHECKMAP(const std::string &M)
         const int64_t TYPE = FIELDAT(H, BLOCK_HEAD_LAYOUT, "TYPE");
         const int64_t RESERVED = FIELDAT(H, BLOCK_HEAD_LAYOUT, "RESERVED");
         const int64_t SIZE = FIELDAT(H, BLOCK_HEAD_LAYOUT, "SIZE");
-        const BLOCKKIND *K = BLOCKKINDOF(int32_t(TYPE));
+        const BlockKind *K = blockKindOf(int32_t(TYPE));
         const std::string WHO = "block type " + std::to_string(TYPE) + " at " + std::to_string(POS);
         EXPECT(K != nullptr, WHO + ": unknown type");
         EXPECT(RESERVED == 0, WHO + ": reserved field not 0");
         EXPECT(SIZE >= 0 && uint64_t(SIZE) <= M.size() - POS - BLOCK_HEADER_SIZE,
                WHO + ": size " + std::to_string(SIZE) + " does not fit the file");
-        EXPECT(LAST == nullptr ? K->TYPE == BLOCK_HEADER : K > LAST, WHO + ": out of order");
+        EXPECT(LAST == nullptr ? K->type == BLOCK_HEADER : K > LAST, WHO + ": out of order");
         LAST = K;
-        if (K->RECORDSIZE > 0)
-            EXPECT(SIZE % K->RECORDSIZE == 0, WHO + ": not a whole number of records");
+        if (K->recordSize > 0)
+            EXPECT(SIZE % K->recordSize == 0, WHO + ": not a whole number of records");
         else
             EXPECT(SIZE == 0, WHO + ": an end block with content");
-        if (K->RECORDS >= 0 && K->RECORDSIZE > 0)
-            EXPECT(SIZE / K->RECORDSIZE == K->RECORDS, WHO + ": wrong record count");
-        SEEN.push_back({K->TYPE, POS + BLOCK_HEADER_SIZE, SIZE});
+        if (K->records >= 0 && K->recordSize > 0)
+            EXPECT(SIZE / K->recordSize == K->records, WHO + ": wrong record count");
+        SEEN.push_back({K->type, POS + BLOCK_HEADER_SIZE, SIZE});
         POS += size_t(BLOCK_HEADER_SIZE) + size_t(SIZE);
-        if (K->TYPE == BLOCK_END) {
+        if (K->type == BLOCK_END) {
             END = true;
             break;
         }
@@ -325,10 +302,10 @@ void CHECKMAP(const std::string &M)
     EXPECT(FIELDAT(HR, HEADER_LAYOUT, "HEIGHT", true) == (uint32_t(HEIGHT) & 0xFFFF),
            "header height");
     {
-        const FIELD *F = FINDFIELD(HEADER_LAYOUT, "NAME");
-        const std::string W(reinterpret_cast<const char *>(HR + F->OFFSET), F->SIZE);
-        std::string E = NAME.substr(0, F->SIZE);
-        E.resize(F->SIZE, '\0');
+        const Field *F = findField(HEADER_LAYOUT, "NAME");
+        const std::string W(reinterpret_cast<const char *>(HR + F->offset), F->size);
+        std::string E = NAME.substr(0, F->size);
+        E.resize(F->size, '\0');
         EXPECT(W == E, "header name field");
     }
 
@@ -389,8 +366,8 @@ void CHECKMAP(const std::string &M)
         const int64_t TYP = FIELDAT(R, TRIGGER_HEAD_LAYOUT, "TYP");
         EXPECT(TYP >= 1 && TYP <= TRIGGER_MAX, WHO + ": type " + std::to_string(TYP));
         const uint8_t *D = R + TRIGGER_HEAD_SIZE;
-        const LAYOUT *L = TRIGGERDATALAYOUT(int32_t(TYP));
-        for (int32_t J = L ? L->SIZE : 0; J < TRIGGER_DATA_SIZE; ++J)
+        const Layout *L = triggerDataLayout(int32_t(TYP));
+        for (int32_t J = L ? L->size : 0; J < TRIGGER_DATA_SIZE; ++J)
             EXPECT(D[J] == 0, WHO + ": bytes after its data are not zero");
         if (L == &DOOR_DATA_LAYOUT) {
             const int64_t ID = FIELDAT(D, DOOR_DATA_LAYOUT, "PANELID");

@@ -21,88 +21,89 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int FAILURES = 0;
+int failures = 0;
 
-void FAILED(const std::string &WHAT)
+void failed(const std::string &what)
 {
-    std::printf("FAIL: %s\n", WHAT.c_str());
-    ++FAILURES;
+    std::printf("FAIL: %s\n", what.c_str());
+    ++failures;
 }
 
-std::string SHOW(const std::string &S)
+std::string show(const std::string &text)
 {
-    std::string R;
-    for (unsigned char C : S) {
-        if (C == '\n')
-            R += "\\n\n";
-        else if (C >= 32 && C < 127)
-            R += char(C);
+    std::string result;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n')
+            result += "\\n\n";
+        else if (c >= 32 && c < 127)
+            result += char(c);
         else {
-            char B[8];
-            std::snprintf(B, sizeof B, "\\x%02x", C);
-            R += B;
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+            result += buffer;
         }
     }
-    return R;
+    return result;
 }
 
-void SAME(const std::string &WHAT, const std::string &EXPECTED, const std::string &ACTUAL)
+void same(const std::string &what, const std::string &expected, const std::string &actual)
 {
-    if (EXPECTED == ACTUAL)
+    if (expected == actual)
         return;
-    FAILED(WHAT + " differs\n--- expected\n" + SHOW(EXPECTED) + "\n--- actual\n" + SHOW(ACTUAL));
+    failed(what + " differs\n--- expected\n" + show(expected) + "\n--- actual\n" + show(actual));
 }
 
-uint32_t LE32(const std::string &M, size_t AT)
+uint32_t le32(const std::string &map, size_t at)
 {
-    uint32_t V = 0;
-    for (size_t I = 0; I < 4 && AT + I < M.size(); ++I)
-        V |= uint32_t(uint8_t(M[AT + I])) << (8 * I);
-    return V;
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4 && at + i < map.size(); ++i)
+        value |= uint32_t(uint8_t(map[at + i])) << (8 * i);
+    return value;
 }
 
 // Where an offset of a map falls: the block and record, by the map's framing.
-std::string LOCATE(const std::string &M, size_t OFF)
+std::string locate(const std::string &map, size_t offset)
 {
-    if (OFF < 4)
+    if (offset < 4)
         return "the signature";
-    size_t AT = 4;
-    while (AT + 9 <= M.size()) {
-        const int TYPE = uint8_t(M[AT]);
-        const size_t SIZE = LE32(M, AT + 5);
-        if (OFF < AT + 9)
-            return "the header of the block of type " + std::to_string(TYPE) + " at " +
-                   std::to_string(AT);
-        if (OFF < AT + 9 + SIZE) {
-            static const int RECSIZE[8] = {0, 65, 18, 10, 10, 0, 148, 452};
-            const size_t IN = OFF - AT - 9;
-            const int RS = TYPE < 8 ? RECSIZE[TYPE] : 0;
-            if (RS == 0)
-                return "block type " + std::to_string(TYPE) + " at " + std::to_string(AT);
-            return "block type " + std::to_string(TYPE) + " at " + std::to_string(AT) +
-                   ", record " + std::to_string(IN / size_t(RS)) + ", byte " +
-                   std::to_string(IN % size_t(RS));
+    size_t at = 4;
+    while (at + 9 <= map.size()) {
+        const int type = uint8_t(map[at]);
+        const size_t size = le32(map, at + 5);
+        if (offset < at + 9)
+            return "the header of the block of type " + std::to_string(type) + " at " +
+                   std::to_string(at);
+        if (offset < at + 9 + size) {
+            static const int recordSizes[8] = {0, 65, 18, 10, 10, 0, 148, 452};
+            const size_t in = offset - at - 9;
+            const int recordSize = type < 8 ? recordSizes[type] : 0;
+            if (recordSize == 0)
+                return "block type " + std::to_string(type) + " at " + std::to_string(at);
+            return "block type " + std::to_string(type) + " at " + std::to_string(at) +
+                   ", record " + std::to_string(in / size_t(recordSize)) + ", byte " +
+                   std::to_string(in % size_t(recordSize));
         }
-        AT += 9 + SIZE;
+        at += 9 + size;
     }
     return "past the last block";
 }
 
-void SAMEMAP(const std::string &EXPECTED, const std::string &ACTUAL)
+void sameMap(const std::string &expected, const std::string &actual)
 {
-    if (EXPECTED == ACTUAL)
+    if (expected == actual)
         return;
-    size_t I = 0;
-    while (I < EXPECTED.size() && I < ACTUAL.size() && EXPECTED[I] == ACTUAL[I])
-        ++I;
-    char B[160];
-    if (I < EXPECTED.size() && I < ACTUAL.size())
-        std::snprintf(B, sizeof B, "map differs at offset %zu: expected %02x, found %02x", I,
-                      uint8_t(EXPECTED[I]), uint8_t(ACTUAL[I]));
+    size_t i = 0;
+    while (i < expected.size() && i < actual.size() && expected[i] == actual[i])
+        ++i;
+    char buffer[160];
+    if (i < expected.size() && i < actual.size())
+        std::snprintf(buffer, sizeof buffer, "map differs at offset %zu: expected %02x, found %02x", i,
+                      uint8_t(expected[i]), uint8_t(actual[i]));
     else
-        std::snprintf(B, sizeof B, "map lengths differ: expected %zu bytes, found %zu",
-                      EXPECTED.size(), ACTUAL.size());
-    FAILED(std::string(B) + " (" + LOCATE(EXPECTED, I) + ")");
+        std::snprintf(buffer, sizeof buffer, "map lengths differ: expected %zu bytes, found %zu",
+                      expected.size(), actual.size());
+    failed(std::string(buffer) + " (" + locate(expected, i) + ")");
 }
 
 } // namespace
@@ -113,72 +114,72 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: casetest ZARN2VOKK CASEDIR IMAGEDIR WORKDIR\n");
         return 2;
     }
-    const std::string BIN = argv[1], DUMP = Z2V_DUMP, CASE = argv[2], IMAGES = argv[3],
-                      WORK = argv[4];
-    std::error_code EC;
-    fs::remove_all(WORK, EC);
-    fs::create_directories(WORK);
-    for (const auto &E : fs::directory_iterator(CASE)) {
-        const std::string N = E.path().filename().string();
-        if (N.rfind("expected.", 0) == 0 || N == "args" || N == "mapname")
+    const std::string converter = argv[1], dump = Z2V_DUMP, caseDir = argv[2], images = argv[3],
+                      work = argv[4];
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    fs::create_directories(work);
+    for (const auto &entry : fs::directory_iterator(caseDir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("expected.", 0) == 0 || name == "args" || name == "mapname")
             continue;
-        fs::copy(E.path(), fs::path(WORK) / N, fs::copy_options::recursive);
+        fs::copy(entry.path(), fs::path(work) / name, fs::copy_options::recursive);
     }
-    fs::create_directory_symlink(IMAGES, fs::path(WORK) / "img");
+    fs::create_directory_symlink(images, fs::path(work) / "img");
 
-    bool HAVE = false;
-    std::vector<std::string> ARGS = {"level.qmt"};
-    const std::string ARGFILE = READFILE(CASE + "/args", &HAVE);
-    if (HAVE)
-        ARGS = SPLITLINES(ARGFILE);
-    std::string MAPNAME = READFILE(CASE + "/mapname", &HAVE);
-    MAPNAME = HAVE ? SPLITLINES(MAPNAME).at(0) : "MAP01";
+    bool have = false;
+    std::vector<std::string> args = {"level.qmt"};
+    const std::string argFile = READFILE(caseDir + "/args", &have);
+    if (have)
+        args = SPLITLINES(argFile);
+    std::string mapName = READFILE(caseDir + "/mapname", &have);
+    mapName = have ? SPLITLINES(mapName).at(0) : "MAP01";
 
-    const RunResult R = RUNPROGRAM(BIN, ARGS, {WORK, -1});
-    const std::string STATUS = READFILE(CASE + "/expected.status", &HAVE);
-    const int WANT = HAVE ? std::stoi(STATUS) : 0;
-    if (R.STATUS != WANT)
-        FAILED("exit status " + std::to_string(R.STATUS) + ", expected " + std::to_string(WANT) +
-               "\nstderr: " + SHOW(R.ERR));
-    SAME("standard output", READFILE(CASE + "/expected.out"), R.OUT);
-    SAME("standard error", READFILE(CASE + "/expected.err"), R.ERR);
+    const RunResult result = RUNPROGRAM(converter, args, {work, -1});
+    const std::string status = READFILE(caseDir + "/expected.status", &have);
+    const int want = have ? std::stoi(status) : 0;
+    if (result.STATUS != want)
+        failed("exit status " + std::to_string(result.STATUS) + ", expected " + std::to_string(want) +
+               "\nstderr: " + show(result.ERR));
+    same("standard output", READFILE(caseDir + "/expected.out"), result.OUT);
+    same("standard error", READFILE(caseDir + "/expected.err"), result.ERR);
 
-    const std::string MAP = WORK + "/" + MAPNAME;
-    const std::string EXPECTED = READFILE(CASE + "/expected.map", &HAVE);
-    if (HAVE) {
-        bool WROTE = false;
-        const std::string ACTUAL = READFILE(MAP, &WROTE);
-        if (!WROTE)
-            FAILED("no map " + MAPNAME + " was written");
+    const std::string mapPath = work + "/" + mapName;
+    const std::string expected = READFILE(caseDir + "/expected.map", &have);
+    if (have) {
+        bool wrote = false;
+        const std::string actual = READFILE(mapPath, &wrote);
+        if (!wrote)
+            failed("no map " + mapName + " was written");
         else
-            SAMEMAP(EXPECTED, ACTUAL);
-        const std::string LISTING = READFILE(CASE + "/expected.txt", &HAVE);
-        if (!DUMP.empty()) {
-            const RunResult D = RUNPROGRAM(DUMP, {CASE + "/expected.map"});
-            if (HAVE)
-                SAME("vokkdump listing of expected.map", LISTING, D.OUT);
+            sameMap(expected, actual);
+        const std::string listing = READFILE(caseDir + "/expected.txt", &have);
+        if (!dump.empty()) {
+            const RunResult listed = RUNPROGRAM(dump, {caseDir + "/expected.map"});
+            if (have)
+                same("vokkdump listing of expected.map", listing, listed.OUT);
             else
-                FAILED("no expected.txt beside expected.map: the listing keeps the map "
+                failed("no expected.txt beside expected.map: the listing keeps the map "
                        "reviewable");
-            if (D.STATUS != 0 || !D.ERR.empty())
-                FAILED("vokkdump rejects expected.map:\n" + D.ERR);
-            if (WROTE) {
-                const RunResult V = RUNPROGRAM(DUMP, {MAP});
-                if (V.STATUS != 0)
-                    FAILED("vokkdump rejects the written map:\n" + V.ERR);
+            if (listed.STATUS != 0 || !listed.ERR.empty())
+                failed("vokkdump rejects expected.map:\n" + listed.ERR);
+            if (wrote) {
+                const RunResult value = RUNPROGRAM(dump, {mapPath});
+                if (value.STATUS != 0)
+                    failed("vokkdump rejects the written map:\n" + value.ERR);
             }
         }
-    } else if (EXISTS(MAP)) {
-        FAILED("a map " + MAPNAME + " was written, none expected");
+    } else if (EXISTS(mapPath)) {
+        failed("a map " + mapName + " was written, none expected");
     }
     // A run leaves no temporary file behind, whatever its outcome.
-    for (const auto &E : fs::directory_iterator(WORK))
-        if (E.path().filename().string().rfind(".", 0) == 0)
-            FAILED("left behind: " + E.path().filename().string());
+    for (const auto &entry : fs::directory_iterator(work))
+        if (entry.path().filename().string().rfind(".", 0) == 0)
+            failed("left behind: " + entry.path().filename().string());
 
-    if (FAILURES == 0) {
-        fs::remove_all(WORK, EC);
+    if (failures == 0) {
+        fs::remove_all(work, ec);
         std::printf("ok\n");
     }
-    return FAILURES == 0 ? 0 : 1;
+    return failures == 0 ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <grp.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,145 +19,145 @@
 
 namespace {
 
-std::string SLURP(int FD)
+std::string slurp(int fd)
 {
-    std::string S;
-    ::lseek(FD, 0, SEEK_SET);
-    char B[65536];
-    ssize_t N;
-    while ((N = ::read(FD, B, sizeof B)) > 0)
-        S.append(B, size_t(N));
-    return S;
+    std::string text;
+    ::lseek(fd, 0, SEEK_SET);
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
+    return text;
 }
 
-int TEMPFD()
+int tempFd()
 {
-    std::string P = TEMPFOLDER() + "/z2vrunXXXXXX";
-    const int FD = ::mkstemp(P.data());
-    if (FD >= 0)
-        ::unlink(P.c_str());
-    return FD;
+    std::string path = TEMPFOLDER() + "/z2vrunXXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd >= 0)
+        ::unlink(path.c_str());
+    return fd;
 }
 
 } // namespace
 
-RunResult RUNPROGRAM(const std::string &PROG, const std::vector<std::string> &ARGS,
-                     const RunOptions &OPT)
+RunResult RUNPROGRAM(const std::string &program, const std::vector<std::string> &args,
+                     const RunOptions &options)
 {
-    RunResult R;
-    const int OUTFD = TEMPFD(), ERRFD = TEMPFD();
-    std::vector<char *> ARGV;
-    ARGV.push_back(const_cast<char *>(PROG.c_str()));
-    for (const std::string &A : ARGS)
-        ARGV.push_back(const_cast<char *>(A.c_str()));
-    ARGV.push_back(nullptr);
-    const pid_t PID = ::fork();
-    if (PID == 0) {
-        const int IN = ::open("/dev/null", O_RDONLY);
-        ::dup2(IN, 0);
-        ::dup2(OUTFD, 1);
-        ::dup2(ERRFD, 2);
-        if (OPT.UNPRIVILEGED && ::geteuid() == 0) {
-            const uid_t NOBODY = 65534;
-            if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0 ||
-                ::access(PROG.c_str(), X_OK) != 0 ||
-                (!OPT.CWD.empty() && ::access(OPT.CWD.c_str(), X_OK) != 0))
+    RunResult result;
+    const int outFd = tempFd(), errFd = tempFd();
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &arg : args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        ::dup2(in, 0);
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        if (options.UNPRIVILEGED && ::geteuid() == 0) {
+            const uid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0 ||
+                ::access(program.c_str(), X_OK) != 0 ||
+                (!options.CWD.empty() && ::access(options.CWD.c_str(), X_OK) != 0))
                 ::_exit(NOPRIVILEGESTATUS);
         }
-        if (!OPT.CWD.empty() && ::chdir(OPT.CWD.c_str()) != 0)
+        if (!options.CWD.empty() && ::chdir(options.CWD.c_str()) != 0)
             ::_exit(126);
-        if (OPT.FILESIZELIMIT >= 0) {
-            struct rlimit L = {rlim_t(OPT.FILESIZELIMIT), rlim_t(OPT.FILESIZELIMIT)};
-            ::setrlimit(RLIMIT_FSIZE, &L);
+        if (options.FILESIZELIMIT >= 0) {
+            struct rlimit limit = {rlim_t(options.FILESIZELIMIT), rlim_t(options.FILESIZELIMIT)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        ::execv(PROG.c_str(), ARGV.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
-    int WS = 0;
-    while (::waitpid(PID, &WS, 0) < 0 && errno == EINTR) {
+    int waitStatus = 0;
+    while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
     }
-    R.STATUS = WIFEXITED(WS) ? WEXITSTATUS(WS) : 128 + WTERMSIG(WS);
-    R.OUT = SLURP(OUTFD);
-    R.ERR = SLURP(ERRFD);
-    ::close(OUTFD);
-    ::close(ERRFD);
-    return R;
+    result.STATUS = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    result.OUT = slurp(outFd);
+    result.ERR = slurp(errFd);
+    ::close(outFd);
+    ::close(errFd);
+    return result;
 }
 
-std::string READFILE(const std::string &PATH, bool *OK)
+std::string READFILE(const std::string &path, bool *ok)
 {
-    std::ifstream IN(PATH, std::ios::binary);
-    if (OK)
-        *OK = bool(IN);
-    std::ostringstream S;
-    S << IN.rdbuf();
-    return S.str();
+    std::ifstream in(path, std::ios::binary);
+    if (ok)
+        *ok = bool(in);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
-void WRITEFILE(const std::string &PATH, const std::string &DATA)
+void WRITEFILE(const std::string &path, const std::string &data)
 {
-    std::ofstream OUT(PATH, std::ios::binary | std::ios::trunc);
-    OUT.write(DATA.data(), std::streamsize(DATA.size()));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), std::streamsize(data.size()));
 }
 
-bool EXISTS(const std::string &PATH)
+bool EXISTS(const std::string &path)
 {
-    struct stat ST;
-    return ::lstat(PATH.c_str(), &ST) == 0;
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> SPLITLINES(const std::string &S)
+std::vector<std::string> SPLITLINES(const std::string &text)
 {
-    std::vector<std::string> L;
-    size_t B = 0;
-    while (B < S.size()) {
-        size_t E = S.find('\n', B);
-        if (E == std::string::npos)
-            E = S.size();
-        L.push_back(S.substr(B, E - B));
-        B = E + 1;
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
     }
-    return L;
+    return lines;
 }
 
-std::vector<std::string> LISTNAMES(const std::string &D)
+std::vector<std::string> LISTNAMES(const std::string &dir)
 {
-    std::vector<std::string> R;
-    for (const auto &X : std::filesystem::directory_iterator(D))
-        R.push_back(X.path().filename().string());
-    std::sort(R.begin(), R.end());
-    return R;
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string TEMPFOLDER()
 {
-    const char *T = std::getenv("TMPDIR");
-    return T != nullptr && *T != '\0' ? T : "/tmp";
+    const char *tmpdir = std::getenv("TMPDIR");
+    return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
 }
 
 std::string MAKETEMPDIR()
 {
-    std::string P = TEMPFOLDER() + "/z2vtestXXXXXX";
-    if (::mkdtemp(P.data()) == nullptr)
-        std::abort();
-    return P;
+    std::string path = TEMPFOLDER() + "/z2vtestXXXXXX";
+    if (::mkdtemp(path.data()) == nullptr)
+        throw std::runtime_error(path + ": " + std::strerror(errno));
+    return path;
 }
 
-void REMOVETREE(const std::string &PATH)
+void REMOVETREE(const std::string &path)
 {
-    std::error_code E;
-    std::filesystem::remove_all(PATH, E);
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
 }
 
-WorkFolder::WorkFolder(std::string PROGRAM_) : DIR(MAKETEMPDIR()), PROGRAM(std::move(PROGRAM_)) {}
+WorkFolder::WorkFolder(std::string program) : DIR(MAKETEMPDIR()), PROGRAM(std::move(program)) {}
 
 WorkFolder::~WorkFolder() { REMOVETREE(DIR); }
 
-RunResult WorkFolder::RUN(const std::vector<std::string> &ARGS) const
+RunResult WorkFolder::RUN(const std::vector<std::string> &args) const
 {
-    RunOptions O;
-    O.CWD = DIR;
-    return RUNPROGRAM(PROGRAM, ARGS, O);
+    RunOptions options;
+    options.CWD = DIR;
+    return RUNPROGRAM(PROGRAM, args, options);
 }
 
 std::vector<std::string> WorkFolder::LIST() const { return LISTNAMES(DIR); }

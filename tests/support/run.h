@@ -32,7 +32,8 @@ std::vector<std::string> SPLITLINES(const std::string &S);
 std::vector<std::string> LISTNAMES(const std::string &D);
 // The system's temporary folder: $TMPDIR, or /tmp when that is unset or empty.
 std::string TEMPFOLDER();
-// A fresh empty directory under the system's temporary folder.
+// A fresh empty directory under the system's temporary folder; throws
+// std::runtime_error when none can be made.
 std::string MAKETEMPDIR();
 void REMOVETREE(const std::string &PATH);
 
@@ -44,7 +45,7 @@ struct WorkFolder {
     WorkFolder(const WorkFolder &) = delete;
     WorkFolder &operator=(const WorkFolder &) = delete;
 
-    std::string PATH(const std::string &NAME) const { return DIR + "/" + NAME; }
+    std::string PATH(const std::string &fileName) const { return DIR + "/" + fileName; }
     // Runs PROGRAM with ARGS, this folder as its working directory.
     RunResult RUN(const std::vector<std::string> &ARGS) const;
     // The names in the folder, sorted.

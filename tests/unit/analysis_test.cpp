@@ -218,12 +218,7 @@ Tile TRIGGER(int32_t T, int32_t S, int32_t X0, int32_t Y0, int32_t X1, int32_t Y
     Tile R;
     R.T = T;
     R.S = S;
-    R.SX = 1.0f;
-    R.SY = 1.0f;
-    R.X0 = X0;
-    R.Y0 = Y0;
-    R.X1 = X1;
-    R.Y1 = Y1;
+    R.setFields() = {1.0f, 1.0f, X0, Y0, X1, Y1};
     return R;
 }
 

@@ -1,7 +1,7 @@
 // The conversion tables and the activation-area rounding. Expected values are
 // the VOKK codes written out as numbers, so a wrong constant name in the
 // tables cannot hide behind the same name here.
-// Before gtest, whose FAIL() macro would rename the function in Z2V_CHECK.
+// Before gtest, whose stopRun() macro would rename the function in Z2V_CHECK.
 #include "convert/tables.h"
 #include "level/fail.h"
 

@@ -32,29 +32,29 @@ template <class WRITE> std::string BYTESOF(WRITE W)
     return S;
 }
 
-VALUE DECODE(const std::string &B, size_t AT, const FIELD &FD)
+VALUE DECODE(const std::string &B, size_t AT, const Field &FD)
 {
-    (void)B.at(AT + FD.OFFSET + FD.SIZE - 1);  // the field lies inside what was written
-    if (FD.KIND != ENC::STRING)
-        return FIELDVALUE(reinterpret_cast<const uint8_t *>(B.data()) + AT, FD);
-    std::string S = B.substr(AT + FD.OFFSET, FD.SIZE);
+    (void)B.at(AT + FD.offset + FD.size - 1);  // the field lies inside what was written
+    if (FD.encoding != Encoding::String)
+        return fieldValue(reinterpret_cast<const uint8_t *>(B.data()) + AT, FD);
+    std::string S = B.substr(AT + FD.offset, FD.size);
     return S.substr(0, S.find('\0'));
 }
 
 // Every field of L, read at AT, has the value WANT gives it (and WANT names no other).
-void EXPECTRECORD(const std::string &B, size_t AT, const LAYOUT &L, const FIELDS &WANT,
+void EXPECTRECORD(const std::string &B, size_t AT, const Layout &L, const FIELDS &WANT,
                   const char *WHAT)
 {
-    ASSERT_GE(B.size(), AT + size_t(L.SIZE)) << WHAT;
-    EXPECT_EQ(L.COUNT, WANT.size()) << WHAT << ": fields to check";
-    for (size_t I = 0; I < L.COUNT; ++I) {
-        const FIELD &FD = L.FIELDS[I];
-        const auto IT = WANT.find(FD.NAME);
+    ASSERT_GE(B.size(), AT + size_t(L.size)) << WHAT;
+    EXPECT_EQ(L.count, WANT.size()) << WHAT << ": fields to check";
+    for (size_t I = 0; I < L.count; ++I) {
+        const Field &FD = L.fields[I];
+        const auto IT = WANT.find(FD.name);
         if (IT == WANT.end()) {
-            ADD_FAILURE() << WHAT << ": no expected value for " << FD.NAME;
+            ADD_FAILURE() << WHAT << ": no expected value for " << FD.name;
             continue;
         }
-        EXPECT_EQ(DECODE(B, AT, FD), IT->second) << WHAT << "." << FD.NAME;
+        EXPECT_EQ(DECODE(B, AT, FD), IT->second) << WHAT << "." << FD.name;
     }
 }
 
@@ -110,7 +110,7 @@ TEST(Layout, TriggerRecords)
          {{"DAMAGE", 999}, {"INTERVAL", 3}, {"KIND", 2}}},
     };
     for (const TriggerCase &C : CASES) {
-        const LAYOUT *DATA = TRIGGERDATALAYOUT(C.TYP);
+        const Layout *DATA = triggerDataLayout(C.TYP);
         ASSERT_NE(DATA, nullptr);
         const std::string B = BYTESOF([&](std::FILE *F) {
             BEGINTRIGGER(F, 1, 2, 3, 4, 1, -7, C.TYP, ACTIVATE_PLAYERPRESS, KEY_BLUE);
@@ -122,10 +122,10 @@ TEST(Layout, TriggerRecords)
                      {{"X", 1}, {"Y", 2}, {"W", 3}, {"H", 4}, {"ENABLED", 1}, {"TEXPAN", -7},
                       {"TYP", C.TYP}, {"ACT", ACTIVATE_PLAYERPRESS}, {"KEYS", KEY_BLUE}},
                      "trigger head");
-        EXPECTRECORD(B, TRIGGER_HEAD_SIZE, *DATA, C.WANT, NAMEOF(NAMES::TRIGGERTYPE, C.TYP));
-        EXPECT_EQ(B.find_first_not_of('\0', size_t(TRIGGER_HEAD_SIZE + DATA->SIZE)),
+        EXPECTRECORD(B, TRIGGER_HEAD_SIZE, *DATA, C.WANT, nameOf(ValueNames::TriggerType, C.TYP));
+        EXPECT_EQ(B.find_first_not_of('\0', size_t(TRIGGER_HEAD_SIZE + DATA->size)),
                   std::string::npos)
-            << "zero after the data of " << NAMEOF(NAMES::TRIGGERTYPE, C.TYP);
+            << "zero after the data of " << nameOf(ValueNames::TriggerType, C.TYP);
     }
 }
 

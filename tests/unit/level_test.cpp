@@ -52,8 +52,8 @@ TEST(Level, StartValues)
     EXPECT_TRUE(TILES.empty());
     EXPECT_FALSE(LISTTEXTURES || HAVEPANELS || HAVEITEMS || HAVEAREAS || HAVETRIGGERS);
     const Tile T;
-    EXPECT_EQ(T.SX, 0.0f);
-    EXPECT_EQ(T.X1, 0);
+    EXPECT_EQ(T.SX(), 0.0f);
+    EXPECT_EQ(T.X1(), 0);
     EXPECT_FALSE(T.DOOR || T.SWITCH);
 }
 

@@ -26,13 +26,7 @@ using Bytes = std::vector<uint8_t>;
 // A fresh temporary stream, with the writer state as a run starts it.
 struct Out {
     std::FILE *F;
-    Out() : F(std::tmpfile())
-    {
-        WRCOUNT = 0;
-        WRFIXUP = 0;
-        WRTAG = 0;
-        WRPANELS = 0;
-    }
+    Out() : F(std::tmpfile()) { resetWriter(); }
     ~Out() { std::fclose(F); }
     Out(const Out &) = delete;
     Out &operator=(const Out &) = delete;
@@ -40,6 +34,7 @@ struct Out {
     // Everything in the file, without moving the stream's position.
     Bytes BYTES() const
     {
+        flushWriter(F);
         std::fflush(F);
         struct stat ST;
         fstat(fileno(F), &ST);
@@ -139,6 +134,36 @@ TEST(MapBinary, StringFields)
 }
 
 // ---- Block framing ---------------------------------------------------------
+
+// A block far larger than what the writer gathers before it hands bytes to
+// the stream, written in small fields and in pieces larger than that: every
+// byte arrives once, in order, and the size field counts them all.
+TEST(MapBinary, LargeBlocksArriveWhole)
+{
+    Out O;
+    O.SIGNATURE();
+    BEGINBLOCK(O.F, BLOCK_PANELS);
+    Bytes WANT;
+    for (int32_t I = 0; I < 30000; ++I) {
+        WRITEINT(O.F, I);
+        const uint32_t U = uint32_t(I);
+        WANT.insert(WANT.end(), {uint8_t(U), uint8_t(U >> 8), uint8_t(U >> 16), uint8_t(U >> 24)});
+        if (I % 9000 == 0) {
+            Bytes BIG(70000 + size_t(I), uint8_t(I));
+            WRITEBYTES(O.F, BIG.data(), int32_t(BIG.size()));
+            WANT.insert(WANT.end(), BIG.begin(), BIG.end());
+        }
+    }
+    ENDBLOCK(O.F);
+    WRITEEND(O.F);
+    const Bytes ALL = O.BYTES();
+    ASSERT_EQ(ALL.size(), 4 + 9 + WANT.size() + 9);
+    const uint32_t N = uint32_t(WANT.size());
+    EXPECT_BYTES(SLICE(ALL, 4, 9), Bytes({2, 0, 0, 0, 0, uint8_t(N), uint8_t(N >> 8),
+                                          uint8_t(N >> 16), uint8_t(N >> 24)}));
+    EXPECT_TRUE(SLICE(ALL, 13, WANT.size()) == WANT);
+    EXPECT_EQ(std::ftell(O.F), long(ALL.size()));
+}
 
 TEST(MapBinary, BlockFraming)
 {
@@ -440,7 +465,7 @@ TEST(MapTriggers, EveryTypeAcceptsItsOwnDataWriter)
         ++N;
     }
     for (int32_t T = 1; T <= TRIGGER_MAX; ++T) {
-        if (TRIGGERDATALAYOUT(T) != nullptr)
+        if (triggerDataLayout(T) != nullptr)
             continue;
         BEGINTRIGGER(O.F, 0, 0, 0, 0, 1, -1, T, 0, 0);
         ENDTRIGGER(O.F);
@@ -583,7 +608,7 @@ TEST(MapWriteFailures, EveryFaultIsReported)
         // A full device: the buffered bytes fail when ENDBLOCK seeks.
         std::FILE *F = std::fopen("/dev/full", "wb");
         ASSERT_NE(F, nullptr);
-        WRFIXUP = 0;
+        resetWriter();
         EXPECT_EQ(ERRORFROM([&] {
                       WRITEBYTES(F, MAP_SIGNATURE, 4);
                       BEGINBLOCK(F, BLOCK_HEADER);
@@ -606,7 +631,7 @@ TEST(MapWriteFailures, EveryFaultIsReported)
         int P[2];
         ASSERT_EQ(pipe(P), 0);
         std::FILE *F = fdopen(P[1], "wb");
-        WRFIXUP = 0;
+        resetWriter();
         EXPECT_EQ(ERRORFROM([&] { BEGINBLOCK(F, BLOCK_HEADER); }),
                   "out/e1m1.map: Illegal seek");
         std::fclose(F);

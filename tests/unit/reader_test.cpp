@@ -109,12 +109,12 @@ void EXPECTFIELDS(const Tile &G, const TileFields &W)
     EXPECT_EQ(G.S, W.S);
     EXPECT_EQ(G.X, W.X);
     EXPECT_EQ(G.Y, W.Y);
-    EXPECT_EQ(BITS(G.SX), BITS(W.SX));
-    EXPECT_EQ(BITS(G.SY), BITS(W.SY));
-    EXPECT_EQ(G.X0, W.X0);
-    EXPECT_EQ(G.Y0, W.Y0);
-    EXPECT_EQ(G.X1, W.X1);
-    EXPECT_EQ(G.Y1, W.Y1);
+    EXPECT_EQ(BITS(G.SX()), BITS(W.SX));
+    EXPECT_EQ(BITS(G.SY()), BITS(W.SY));
+    EXPECT_EQ(G.X0(), W.X0);
+    EXPECT_EQ(G.Y0(), W.Y0);
+    EXPECT_EQ(G.X1(), W.X1);
+    EXPECT_EQ(G.Y1(), W.Y1);
 }
 
 const std::string CTRLZ = "\x1a"; // ends the file wherever it stands
@@ -210,7 +210,7 @@ TEST(Reader, EndOfFile)
         EXPECT_EQ(READERROR(P), C.ERROR.empty() ? "" : P + C.ERROR);
         if (C.ERROR.empty()) {
             ASSERT_EQ(TILES.size(), 6u);
-            EXPECT_EQ(BITS(TILES[5].SY), BITS(30.0f));
+            EXPECT_EQ(BITS(TILES[5].SY()), BITS(30.0f));
         }
     }
 }
@@ -395,10 +395,10 @@ TEST(Reader, ActivationSizesRoundTrip)
     READMAP(
         D.WRITE(HEAD() + LINES({"45", "1", "0", "0", "0.53125", "0.59375", "0", "0", "0", "0"})));
     ASSERT_EQ(TILES.size(), 1u);
-    EXPECT_EQ(TILES[0].SX, 0.53125f);
-    EXPECT_EQ(TILES[0].SY, 0.59375f);
-    EXPECT_EQ(TILES[0].SX * 16.0f, 8.5f);
-    EXPECT_EQ(TILES[0].SY * 16.0f, 9.5f);
+    EXPECT_EQ(TILES[0].SX(), 0.53125f);
+    EXPECT_EQ(TILES[0].SY(), 0.59375f);
+    EXPECT_EQ(TILES[0].SX() * 16.0f, 8.5f);
+    EXPECT_EQ(TILES[0].SY() * 16.0f, 9.5f);
 }
 
 // ---------------------------------------------------------------------------
@@ -464,17 +464,17 @@ TEST(Reader, RecordLengths)
         int64_t LINE;
     };
     const Row WANT[] = {
-        {11, 8, 1, 2, 0, 0, 0, 0, 0, 0, 8},
-        {44, 9, 3, 4, 0.5f, 0.25f, 5, 6, 7, 8, 12},
-        {48, 7, 9, 10, 1, 2, 11, 12, 0, 0, 22},
-        {46, 8, 13, 14, 3, 4, 0, 0, 0, 0, 30},
-        {43, 7, 15, 16, 0, 0, 0, 0, 0, 0, 36},
-        {10, 8, 17, 18, 0, 0, 0, 0, 0, 0, 40},
-        {-1, 8, 19, 20, 0, 0, 0, 0, 0, 0, 44},
-        {51, 7, 21, 22, 0, 0, 0, 0, 0, 0, 48},
-        {49, 9, 23, 24, 0, 0, 0, 0, 0, 0, 52},
-        {47, -8, INT32_MIN, INT32_MAX, -0.0f, 0, 25, 26, 27, 28, 56},
-        {45, 108, 0, 0, 1, 1, 29, 30, 31, 32, 66},
+        {{11, 8, 1, 2, 0, 0, 0, 0, 0, 0}, 8},
+        {{44, 9, 3, 4, 0.5f, 0.25f, 5, 6, 7, 8}, 12},
+        {{48, 7, 9, 10, 1, 2, 11, 12, 0, 0}, 22},
+        {{46, 8, 13, 14, 3, 4, 0, 0, 0, 0}, 30},
+        {{43, 7, 15, 16, 0, 0, 0, 0, 0, 0}, 36},
+        {{10, 8, 17, 18, 0, 0, 0, 0, 0, 0}, 40},
+        {{-1, 8, 19, 20, 0, 0, 0, 0, 0, 0}, 44},
+        {{51, 7, 21, 22, 0, 0, 0, 0, 0, 0}, 48},
+        {{49, 9, 23, 24, 0, 0, 0, 0, 0, 0}, 52},
+        {{47, -8, INT32_MIN, INT32_MAX, -0.0f, 0, 25, 26, 27, 28}, 56},
+        {{45, 108, 0, 0, 1, 1, 29, 30, 31, 32}, 66},
     };
     ASSERT_EQ(TILES.size(), std::size(WANT));
     ASSERT_EQ(TILELINE.size(), std::size(WANT));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <climits>
 #include <random>
 
@@ -40,19 +40,21 @@ TEST(RectIndex, AgreesWithIsCollide)
     };
     for (int ROUND = 0; ROUND < 50; ++ROUND) {
         std::vector<R4> RS;
-        RECTINDEX IX;
+        RectIndex IX;
         for (uint32_t I = 0; I < 200; ++I) {
             const R4 R = {PICK(true), PICK(true), PICK(false), PICK(false)};
             RS.push_back(R);
-            ADDTOINDEX(IX, I, R.X, R.Y, R.W, R.H);
+            IX.add(I, R.X, R.Y, R.W, R.H);
         }
-        SEALINDEX(IX);
+        IX.seal();
         std::vector<uint32_t> GOT;
         for (int QN = 0; QN < 200; ++QN) {
             const R4 Q = {PICK(true), PICK(true), PICK(true), PICK(true)};
-            QUERYINDEX(IX, Q.X, Q.Y, Q.W, Q.H, GOT);
-            ASSERT_EQ(GOT, BRUTE(RS, Q)) << "query " << Q.X << "," << Q.Y << "," << Q.W << ","
-                                         << Q.H;
+            IX.query(Q.X, Q.Y, Q.W, Q.H, GOT);
+            const std::vector<uint32_t> WANT = BRUTE(RS, Q);
+            ASSERT_EQ(GOT, WANT) << "query " << Q.X << "," << Q.Y << "," << Q.W << "," << Q.H;
+            EXPECT_EQ(IX.count(Q.X, Q.Y, Q.W, Q.H), WANT.size());
+            EXPECT_EQ(IX.any(Q.X, Q.Y, Q.W, Q.H), !WANT.empty());
         }
     }
 }
@@ -60,12 +62,15 @@ TEST(RectIndex, AgreesWithIsCollide)
 // Layouts that a single sorted axis cannot narrow down: a column of walls
 // (all in one X range), rectangles whose width is negative (X1 below X0, so
 // their last column lies left of their first), and a column of those. Query
-// I takes in rectangle I alone; testing every rectangle for every query would
-// take minutes, the index well under a second (a few seconds in the
-// sanitizer build); the bound leaves room for a loaded machine.
-TEST(RectIndex, ColumnsAndNegativeWidthsStaySubQuadratic)
+// I takes in rectangle I alone. Testing every rectangle would visit all N of
+// them per query; the index must get by with a few leaves and a path of
+// nodes down the tree, whatever the layout.
+TEST(RectIndex, ColumnsAndNegativeWidthsVisitFewEntries)
 {
-    constexpr uint32_t N = 200000;
+    constexpr uint32_t N = 100000;
+    // A path down a balanced tree of N / 8 leaves is 15 nodes; each query may
+    // straddle a split or two.
+    constexpr size_t MAXENTRIES = 4 * 8, MAXNODES = 8 * 15;
     struct LAYOUT {
         const char *NAME;
         R4 (*RECT)(uint32_t);
@@ -84,37 +89,59 @@ TEST(RectIndex, ColumnsAndNegativeWidthsStaySubQuadratic)
         std::vector<R4> ALL;
         for (uint32_t I = 0; I < N; ++I)
             ALL.push_back(L.RECT(I));
-        const auto START = std::chrono::steady_clock::now();
-        RECTINDEX IX;
+        RectIndex IX;
+        IX.reserve(N);
         for (uint32_t I = 0; I < N; ++I)
-            ADDTOINDEX(IX, I, ALL[I].X, ALL[I].Y, ALL[I].W, ALL[I].H);
-        SEALINDEX(IX);
+            IX.add(I, ALL[I].X, ALL[I].Y, ALL[I].W, ALL[I].H);
+        IX.seal();
         std::vector<uint32_t> GOT;
+        size_t WORSTENTRIES = 0, WORSTNODES = 0;
         for (uint32_t I = 0; I < N; ++I) {
             const R4 Q = L.QUERY(I);
-            QUERYINDEX(IX, Q.X, Q.Y, Q.W, Q.H, GOT);
+            RectIndex::Visits V;
+            IX.query(Q.X, Q.Y, Q.W, Q.H, GOT, &V);
             ASSERT_EQ(GOT, std::vector<uint32_t>{I}) << "query " << I;
+            WORSTENTRIES = std::max(WORSTENTRIES, V.entries);
+            WORSTNODES = std::max(WORSTNODES, V.nodes);
         }
-        const double SECONDS =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - START).count();
-        EXPECT_LT(SECONDS, 60.0);
+        EXPECT_LE(WORSTENTRIES, MAXENTRIES);
+        EXPECT_LE(WORSTNODES, MAXNODES);
         // The layout is what it claims: each query matches rectangle I alone.
         for (uint32_t I = 0; I < N; I += 49999)
             ASSERT_EQ(BRUTE(ALL, L.QUERY(I)), std::vector<uint32_t>{I}) << "query " << I;
     }
 }
 
+// The counter itself: a query that takes in nothing near any entry stops at
+// the root, one that takes in everything tests no entry one by one.
+TEST(RectIndex, VisitsAreCounted)
+{
+    RectIndex IX;
+    for (uint32_t I = 0; I < 64; ++I)
+        IX.add(I, int32_t(16 * I), 0, 16, 16);
+    IX.seal();
+    RectIndex::Visits FAR, ALL, ONE;
+    EXPECT_EQ(IX.count(0, 1000, 16, 16, &FAR), 0u);
+    EXPECT_EQ(FAR.nodes, 1u);
+    EXPECT_EQ(FAR.entries, 0u);
+    EXPECT_EQ(IX.count(-1, -1, 2000, 100, &ALL), 64u);
+    EXPECT_EQ(ALL.nodes, 1u);
+    EXPECT_EQ(ALL.entries, 0u);
+    EXPECT_EQ(IX.count(20, 4, 4, 4, &ONE), 1u);
+    EXPECT_EQ(ONE.entries, 8u) << "one leaf";
+}
+
 TEST(RectIndex, TouchingEdgesAndOrder)
 {
-    RECTINDEX IX;
-    ADDTOINDEX(IX, 7, 32, 0, 16, 16);   // starts where the query ends
-    ADDTOINDEX(IX, 3, 31, 0, 16, 16);   // shares one column
-    ADDTOINDEX(IX, 5, 0, 0, 0, 0);      // empty, at the origin
-    SEALINDEX(IX);
+    RectIndex IX;
+    IX.add(7, 32, 0, 16, 16);  // starts where the query ends
+    IX.add(3, 31, 0, 16, 16);  // shares one column
+    IX.add(5, 0, 0, 0, 0);     // empty, at the origin
+    IX.seal();
     std::vector<uint32_t> GOT;
-    QUERYINDEX(IX, 0, 0, 32, 16, GOT);
+    IX.query(0, 0, 32, 16, GOT);
     EXPECT_EQ(GOT, (std::vector<uint32_t>{3}));
-    QUERYINDEX(IX, -8, -8, 16, 16, GOT);
+    IX.query(-8, -8, 16, 16, GOT);
     EXPECT_EQ(GOT, (std::vector<uint32_t>{5}));
 }
 

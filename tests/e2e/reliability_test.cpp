@@ -1,0 +1,345 @@
+// Runs that must end by themselves and clean up: textures that are not
+// regular files, and signals that arrive while the map is being written.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "support/run.h"
+
+namespace {
+
+const std::string bin = Z2V_BIN;
+const std::string images = Z2V_FIXTURES "/images";
+
+struct TempDir {
+    TempDir() : path(MAKETEMPDIR()) {}
+    ~TempDir() { REMOVETREE(path); }
+    std::string path;
+};
+
+// A child run of the converter that the test can watch and signal.
+class Child {
+public:
+    // IGNORED: signals set to SIG_IGN in the child before it starts, as nohup
+    // and a shell's & do; every other signal of interest starts at SIG_DFL.
+    Child(const std::vector<std::string> &args, const std::string &cwd,
+          const std::vector<int> &ignored = {})
+    {
+        char outName[] = "/tmp/z2vrelXXXXXX";
+        outFd_ = ::mkstemp(outName);
+        if (outFd_ >= 0)
+            ::unlink(outName);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(bin.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int in = ::open("/dev/null", O_RDONLY);
+            ::dup2(in, 0);
+            ::dup2(outFd_, 1);
+            ::dup2(outFd_, 2);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int s : {SIGINT, SIGTERM, SIGHUP})
+                ::signal(s, SIG_DFL);
+            for (int s : ignored)
+                ::signal(s, SIG_IGN);
+            if (::chdir(cwd.c_str()) != 0)
+                ::_exit(126);
+            ::execv(bin.c_str(), argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Child()
+    {
+        if (pid_ > 0 && status_ < 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (outFd_ >= 0)
+            ::close(outFd_);
+    }
+    pid_t pid() const { return pid_; }
+
+    // Waits at most SECONDS for the run to end; a run still going then is
+    // killed. Returns the wait status, or -1 when it had to be killed.
+    int wait(double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (status_ < 0) {
+            int ws = 0;
+            const pid_t r = ::waitpid(pid_, &ws, WNOHANG);
+            if (r == pid_) {
+                status_ = ws;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > end) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, nullptr, 0);
+                status_ = 0;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return status_;
+    }
+
+    // Standard output and standard error, together.
+    std::string output() const
+    {
+        std::string s;
+        char b[65536];
+        ssize_t n;
+        for (off_t at = 0; (n = ::pread(outFd_, b, sizeof b, at)) > 0; at += n)
+            s.append(b, size_t(n));
+        return s;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    int status_ = -1;
+};
+
+// ---- Textures that are not regular files ----------------------------------
+
+// Three textures: a real image, then SPECIAL (a FIFO, a device, ...), then
+// another real image; one wall on each. A special file must not be read: it
+// is "not loaded", 16x16, and the map is the one a missing image gives.
+std::string specialLevel(const std::string &special)
+{
+    return "Special\n\n320\n240\n\n\n4\n"
+           "img/wall32x16.png\n" +
+           special + "\nimg/wall16x32.png\n"
+                     "0\n1\n0\n0\n"
+                     "0\n2\n64\n0\n"
+                     "0\n3\n128\n0\n";
+}
+
+TEST(SpecialTextures, FifoAndDevicesEndPromptlyAsNotLoaded)
+{
+    TempDir d;
+    std::filesystem::create_directory_symlink(images, d.path + "/img");
+    ASSERT_EQ(::mkfifo((d.path + "/pipe.png").c_str(), 0644), 0) << std::strerror(errno);
+    // A FIFO with a writer that never writes: a reader that opened it would wait forever.
+    ASSERT_EQ(::mkfifo((d.path + "/fed.png").c_str(), 0644), 0) << std::strerror(errno);
+    const int writer = ::open((d.path + "/fed.png").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0) << std::strerror(errno);
+    std::filesystem::create_symlink("/dev/zero", d.path + "/zero.png");
+    std::filesystem::create_symlink("/dev/null", d.path + "/null.png");
+    std::filesystem::create_directory(d.path + "/dir.png");
+
+    // The map a texture that does not exist at all gives, name for name.
+    auto reference = [&](const std::string &name) {
+        TempDir r;
+        std::filesystem::create_directory_symlink(images, r.path + "/img");
+        WRITEFILE(r.path + "/level.qmt", specialLevel(name));
+        RunOptions o;
+        o.CWD = r.path;
+        const RunResult res = RUNPROGRAM(bin, {"level.qmt", "MAP"}, o);
+        EXPECT_EQ(res.STATUS, 0) << res.OUT << res.ERR;
+        EXPECT_EQ(res.OUT.rfind("warning: texture " + name + " not loaded: Couldn't open " + name +
+                                    "\n",
+                                0),
+                  0u)
+            << res.OUT;
+        return READFILE(r.path + "/MAP");
+    };
+
+    for (const std::string name : {"pipe.png", "fed.png", "zero.png", "null.png", "dir.png"}) {
+        SCOPED_TRACE(name);
+        WRITEFILE(d.path + "/level.qmt", specialLevel(name));
+        ::unlink((d.path + "/MAP").c_str());
+        Child c({"level.qmt", "MAP"}, d.path);
+        const int ws = c.wait(20);
+        ASSERT_NE(ws, -1) << "the run did not end within 20 s; it printed:\n" << c.output();
+        ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws << "\n" << c.output();
+        EXPECT_EQ(c.output(), "warning: texture " + name + " not loaded: not a regular file\n"
+                              "magic...\nheader...\ntextures...\npanels...\n");
+        const std::string map = READFILE(d.path + "/MAP");
+        // The missing-image run has the same name in its level, so the maps
+        // must match byte for byte: the 16x16 wall at 64 and both real sizes.
+        EXPECT_EQ(map, reference(name));
+        EXPECT_FALSE(map.empty());
+    }
+    ::close(writer);
+}
+
+// ---- The image library's size limits --------------------------------------
+
+// The library refuses a surface 16384 or more pixels wide or 65536 or more
+// high with "Out of memory": such a wall is 16x16, as for every failed image.
+TEST(ImageLimits, TooWideOrTooHighIsNotLoaded)
+{
+    const std::string dump = Z2V_DUMP;
+    if (dump.empty())
+        GTEST_SKIP() << "needs vokkdump";
+    TempDir d;
+    std::filesystem::create_directory_symlink(images, d.path + "/img");
+    WRITEFILE(d.path + "/level.qmt", "Limits\n\n64\n64\n\n\n5\n"
+                                     "img/limit_16383x1.png\nimg/limit_16384x1.png\n"
+                                     "img/limit_1x65535.png\nimg/limit_1x65536.png\n"
+                                     "0\n1\n0\n0\n0\n2\n0\n16\n0\n3\n0\n32\n0\n4\n0\n48\n");
+    RunOptions o;
+    o.CWD = d.path;
+    const RunResult r = RUNPROGRAM(bin, {"level.qmt", "MAP"}, o);
+    ASSERT_EQ(r.STATUS, 0) << r.OUT << r.ERR;
+    EXPECT_EQ(r.OUT, "warning: texture img/limit_16384x1.png not loaded: Out of memory\n"
+                     "warning: texture img/limit_1x65536.png not loaded: Out of memory\n"
+                     "magic...\nheader...\ntextures...\npanels...\n");
+    const RunResult v = RUNPROGRAM(dump, {d.path + "/MAP"});
+    ASSERT_EQ(v.STATUS, 0) << v.ERR;
+    std::vector<std::string> sizes;
+    for (const std::string &line : SPLITLINES(v.OUT))
+        if (line.rfind("  panel ", 0) == 0) {
+            const size_t w = line.find(" W=");
+            sizes.push_back(line.substr(w + 1, line.find(" TEX=") - w - 1));
+        }
+    EXPECT_EQ(sizes, (std::vector<std::string>{"W=16383 H=1", "W=16 H=16", "W=1 H=-1",
+                                               "W=16 H=16"}));
+}
+
+// ---- Signals while the map is being written -------------------------------
+
+// A level of a million walls on the built-in texture: no image to load, and
+// an 18 MB map that takes a while to write.
+std::string bigLevel()
+{
+    std::string s = "Big\n\n4000\n4000\n\n\n1\n";
+    s.reserve(16 << 20);
+    for (int i = 0; i < 1000000; ++i)
+        s += "0\n0\n" + std::to_string((i % 1000) * 16) + "\n" + std::to_string(i / 1000 * 16) + "\n";
+    return s;
+}
+
+const std::string &bigLevelText()
+{
+    static const std::string s = bigLevel();
+    return s;
+}
+
+bool isTempName(const std::string &n) { return n.rfind(".MAP.", 0) == 0; }
+
+std::vector<std::string> tempFiles(const std::string &dir)
+{
+    std::vector<std::string> r;
+    for (const std::string &n : LISTNAMES(dir))
+        if (isTempName(n))
+            r.push_back(n);
+    return r;
+}
+
+class SignalDuringWrite : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        WRITEFILE(d.path + "/big.qmt", bigLevelText());
+        // An older map: a real one, from a small level.
+        WRITEFILE(d.path + "/small.qmt", "Small\n\n64\n64\n\n\n1\n0\n0\n16\n16\n");
+        RunOptions o;
+        o.CWD = d.path;
+        const RunResult r = RUNPROGRAM(bin, {"small.qmt", "MAP"}, o);
+        ASSERT_EQ(r.STATUS, 0) << r.OUT << r.ERR;
+        older = READFILE(d.path + "/MAP");
+        ASSERT_FALSE(older.empty());
+    }
+
+    // Starts the conversion of the big level over the older map, waits until
+    // its temporary file exists and stops it there, so that the signal comes
+    // while the map is being written whatever the speed of the machine.
+    // A file left by an earlier, failed case must not be taken for the next run's.
+    void clearLeftovers()
+    {
+        for (const std::string &n : tempFiles(d.path))
+            ::unlink((d.path + "/" + n).c_str());
+    }
+
+    void startAndCatchWriting(Child &c)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (tempFiles(d.path).empty()) {
+            int ws;
+            ASSERT_EQ(::waitpid(c.pid(), &ws, WNOHANG), 0)
+                << "the run ended before its temporary file was seen:\n" << c.output();
+            ASSERT_LT(std::chrono::steady_clock::now(), end) << "no temporary file after 60 s";
+        }
+        ASSERT_EQ(::kill(c.pid(), SIGSTOP), 0);
+        // Stopped for sure once waitpid reports it.
+        int ws = 0;
+        ASSERT_EQ(::waitpid(c.pid(), &ws, WUNTRACED), c.pid());
+        ASSERT_TRUE(WIFSTOPPED(ws)) << ws;
+        ASSERT_EQ(tempFiles(d.path).size(), 1u) << "the run got past writing before it was stopped";
+        ASSERT_EQ(READFILE(d.path + "/MAP"), older);
+    }
+
+    TempDir d;
+    std::string older;
+};
+
+TEST_F(SignalDuringWrite, EndsByTheSignalAndLeavesTheOlderMapAlone)
+{
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        clearLeftovers();
+        Child c({"big.qmt", "MAP"}, d.path);
+        ASSERT_NO_FATAL_FAILURE(startAndCatchWriting(c));
+        ASSERT_EQ(::kill(c.pid(), sig), 0);
+        ASSERT_EQ(::kill(c.pid(), SIGCONT), 0);
+        const int ws = c.wait(60);
+        ASSERT_NE(ws, -1) << "the run did not end after the signal";
+        EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == sig)
+            << "wait status " << ws << "; it printed:\n" << c.output();
+        EXPECT_EQ(LISTNAMES(d.path), (std::vector<std::string>{"MAP", "big.qmt", "small.qmt"}));
+        EXPECT_EQ(READFILE(d.path + "/MAP"), older);
+    }
+}
+
+// nohup and a shell's & start a program with a signal ignored: it stays
+// ignored, and the run puts its whole map in place.
+TEST_F(SignalDuringWrite, AnIgnoredSignalStaysIgnored)
+{
+    std::string whole;
+    {
+        TempDir r;
+        WRITEFILE(r.path + "/big.qmt", bigLevelText());
+        RunOptions o;
+        o.CWD = r.path;
+        const RunResult res = RUNPROGRAM(bin, {"big.qmt", "MAP"}, o);
+        ASSERT_EQ(res.STATUS, 0) << res.OUT << res.ERR;
+        whole = READFILE(r.path + "/MAP");
+        ASSERT_GT(whole.size(), 18000000u);
+    }
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        WRITEFILE(d.path + "/MAP", older);
+        clearLeftovers();
+        Child c({"big.qmt", "MAP"}, d.path, {sig});
+        ASSERT_NO_FATAL_FAILURE(startAndCatchWriting(c));
+        ASSERT_EQ(::kill(c.pid(), sig), 0);
+        ASSERT_EQ(::kill(c.pid(), SIGCONT), 0);
+        const int ws = c.wait(60);
+        ASSERT_NE(ws, -1) << "the run did not end";
+        EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0)
+            << "wait status " << ws << "; it printed:\n" << c.output();
+        EXPECT_EQ(c.output(), "magic...\nheader...\npanels...\n");
+        EXPECT_EQ(LISTNAMES(d.path), (std::vector<std::string>{"MAP", "big.qmt", "small.qmt"}));
+        EXPECT_TRUE(READFILE(d.path + "/MAP") == whole) << "the map is not the whole map";
+    }
+}
+
+} // namespace
