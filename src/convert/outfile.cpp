@@ -135,8 +135,10 @@ std::FILE *openSpooled(const std::string &path)
     out.spooled = true;
     const std::string folder = spoolFolder();
     out.streamFd = makeSpoolFile(folder);
-    if (out.streamFd < 0)
-        stop("cannot make a temporary file in " + folder + ": " + std::strerror(errno));
+    if (out.streamFd < 0) {
+        const int error = errno;
+        stop("cannot make a temporary file in " + folder + ": " + std::strerror(error));
+    }
     out.stream = ::fdopen(out.streamFd, "w+b");
     if (out.stream == nullptr)
         stopErrno(errno);
