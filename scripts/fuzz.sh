@@ -18,7 +18,7 @@
 # tests/fuzz/regressions/SHORT/ (fuzz_reader: regressions/reader/): ctest
 # replays those in every build.
 #
-# Seeds come from tests/fuzz/corpus-SHORT/, else the level files in
+# Seeds come from tests/fuzz/corpus_SHORT/, else the level files in
 # tests/fuzz/corpus/; new inputs go to build/fuzz/corpus/TARGET/, fresh for
 # each bounded run, kept and grown by long campaigns. Long campaigns write
 # their logs to build/fuzz/logs/TARGET/ and end with a summary line per
@@ -59,8 +59,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 
 # The seed folder of target $1.
 seeds_of() {
-    if [ -d "$ROOT/tests/fuzz/corpus-${1#fuzz_}" ]; then
-        echo "$ROOT/tests/fuzz/corpus-${1#fuzz_}"
+    if [ -d "$ROOT/tests/fuzz/corpus_${1#fuzz_}" ]; then
+        echo "$ROOT/tests/fuzz/corpus_${1#fuzz_}"
     else
         echo "$ROOT/tests/fuzz/corpus"
     fi

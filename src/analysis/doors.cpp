@@ -1,8 +1,8 @@
 #include "analysis/doors.h"
 
-#include <cstdio>
 #include <string>
 
+#include "analysis/warnings.h"
 #include "level/fail.h"
 #include "level/level.h"
 #include "level/rectindex.h"
@@ -12,26 +12,14 @@ bool ISDOORTYPE(int32_t S)
     return S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR || ISTIMEDDOOR(S) || ISDELAYEDEXTENDER(S);
 }
 
-namespace {
-
-std::string where(size_t I)
-{
-    std::string W = "tile " + std::to_string(I);
-    if (I < TILELINE.size())
-        W += " (line " + std::to_string(TILELINE[I]) + ")";
-    return W;
-}
-
-} // namespace
-
 void MARKDOORS()
 {
     // The pass starts from a freshly read level: the flags are its own.
     HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
     // Door-type triggers are few and walls many, so the triggers' target
-    // rectangles are indexed and each plain wall looks itself up there:
-    // ISCOLLIDE is symmetric, and a wall only needs to know whether any
-    // door-type (any timed-door) target rectangle overlaps it.
+    // rectangles are gathered and each plain wall looks itself up among
+    // them: ISCOLLIDE is symmetric, and a wall only needs to know whether
+    // any door-type (any timed-door) target rectangle overlaps it.
     Z2V_CHECK(TILES.size() < UINT32_MAX, "too many tiles to index");
     RectIndex doorTargets, timedTargets;
     size_t doorCount = 0, timedCount = 0;
@@ -46,12 +34,16 @@ void MARKDOORS()
         Tile &T = TILES[I];
         if (T.T >= ZARN_WALL && T.T <= ZARN_ACID2 &&
             (T.S < 0 || size_t(T.S) >= TEXTURES.size()))
-            std::printf("warning: %s: texture index %d names no texture of the level, drawn "
-                        "with the built-in 16x16 texture\n",
-                        where(I).c_str(), int(T.S));
+            reportAnalysisWarning({AnalysisWarning::Kind::noSuchTexture, I,
+                                   "texture index " + std::to_string(T.S) +
+                                       " names no texture of the level, so its panel is "
+                                       "hidden (the built-in 16x16 entry 0)",
+                                   {}});
         else if (T.T < 0 || T.T > ZARN_SUIT)
-            std::printf("warning: %s: unknown kind %d, left out of the map\n", where(I).c_str(),
-                        int(T.T));
+            reportAnalysisWarning({AnalysisWarning::Kind::unknownKind, I,
+                                   "unknown kind " + std::to_string(T.T) +
+                                       ", left out of the map",
+                                   {}});
         T.ID = -1;
         if (ISWALLKIND(T.T)) {
             HAVEPANELS = true;
@@ -63,10 +55,11 @@ void MARKDOORS()
             HAVETRIGGERS = true;
             if (!ISDOORTYPE(T.S))
                 continue;
-            const int32_t W = SUB32(T.X1(), T.X0()), H = SUB32(T.Y1(), T.Y0());
-            doorTargets.add(uint32_t(I), T.X0(), T.Y0(), W, H);
+            const TriggerFields &G = T.fields();
+            const int32_t W = SUB32(G.X1, G.X0), H = SUB32(G.Y1, G.Y0);
+            doorTargets.add(uint32_t(I), G.X0, G.Y0, W, H);
             if (ISTIMEDDOOR(T.S))
-                timedTargets.add(uint32_t(I), T.X0(), T.Y0(), W, H);
+                timedTargets.add(uint32_t(I), G.X0, G.Y0, W, H);
         }
     }
     doorTargets.seal();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "analysis/doors.h"
+#include "analysis/warnings.h"
 #include "level/level.h"
 #include "mapwriter/format.h"
 
@@ -87,11 +88,9 @@ void MEASURETEXTURES()
             tex.W = 16;
             tex.H = 16;
             const char *why = nulInName ? "the name holds a NUL byte" : IMG_GetError();
-            std::fputs("warning: texture ", stdout);
-            std::fwrite(path.data(), 1, path.size(), stdout);
-            std::fputs(" not loaded: ", stdout);
-            std::fputs(why != nullptr ? why : "", stdout);
-            std::fputc('\n', stdout);
+            const std::string reason = why != nullptr ? why : "";
+            reportAnalysisWarning({AnalysisWarning::Kind::textureNotLoaded, i,
+                                   "texture " + path + " not loaded: " + reason, reason});
         }
         tex.ID = int32_t(i - 1);
         tex.FLAGS = 0;

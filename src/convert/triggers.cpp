@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "convert/tables.h"
 #include "level/fail.h"
@@ -157,14 +158,34 @@ void timedDoor(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
     WRX = ADD32(WRX, CELL);
 }
 
+// The products are compared exactly, before the area is rounded.
+bool ownArea(const Tile &T)
+{
+    const Rect R = target(T);
+    return T.X == T.X0() && T.Y == T.Y0() && double(T.SX()) * 16.0 == double(R.W) &&
+           double(T.SY()) * 16.0 == double(R.H);
+}
+
+// The other tiles whose target rectangle the press of a damage trigger with
+// a separate zone takes in. The tile itself is among those the index and
+// the zero rectangles give exactly when the press takes in its own target
+// rectangle, whether that one is indexed or counted as a zero rectangle.
+size_t pressOverlaps(TriggerPass &P, const Tile &T)
+{
+    const Rect R = target(T);
+    size_t lines = targetIndex(P).count(T.X0(), T.Y0(), 16, 16);
+    if (ISCOLLIDE(T.X0(), T.Y0(), 16, 16, 0, 0, 0, 0))
+        lines += P.zeroTargets;
+    if (ISCOLLIDE(T.X0(), T.Y0(), 16, 16, R.X, R.Y, R.W, R.H))
+        --lines;
+    return lines;
+}
+
 void damageCase(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
 {
     std::FILE *F = P.F;
     const Rect R = target(T);
-    // The products are compared exactly, before the area is rounded.
-    const bool OWNAREA = T.X == T.X0() && T.Y == T.Y0() && double(T.SX()) * 16.0 == double(R.W) &&
-                         double(T.SY()) * 16.0 == double(R.H);
-    if (OWNAREA) {
+    if (ownArea(T)) {
         head(F, {T.X, T.Y, R.W, R.H}, 1, TRIGGER_DAMAGE, ACT);
         DAMAGETRIGGER(F, 666, 0, 0);
         ENDTRIGGER(F);
@@ -176,14 +197,8 @@ void damageCase(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
     DAMAGETRIGGER(F, 999, 0, 0);
     ENDTRIGGER(F);
     // One line per other tile whose target rectangle the press takes in; the
-    // lines are all alike, so only their number matters. The tile itself is
-    // among them exactly when the press takes in its own target rectangle,
-    // whether that one is indexed or counted as a zero rectangle.
-    size_t lines = targetIndex(P).count(T.X0(), T.Y0(), 16, 16);
-    if (ISCOLLIDE(T.X0(), T.Y0(), 16, 16, 0, 0, 0, 0))
-        lines += P.zeroTargets;
-    if (ISCOLLIDE(T.X0(), T.Y0(), 16, 16, R.X, R.Y, R.W, R.H))
-        --lines;
+    // lines are all alike, so only their number matters.
+    const size_t lines = pressOverlaps(P, T);
     for (size_t I = 0; I < lines; ++I)
         // "waring: " is how this message has always been spelled; scripts match it.
         std::printf("waring: trigger damage may activate triggers at %dx%d\n", int(T.X0()),
@@ -196,7 +211,9 @@ void convertTrigger(TriggerPass &P, const Tile &T)
     const Rect AREA = {T.X, T.Y, UNITSTOPIXELS(T.SX()), UNITSTOPIXELS(T.SY())};
     const int32_t ACT = ZARN2VOKK_ACT[T.T];
     const int32_t S = T.S;
-    if (S == ZARN_EXIT) {
+    if (!ISKNOWNTRIGGER(S)) {
+        std::printf("warning: unknown ZARN trigger %d\n", int(S));
+    } else if (S == ZARN_EXIT) {
         head(F, AREA, 1, TRIGGER_EXIT, ACT);
         EXITTRIGGER(F, "");
         ENDTRIGGER(F);
@@ -213,14 +230,29 @@ void convertTrigger(TriggerPass &P, const Tile &T)
         const bool DELAYED = ISDELAYEDEXTENDER(S);
         head(F, AREA, 1, DELAYED ? TRIGGER_PRESS : ZARN2VOKK_TRIG[S], ACT);
         pressData(F, target(T), SECTOTICK(DELAYED ? S - 500 : 0), S == ZARN_RANDOM);
-    } else if (S == ZARN_DAMAGE) {
-        damageCase(P, T, AREA, ACT);
     } else {
-        std::printf("warning: unknown ZARN trigger %d\n", int(S));
+        damageCase(P, T, AREA, ACT);
     }
 }
 
 } // namespace
+
+bool ISKNOWNTRIGGER(int32_t S)
+{
+    return (S >= ZARN_CLOSEDOOR && S <= ZARN_EXIT) || ISTIMEDDOOR(S) || ISDELAYEDEXTENDER(S);
+}
+
+std::vector<size_t> DAMAGEPRESSWARNINGS()
+{
+    std::vector<size_t> lines(TILES.size(), 0);
+    TriggerPass P{nullptr, {}, {}, false, 0, {}};
+    for (size_t I = 0; I < TILES.size(); ++I) {
+        const Tile &T = TILES[I];
+        if (ISTRIGGERKIND(T.T) && T.S == ZARN_DAMAGE && !ownArea(T))
+            lines[I] = pressOverlaps(P, T);
+    }
+    return lines;
+}
 
 void WRITETRIGGERS(std::FILE *F)
 {

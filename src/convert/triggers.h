@@ -1,8 +1,10 @@
 // Conversion of the ZARN triggers into VOKK trigger records, with the
 // auxiliary switch cells and timer columns that timed doors need.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // Left X of the next free timer column; WRITETRIGGERS starts it at 0.
 extern int32_t WRX;
@@ -13,3 +15,12 @@ void WRITETRIGGERS(std::FILE *F);
 // A size in units of 16 pixels as whole pixels: rounded half to even, and
 // held to the int32 range.
 int32_t UNITSTOPIXELS(float V);
+
+// What the trigger conversion warns about, asked without writing a map (for
+// checking tools). The subtypes it converts: any other one is reported as an
+// unknown trigger and left out of the map.
+bool ISKNOWNTRIGGER(int32_t S);
+// For every tile, how many "waring: trigger damage may activate triggers at"
+// lines the conversion prints for it (0 but for damage triggers with a
+// separate zone). Needs the analysed level.
+std::vector<size_t> DAMAGEPRESSWARNINGS();

@@ -26,10 +26,18 @@ bool RDMISSING = false;  // the last line read lay past the end of the file
 std::string RDTEXT;      // the last line, when it had to be gathered across chunks
 std::string_view RDVIEW; // the last line read: into RDBUF, or RDTEXT
 int64_t RDTILE = -1;     // index of the tile being read, -1 outside the tile records
+int64_t RDBASE = 0;      // file offset of RDBUF[0]
 
 constexpr unsigned char CTRLZ = 26;
 
 [[noreturn]] void SYSFAIL(int E) { stopRun(RDPATH + ": " + std::strerror(E)); }
+
+// The byte 26 at RDPOS, on line LINE, ends the file.
+void NOTECTRLZ(int64_t LINE)
+{
+    readReport.ctrlZOffset = RDBASE + int64_t(RDPOS);
+    readReport.ctrlZLine = LINE;
+}
 
 // Makes sure a byte is buffered, unless the file is exhausted.
 bool FILL()
@@ -44,6 +52,7 @@ bool FILL()
             continue;
         if (N < 0)
             SYSFAIL(errno);
+        RDBASE += int64_t(RDLEN);
         RDPOS = 0;
         RDLEN = size_t(N);
         if (N == 0)
@@ -57,6 +66,7 @@ bool ATEND()
     if (!FILL())
         return true;
     if (RDBUF[RDPOS] == CTRLZ) {
+        NOTECTRLZ(RDLINE + 1);
         RDEOF = true;
         RDLEN = RDPOS;
         return true;
@@ -73,8 +83,8 @@ void READLINE()
 {
     RDTEXT.clear();
     RDVIEW = {};
-    ++RDLINE;
     RDMISSING = ATEND();
+    ++RDLINE;
     if (RDMISSING)
         return;
     {
@@ -89,6 +99,7 @@ void READLINE()
             RDVIEW = std::string_view(reinterpret_cast<const char *>(B), I);
             RDPOS += I;
             if (B[I] == CTRLZ) { // nothing from here on is read
+                NOTECTRLZ(RDLINE);
                 RDEOF = true;
                 RDLEN = RDPOS;
                 return;
@@ -113,6 +124,7 @@ void READLINE()
             continue;
         const unsigned char C = B[I];
         if (C == CTRLZ) {
+            NOTECTRLZ(RDLINE);
             RDEOF = true;
             RDLEN = RDPOS;
             break;
@@ -154,10 +166,16 @@ std::string SHOWN()
     return S;
 }
 
+[[noreturn]] void FAILAT(int64_t LINE, const std::string &TEXT)
+{
+    readReport.failLine = LINE;
+    readReport.failText = TEXT;
+    stopRun(RDPATH + ":" + std::to_string(LINE) + ": " + TEXT);
+}
+
 [[noreturn]] void LINEFAIL(const std::string &MSG)
 {
-    stopRun(RDPATH + ":" + std::to_string(RDLINE) + ": " +
-         (RDTILE >= 0 ? "tile " + std::to_string(RDTILE) + ": " : std::string()) + MSG);
+    FAILAT(RDLINE, (RDTILE >= 0 ? "tile " + std::to_string(RDTILE) + ": " : std::string()) + MSG);
 }
 
 bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
@@ -322,6 +340,64 @@ bool QUICKINT(int32_t &I)
     return true;
 }
 
+[[noreturn]] void INTFAIL(int R, const char *WHAT)
+{
+    // A well-formed number that does not fit gets the range in the message.
+    if (R == 2)
+        LINEFAIL(std::string("expected an integer from -2147483648 to 2147483647 for ") + WHAT +
+                 ", found " + SHOWN());
+    LINEFAIL(std::string("expected an integer for ") + WHAT + ", found " + SHOWN());
+}
+
+bool ISBLANKLINE(std::string_view L)
+{
+    for (const char C : L)
+        if (C != ' ' && C != '\t')
+            return false;
+    return true;
+}
+
+// The kind line, first of a record. Whatever follows the last complete
+// record starts one, so a blank line here is most often one left at the end
+// of the file: that is said in so many words.
+void READKIND(int32_t &K)
+{
+    if (QUICKINT(K))
+        return;
+    READLINE();
+    const int R = SCANINT(RDVIEW, K);
+    if (R == 0)
+        return;
+    const int64_t LINE = RDLINE;
+    const std::string SHOWNLINE = SHOWN();
+    int64_t LINES = 1;
+    bool BLANK = ISBLANKLINE(RDVIEW);
+    while (!ATEND()) {
+        READLINE();
+        ++LINES;
+        BLANK = BLANK && ISBLANKLINE(RDVIEW);
+    }
+    RDLINE = LINE;
+    readReport.restLines = LINES;
+    readReport.restBlank = BLANK;
+    if (BLANK) {
+        const int64_t LAST = RDTILE - 1;
+        const std::string AFTER =
+            LAST >= 0 ? "the last complete tile record (tile " + std::to_string(LAST) + ", line " +
+                            std::to_string(TILELINE[size_t(LAST)]) + ")"
+                      : "the texture list, where the tile records start";
+        LINEFAIL("expected an integer for the kind, found " +
+                 (LINES == 1 ? std::string("a blank line after ")
+                             : std::to_string(LINES) + " blank lines after ") +
+                 AFTER + (LINES == 1 ? ": remove it" : ": remove them"));
+    }
+    // The line must be shown as it was, not as the last one read.
+    if (R == 2)
+        LINEFAIL("expected an integer from -2147483648 to 2147483647 for the kind, found " +
+                 SHOWNLINE);
+    LINEFAIL("expected an integer for the kind, found " + SHOWNLINE);
+}
+
 } // namespace
 
 void READINT(int32_t &I, const char *WHAT)
@@ -330,13 +406,8 @@ void READINT(int32_t &I, const char *WHAT)
         return;
     READLINE();
     const int R = SCANINT(RDVIEW, I);
-    if (R == 0)
-        return;
-    // A well-formed number that does not fit gets the range in the message.
-    if (R == 2)
-        LINEFAIL(std::string("expected an integer from -2147483648 to 2147483647 for ") + WHAT +
-                 ", found " + SHOWN());
-    LINEFAIL(std::string("expected an integer for ") + WHAT + ", found " + SHOWN());
+    if (R != 0)
+        INTFAIL(R, WHAT);
 }
 
 void READFLOAT(float &I, const char *WHAT)
@@ -353,9 +424,14 @@ void READFLOAT(float &I, const char *WHAT)
     }
 }
 
+ReadReport readReport;
+int64_t textureCountOverride = -1;
+
 void READMAP(const std::string &FNAME)
 {
+    readReport = ReadReport{};
     RDPATH = FNAME;
+    RDBASE = 0;
     RDPOS = RDLEN = 0;
     RDEOF = false;
     RDLINE = 0;
@@ -394,6 +470,8 @@ void READMAP(const std::string &FNAME)
         SKY = RDVIEW;
         int32_t N = 0;
         READINT(N, "the texture count");
+        if (textureCountOverride >= 0 && textureCountOverride <= INT32_MAX)
+            N = int32_t(textureCountOverride);
         if (N < 0)
             LINEFAIL("the texture count must not be negative, found " + std::to_string(N));
         if (N > MAXTEXTURECOUNT)
@@ -404,13 +482,15 @@ void READMAP(const std::string &FNAME)
         for (int32_t I = 1; I < N; ++I) {
             READLINE();
             TEXTURES[size_t(I)].NAME = RDVIEW;
+            if (RDMISSING)
+                ++readReport.namesMissing;
         }
         RESERVETILES(ST);
         while (!ATEND()) {
             RDTILE = int64_t(TILES.size());
             TILELINE.push_back(RDLINE + 1);
             Tile &T = TILES.emplace_back();
-            READINT(T.T, "the kind");
+            READKIND(T.T);
             READINT(T.S, ISWALLKIND(T.T)      ? "the texture index"
                          : ISTRIGGERKIND(T.T) ? "the subtype"
                                               : "S");
@@ -431,6 +511,7 @@ void READMAP(const std::string &FNAME)
             }
         }
         RDTILE = -1;
+        readReport.lines = RDLINE;
     } catch (...) {
         ::close(RDFD);
         RDFD = -1;

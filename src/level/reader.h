@@ -21,3 +21,24 @@ constexpr int32_t MAXTEXTURECOUNT = 65537;
 // 2 for a value beyond the float32 range.
 bool PARSEINTLINE(std::string_view L, int32_t &V);
 int PARSEREALLINE(std::string_view L, float &V);
+
+// What READMAP saw of the file beyond the level model, for checking tools
+// (zarncheck). Reset by every READMAP.
+struct ReadReport {
+    int64_t namesMissing = 0;    // texture names that the file ended before
+    int64_t ctrlZOffset = -1;    // offset of the byte 26 that ended the file; -1: none met
+    int64_t ctrlZLine = 0;       // the line it stands on
+    int64_t lines = 0;           // lines read, once the file is read whole
+    int64_t failLine = 0;        // line of the failure; 0: read whole, or failed to read
+    std::string failText;        // the failure's message without "FILE:LINE: "
+    // When the failure is on the kind line of a record (so that what is left
+    // may not be a record at all): the lines from there to the end of the
+    // file, and whether each of them is blank (spaces and tabs at most).
+    int64_t restLines = 0;
+    bool restBlank = false;
+};
+extern ReadReport readReport;
+
+// When not negative, READMAP reads the texture list as if the file's count
+// were this one (a checking tool's "would the tiles line up" trial).
+extern int64_t textureCountOverride;

@@ -1,35 +1,64 @@
 #include "level/rectindex.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "level/fail.h"
 #include "level/level.h"
 
 namespace {
 
-constexpr uint32_t LeafSize = 8;
+constexpr uint32_t leafSize = 8;
+// A grid is worth its setup from this many rectangles on.
+constexpr size_t minGridded = 64;
+// A gridded rectangle spans at most this many cells across and down; a
+// query that covers more cells than maxQueryCells goes through the tree.
+constexpr int64_t maxEntrySpan = 4;
+constexpr int64_t maxQueryCells = 64;
+// A cell that lists more rectangles than this means they crowd together
+// (or one stands far from the rest): the tree then serves them better.
+constexpr uint32_t maxCellLoad = 64;
 
-// The number of nodes build() makes for N entries, so that the node array
-// is allocated once.
+// The number of nodes Tree::build makes for N entries, so that the node
+// array is allocated once.
 size_t nodeCount(size_t N)
 {
-    if (N <= LeafSize)
+    if (N <= leafSize)
         return 1;
     return 1 + nodeCount(N / 2) + nodeCount(N - N / 2);
 }
 
+template <class E> bool isPlain(const E &R) { return R.X <= R.XX && R.Y <= R.YY; }
+
+// ISCOLLIDE on first and last columns and rows.
+template <class E> bool collide(const E &A, const E &B)
+{
+    return A.XX >= B.X && A.X <= B.XX && A.YY >= B.Y && A.Y <= B.YY;
+}
+
+int64_t extentOf(int32_t First, int32_t Last) { return int64_t(Last) - First + 1; }
+
 } // namespace
 
-void RectIndex::reserve(size_t N) { entries.reserve(N); }
+void RectIndex::reserve(size_t N) { rest.entries.reserve(N); }
 
-void RectIndex::add(uint32_t id, int32_t X, int32_t Y, int32_t W, int32_t H)
+void RectIndex::add(uint32_t ID, int32_t X, int32_t Y, int32_t W, int32_t H)
 {
-    entries.push_back({X, SUB32(ADD32(X, W), 1), Y, SUB32(ADD32(Y, H), 1), id});
+    rest.entries.push_back({X, SUB32(ADD32(X, W), 1), Y, SUB32(ADD32(Y, H), 1), ID});
+}
+
+void RectIndex::Tree::build()
+{
+    nodes.clear();
+    if (entries.empty())
+        return;
+    nodes.reserve(nodeCount(entries.size()));
+    build(0, uint32_t(entries.size()));
 }
 
 // Builds the node for entries[begin..end) and its subtree; splits at the
 // median of the coordinate that spreads widest, so the tree stays balanced.
-void RectIndex::build(uint32_t begin, uint32_t end)
+void RectIndex::Tree::build(uint32_t begin, uint32_t end)
 {
     const size_t N = nodes.size();
     nodes.push_back({});
@@ -52,7 +81,7 @@ void RectIndex::build(uint32_t begin, uint32_t end)
     }
     std::copy(lo, lo + 4, B.lo);
     std::copy(hi, hi + 4, B.hi);
-    if (end - begin > LeafSize) {
+    if (end - begin > leafSize) {
         int widest = 0;
         for (int D = 1; D < 4; ++D)
             if (int64_t(hi[D]) - lo[D] > int64_t(hi[widest]) - lo[widest])
@@ -81,26 +110,16 @@ void RectIndex::build(uint32_t begin, uint32_t end)
     nodes[N] = B;
 }
 
-void RectIndex::seal()
-{
-    Z2V_CHECK(entries.size() < UINT32_MAX, "too many rectangles to index");
-    nodes.clear();
-    if (entries.empty())
-        return;
-    nodes.reserve(nodeCount(entries.size()));
-    build(0, uint32_t(entries.size()));
-}
-
-// Calls Take(first, last) for runs of entries that collide with the query
-// until it returns true.
+// Calls take(first, last) for runs of entries that collide with the query
+// (X..XX, Y..YY); returns true as soon as take does.
 template <class Take>
-void RectIndex::walk(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V, Take &&take) const
+bool RectIndex::Tree::walk(int32_t X, int32_t XX, int32_t Y, int32_t YY, Visits *V,
+                           Take &&take) const
 {
     if (nodes.empty())
-        return;
+        return false;
     // ISCOLLIDE as four comparisons with the entry's coordinates; no entry
     // of a node can pass when its bounds fail one of them.
-    const int32_t XX = SUB32(ADD32(X, W), 1), YY = SUB32(ADD32(Y, H), 1);
     uint32_t stack[64];  // the tree is balanced: its depth stays below 33
     int top = 0;
     stack[top++] = 0;
@@ -112,7 +131,7 @@ void RectIndex::walk(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V, Take
             continue;
         if (B.hi[0] <= XX && B.lo[1] >= X && B.hi[2] <= YY && B.lo[3] >= Y) {
             if (take(entries.data() + B.begin, entries.data() + B.end))
-                return;
+                return true;
             continue;
         }
         if (B.right == 0) {
@@ -121,13 +140,182 @@ void RectIndex::walk(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V, Take
             for (uint32_t K = B.begin; K < B.end; ++K) {
                 const Entry &E = entries[K];
                 if (E.X <= XX && E.XX >= X && E.Y <= YY && E.YY >= Y && take(&E, &E + 1))
-                    return;
+                    return true;
             }
             continue;
         }
         stack[top++] = B.right;
         stack[top++] = uint32_t(&B - nodes.data()) + 1;
     }
+    return false;
+}
+
+// The cells that a plain entry covers, clipped to the grid; false when it
+// covers none.
+bool RectIndex::cellRange(const Entry &E, int64_t &C0, int64_t &C1, int64_t &R0,
+                          int64_t &R1) const
+{
+    if (columns == 0)
+        return false;
+    C0 = std::max<int64_t>(0, (int64_t(E.X) - originX) >> shift);
+    C1 = std::min<int64_t>(columns - 1, (int64_t(E.XX) - originX) >> shift);
+    R0 = std::max<int64_t>(0, (int64_t(E.Y) - originY) >> shift);
+    R1 = std::min<int64_t>(rows - 1, (int64_t(E.YY) - originY) >> shift);
+    return C0 <= C1 && R0 <= R1;
+}
+
+int64_t RectIndex::cellCount(const Entry &E) const
+{
+    int64_t C0, C1, R0, R1;
+    return cellRange(E, C0, C1, R0, R1) ? (C1 - C0 + 1) * (R1 - R0 + 1) : 0;
+}
+
+// Moves the small plain entries of ALL into the grid and leaves the others
+// in ALL; returns false, and moves nothing, when a grid would not help.
+bool RectIndex::placeGrid(std::vector<Entry> &all)
+{
+    // Cells about as large as the plain rectangles are on average.
+    size_t plain = 0;
+    int64_t sum = 0;
+    for (const Entry &E : all)
+        if (isPlain(E)) {
+            ++plain;
+            sum += std::min<int64_t>(std::max(extentOf(E.X, E.XX), extentOf(E.Y, E.YY)), 1 << 20);
+        }
+    if (plain < minGridded)
+        return false;
+    int S = 4;
+    while (S < 20 && (int64_t(1) << S) < sum / int64_t(plain))
+        ++S;
+    // Which rectangles go into the grid is settled here, before the cells
+    // grow: the grid must span every one of them.
+    const int64_t most = (maxEntrySpan - 1) << S;
+    auto fits = [most](const Entry &E) {
+        return isPlain(E) && extentOf(E.X, E.XX) <= most && extentOf(E.Y, E.YY) <= most;
+    };
+    // The grid spans the rectangles that fit; the cells grow until there
+    // are no more than a few per rectangle.
+    int64_t loX = INT64_MAX, hiX = INT64_MIN, loY = INT64_MAX, hiY = INT64_MIN;
+    size_t n = 0;
+    for (const Entry &E : all)
+        if (fits(E)) {
+            ++n;
+            loX = std::min<int64_t>(loX, E.X);
+            hiX = std::max<int64_t>(hiX, E.XX);
+            loY = std::min<int64_t>(loY, E.Y);
+            hiY = std::max<int64_t>(hiY, E.YY);
+        }
+    if (n < minGridded)
+        return false;
+    const int64_t maxCells = 4 * int64_t(n) + 4096;
+    while (S < 33 && (((hiX - loX) >> S) + 1) > maxCells / (((hiY - loY) >> S) + 1))
+        ++S;
+    shift = S;
+    originX = loX;
+    originY = loY;
+    columns = ((hiX - loX) >> S) + 1;
+    rows = ((hiY - loY) >> S) + 1;
+
+    // Count, check the load, then list each rectangle in its cells.
+    std::vector<uint32_t> start(size_t(columns * rows) + 1, 0);
+    size_t items = 0;
+    for (const Entry &E : all)
+        if (fits(E)) {
+            int64_t C0, C1, R0, R1;
+            cellRange(E, C0, C1, R0, R1);
+            for (int64_t R = R0; R <= R1; ++R)
+                for (int64_t C = C0; C <= C1; ++C) {
+                    if (++start[size_t(R * columns + C) + 1] > maxCellLoad) {
+                        columns = rows = 0;
+                        return false;
+                    }
+                    ++items;
+                }
+        }
+    for (size_t C = 1; C < start.size(); ++C)
+        start[C] += start[C - 1];
+    cellStart = start;
+    cellItems.resize(items);
+    gridEntries.reserve(n);
+    std::vector<Entry> others;
+    others.reserve(all.size() - n);
+    for (const Entry &E : all) {
+        if (!fits(E)) {
+            others.push_back(E);
+            continue;
+        }
+        const uint32_t K = uint32_t(gridEntries.size());
+        gridEntries.push_back(E);
+        int64_t C0, C1, R0, R1;
+        cellRange(E, C0, C1, R0, R1);
+        for (int64_t R = R0; R <= R1; ++R)
+            for (int64_t C = C0; C <= C1; ++C)
+                cellItems[start[size_t(R * columns + C)]++] = K;
+    }
+    all.swap(others);
+    return true;
+}
+
+void RectIndex::seal()
+{
+    std::vector<Entry> all;
+    all.swap(rest.entries);
+    rest = {};
+    gridEntries.clear();
+    cellStart.clear();
+    cellItems.clear();
+    columns = rows = 0;
+    gridTree = {};
+    haveGridTree = false;
+    count_ = all.size();
+    Z2V_CHECK(all.size() < UINT32_MAX, "too many rectangles to index");
+    placeGrid(all);
+    rest.entries.swap(all);
+    rest.build();
+}
+
+// Calls take(first, last) for runs of entries that collide with the query
+// until it returns true; each entry at most once.
+template <class Take>
+void RectIndex::walk(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V, Take &&take) const
+{
+    const Entry Q = {X, SUB32(ADD32(X, W), 1), Y, SUB32(ADD32(Y, H), 1), 0};
+    if (!gridEntries.empty()) {
+        if (isPlain(Q) && cellCount(Q) <= maxQueryCells) {
+            int64_t C0, C1, R0, R1;
+            if (cellRange(Q, C0, C1, R0, R1))
+                for (int64_t R = R0; R <= R1; ++R)
+                    for (int64_t C = C0; C <= C1; ++C) {
+                        const size_t CELL = size_t(R * columns + C);
+                        if (V != nullptr) {
+                            ++V->nodes;
+                            V->entries += cellStart[CELL + 1] - cellStart[CELL];
+                        }
+                        for (uint32_t I = cellStart[CELL]; I < cellStart[CELL + 1]; ++I) {
+                            const Entry &E = gridEntries[cellItems[I]];
+                            if (!collide(E, Q))
+                                continue;
+                            // Both are plain, so they share the pixel at the
+                            // larger of their first columns and rows: the
+                            // entry is taken in that pixel's cell alone.
+                            if (((std::max(int64_t(E.X), int64_t(Q.X)) - originX) >> shift) != C ||
+                                ((std::max(int64_t(E.Y), int64_t(Q.Y)) - originY) >> shift) != R)
+                                continue;
+                            if (take(&E, &E + 1))
+                                return;
+                        }
+                    }
+        } else {
+            if (!haveGridTree) {
+                gridTree.entries = gridEntries;
+                gridTree.build();
+                haveGridTree = true;
+            }
+            if (gridTree.walk(Q.X, Q.XX, Q.Y, Q.YY, V, take))
+                return;
+        }
+    }
+    rest.walk(Q.X, Q.XX, Q.Y, Q.YY, V, take);
 }
 
 void RectIndex::query(int32_t X, int32_t Y, int32_t W, int32_t H, std::vector<uint32_t> &out,

@@ -9,9 +9,9 @@
 
 class RectIndex {
 public:
-    // What one lookup cost: the nodes whose bounds it tested and the entries
-    // it tested one by one (entries of a node that lies wholly inside the
-    // query are taken without a test and not counted).
+    // What one lookup cost: the grid cells and tree nodes it looked at, and
+    // the entries it tested one by one (entries of a tree node that lies
+    // wholly inside the query are taken without a test and not counted).
     struct Visits {
         size_t nodes = 0;
         size_t entries = 0;
@@ -19,10 +19,10 @@ public:
 
     // Room for N rectangles, so that adding them does not reallocate.
     void reserve(size_t N);
-    // Adds rectangle number id; call seal() once after the last one.
-    void add(uint32_t id, int32_t X, int32_t Y, int32_t W, int32_t H);
+    // Adds rectangle number ID; call seal() once after the last one.
+    void add(uint32_t ID, int32_t X, int32_t Y, int32_t W, int32_t H);
     void seal();
-    size_t size() const { return entries.size(); }
+    size_t size() const { return count_; }
 
     // Numbers, in ascending order, of the rectangles B for which
     // ISCOLLIDE(X, Y, W, H, B) holds.
@@ -31,6 +31,9 @@ public:
     // How many of them there are; whether there is one.
     size_t count(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V = nullptr) const;
     bool any(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V = nullptr) const;
+
+    // Whether seal() put rectangles into the grid (for the tests).
+    bool gridded() const { return !gridEntries.empty(); }
 
 private:
     struct Entry {
@@ -45,10 +48,35 @@ private:
         uint32_t begin, end;   // its entries, entries[begin..end)
         uint32_t right;        // its second child (the first follows it); 0 for a leaf
     };
-    std::vector<Entry> entries;  // in tree order once sealed
-    std::vector<Node> nodes;     // the root first; empty until sealed
+    struct Tree {
+        std::vector<Entry> entries;  // in tree order once built
+        std::vector<Node> nodes;     // the root first; empty when there are no entries
+        void build();
+        void build(uint32_t begin, uint32_t end);
+        template <class Take>
+        bool walk(int32_t X, int32_t XX, int32_t Y, int32_t YY, Visits *V, Take &&take) const;
+    };
 
-    void build(uint32_t begin, uint32_t end);
+    // Most rectangles are small and alike (walls of a few textures, door
+    // rectangles of a few walls): those sit in a grid of square cells, each
+    // cell listing the rectangles that share a pixel with it, and a small
+    // query tests only the rectangles of the cells it covers. The rest (odd
+    // rectangles whose last column or row lies before their first, or very
+    // large ones) sit in a tree, and so do the gridded ones for an odd or
+    // very large query, built when the first such query comes.
+    std::vector<Entry> gridEntries;
+    std::vector<uint32_t> cellStart;  // cell C lists cellItems[cellStart[C]..cellStart[C + 1])
+    std::vector<uint32_t> cellItems;  // positions in gridEntries
+    int shift = 0;                    // cells are 2^shift pixels square
+    int64_t originX = 0, originY = 0, columns = 0, rows = 0;
+    Tree rest;
+    mutable Tree gridTree;
+    mutable bool haveGridTree = false;
+    size_t count_ = 0;
+
+    bool cellRange(const Entry &E, int64_t &C0, int64_t &C1, int64_t &R0, int64_t &R1) const;
+    int64_t cellCount(const Entry &E) const;
+    bool placeGrid(std::vector<Entry> &all);
     template <class Take>
     void walk(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V, Take &&take) const;
 };

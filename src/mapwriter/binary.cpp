@@ -13,6 +13,8 @@
 int32_t WRCOUNT = 0;
 int32_t WRFIXUP = 0;
 std::string WRPATH = "MAP01";
+uint8_t WRPENDING[WRBUFFERSIZE];
+size_t WRPENDINGLEN = 0;
 
 namespace {
 
@@ -48,9 +50,9 @@ void SEEK(std::FILE *F, int32_t P)
 // large pieces: a map is millions of small fields, and one stream call per
 // field cost more than everything else the writer does. Bytes outside a block
 // (the signature, a block's type and reserved field) go to the stream at once.
-constexpr size_t BUFFERSIZE = size_t(1) << 16;
-uint8_t PENDING[BUFFERSIZE];
-size_t PENDINGLEN = 0;  // bytes of the open block not yet handed to the stream
+constexpr size_t BUFFERSIZE = WRBUFFERSIZE;
+uint8_t *const PENDING = WRPENDING;
+size_t &PENDINGLEN = WRPENDINGLEN;
 
 void PUT(std::FILE *F, const uint8_t *X, size_t N)
 {
@@ -68,7 +70,7 @@ void FLUSHPENDING(std::FILE *F)
 
 } // namespace
 
-void WRITEBYTES(std::FILE *F, const uint8_t *X, int32_t N)
+void writeBytesChecked(std::FILE *F, const uint8_t *X, int32_t N)
 {
     Z2V_CHECK(F != nullptr, "no output stream");
     Z2V_CHECK(N >= 0, "negative byte count");

@@ -4,6 +4,8 @@
 // the size field. Every write, seek and position query is checked; the first
 // failure stops the run with "FILE: reason", FILE being WRPATH.
 #pragma once
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,7 +14,27 @@ extern int32_t WRCOUNT;  // bytes written since the open block's header was comp
 extern int32_t WRFIXUP;  // file position of the open block's size field; 0 while none is open
 extern std::string WRPATH;  // the map's name as the user gave it, for messages
 
-void WRITEBYTES(std::FILE *F, const uint8_t *X, int32_t N);
+// The open block's bytes not yet handed to the stream.
+inline constexpr size_t WRBUFFERSIZE = size_t(1) << 16;
+extern uint8_t WRPENDING[WRBUFFERSIZE];
+extern size_t WRPENDINGLEN;
+
+// WRITEBYTES with every check and every case; WRITEBYTES itself only takes
+// the common one, a short field inside an open block, without a call.
+void writeBytesChecked(std::FILE *F, const uint8_t *X, int32_t N);
+
+inline void WRITEBYTES(std::FILE *F, const uint8_t *X, int32_t N)
+{
+    if (F != nullptr && WRFIXUP != 0 && N >= 0 && N <= 8 && WRPENDINGLEN + 8 <= WRBUFFERSIZE &&
+        WRCOUNT <= INT32_MAX - 8) {
+        for (int32_t K = 0; K < N; ++K)
+            WRPENDING[WRPENDINGLEN + size_t(K)] = X[K];
+        WRPENDINGLEN += size_t(N);
+        WRCOUNT += N;
+        return;
+    }
+    writeBytesChecked(F, X, N);
+}
 void WRITECHARS(std::FILE *F, const char *X, int32_t N);
 void WRITEANSISTRING(std::FILE *F, const std::string &S, int32_t MAXLEN);
 void WRITEINT(std::FILE *F, int32_t X);

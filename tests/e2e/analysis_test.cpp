@@ -82,10 +82,10 @@ TEST(AnalysisE2E, WarningsInListOrder)
                     LOADERROR(C.DIR, P) + "\n";
     EXPECTED += "warning: texture img/folder.png not loaded: not a regular file\n";
     EXPECTED += "warning: tile 1 (line 18): texture index 9 names no texture of the level, "
-                "drawn with the built-in 16x16 texture\n"
+                "so its panel is hidden (the built-in 16x16 entry 0)\n"
                 "warning: tile 2 (line 22): unknown kind 60, left out of the map\n"
                 "warning: tile 5 (line 40): texture index -3 names no texture of the level, "
-                "drawn with the built-in 16x16 texture\n";
+                "so its panel is hidden (the built-in 16x16 entry 0)\n";
     ASSERT_EQ(R.OUT.substr(0, EXPECTED.size()), EXPECTED);
 
     // What follows are the conversion's progress lines only.

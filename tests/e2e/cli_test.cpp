@@ -164,7 +164,9 @@ TEST(Cli, DamagedLevelStopsFirst)
         std::string ERR; // after "zarn2vokk: PATH:"
     };
     const Case CASES[] = {
-        {LEVEL + "\n", "46: tile 6: expected an integer for the kind, found an empty line\n"},
+        {LEVEL + "\n", "46: tile 6: expected an integer for the kind, found a blank line after the last "
+                       "complete tile record (tile 5, line 40): "
+                       "remove it\n"},
         {LEVEL.substr(0, LEVEL.size() - 3) + "3O\n",
          "45: tile 5: expected a real number for SY, found \"3O\"\n"},
         {LEVEL.substr(0, LEVEL.size() - 3),

@@ -34,11 +34,13 @@ std::string levelPath;
     std::abort();
 }
 
-void expect(bool ok, const std::string &what)
-{
-    if (!ok)
-        finding(what);
-}
+// The message is built only when the check fails: most of the time goes to
+// the checks, under the sanitizers.
+#define EXPECT_OR_REPORT(OK, WHAT)                                                                 \
+    do {                                                                                           \
+        if (!(OK))                                                                                 \
+            finding(WHAT);                                                                         \
+    } while (0)
 
 // ---- The plain reader ------------------------------------------------------
 
@@ -49,20 +51,18 @@ std::vector<std::string> splitLines(std::string_view file)
     if (stop != std::string_view::npos)
         file = file.substr(0, stop);
     std::vector<std::string> lines;
-    std::string cur;
-    for (size_t i = 0; i < file.size(); ++i) {
-        const char c = file[i];
-        if (c == '\n' || c == '\r') {
-            lines.push_back(cur);
-            cur.clear();
-            if (c == '\r' && i + 1 < file.size() && file[i + 1] == '\n')
-                ++i;
-        } else {
-            cur += c;
+    size_t at = 0;
+    while (at < file.size()) {
+        const size_t end = file.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(file.substr(at));
+            break;
         }
+        lines.emplace_back(file.substr(at, end - at));
+        at = end + 1;
+        if (file[end] == '\r' && at < file.size() && file[at] == '\n')
+            ++at;
     }
-    if (!cur.empty())
-        lines.push_back(cur);
     return lines;
 }
 
@@ -241,10 +241,10 @@ void resetLevel()
 void writeFile(const std::string &path, const std::string &data)
 {
     std::FILE *f = std::fopen(path.c_str(), "wb");
-    expect(f != nullptr, "cannot create " + path);
-    expect(data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size(),
+    EXPECT_OR_REPORT(f != nullptr, "cannot create " + path);
+    EXPECT_OR_REPORT(data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size(),
            "cannot write " + path);
-    expect(std::fclose(f) == 0, "cannot write " + path);
+    EXPECT_OR_REPORT(std::fclose(f) == 0, "cannot write " + path);
 }
 
 // The level file for an input. An input whose first byte is 0xFF gets a
@@ -277,7 +277,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         base = "/tmp";
     std::string t = std::string(base) + "/z2vfuzzreader.XXXXXX";
     const int fd = ::mkstemp(t.data());
-    expect(fd >= 0, "cannot make a file in " + std::string(base));
+    EXPECT_OR_REPORT(fd >= 0, "cannot make a file in " + std::string(base));
     ::close(fd);
     levelPath = t;
     std::atexit(cleanup);
@@ -299,27 +299,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     if (want.rejected) {
-        expect(error.has_value(), "accepted a level the plain reader rejects at line " +
+        EXPECT_OR_REPORT(error.has_value(), "accepted a level the plain reader rejects at line " +
                                       std::to_string(want.failLine) + " (" + want.failWhat + ")");
         const std::string head = levelPath + ":" + std::to_string(want.failLine) + ": " +
                                  (want.failTile >= 0 ? "tile " + std::to_string(want.failTile) + ": "
                                                      : std::string());
-        expect(error->rfind(head, 0) == 0, "rejection \"" + *error + "\" does not start \"" + head + "\"");
-        expect(error->find(want.failWhat, head.size()) != std::string::npos,
+        EXPECT_OR_REPORT(error->rfind(head, 0) == 0, "rejection \"" + *error + "\" does not start \"" + head + "\"");
+        EXPECT_OR_REPORT(error->find(want.failWhat, head.size()) != std::string::npos,
                "rejection \"" + *error + "\" does not name " + want.failWhat);
         return 0;
     }
-    expect(!error.has_value(), "rejected a level the plain reader accepts: " + error.value_or(""));
-    expect(NAME == want.name && DESC == want.desc && MUSIC == want.music && SKY == want.sky,
+    EXPECT_OR_REPORT(!error.has_value(), "rejected a level the plain reader accepts: " + error.value_or(""));
+    EXPECT_OR_REPORT(NAME == want.name && DESC == want.desc && MUSIC == want.music && SKY == want.sky,
            "a header text differs");
-    expect(WIDTH == want.width && HEIGHT == want.height, "the level size differs");
-    expect(TEXTURES.size() == want.textures.size(), "the texture count differs");
+    EXPECT_OR_REPORT(WIDTH == want.width && HEIGHT == want.height, "the level size differs");
+    EXPECT_OR_REPORT(TEXTURES.size() == want.textures.size(), "the texture count differs");
     for (size_t i = 0; i < TEXTURES.size(); ++i)
-        expect(TEXTURES[i].NAME == want.textures[i], "texture " + std::to_string(i) + " differs");
-    expect(TILES.size() == want.tiles.size(), "the tile count differs: " + std::to_string(TILES.size()) +
+        EXPECT_OR_REPORT(TEXTURES[i].NAME == want.textures[i], "texture " + std::to_string(i) + " differs");
+    EXPECT_OR_REPORT(TILES.size() == want.tiles.size(), "the tile count differs: " + std::to_string(TILES.size()) +
                                                   " against " + std::to_string(want.tiles.size()));
-    expect(TILELINE == want.tileLine, "the tiles' line numbers differ");
+    EXPECT_OR_REPORT(TILELINE == want.tileLine, "the tiles' line numbers differ");
     for (size_t i = 0; i < TILES.size(); ++i)
-        expect(sameTile(TILES[i], want.tiles[i], want.fields[i]), "tile " + std::to_string(i) + " differs");
+        EXPECT_OR_REPORT(sameTile(TILES[i], want.tiles[i], want.fields[i]), "tile " + std::to_string(i) + " differs");
     return 0;
 }

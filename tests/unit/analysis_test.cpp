@@ -343,7 +343,8 @@ TEST(Doors, TextureIndexOutOfRange)
                           "2 (line 16): texture index 1000", "5 (line 28): texture index 4",
                           "6 (line 32): texture index 5"})
         EXPECTED += std::string("warning: tile ") + L +
-                    " names no texture of the level, drawn with the built-in 16x16 texture\n";
+                    " names no texture of the level, so its panel is hidden (the built-in "
+                    "16x16 entry 0)\n";
     EXPECT_EQ(OUT, EXPECTED);
     EXPECT_TRUE(TILES[0].DOOR && TILES[0].SWITCH);
     EXPECT_EQ(TILES[0].DID, 0);
@@ -461,8 +462,8 @@ TEST(Doors, UnknownKind)
     });
     EXPECT_EQ(CAPTURED(MARKDOORS),
               "warning: tile 1 (line 12): unknown kind 51, left out of the map\n"
-              "warning: tile 2 (line 16): texture index 7 names no texture of the level, drawn "
-              "with the built-in 16x16 texture\n"
+              "warning: tile 2 (line 16): texture index 7 names no texture of the level, so its "
+              "panel is hidden (the built-in 16x16 entry 0)\n"
               "warning: tile 3 (line 20): unknown kind -44, left out of the map\n");
     for (const Tile &T : TILES) {
         EXPECT_FALSE(T.DOOR || T.SWITCH);
@@ -493,7 +494,7 @@ TEST(Analyse, MeasuresThenMarks)
     const std::string OUT = CAPTURED(ANALYSE);
     EXPECT_EQ(OUT, LOADWARNING(IMAGES + "missing.png") +
                        "warning: tile 2 (line 16): texture index 3 names no texture of the "
-                       "level, drawn with the built-in 16x16 texture\n");
+                       "level, so its panel is hidden (the built-in 16x16 entry 0)\n");
     EXPECT_EQ(SKY, "");
     EXPECT_EQ(MUSIC, "");
     EXPECTTEXTURE(1, 32, 32, 0, 0);

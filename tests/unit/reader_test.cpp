@@ -175,6 +175,8 @@ TEST(Reader, EndOfFile)
 {
     const Scratch D;
     const std::string TAIL = ":46: tile 6: expected an integer for the kind, found ";
+    const std::string BLANK = TAIL + "a blank line after the last complete tile record (tile 5, "
+                                     "line 40): remove it";
     struct Case {
         const char *FILE;
         bool CHOP; // drop the final line end first
@@ -185,13 +187,19 @@ TEST(Reader, EndOfFile)
         {"hall.qmt", true, "", ""},
         {"hall_crlf.qmt", true, "", ""},
         {"hall_mixed.qmt", false, "", ""},
-        {"hall.qmt", false, "\n", TAIL + "an empty line"},
-        {"hall.qmt", true, "\n\n", TAIL + "an empty line"},
-        {"hall_crlf.qmt", false, "\r\n", TAIL + "an empty line"},
-        {"hall_cr.qmt", false, "\r", TAIL + "an empty line"},
+        {"hall.qmt", false, "\n", BLANK},
+        {"hall.qmt", true, "\n\n", BLANK},
+        {"hall_crlf.qmt", false, "\r\n", BLANK},
+        {"hall_cr.qmt", false, "\r", BLANK},
         {"hall_mixed.qmt", false, "\r\n", ""},
-        {"hall_mixed.qmt", false, "\r\n\r", TAIL + "an empty line"},
-        {"hall.qmt", false, " ", TAIL + "\" \""},
+        {"hall_mixed.qmt", false, "\r\n\r", BLANK},
+        {"hall.qmt", false, " ", BLANK},
+        {"hall.qmt", false, "\n \t\r\n\n",
+         TAIL + "3 blank lines after the last complete tile record (tile 5, line 40): remove "
+                "them"},
+        // A blank line with a record after it is not at the end.
+        {"hall.qmt", false, "\n11\n0\n0\n0\n", TAIL + "an empty line"},
+        {"hall.qmt", false, " \nx\n", TAIL + "\" \""},
         {"hall.qmt", false, "\x1a", ""},
         {"hall.qmt", true, "\x1a", ""},
         {"hall.qmt", false, "\x1a\nrubbish\n\n", ""},
@@ -602,7 +610,9 @@ TEST(Reader, ErrorMessages)
          "7: expected an integer for the texture count, found the end of the file"},
         {"n\nd\n1\n2\nm\ns\n3.0\n", "7: expected an integer for the texture count, found \"3.0\""},
         {H + "1.0\n", "8: tile 0: expected an integer for the kind, found \"1.0\""},
-        {H + "\n", "8: tile 0: expected an integer for the kind, found an empty line"},
+        {H + "\n", "8: tile 0: expected an integer for the kind, found a blank line after the "
+                   "texture list, where the tile records start: remove it"},
+        {H + "\n\n1\n", "8: tile 0: expected an integer for the kind, found an empty line"},
         {H + "0\nx\n", "9: tile 0: expected an integer for the texture index, found \"x\""},
         {H + "44\n+\n", "9: tile 0: expected an integer for the subtype, found \"+\""},
         {H + "11\n0x1\n", "9: tile 0: expected an integer for S, found \"0x1\""},

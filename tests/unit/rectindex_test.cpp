@@ -59,6 +59,42 @@ TEST(RectIndex, AgreesWithIsCollide)
     }
 }
 
+// Rectangles in a few hundred pixels, as walls and door rectangles are, with
+// odd ones among them (zero and negative sizes) and queries of every shape:
+// what the grid serves, what the tree serves and the handover between them.
+TEST(RectIndex, AgreesWithIsCollideOnAGrid)
+{
+    std::mt19937 G(777);
+    auto small = [&](int32_t LO, int32_t HI) { return LO + int32_t(G() % uint32_t(HI - LO + 1)); };
+    for (int ROUND = 0; ROUND < 40; ++ROUND) {
+        std::vector<R4> RS;
+        RectIndex IX;
+        const int32_t AREA = ROUND % 2 ? 400 : 3000;
+        for (uint32_t I = 0; I < 500; ++I) {
+            const bool ODD = G() % 10 == 0, BIG = G() % 50 == 0;
+            const R4 R = {small(-AREA, AREA), small(-AREA, AREA),
+                          ODD ? small(-20, 0) : BIG ? small(500, 5000) : small(1, 48),
+                          ODD ? small(-20, 20) : small(1, 48)};
+            RS.push_back(R);
+            IX.add(I, R.X, R.Y, R.W, R.H);
+        }
+        IX.seal();
+        EXPECT_TRUE(IX.gridded());
+        std::vector<uint32_t> GOT;
+        for (int QN = 0; QN < 300; ++QN) {
+            const int KIND = int(G() % 4);
+            const R4 Q = {small(-AREA - 100, AREA + 100), small(-AREA - 100, AREA + 100),
+                          KIND == 0 ? small(-30, 0) : KIND == 1 ? small(200, 9000) : small(1, 96),
+                          KIND == 0 ? small(-30, 30) : small(1, 96)};
+            IX.query(Q.X, Q.Y, Q.W, Q.H, GOT);
+            const std::vector<uint32_t> WANT = BRUTE(RS, Q);
+            ASSERT_EQ(GOT, WANT) << "query " << Q.X << "," << Q.Y << "," << Q.W << "," << Q.H;
+            EXPECT_EQ(IX.count(Q.X, Q.Y, Q.W, Q.H), WANT.size());
+            EXPECT_EQ(IX.any(Q.X, Q.Y, Q.W, Q.H), !WANT.empty());
+        }
+    }
+}
+
 // Layouts that a single sorted axis cannot narrow down: a column of walls
 // (all in one X range), rectangles whose width is negative (X1 below X0, so
 // their last column lies left of their first), and a column of those. Query
@@ -112,23 +148,39 @@ TEST(RectIndex, ColumnsAndNegativeWidthsVisitFewEntries)
     }
 }
 
-// The counter itself: a query that takes in nothing near any entry stops at
-// the root, one that takes in everything tests no entry one by one.
+// The counter itself. A row of walls is gridded: a query far from it looks
+// at no cell, one over a single wall tests that wall's cell alone. A row of
+// rectangles of negative width is a tree: a far query stops at the root, one
+// that takes in everything tests no entry one by one, one near a single
+// rectangle tests one leaf.
 TEST(RectIndex, VisitsAreCounted)
 {
-    RectIndex IX;
+    RectIndex WALLS;
     for (uint32_t I = 0; I < 64; ++I)
-        IX.add(I, int32_t(16 * I), 0, 16, 16);
-    IX.seal();
-    RectIndex::Visits FAR, ALL, ONE;
-    EXPECT_EQ(IX.count(0, 1000, 16, 16, &FAR), 0u);
-    EXPECT_EQ(FAR.nodes, 1u);
+        WALLS.add(I, int32_t(16 * I), 0, 16, 16);
+    WALLS.seal();
+    ASSERT_TRUE(WALLS.gridded());
+    RectIndex::Visits FAR, ONE;
+    EXPECT_EQ(WALLS.count(0, 1000, 16, 16, &FAR), 0u);
     EXPECT_EQ(FAR.entries, 0u);
-    EXPECT_EQ(IX.count(-1, -1, 2000, 100, &ALL), 64u);
-    EXPECT_EQ(ALL.nodes, 1u);
-    EXPECT_EQ(ALL.entries, 0u);
-    EXPECT_EQ(IX.count(20, 4, 4, 4, &ONE), 1u);
-    EXPECT_EQ(ONE.entries, 8u) << "one leaf";
+    EXPECT_EQ(WALLS.count(20, 4, 4, 4, &ONE), 1u);
+    EXPECT_EQ(ONE.nodes, 1u);
+    EXPECT_EQ(ONE.entries, 1u);
+
+    RectIndex ODD;
+    for (uint32_t I = 0; I < 64; ++I)
+        ODD.add(I, int32_t(16 * I) + 10, 0, -4, 16);
+    ODD.seal();
+    ASSERT_FALSE(ODD.gridded());
+    RectIndex::Visits TFAR, TALL, TONE;
+    EXPECT_EQ(ODD.count(0, 1000, 16, 16, &TFAR), 0u);
+    EXPECT_EQ(TFAR.nodes, 1u);
+    EXPECT_EQ(TFAR.entries, 0u);
+    EXPECT_EQ(ODD.count(-1, -1, 2000, 100, &TALL), 64u);
+    EXPECT_EQ(TALL.nodes, 1u);
+    EXPECT_EQ(TALL.entries, 0u);
+    EXPECT_EQ(ODD.count(16, 4, 16, 4, &TONE), 1u);
+    EXPECT_EQ(TONE.entries, 8u) << "one leaf";
 }
 
 TEST(RectIndex, TouchingEdgesAndOrder)

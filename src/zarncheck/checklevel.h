@@ -1,0 +1,11 @@
+// Checks one level with the converter's own reader and analysis, and prints
+// its problem lines and summary line on standard output.
+#pragma once
+#include <string>
+
+#include "zarncheck/options.h"
+
+// 0: no problem; 1: errors or warnings; 2: the level cannot be read (the
+// reason is on standard error). Fills the level model: run it in a process
+// of its own (see isolate.h).
+int checkLevel(const std::string &level, const CheckOptions &options);

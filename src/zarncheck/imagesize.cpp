@@ -1,0 +1,75 @@
+#include "zarncheck/imagesize.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+uint32_t be16(const unsigned char *b) { return uint32_t(b[0]) << 8 | b[1]; }
+uint32_t le16(const unsigned char *b) { return uint32_t(b[1]) << 8 | b[0]; }
+uint32_t be32(const unsigned char *b) { return be16(b) << 16 | be16(b + 2); }
+uint32_t le32(const unsigned char *b) { return le16(b + 2) << 16 | le16(b); }
+
+struct FileCloser {
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+// Walks the JPEG markers up to the first frame header.
+ImageSize jpegSize(std::FILE *f)
+{
+    ImageSize size;
+    unsigned char b[8];
+    for (;;) {
+        int c = std::fgetc(f);
+        if (c != 0xFF)
+            return size;
+        while (c == 0xFF)
+            c = std::fgetc(f);
+        if (c == EOF)
+            return size;
+        const bool frame = c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
+        if (c == 0xD8 || (c >= 0xD0 && c <= 0xD7) || c == 0x01)
+            continue;  // markers without a length
+        if (std::fread(b, 1, 2, f) != 2)
+            return size;
+        const uint32_t length = be16(b);
+        if (length < 2)
+            return size;
+        if (frame) {
+            if (std::fread(b, 1, 5, f) != 5)
+                return size;
+            size.known = true;
+            size.height = be16(b + 1);
+            size.width = be16(b + 3);
+            return size;
+        }
+        if (std::fseek(f, long(length - 2), SEEK_CUR) != 0)
+            return size;
+    }
+}
+
+} // namespace
+
+ImageSize declaredImageSize(const std::string &path)
+{
+    ImageSize size;
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    if (!f)
+        return size;
+    unsigned char h[26] = {};
+    const size_t n = std::fread(h, 1, sizeof h, f.get());
+    if (n >= 24 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0) {
+        size = {true, be32(h + 16), be32(h + 20)};
+    } else if (n >= 10 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)) {
+        size = {true, le16(h + 6), le16(h + 8)};
+    } else if (n >= 26 && h[0] == 'B' && h[1] == 'M' && le32(h + 14) >= 40) {
+        const int64_t height = int32_t(le32(h + 22));  // negative: stored top down
+        size = {true, int32_t(le32(h + 18)), height < 0 ? -height : height};
+    } else if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8) {
+        std::fseek(f.get(), 2, SEEK_SET);
+        size = jpegSize(f.get());
+    }
+    return size;
+}

@@ -1,0 +1,45 @@
+#include "zarncheck/isolate.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <sys/wait.h>
+#include <unistd.h>
+
+int runIsolated(const std::function<int()> &work)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        int status = 2;
+        try {
+            status = work();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "zarncheck: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "zarncheck: unexpected failure\n");
+        }
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "zarncheck: standard output: %s\n",
+                         errno != 0 ? std::strerror(errno) : "write error");
+            status = 2;
+        }
+        std::fflush(stderr);
+        // The child must not run the parent's exit handlers or flush its buffers twice.
+        ::_exit(status);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}

@@ -1,0 +1,21 @@
+// zarncheck's command line.
+#pragma once
+#include <string>
+#include <vector>
+
+struct CheckOptions {
+    std::string root;  // folder that texture names are relative to; empty: the current one
+    bool quiet = false;  // -q: the problems only, no summary line
+    std::vector<std::string> levels;
+};
+
+// What the command line asks for.
+struct ParsedCommandLine {
+    enum class Action { check, help, version, usageError } action = Action::check;
+    CheckOptions options;
+    std::string error;  // usageError: what is wrong, for "zarncheck: ERROR"
+};
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string> &args);
+
+extern const char zarncheckUsage[];

@@ -1,0 +1,424 @@
+// zarncheck, through the built program: one small level per problem, with
+// the exact lines and exit status; the example level and the golden cases
+// checked against what the converter itself prints for them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string CHECK = Z2V_ZARNCHECK;
+const std::string IMAGES = Z2V_FIXTURES "/images";
+const std::string OWNIMAGES = Z2V_FIXTURES "/zarncheck";
+const std::string CASES = Z2V_CASES;
+const std::string HALLDIR = Z2V_EXAMPLES "/hall";
+
+// A 640x480 level: lines 1..7 the header, texture I named on line 7 + I,
+// then the tile records. COUNT replaces the texture count when not empty.
+std::string level(const std::vector<std::string> &names, const std::string &tiles,
+                  const std::string &count = "")
+{
+    std::string s = "Name\nDescription\n640\n480\n*NO_MUSIC\n*NO_BACKGROUND\n";
+    s += (count.empty() ? std::to_string(names.size() + 1) : count) + "\n";
+    for (const std::string &n : names)
+        s += n + "\n";
+    return s + tiles;
+}
+
+std::string tile(std::initializer_list<const char *> lines)
+{
+    std::string s;
+    for (const char *l : lines)
+        s += std::string(l) + "\n";
+    return s;
+}
+
+const std::string WALL = tile({"0", "1", "0", "0"});        // texture 1 at (0, 0)
+const std::string SPAWN = tile({"39", "0", "100", "100"});  // a deathmatch point
+// One 32x16 texture (line 8), a wall (line 9) and a spawn point (line 13).
+const std::string BASE = level({"img/wall32x16.png"}, WALL + SPAWN);
+const std::string BASEDONE = "l.qmt: 0 errors, 0 warnings; 2 tiles, 1 texture, 0 doors\n";
+
+struct Row {
+    const char *name;
+    std::string level;
+    std::string out;  // standard output, exactly
+    int status = 1;
+    std::vector<std::string> args = {"l.qmt"};
+    // Files to put in the working folder: path, and the fixture image copied there.
+    std::vector<std::pair<std::string, std::string>> files = {};
+};
+
+std::string problem(int line, const std::string &what)
+{
+    return "l.qmt:" + std::to_string(line) + ": " + what + "\n";
+}
+
+const std::string NOSPAWN = "l.qmt: warning: no spawn point (a deathmatch or team point, kinds "
+                            "39 to 41): players have nowhere to start\n";
+const std::string SIXTEEN = "walls drawn with it count as 16x16";
+
+std::vector<Row> rows()
+{
+    const std::string trigger44 = "44\n";
+    return {
+        {"clean", BASE, BASEDONE, 0},
+        {"blank lines after the last record", BASE + "\n \n",
+         problem(17, "error: tile 2: expected an integer for the kind, found 2 blank lines after "
+                     "the last complete tile record (tile 1, line 13): remove them") +
+             "l.qmt: 1 error, 0 warnings; 2 tiles, 1 texture, 0 doors\n"},
+        {"bytes after the last record", BASE + "xyz\n",
+         problem(17, "error: tile 2: expected an integer for the kind, found \"xyz\"; this "
+                     "line after the last complete tile record is not a tile record: remove "
+                     "it") +
+             "l.qmt: 1 error, 0 warnings; 2 tiles, 1 texture, 0 doors\n"},
+        {"file ends inside the texture list", level({"img/wall32x16.png"}, "", "4"),
+         problem(9, "error: the file ends inside the texture list: the texture count 4 calls "
+                    "for 3 names, the file holds 1, and the level has no tiles") +
+             NOSPAWN + "l.qmt: 1 error, 1 warning; 0 tiles, 3 textures, 0 doors\n"},
+        {"texture count too high, tiles swallowed", level({"img/wall32x16.png"}, WALL + SPAWN, "6"),
+         problem(7, "warning: the texture count 6 may be too high: the last 4 texture names, "
+                    "\"0\", \"1\", \"0\", \"0\", are plain integers, and with a count of 2 the "
+                    "tile records line up") +
+             problem(9, "warning: texture 0 not loaded: Couldn't open 0; " + SIXTEEN) +
+             problem(10, "warning: texture 1 not loaded: Couldn't open 1; " + SIXTEEN) +
+             problem(11, "warning: texture 0 not loaded: Couldn't open 0; " + SIXTEEN) +
+             problem(12, "warning: texture 0 not loaded: Couldn't open 0; " + SIXTEEN) +
+             "l.qmt: 0 errors, 5 warnings; 1 tile, 5 textures, 0 doors\n"},
+        {"texture count too low", level({"img/wall32x16.png", "img/wall16x16.png"}, WALL + SPAWN, "2"),
+         problem(7, "warning: the texture count 2 may be too low: with a count of 3, line 9 is "
+                    "the last texture name and the tile records line up") +
+             problem(9, "error: tile 0: expected an integer for the kind, found "
+                        "\"img/wall16x16.png\"") +
+             "l.qmt: 1 error, 1 warning; 0 tiles, 1 texture, 0 doors\n"},
+        {"image only in the level's folder", level({"walls\\w.png"}, WALL + SPAWN),
+         "sub/l.qmt:8: warning: texture walls/w.png is not found from the current folder but "
+         "is in the level's folder sub: run from there, or pass --root sub\n"
+         "sub/l.qmt: 0 errors, 1 warning; 2 tiles, 1 texture, 0 doors\n",
+         1, {"sub/l.qmt"}, {{"sub/walls/w.png", "/images/wall16x16.png"}}},
+        {"image in the folder that --root names", level({"walls\\w.png"}, WALL + SPAWN),
+         "sub/l.qmt: 0 errors, 0 warnings; 2 tiles, 1 texture, 0 doors\n", 0,
+         {"--root", "sub", "sub/l.qmt"}, {{"sub/walls/w.png", "/images/wall16x16.png"}}},
+        {"image under another letter case", level({"walls\\brick.png"}, WALL + SPAWN),
+         problem(8, "warning: texture walls/brick.png is not found, but Walls/Brick.PNG is, "
+                    "with other letter case: rename the file or the texture name so that they "
+                    "match") +
+             "l.qmt: 0 errors, 1 warning; 2 tiles, 1 texture, 0 doors\n",
+         1, {"l.qmt"}, {{"Walls/Brick.PNG", "/images/wall16x16.png"}}},
+        {"image that does not decode", level({"img/notimage.png"}, WALL + SPAWN),
+         problem(8, "warning: texture img/notimage.png does not decode as an image: "
+                    "Unsupported image format; " + SIXTEEN) +
+             "l.qmt: 0 errors, 1 warning; 2 tiles, 1 texture, 0 doors\n"},
+        {"image too wide for the library", level({"wide.png", "narrow.png"}, WALL + SPAWN),
+         problem(8, "warning: texture wide.png is 16384x1 pixels; the image library refuses "
+                    "images 16384 pixels wide or more, or 65536 high or more (\"Out of "
+                    "memory\"), so " + SIXTEEN + ": make it smaller") +
+             "l.qmt: 0 errors, 1 warning; 2 tiles, 2 textures, 0 doors\n",
+         1, {"l.qmt"},
+         {{"wide.png", "/zarncheck/wide_16384x1.png"}, {"narrow.png", "/zarncheck/wide_16383x1.png"}}},
+        {"hidden walls", level({"img/wall32x16.png"}, tile({"0", "0", "64", "0"}) +
+                                                          tile({"3", "5", "96", "0"}) + SPAWN),
+         problem(9, "warning: tile 0: the wall is on texture entry 0, the built-in one, and is "
+                    "hidden in the map: give it a texture of the level (1 to 1)") +
+             problem(13, "warning: tile 1: texture index 5 names no texture of the level, so "
+                         "its panel is hidden (the built-in 16x16 entry 0)") +
+             "l.qmt: 0 errors, 2 warnings; 3 tiles, 1 texture, 0 doors\n"},
+        {"triggers that move or damage nothing",
+         level({"img/wall32x16.png"},
+               WALL + SPAWN +
+                   tile({"45", "1", "40", "40", "1", "1", "300", "300", "310", "310"}) +
+                   tile({"45", "105", "40", "40", "1", "1", "0", "0", "32", "16"}) +
+                   tile({"45", "105", "40", "40", "1", "1", "300", "300", "310", "310"}) +
+                   tile({"44", "6", "40", "40", "1", "1", "200", "200", "200", "220"})),
+         problem(17, "warning: tile 2: the door trigger's rectangle (300, 300)-(310, 310) covers "
+                     "no plain wall: the door opens nothing, and the trigger is left out of the "
+                     "map") +
+             problem(37, "warning: tile 4: the timed door's rectangle (300, 300)-(310, 310) "
+                         "covers no plain wall: the door opens nothing") +
+             problem(47, "warning: tile 5: the damage zone (200, 200)-(200, 220) covers no "
+                         "pixel (its width or height is not positive): it damages nothing") +
+             "l.qmt: 0 errors, 3 warnings; 6 tiles, 1 texture, 1 door\n"},
+        {"two walls on one spot", level({"img/wall32x16.png"}, WALL + SPAWN + WALL +
+                                                                   tile({"2", "1", "0", "0"})),
+         problem(17, "warning: tile 2: a wall of the same kind and size (32x16) as tile 0 (line "
+                     "9) on the same spot (0, 0): remove one of them") +
+             "l.qmt: 0 errors, 1 warning; 4 tiles, 1 texture, 0 doors\n"},
+        {"tiles outside the level",
+         level({"img/wall32x16.png"}, WALL + SPAWN + tile({"11", "0", "-50", "10"}) +
+                                          tile({"0", "1", "640", "0"}) +
+                                          tile({"0", "1", "620", "470"})),
+         problem(17, "warning: tile 2: the item at (-50, 10) lies outside the level's 640x480 "
+                     "area") +
+             problem(21, "warning: tile 3: the wall at (640, 0) lies outside the level's "
+                         "640x480 area") +
+             "l.qmt: 0 errors, 2 warnings; 5 tiles, 1 texture, 0 doors\n"},
+        {"no spawn point", level({"img/wall32x16.png"}, WALL),
+         NOSPAWN + "l.qmt: 0 errors, 1 warning; 1 tile, 1 texture, 0 doors\n"},
+        {"what the converter warns about, by tile",
+         level({"img/wall32x16.png", "img/missing.png"},
+               WALL + SPAWN + tile({"60", "0", "5", "5"}) +
+                   tile({"44", "9", "40", "40", "1", "1", "300", "300", "310", "310"}) +
+                   tile({"44", "6", "40", "40", "1", "1", "-8", "-8", "8", "8"})),
+         problem(9, "warning: texture img/missing.png not loaded: Couldn't open "
+                    "img/missing.png; " + SIXTEEN) +
+             problem(18, "warning: tile 2: unknown kind 60, left out of the map") +
+             problem(22, "warning: tile 3: unknown ZARN trigger 9, left out of the map") +
+             problem(32, "warning: tile 4: the damage trigger's press at -8x-8 (16x16) takes in "
+                         "the target rectangle of 3 other tiles, which it may set off (the "
+                         "converter warns \"trigger damage may activate triggers at -8x-8\" 3 "
+                         "times)") +
+             "l.qmt: 0 errors, 4 warnings; 5 tiles, 2 textures, 0 doors\n"},
+        {"bytes after a Ctrl-Z", BASE + "\x1a" + "junk\n",
+         problem(17, "warning: 5 bytes after the end-of-file mark (byte 26) are ignored") +
+             "l.qmt: 0 errors, 1 warning; 2 tiles, 1 texture, 0 doors\n"},
+        {"no line break at the end", BASE.substr(0, BASE.size() - 1),
+         problem(16, "warning: the last line has no line break: if the file was cut short, its "
+                     "value may be incomplete") +
+             "l.qmt: 0 errors, 1 warning; 2 tiles, 1 texture, 0 doors\n"},
+        {"empty file", "",
+         problem(3, "error: expected an integer for the level width, found the end of the "
+                    "file") +
+             "l.qmt: 1 error, 0 warnings; 0 tiles, 0 textures, 0 doors\n"},
+        {"a huge width", "N\nD\n70000\n480\nm\ns\n2\nimg/wall32x16.png\n" + WALL + SPAWN,
+         problem(3, "warning: the level width 70000 does not fit the map's 16-bit field: it "
+                    "becomes 4464") +
+             "l.qmt: 0 errors, 1 warning; 2 tiles, 1 texture, 0 doors\n"},
+    };
+}
+
+// The working folder of a row: the test images as img/, the level, the files.
+RunResult runRow(const WorkFolder &w, const Row &r)
+{
+    fs::create_directory_symlink(IMAGES, w.PATH("img"));
+    const std::string levelPath = w.PATH(r.args.back());
+    fs::create_directories(fs::path(levelPath).parent_path());
+    WRITEFILE(levelPath, r.level);
+    for (const auto &[path, from] : r.files) {
+        fs::create_directories(fs::path(w.PATH(path)).parent_path());
+        WRITEFILE(w.PATH(path), READFILE(Z2V_FIXTURES + from));
+    }
+    return w.RUN(r.args);
+}
+
+TEST(Zarncheck, OneLevelPerProblem)
+{
+    for (const Row &r : rows()) {
+        SCOPED_TRACE(r.name);
+        const WorkFolder w(CHECK);
+        const RunResult res = runRow(w, r);
+        EXPECT_EQ(res.OUT, r.out);
+        EXPECT_EQ(res.ERR, "");
+        EXPECT_EQ(res.STATUS, r.status);
+    }
+}
+
+// -q leaves out the summary lines and nothing else.
+TEST(Zarncheck, QuietPrintsOnlyTheProblems)
+{
+    for (const Row &r : rows()) {
+        SCOPED_TRACE(r.name);
+        Row quiet = r;
+        quiet.args.insert(quiet.args.begin(), "-q");
+        std::string expected;
+        for (const std::string &line : SPLITLINES(r.out))
+            if (line.find(" errors, ") == std::string::npos &&
+                line.find(" error, ") == std::string::npos)
+                expected += line + "\n";
+        const WorkFolder w(CHECK);
+        const RunResult res = runRow(w, quiet);
+        EXPECT_EQ(res.OUT, expected);
+        EXPECT_EQ(res.STATUS, r.status);
+    }
+}
+
+// Each level is judged on its own, in order; one that cannot be read stops
+// nothing and makes the status 2.
+TEST(Zarncheck, SeveralLevels)
+{
+    const WorkFolder w(CHECK);
+    fs::create_directory_symlink(IMAGES, w.PATH("img"));
+    WRITEFILE(w.PATH("good.qmt"), BASE);
+    WRITEFILE(w.PATH("bad.qmt"), BASE + "\n");
+    fs::create_directory(w.PATH("folder.qmt"));
+    const std::string badLine = "bad.qmt:17: error: tile 2: expected an integer for the kind, "
+                                "found a blank line after the last complete tile record "
+                                "(tile 1, line 13): remove it\n";
+    RunResult r = w.RUN({"bad.qmt", "missing.qmt", "good.qmt", "folder.qmt"});
+    EXPECT_EQ(r.OUT, badLine + "bad.qmt: 1 error, 0 warnings; 2 tiles, 1 texture, 0 doors\n"
+                               "good.qmt: 0 errors, 0 warnings; 2 tiles, 1 texture, 0 doors\n");
+    EXPECT_EQ(r.ERR, "zarncheck: missing.qmt: No such file or directory\n"
+                     "zarncheck: folder.qmt: Is a directory\n");
+    EXPECT_EQ(r.STATUS, 2);
+
+    r = w.RUN({"-q", "good.qmt", "bad.qmt", "good.qmt"});
+    EXPECT_EQ(r.OUT, badLine);
+    EXPECT_EQ(r.STATUS, 1);
+    r = w.RUN({"-q", "good.qmt", "--", "good.qmt"});
+    EXPECT_EQ(r.OUT, "");
+    EXPECT_EQ(r.STATUS, 0);
+}
+
+TEST(Zarncheck, CommandLine)
+{
+    const WorkFolder w(CHECK);
+    WRITEFILE(w.PATH("l.qmt"), BASE);
+    WRITEFILE(w.PATH("file"), "");
+    RunResult r = w.RUN({"--help"});
+    EXPECT_EQ(r.STATUS, 0);
+    EXPECT_EQ(r.OUT.rfind("Usage: zarncheck [OPTION]... LEVEL.qmt...\n", 0), 0u) << r.OUT;
+    EXPECT_EQ(w.RUN({"-h"}).OUT, r.OUT);
+    r = w.RUN({"-v"});
+    EXPECT_EQ(r.STATUS, 0);
+    EXPECT_EQ(r.OUT.rfind("zarncheck ", 0), 0u) << r.OUT;
+    EXPECT_EQ(SPLITLINES(r.OUT).size(), 1u);
+    EXPECT_EQ(w.RUN({"--version"}).OUT, r.OUT);
+
+    const std::string tryHelp = "Try 'zarncheck --help' for more information.\n";
+    struct Bad {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    for (const Bad &b : std::vector<Bad>{
+             {{}, "zarncheck: no level given\n" + tryHelp},
+             {{"-x", "l.qmt"}, "zarncheck: unknown option -x\n" + tryHelp},
+             {{"l.qmt", "--root"}, "zarncheck: option --root needs a folder\n" + tryHelp},
+             {{"--root=", "l.qmt"},
+              "zarncheck: option --root needs a folder, not an empty name\n" + tryHelp},
+             {{"", "l.qmt"}, "zarncheck: empty level file name\n" + tryHelp},
+             {{"--root", "nothere", "l.qmt"}, "zarncheck: nothere: No such file or directory\n"},
+             {{"--root=file", "l.qmt"}, "zarncheck: file: not a folder\n"},
+         }) {
+        SCOPED_TRACE(testing::PrintToString(b.args));
+        r = w.RUN(b.args);
+        EXPECT_EQ(r.OUT, "");
+        EXPECT_EQ(r.ERR, b.err);
+        EXPECT_EQ(r.STATUS, 2);
+    }
+}
+
+TEST(Zarncheck, ExampleLevelIsClean)
+{
+    RunResult r = RUNPROGRAM(CHECK, {"-q", "hall.qmt"}, {HALLDIR, -1});
+    EXPECT_EQ(r.OUT, "");
+    EXPECT_EQ(r.ERR, "");
+    EXPECT_EQ(r.STATUS, 0);
+    // From anywhere, with the level's folder as the root.
+    r = RUNPROGRAM(CHECK, {"--root", HALLDIR, HALLDIR + "/hall.qmt"});
+    EXPECT_EQ(r.OUT, HALLDIR + "/hall.qmt: 0 errors, 0 warnings; 28 tiles, 4 textures, 2 doors\n");
+    EXPECT_EQ(r.STATUS, 0);
+}
+
+// For every golden case, zarncheck reports each warning that the converter
+// prints, by tile and line, and nothing that would stop the converter.
+// Golden levels are made to show one conversion rule each, not to be
+// played: most have no spawn point or walls on the built-in texture, so
+// only the lines beyond the converter's own are listed per case.
+TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
+{
+    // What zarncheck finds in the cases beyond the converter's warnings,
+    // as "kind of finding: count".
+    const std::vector<std::pair<std::string, std::string>> extra = {
+        {"map_areas", "outside 1"},
+        {"map_bad_texture_index", "opens-nothing 1, no-spawn 1"},
+        {"map_builtin_texture_only", "entry-0 7, no-spawn 1"},
+        {"map_items", "outside 30, no-spawn 1"},
+        {"map_panel_ids", "outside 2, entry-0 2"},
+        {"map_unknown_kind", "entry-0 1, no-spawn 1"},
+        {"trigger_activation_kinds", "outside 1, no-spawn 1"},
+        {"trigger_damage_press_warnings", "entry-0 1"},
+        {"trigger_doors_plain_walls", "opens-nothing 1, no-spawn 1"},
+        {"trigger_doors_switch_walls", "entry-0 5, no-spawn 1"},
+        {"trigger_exit_teleport", "outside 1, no-spawn 1"},
+        {"trigger_timed_doors", "opens-nothing 1, no-spawn 1"},
+        {"trigger_unknown_subtypes", "entry-0 1, no-spawn 1"},
+        {"map_wall_lift_item_point", ""},
+    };
+    auto expectedExtra = [&extra](const std::string &name) {
+        for (const auto &[n, e] : extra)
+            if (n == name)
+                return e;
+        return std::string("no-spawn 1");
+    };
+    size_t cases = 0;
+    for (const fs::directory_entry &d : fs::directory_iterator(CASES)) {
+        if (!d.is_directory() || !fs::exists(d.path() / "level.qmt"))
+            continue;
+        const std::string name = d.path().filename();
+        SCOPED_TRACE(name);
+        ++cases;
+        std::string status = "0";
+        if (fs::exists(d.path() / "expected.status"))
+            status = SPLITLINES(READFILE(d.path() / "expected.status")).at(0);
+        if (status != "0")
+            continue;
+        const WorkFolder w(CHECK);
+        fs::create_directory_symlink(IMAGES, w.PATH("img"));
+        WRITEFILE(w.PATH("level.qmt"), READFILE(d.path() / "level.qmt"));
+        const RunResult r = w.RUN({"-q", "level.qmt"});
+        EXPECT_EQ(r.ERR, "");
+
+        // The converter's warnings, by kind, against zarncheck's lines.
+        size_t textures = 0, unknownKinds = 0, noTexture = 0, unknownTriggers = 0, presses = 0;
+        for (const std::string &l : SPLITLINES(READFILE(d.path() / "expected.out"))) {
+            textures += l.rfind("warning: texture ", 0) == 0;
+            unknownKinds += l.find(": unknown kind ") != std::string::npos;
+            noTexture += l.find(" names no texture of the level") != std::string::npos;
+            unknownTriggers += l.rfind("warning: unknown ZARN trigger ", 0) == 0;
+            presses += l.rfind("waring: trigger damage may activate triggers at ", 0) == 0;
+        }
+        size_t ownTextures = 0, ownKinds = 0, ownNoTexture = 0, ownTriggers = 0, ownPresses = 0;
+        size_t outside = 0, entry0 = 0, opensNothing = 0, noSpawn = 0, other = 0;
+        for (const std::string &l : SPLITLINES(r.OUT)) {
+            EXPECT_EQ(l.find(": error: "), std::string::npos) << l;
+            if (l.find(": warning: texture ") != std::string::npos) {
+                ++ownTextures;
+            } else if (l.find(": unknown kind ") != std::string::npos) {
+                ++ownKinds;
+            } else if (l.find(" names no texture of the level") != std::string::npos) {
+                ++ownNoTexture;
+            } else if (l.find(": unknown ZARN trigger ") != std::string::npos) {
+                ++ownTriggers;
+            } else if (const size_t at = l.find("takes in the target rectangle of ");
+                       at != std::string::npos) {
+                ownPresses += std::stoul(l.substr(at + 33));
+            } else if (l.find(" lies outside the level") != std::string::npos) {
+                ++outside;
+            } else if (l.find("is on texture entry 0") != std::string::npos) {
+                ++entry0;
+            } else if (l.find("opens nothing") != std::string::npos) {
+                ++opensNothing;
+            } else if (l.find("no spawn point") != std::string::npos) {
+                ++noSpawn;
+            } else {
+                ++other;
+                ADD_FAILURE() << "unexpected line: " << l;
+            }
+        }
+        EXPECT_EQ(ownTextures, textures);
+        EXPECT_EQ(ownKinds, unknownKinds);
+        EXPECT_EQ(ownNoTexture, noTexture);
+        EXPECT_EQ(ownTriggers, unknownTriggers);
+        EXPECT_EQ(ownPresses, presses);
+        std::string found;
+        for (const auto &[what, n] : std::vector<std::pair<const char *, size_t>>{
+                 {"outside", outside},
+                 {"entry-0", entry0},
+                 {"opens-nothing", opensNothing},
+                 {"no-spawn", noSpawn}})
+            if (n > 0)
+                found += (found.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(n);
+        EXPECT_EQ(found, expectedExtra(name));
+        // A case for which zarncheck finds nothing gives no line and exit 0.
+        EXPECT_EQ(r.STATUS, r.OUT.empty() ? 0 : 1);
+    }
+    EXPECT_GE(cases, 20u);
+}
+
+} // namespace

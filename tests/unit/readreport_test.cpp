@@ -1,0 +1,106 @@
+// What the reader reports beyond the level model, for zarncheck: where a
+// byte 26 ended the file (also past the reader's 64 KiB chunks), missing
+// texture names, the failing line, what follows a failing kind line, and a
+// texture count read in place of the file's.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "level/fail.h"
+#include "level/level.h"
+#include "level/reader.h"
+#include "support/run.h"
+
+namespace {
+
+std::string header(int count) { return "N\nD\n64\n64\nm\ns\n" + std::to_string(count) + "\n"; }
+
+// Reads TEXT as a level; the reader's message, or "" when it read whole.
+std::string readText(const WorkFolder &w, const std::string &text)
+{
+    WRITEFILE(w.PATH("l.qmt"), text);
+    try {
+        READMAP(w.PATH("l.qmt"));
+    } catch (const RunError &e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(ReadReport, EndOfFileMark)
+{
+    const WorkFolder w;
+    const std::string longName(70000, 'a');  // a line that spans two chunks
+    const std::string wall = "0\n1\n0\n0\n";
+    struct Case {
+        std::string text;
+        int64_t offset, line;
+    };
+    const std::string h = header(2) + "t.png\n" + wall;  // a record on lines 9..12
+    const std::string big = header(2) + longName + "\n" + wall;
+    for (const Case &c : {
+             Case{h, -1, 0},
+             Case{h + "\x1a" + "rest", int64_t(h.size()), 13},  // before a record
+             Case{h.substr(0, h.size() - 1) + "\x1a\n", int64_t(h.size() - 1), 12},  // in a line
+             Case{big + "\x1a", int64_t(big.size()), 13},
+             Case{header(2) + longName + "\x1a", int64_t(header(2).size() + longName.size()), 8},
+         }) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        EXPECT_EQ(readText(w, c.text), "");
+        EXPECT_EQ(readReport.ctrlZOffset, c.offset);
+        EXPECT_EQ(readReport.ctrlZLine, c.line);
+        EXPECT_EQ(readReport.failLine, 0);
+    }
+    EXPECT_EQ(readText(w, h), "");
+    EXPECT_EQ(readReport.lines, 12);
+}
+
+TEST(ReadReport, MissingNamesAndFailures)
+{
+    const WorkFolder w;
+    EXPECT_EQ(readText(w, header(5) + "a\nb\n"), "");
+    EXPECT_EQ(readReport.namesMissing, 2);
+    EXPECT_EQ(TEXTURES.size(), 5u);
+
+    const std::string p = w.PATH("l.qmt");
+    EXPECT_EQ(readText(w, header(1) + "0\n1\nx\n0\n"),
+              p + ":10: tile 0: expected an integer for X, found \"x\"");
+    EXPECT_EQ(readReport.failLine, 10);
+    EXPECT_EQ(readReport.failText, "tile 0: expected an integer for X, found \"x\"");
+    EXPECT_EQ(readReport.restLines, 0);  // not on a kind line
+
+    // On a kind line: what is left, and whether it is all blank.
+    struct Case {
+        std::string rest;
+        int64_t lines;
+        bool blank;
+    };
+    for (const Case &c : {Case{"\n", 1, true}, Case{" \n\t\n\n", 3, true},
+                          Case{"\nx\n", 2, false}, Case{"abc", 1, false}}) {
+        SCOPED_TRACE(c.rest);
+        EXPECT_NE(readText(w, header(1) + "0\n1\n0\n0\n" + c.rest), "");
+        EXPECT_EQ(readReport.failLine, 12);
+        EXPECT_EQ(readReport.restLines, c.lines);
+        EXPECT_EQ(readReport.restBlank, c.blank);
+    }
+    // Every READMAP starts a fresh report.
+    EXPECT_EQ(readText(w, header(1)), "");
+    EXPECT_EQ(readReport.failLine, 0);
+    EXPECT_EQ(readReport.restLines, 0);
+}
+
+TEST(ReadReport, TextureCountOverride)
+{
+    const WorkFolder w;
+    // Count 3 swallows the wall's first line; read as 2 the records line up.
+    const std::string text = header(3) + "t.png\n0\n1\n0\n0\n";
+    EXPECT_NE(readText(w, text), "");
+    textureCountOverride = 2;
+    EXPECT_EQ(readText(w, text), "");
+    textureCountOverride = -1;
+    ASSERT_EQ(TILES.size(), 1u);
+    EXPECT_EQ(TILES[0].S, 1);
+    EXPECT_EQ(TILELINE[0], 9);
+}
+
+} // namespace
