@@ -12,7 +12,9 @@
 #
 #   sh scripts/bench.sh                 10 runs of each, every size
 #   RUNS=5 SIZES="1000 100000" sh scripts/bench.sh
-#   BASELINE=path/to/older/zarn2vokk sh scripts/bench.sh   also times that one
+#   BASELINE="old/zarn2vokk other/zarn2vokk" sh scripts/bench.sh
+#                                       also times those builds, in the same
+#                                       alternation, against this one
 #
 # The machine may be busy: only the ratios of one run mean anything.
 set -eu
@@ -31,7 +33,11 @@ cmake --build "$B" -j "$JOBS" --target zarn2vokk z2v-genlevel z2v-floor z2v-sdlf
 ROOT=$(pwd)
 CONV=$ROOT/$B/zarn2vokk
 RUN=$ROOT/$B/z2v-benchrun
-[ -n "$BASELINE" ] && BASELINE=$(cd "$(dirname "$BASELINE")" && pwd)/$(basename "$BASELINE")
+# Absolute paths of the other builds, and a short name for each.
+BASES=
+for P in $BASELINE; do
+    BASES="$BASES $(cd "$(dirname "$P")" && pwd)/$(basename "$P")"
+done
 
 W=$(mktemp -d "${TMPDIR:-/tmp}/z2vbench.XXXXXX")
 trap 'rm -rf "$W"' EXIT INT TERM
@@ -57,6 +63,21 @@ measure() {
     shift
     "$RUN" "$@" >>"$NAME.times" || { echo "bench: $NAME failed: $*" >&2; exit 1; }
 }
+# The other builds' rows and the converter's wall ratio against each.
+baserows() {
+    K=0
+    for P in $BASES; do
+        K=$((K + 1))
+        row "base $K" "base$K"
+    done
+}
+baseratios() {
+    K=0
+    for P in $BASES; do
+        K=$((K + 1))
+        echo "converter / base $K ($P): $(pairratio conv.times "base$K.times")x wall"
+    done
+}
 row() {
     printf '%-14s %9s %9s %10s\n' "$1" "$(median "$2.times" 1)" "$(median "$2.times" 2)" \
         "$(median "$2.times" 3)"
@@ -73,7 +94,11 @@ for N in $SIZES; do
         measure conv "$CONV" level.qmt out.map
         measure floor "$ROOT/$B/z2v-floor" level.qmt floor.map "$SIZE"
         measure nosync "$ROOT/$B/z2v-floor" --no-sync level.qmt floor.map "$SIZE"
-        [ -n "$BASELINE" ] && measure base "$BASELINE" level.qmt base.map
+        K=0
+        for P in $BASES; do
+            K=$((K + 1))
+            measure "base$K" "$P" level.qmt base.map
+        done
         I=$((I + 1))
     done
     echo
@@ -82,10 +107,10 @@ for N in $SIZES; do
     row converter conv
     row floor floor
     row "floor, no sync" nosync
-    [ -n "$BASELINE" ] && row baseline base
+    baserows
     echo "converter / floor: $(pairratio conv.times floor.times)x wall;" \
          "/ floor without sync: $(pairratio conv.times nosync.times)x"
-    [ -n "$BASELINE" ] && echo "converter / baseline: $(pairratio conv.times base.times)x wall"
+    baseratios
     median conv.times 1 >"wall.$N"
 done
 
@@ -107,7 +132,11 @@ I=0
 while [ "$I" -lt "$RUNS" ]; do
     measure conv "$CONV" level.qmt out.map
     measure sdl "$ROOT/$B/z2v-sdlfloor" bytes.map sdl.map img/a.png img/b.png img/c.png
-    [ -n "$BASELINE" ] && measure base "$BASELINE" level.qmt base.map
+    K=0
+    for P in $BASES; do
+        K=$((K + 1))
+        measure "base$K" "$P" level.qmt base.map
+    done
     I=$((I + 1))
 done
 echo
@@ -115,7 +144,7 @@ echo "== typical level: $TYPICAL tiles, 3 images"
 printf '%-14s %9s %9s %10s\n' "" "wall s" "cpu s" "peak KiB"
 row converter conv
 row "SDL_image" sdl
-[ -n "$BASELINE" ] && row baseline base
+baserows
 echo "converter / SDL_image process: $(pairratio conv.times sdl.times)x wall"
-[ -n "$BASELINE" ] && echo "converter / baseline: $(pairratio conv.times base.times)x wall"
+baseratios
 exit 0

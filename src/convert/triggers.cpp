@@ -35,12 +35,19 @@ struct Rect {
 
 Rect target(const Tile &T) { return {T.X0(), T.Y0(), SUB32(T.X1(), T.X0()), SUB32(T.Y1(), T.Y0())}; }
 
-bool zeroTarget(const Tile &J) { return J.X0() == 0 && J.Y0() == 0 && J.X1() == 0 && J.Y1() == 0; }
+bool zeroTarget(const Tile &J)
+{
+    const TriggerFields &G = J.fields();
+    return G.X0 == 0 && G.Y0 == 0 && G.X1 == 0 && G.Y1 == 0;
+}
 
 // What one run of WRITETRIGGERS looks up, built when the pass starts and
 // gone when it ends, so that every conversion starts from nothing.
 struct TriggerPass {
     std::FILE *F;
+    // The tiles the pass works through, found in one walk over the level:
+    // the triggers, the switch walls and the door walls.
+    std::vector<uint32_t> triggers, switchWalls, doorWallTiles;
     // Door walls by their wall rectangles.
     RectIndex doorWalls;
     // Every tile by its target rectangle, built on the first damage trigger
@@ -55,19 +62,23 @@ struct TriggerPass {
     std::vector<uint32_t> doorHits;
 };
 
-void indexDoorWalls(TriggerPass &P)
+void gatherTiles(TriggerPass &P)
 {
     Z2V_CHECK(TILES.size() < UINT32_MAX, "too many tiles to index");
-    size_t N = 0;
-    for (const Tile &J : TILES)
-        N += J.DOOR ? 1 : 0;
-    P.doorWalls.reserve(N);
     for (size_t I = 0; I < TILES.size(); ++I) {
         const Tile &J = TILES[I];
-        if (!J.DOOR)
-            continue;
+        if (ISTRIGGERKIND(J.T))
+            P.triggers.push_back(uint32_t(I));
+        if (J.SWITCH)
+            P.switchWalls.push_back(uint32_t(I));
+        if (J.DOOR)
+            P.doorWallTiles.push_back(uint32_t(I));
+    }
+    P.doorWalls.reserve(P.doorWallTiles.size());
+    for (const uint32_t I : P.doorWallTiles) {
+        const Tile &J = TILES[I];
         const Texture &TX = WALLTEXTURE(J);
-        P.doorWalls.add(uint32_t(I), J.X, J.Y, TX.W, TX.H);
+        P.doorWalls.add(I, J.X, J.Y, TX.W, TX.H);
     }
     P.doorWalls.seal();
 }
@@ -75,17 +86,21 @@ void indexDoorWalls(TriggerPass &P)
 const RectIndex &targetIndex(TriggerPass &P)
 {
     if (!P.haveTargets) {
-        size_t N = 0;
-        for (const Tile &J : TILES)
-            N += zeroTarget(J) ? 0 : 1;
-        P.targets.reserve(N);
-        for (size_t I = 0; I < TILES.size(); ++I) {
+        // Only tiles with trigger fields can have a target rectangle other
+        // than (0, 0, 0, 0).
+        std::vector<uint32_t> withFields;
+        for (size_t I = 0; I < TILES.size(); ++I)
+            if (TILES[I].trig != 0)
+                withFields.push_back(uint32_t(I));
+        P.zeroTargets = TILES.size() - withFields.size();
+        P.targets.reserve(withFields.size());
+        for (const uint32_t I : withFields) {
             const Tile &J = TILES[I];
             if (zeroTarget(J)) {
                 ++P.zeroTargets;
             } else {
                 const Rect R = target(J);
-                P.targets.add(uint32_t(I), R.X, R.Y, R.W, R.H);
+                P.targets.add(I, R.X, R.Y, R.W, R.H);
             }
         }
         P.targets.seal();
@@ -245,7 +260,7 @@ bool ISKNOWNTRIGGER(int32_t S)
 std::vector<size_t> DAMAGEPRESSWARNINGS()
 {
     std::vector<size_t> lines(TILES.size(), 0);
-    TriggerPass P{nullptr, {}, {}, false, 0, {}};
+    TriggerPass P{nullptr, {}, {}, {}, {}, {}, false, 0, {}};
     for (size_t I = 0; I < TILES.size(); ++I) {
         const Tile &T = TILES[I];
         if (ISTRIGGERKIND(T.T) && T.S == ZARN_DAMAGE && !ownArea(T))
@@ -261,15 +276,13 @@ void WRITETRIGGERS(std::FILE *F)
     if (!HAVETRIGGERS)
         return;
     std::printf("triggers...\n");
-    TriggerPass P{F, {}, {}, false, 0, {}};
-    indexDoorWalls(P);
+    TriggerPass P{F, {}, {}, {}, {}, {}, false, 0, {}};
+    gatherTiles(P);
     BEGINBLOCK(F, BLOCK_TRIGGERS);
-    for (const Tile &T : TILES)
-        if (ISTRIGGERKIND(T.T))
-            convertTrigger(P, T);
-    for (const Tile &J : TILES) {
-        if (!J.SWITCH)
-            continue;
+    for (const uint32_t I : P.triggers)
+        convertTrigger(P, TILES[I]);
+    for (const uint32_t I : P.switchWalls) {
+        const Tile &J = TILES[I];
         const int32_t D = cellX(J.DID), D16 = ADD32(D, 16);
         aux(F, {D16, -32, 16, 32}, TRIGGER_ONOFF, {D, -32, 16, 32}, 0);  // toggle
         head(F, {D, -32, 16, 16}, 1, TRIGGER_OPENDOOR, 0);                // open spot

@@ -281,30 +281,32 @@ void RectIndex::walk(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V, Take
 {
     const Entry Q = {X, SUB32(ADD32(X, W), 1), Y, SUB32(ADD32(Y, H), 1), 0};
     if (!gridEntries.empty()) {
-        if (isPlain(Q) && cellCount(Q) <= maxQueryCells) {
-            int64_t C0, C1, R0, R1;
-            if (cellRange(Q, C0, C1, R0, R1))
-                for (int64_t R = R0; R <= R1; ++R)
-                    for (int64_t C = C0; C <= C1; ++C) {
-                        const size_t CELL = size_t(R * columns + C);
-                        if (V != nullptr) {
-                            ++V->nodes;
-                            V->entries += cellStart[CELL + 1] - cellStart[CELL];
-                        }
-                        for (uint32_t I = cellStart[CELL]; I < cellStart[CELL + 1]; ++I) {
-                            const Entry &E = gridEntries[cellItems[I]];
-                            if (!collide(E, Q))
-                                continue;
-                            // Both are plain, so they share the pixel at the
-                            // larger of their first columns and rows: the
-                            // entry is taken in that pixel's cell alone.
-                            if (((std::max(int64_t(E.X), int64_t(Q.X)) - originX) >> shift) != C ||
-                                ((std::max(int64_t(E.Y), int64_t(Q.Y)) - originY) >> shift) != R)
-                                continue;
-                            if (take(&E, &E + 1))
-                                return;
-                        }
+        int64_t C0 = 0, C1 = -1, R0 = 0, R1 = -1;
+        const bool PLAIN = isPlain(Q);
+        if (PLAIN && !cellRange(Q, C0, C1, R0, R1)) {
+            // Outside the grid: nothing of it to take.
+        } else if (PLAIN && (C1 - C0 + 1) * (R1 - R0 + 1) <= maxQueryCells) {
+            for (int64_t R = R0; R <= R1; ++R)
+                for (int64_t C = C0; C <= C1; ++C) {
+                    const size_t CELL = size_t(R * columns + C);
+                    if (V != nullptr) {
+                        ++V->nodes;
+                        V->entries += cellStart[CELL + 1] - cellStart[CELL];
                     }
+                    for (uint32_t I = cellStart[CELL]; I < cellStart[CELL + 1]; ++I) {
+                        const Entry &E = gridEntries[cellItems[I]];
+                        if (!collide(E, Q))
+                            continue;
+                        // Both are plain, so they share the pixel at the
+                        // larger of their first columns and rows: the
+                        // entry is taken in that pixel's cell alone.
+                        if (((std::max(int64_t(E.X), int64_t(Q.X)) - originX) >> shift) != C ||
+                            ((std::max(int64_t(E.Y), int64_t(Q.Y)) - originY) >> shift) != R)
+                            continue;
+                        if (take(&E, &E + 1))
+                            return;
+                    }
+                }
         } else {
             if (!haveGridTree) {
                 gridTree.entries = gridEntries;

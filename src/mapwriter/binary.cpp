@@ -116,20 +116,6 @@ void WRITEANSISTRING(std::FILE *F, const std::string &S, int32_t MAXLEN)
         WRITECHARS(F, &ZERO, 1);
 }
 
-void WRITEINT(std::FILE *F, int32_t X)
-{
-    const uint32_t U = static_cast<uint32_t>(X);  // logical shifts, any host byte order
-    const uint8_t B[4] = {uint8_t(U), uint8_t(U >> 8), uint8_t(U >> 16), uint8_t(U >> 24)};
-    WRITEBYTES(F, B, 4);
-}
-
-void WRITEINT16(std::FILE *F, int32_t X)
-{
-    const uint32_t U = static_cast<uint32_t>(X);  // bits 16-31 are dropped
-    const uint8_t B[2] = {uint8_t(U), uint8_t(U >> 8)};
-    WRITEBYTES(F, B, 2);
-}
-
 int32_t BOOLTOINT(bool X) { return X ? 1 : 0; }
 
 void BEGINBLOCK(std::FILE *F, uint8_t T)

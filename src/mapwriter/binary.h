@@ -35,10 +35,22 @@ inline void WRITEBYTES(std::FILE *F, const uint8_t *X, int32_t N)
     }
     writeBytesChecked(F, X, N);
 }
+
+inline void WRITEINT(std::FILE *F, int32_t X)
+{
+    const uint32_t U = static_cast<uint32_t>(X);  // logical shifts, any host byte order
+    const uint8_t B[4] = {uint8_t(U), uint8_t(U >> 8), uint8_t(U >> 16), uint8_t(U >> 24)};
+    WRITEBYTES(F, B, 4);
+}
+
+inline void WRITEINT16(std::FILE *F, int32_t X)
+{
+    const uint32_t U = static_cast<uint32_t>(X);  // bits 16-31 are dropped
+    const uint8_t B[2] = {uint8_t(U), uint8_t(U >> 8)};
+    WRITEBYTES(F, B, 2);
+}
 void WRITECHARS(std::FILE *F, const char *X, int32_t N);
 void WRITEANSISTRING(std::FILE *F, const std::string &S, int32_t MAXLEN);
-void WRITEINT(std::FILE *F, int32_t X);
-void WRITEINT16(std::FILE *F, int32_t X);
 int32_t BOOLTOINT(bool X);
 void BEGINBLOCK(std::FILE *F, uint8_t T);
 void ENDBLOCK(std::FILE *F);
