@@ -22,10 +22,11 @@ foreach(PROG ${Z2V_PROGRAMS})
   endif()
 endforeach()
 
-# The user's documents; the manual pages refer to them.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/output-file.md
-              ${PROJECT_SOURCE_DIR}/docs/vokkdump-listing.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README and the documents it links, keeping its relative links; the
+# manual pages refer to them.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        FILES_MATCHING PATTERN "*.md")
 
 # The last install rule: what uninstall removes.
 install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/installend.cmake\")")

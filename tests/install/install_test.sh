@@ -12,15 +12,16 @@ FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
 
 # The files a program brings: itself, its manual page, its bash completion;
-# and the user's documents.
+# and the README with the documents it links.
 listed() { # PREFIX
     for P in $PROGRAMS; do
         echo "$1/bin/$P"
         echo "$1/share/man/man1/$P.1"
         echo "$1/share/bash-completion/completions/$P"
     done
-    for D in README.md output-file.md vokkdump-listing.md; do
-        echo "$1/share/doc/zarn2vokk/$D"
+    echo "$1/share/doc/zarn2vokk/README.md"
+    for D in "$SOURCE"/docs/*.md; do
+        echo "$1/share/doc/zarn2vokk/docs/$(basename "$D")"
     done
 }
 expected() { listed "$1" | sort; }
