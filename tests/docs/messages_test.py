@@ -56,7 +56,7 @@ def literals(path):
     """The string literals of a C++ file that are messages, adjacent ones
     joined, as (line, text)."""
     s = open(path, encoding='latin-1').read()
-    found = []          # [line, text, excluded, end offset]
+    found = []          # [line, text, excluded]
     i, n = 0, len(s)
     check_depth = None  # paren depth inside Z2V_CHECK(...), or None
     depth = 0
@@ -244,7 +244,7 @@ def runs(text, font):
     return out
 
 
-ALTERNATING = {'BI': 'BI', 'IB': 'IB', 'BR': 'BR', 'RB': 'RB', 'IR': 'IR', 'RI': 'RI'}
+ALTERNATING = {name: name for name in ('BI', 'IB', 'BR', 'RB', 'IR', 'RI')}
 SINGLE = {'B': 'B', 'I': 'I', 'SM': 'R', 'SB': 'B'}
 
 
@@ -263,11 +263,9 @@ def line_runs(line):
             return out
         if name in SINGLE:
             return runs(' '.join(roff_args(rest)), SINGLE[name])
-        if name in ('SH', 'SS', 'TP', 'IP', 'TQ', 'PP', 'P', 'LP', 'RS', 'RE', 'EX', 'EE',
-                    'TH', 'nf', 'fi', 'br', 'sp', 'in', 'ti', 'ad', 'na', 'hy', 'nh', 'ne'):
-            return runs(' '.join(roff_args(rest)), 'R') if name in ('SH', 'SS') else []
-        if name == '\\"':
-            return []
+        if name in ('SH', 'SS'):
+            return runs(' '.join(roff_args(rest)), 'R')
+        # Other requests and macros (.TP, .PP, .RS, .EX, comments) print no text.
         return []
     return runs(line, 'R')
 
