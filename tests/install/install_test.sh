@@ -48,6 +48,11 @@ for P in $PROGRAMS; do
     MANWIDTH=80 man -l "$PAGE" 2>/dev/null | grep -q "$P" || fail "man cannot show $P.1"
     bash -c ". '$ROOT/opt/z2v/share/bash-completion/completions/$P' && complete -p $P" >/dev/null 2>&1 ||
         fail "the bash completion of $P does not register"
+    # The converter's command line has no version option; every companion's does.
+    if [ "$P" != zarn2vokk ]; then
+        GOT=$("$ROOT/opt/z2v/bin/$P" --version 2>&1 || true)
+        [ "$GOT" = "$P $VERSION" ] || fail "$P --version says \"$GOT\", not \"$P $VERSION\""
+    fi
 done
 converts "$ROOT/opt/z2v/bin/zarn2vokk" || fail "the installed zarn2vokk does not convert the example"
 
