@@ -1,6 +1,5 @@
 #include "level/reader.h"
 
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <new>
@@ -315,39 +314,24 @@ int PARSEREALLINE(std::string_view L, float &V)
 
 namespace {
 
-// The common integer line, one to eight digits with an optional minus sign
-// and a line feed, all in the buffer: found and converted eight bytes at a
-// time, without a branch per digit. Anything else (blanks, a plus sign, CR
-// endings, nine digits or more, the buffer's end) is left to READLINE and
-// SCANINT. Returns false when it read nothing.
+// The common integer line, a few digits with an optional minus sign and a
+// line feed, all in the buffer: read and converted in one scan. Anything else
+// (blanks, a plus sign, CR endings, ten digits or more, the buffer's end) is
+// left to READLINE and SCANINT. Returns false when it read nothing.
 bool QUICKINT(int32_t &I)
 {
     const unsigned char *B = RDBUF + RDPOS;
     const size_t N = RDLEN - RDPOS;
-    if (N < 10)
+    if (N < 12)
         return false;
-    const size_t FIRST = B[0] == '-' ? 1 : 0;
-    uint64_t W = 0;
-    for (size_t K = 0; K < 8; ++K)  // little-endian whatever the host: the first byte lowest
-        W |= uint64_t(B[FIRST + K]) << (8 * K);
-    // A byte is a digit when it lies 0 to 9 above '0': the high bit of each
-    // byte of NONDIGIT marks one that does not.
-    const uint64_t X = W ^ 0x3030303030303030u;
-    const uint64_t NONDIGIT =
-        (((X & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | X) & 0x8080808080808080u;
-    if (NONDIGIT == 0 || (NONDIGIT & 0x80u) != 0)
-        return false;  // eight digits or more, or none
-    const int DIGITS = std::countr_zero(NONDIGIT) / 8;
-    if (B[FIRST + size_t(DIGITS)] != '\n')
+    size_t K = B[0] == '-' ? 1 : 0;
+    const size_t FIRST = K;
+    uint32_t V = 0;
+    while (K < FIRST + 9 && B[K] >= '0' && B[K] <= '9')
+        V = V * 10 + uint32_t(B[K++] - '0');
+    if (K == FIRST || B[K] != '\n')
         return false;
-    // The digits moved up to the top bytes, zeros below them, then the
-    // eight-digit conversion: pairs, then fours, then all eight.
-    uint64_t V = (X & 0x0F0F0F0F0F0F0F0Fu) << (8 * (8 - DIGITS));
-    V = (V * 10 + (V >> 8)) & 0x00FF00FF00FF00FFu;
-    V = (V * 100 + (V >> 16)) & 0x0000FFFF0000FFFFu;
-    V = (V * 10000 + (V >> 32)) & 0xFFFFFFFFu;
     I = FIRST != 0 ? -int32_t(V) : int32_t(V);
-    const size_t K = FIRST + size_t(DIGITS);
     ++RDLINE;
     RDMISSING = false;
     RDTEXT.clear();
