@@ -11,6 +11,7 @@
 
 #include "level/fail.h"
 #include "level/level.h"
+#include "level/quote.h"
 
 namespace {
 
@@ -145,22 +146,7 @@ std::string SHOWN()
     if (RDVIEW.empty())
         return "an empty line";
     constexpr size_t MAXSHOWN = 40;
-    std::string S = "\"";
-    for (size_t I = 0; I < RDVIEW.size() && I < MAXSHOWN; ++I) {
-        const unsigned char C = static_cast<unsigned char>(RDVIEW[I]);
-        if (C == '"' || C == '\\') {
-            S += '\\';
-            S += char(C);
-        } else if (C >= 32 && C < 127) {
-            S += char(C);
-        } else {
-            static const char HEX[] = "0123456789abcdef";
-            S += "\\x";
-            S += HEX[C >> 4];
-            S += HEX[C & 15];
-        }
-    }
-    S += '"';
+    std::string S = quoteBytes(RDVIEW.substr(0, MAXSHOWN));
     if (RDVIEW.size() > MAXSHOWN)
         S += "... (" + std::to_string(RDVIEW.size()) + " bytes)";
     return S;

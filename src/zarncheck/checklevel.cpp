@@ -20,6 +20,7 @@
 #include "level/level.h"
 #include "level/reader.h"
 #include "level/rectindex.h"
+#include "mapwriter/format.h"
 #include "zarncheck/imagesize.h"
 #include "zarncheck/isolate.h"
 #include "zarncheck/problems.h"
@@ -173,6 +174,34 @@ void checkTextureImages(const CheckOptions &options, const std::string &levelFol
             problems.warning(line, w.text + "; " + wallsCount);
         }
     }
+}
+
+// Texts longer than their field in the map are cut there without a word.
+void checkTextLengths(ProblemList &problems)
+{
+    struct Field {
+        int64_t line;
+        const char *what;
+        const std::string &text;
+        size_t width;
+    };
+    for (const Field &f : {Field{1, "level name", NAME, HEADER_NAME_LEN},
+                           Field{2, "description", DESC, HEADER_DESC_LEN},
+                           Field{5, "music name", MUSIC, HEADER_MUSIC_LEN},
+                           Field{6, "sky name", SKY, HEADER_SKY_LEN}})
+        if (f.text.size() > f.width)
+            problems.warning(f.line, std::string("the ") + f.what + " is " +
+                                         std::to_string(f.text.size()) +
+                                         " bytes long; the map keeps the first " +
+                                         std::to_string(f.width));
+    // The map stores ":" and the name.
+    const size_t nameWidth = TEXTURE_NAME_LEN - 1;
+    for (size_t i = 1; i < TEXTURES.size(); ++i)
+        if (TEXTURES[i].NAME.size() > nameWidth)
+            problems.warning(textureLine(i), "the texture name is " +
+                                                 std::to_string(TEXTURES[i].NAME.size()) +
+                                                 " bytes long; the map keeps the first " +
+                                                 std::to_string(nameWidth));
 }
 
 struct Rect {
@@ -462,6 +491,7 @@ int checkLevel(const std::string &level, const CheckOptions &options)
             MEASURETEXTURES();
         analysisWarningSink = nullptr;
         checkTextureImages(options, levelFolder, levelFolderAbs, problems);
+        checkTextLengths(problems);
         if (readWhole)
             checkTiles(problems);
     }

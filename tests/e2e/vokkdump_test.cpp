@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/run.h"
+#include "version.h"
 
 namespace {
 
@@ -292,6 +293,13 @@ TEST(Vokkdump, CommandLine)
     EXPECT_EQ(H.STATUS, 0);
     EXPECT_EQ(H.ERR, "");
     EXPECT_EQ(H.OUT.rfind("usage: vokkdump [-h] MAP\n", 0), 0u) << H.OUT;
+    EXPECT_EQ(RUNPROGRAM(DUMP, {"--help"}).OUT, H.OUT);
+    for (const char *V : {"-v", "--version"}) {
+        const RunResult R = RUNPROGRAM(DUMP, {V, "no-such.map"});
+        EXPECT_EQ(R.STATUS, 0);
+        EXPECT_EQ(R.OUT, "vokkdump " Z2V_VERSION "\n");
+        EXPECT_EQ(R.ERR, "");
+    }
 
     struct Bad {
         std::vector<std::string> ARGS;

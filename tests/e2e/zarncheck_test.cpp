@@ -186,6 +186,16 @@ std::vector<Row> rows()
          problem(3, "error: expected an integer for the level width, found the end of the "
                     "file") +
              "l.qmt: 1 error, 0 warnings; 0 tiles, 0 textures, 0 doors\n"},
+        {"texts longer than their fields",
+         std::string(33, 'n') + "\nD\n640\n480\n" + std::string(65, 'm') + "\n\n2\n" +
+             std::string(64, 't') + "\n" + WALL + SPAWN,
+         problem(1, "warning: the level name is 33 bytes long; the map keeps the first 32") +
+             problem(5, "warning: the music name is 65 bytes long; the map keeps the first 64") +
+             problem(8, "warning: texture " + std::string(64, 't') + " not loaded: Couldn't "
+                        "open " + std::string(64, 't') + "; " + SIXTEEN) +
+             problem(8, "warning: the texture name is 64 bytes long; the map keeps the first "
+                        "63") +
+             "l.qmt: 0 errors, 4 warnings; 2 tiles, 1 texture, 0 doors\n"},
         {"a huge width", "N\nD\n70000\n480\nm\ns\n2\nimg/wall32x16.png\n" + WALL + SPAWN,
          problem(3, "warning: the level width 70000 does not fit the map's 16-bit field: it "
                     "becomes 4464") +
@@ -329,6 +339,7 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
         {"map_bad_texture_index", "opens-nothing 1, no-spawn 1"},
         {"map_builtin_texture_only", "entry-0 7, no-spawn 1"},
         {"map_items", "outside 30, no-spawn 1"},
+        {"map_long_texture_name", "no-spawn 1, cut 1"},
         {"map_panel_ids", "outside 2, entry-0 2"},
         {"map_unknown_kind", "entry-0 1, no-spawn 1"},
         {"trigger_activation_kinds", "outside 1, no-spawn 1"},
@@ -374,7 +385,7 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
             presses += l.rfind("waring: trigger damage may activate triggers at ", 0) == 0;
         }
         size_t ownTextures = 0, ownKinds = 0, ownNoTexture = 0, ownTriggers = 0, ownPresses = 0;
-        size_t outside = 0, entry0 = 0, opensNothing = 0, noSpawn = 0, other = 0;
+        size_t outside = 0, entry0 = 0, opensNothing = 0, noSpawn = 0, cut = 0, other = 0;
         for (const std::string &l : SPLITLINES(r.OUT)) {
             EXPECT_EQ(l.find(": error: "), std::string::npos) << l;
             if (l.find(": warning: texture ") != std::string::npos) {
@@ -396,6 +407,8 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
                 ++opensNothing;
             } else if (l.find("no spawn point") != std::string::npos) {
                 ++noSpawn;
+            } else if (l.find("bytes long; the map keeps the first") != std::string::npos) {
+                ++cut;
             } else {
                 ++other;
                 ADD_FAILURE() << "unexpected line: " << l;
@@ -411,7 +424,8 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
                  {"outside", outside},
                  {"entry-0", entry0},
                  {"opens-nothing", opensNothing},
-                 {"no-spawn", noSpawn}})
+                 {"no-spawn", noSpawn},
+                 {"cut", cut}})
             if (n > 0)
                 found += (found.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(n);
         EXPECT_EQ(found, expectedExtra(name));

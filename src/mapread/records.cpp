@@ -1,0 +1,172 @@
+#include "mapread/records.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "level/quote.h"
+
+namespace mapread {
+
+namespace {
+
+std::string num(int64_t v) { return std::to_string(v); }
+
+std::string recordsText(int64_t n) { return num(n) + (n == 1 ? " record" : " records"); }
+
+const Field &need(const Layout &layout, const char *name)
+{
+    const Field *f = findField(layout, name);
+    if (f == nullptr)
+        throw std::logic_error(std::string("no field ") + name + " in the format tables");
+    return *f;
+}
+
+std::string showType(int64_t typ)
+{
+    const char *n = nameOf(ValueNames::TriggerType, int32_t(typ));
+    return n ? std::string(n) : "type " + num(typ);
+}
+
+struct Describer {
+    const RecordCounts &counts;
+    std::vector<Problem> &problems;
+    std::string who;
+
+    void problem(uint64_t at, const std::string &what) { problems.push_back({at, who + ": " + what}); }
+
+    // Appends " NAME=value" for every field of l, read from r at file offset at.
+    void fields(std::string &s, const Layout &l, const uint8_t *r, uint64_t at)
+    {
+        for (size_t i = 0; i < l.count; ++i) {
+            const Field &f = l.fields[i];
+            s += ' ';
+            s += f.name;
+            s += '=';
+            if (f.encoding != Encoding::String) {
+                const int64_t v = fieldValue(r, f);
+                s += showValue(f.shownAs, v);
+                if (f.encoding == Encoding::Bool && v > 1)
+                    problem(at + f.offset, std::string(f.name) + " is " + num(v) + ", not 0 or 1");
+                continue;
+            }
+            // A string is shown up to its last non-zero byte, so bytes after a
+            // zero show too; the converter keeps a level's text byte for byte,
+            // NUL bytes included, so they are no problem. "(full)" marks a
+            // string that fills its field with no zero byte at all.
+            const uint8_t *p = r + f.offset;
+            size_t end = f.size;
+            while (end > 0 && p[end - 1] == 0)
+                --end;
+            s += quoteBytes({reinterpret_cast<const char *>(p), end});
+            if (std::memchr(p, 0, f.size) == nullptr)
+                s += "(full)";
+        }
+    }
+
+    void trigger(std::string &s, const uint8_t *r, uint64_t at)
+    {
+        const KeyFields &kf = keyFields();
+        fields(s, TRIGGER_HEAD_LAYOUT, r, at);
+        const int64_t typ = fieldValue(r, kf.triggerType);
+        if (typ < 1 || typ > TRIGGER_MAX)
+            problem(at + kf.triggerType.offset,
+                    "trigger type " + num(typ) + " is not 1.." + num(int64_t(TRIGGER_MAX)));
+        s += " |";
+        const uint8_t *d = r + TRIGGER_HEAD_SIZE;
+        const uint64_t dataAt = at + uint64_t(TRIGGER_HEAD_SIZE);
+        const Layout *l = triggerDataLayout(int32_t(typ));
+        const int32_t from = l ? l->size : 0;
+        std::string nonzero;
+        int32_t first = -1;
+        for (int32_t i = from; i < TRIGGER_DATA_SIZE; ++i) {
+            if (d[i] == 0)
+                continue;
+            if (first < 0)
+                first = i;
+            nonzero += nonzero.empty() ? "nonzero=" : ",";
+            nonzero += num(int64_t(i));
+        }
+        if (l == nullptr) {
+            s += nonzero.empty() ? " zero" : " " + nonzero;
+            if (first >= 0)
+                problem(dataAt + uint64_t(first), "data area of " + showType(typ) + " is not zero");
+            return;
+        }
+        fields(s, *l, d, dataAt);
+        if (!nonzero.empty()) {
+            s += " +" + nonzero;
+            problem(dataAt + uint64_t(first), "non-zero bytes after the " + showType(typ) + " data");
+        }
+        if (l == &DOOR_DATA_LAYOUT) {
+            const int64_t id = fieldValue(d, kf.doorPanel);
+            const uint64_t idAt = dataAt + kf.doorPanel.offset;
+            if (id < 0)
+                problem(idAt, "panel id " + num(id) + " is negative");
+            else if (counts.panels < 0)
+                problem(idAt, "panel id " + num(id) + " but the map has no panel block");
+            else if (id >= counts.panels)
+                problem(idAt, "panel id " + num(id) + " is beyond the panel block of " +
+                                  recordsText(counts.panels));
+        }
+    }
+};
+
+} // namespace
+
+const KeyFields &keyFields()
+{
+    static const KeyFields fields{need(PANEL_LAYOUT, "TEX"), need(TRIGGER_HEAD_LAYOUT, "TYP"),
+                                  need(DOOR_DATA_LAYOUT, "PANELID")};
+    return fields;
+}
+
+std::string showValue(ValueNames family, int64_t v)
+{
+    if (family == ValueNames::None)
+        return num(v);
+    if (const char *n = nameOf(family, int32_t(v)))
+        return n;
+    if (isBitSet(family) && v > 0) {
+        size_t count = 0;
+        const NamedValue *t = familyTable(family, count);
+        std::string s;
+        int64_t left = v;
+        for (size_t i = 0; i < count; ++i) {
+            if (t[i].value != 0 && (left & t[i].value) == t[i].value) {
+                s += s.empty() ? "" : "|";
+                s += t[i].name;
+                left &= ~int64_t(t[i].value);
+            }
+        }
+        if (left == 0)
+            return s;
+    }
+    return num(v);
+}
+
+std::string describeRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
+                           const RecordCounts &counts, std::vector<Problem> &problems)
+{
+    Describer d{counts, problems, std::string(k.record) + " " + num(index)};
+    std::string s = "  " + d.who;
+    if (k.type == BLOCK_TRIGGERS) {
+        d.trigger(s, r, at);
+        return s;
+    }
+    d.fields(s, *k.recordLayout, r, at);
+    if (k.type == BLOCK_PANELS) {
+        // Texture id 0 is what the writer gives lifts and untextured walls,
+        // with or without a texture block.
+        const Field &texField = keyFields().panelTex;
+        const int64_t tex = fieldValue(r, texField);
+        const uint64_t texAt = at + texField.offset;
+        if (tex > 0 && counts.textures < 0)
+            d.problem(texAt, "texture id " + num(tex) + " but the map has no texture block");
+        else if (tex > 0 && tex >= counts.textures)
+            d.problem(texAt, "texture id " + num(tex) + " is beyond the texture block of " +
+                                 recordsText(counts.textures));
+    }
+    return s;
+}
+
+} // namespace mapread

@@ -1,0 +1,47 @@
+// An RGBA picture in memory and the few shapes vokkrender draws on it.
+// Coordinates are picture pixels; a shape covers the pixels whose centres
+// lie inside it, the rule a browser follows for the SVG at scale 1.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vokkrender/style.h"
+
+struct Image {  // RGBA, row by row
+    int64_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+class Canvas {
+public:
+    Canvas(int64_t width, int64_t height, Rgba fill);
+    int64_t width() const { return image_.width; }
+    int64_t height() const { return image_.height; }
+    const Image &image() const { return image_; }
+    Rgba at(int64_t x, int64_t y) const;
+
+    // Blends c over one pixel (ignored outside the picture).
+    void blend(int64_t x, int64_t y, Rgba c);
+    // Pixels x0 <= x < x1, y0 <= y < y1, clipped to the picture.
+    void fill(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Rgba c);
+    // A ring one pixel wide just inside the box; dashed: 4 on, 4 off.
+    void outline(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Rgba c, bool dashed = false);
+    // A line `width` pixels wide between two points (picture coordinates).
+    void line(double ax, double ay, double bx, double by, double width, Rgba c);
+    void disc(double cx, double cy, double r, Rgba c);
+    void diamond(double cx, double cy, double r, Rgba c);
+    // Text in the built-in 5x7 font, upper case, digits and a little punctuation.
+    void text(int64_t x, int64_t y, const std::string &s, Rgba c);
+
+private:
+    Image image_;
+};
+
+constexpr int GLYPH_ADVANCE = 6, GLYPH_HEIGHT = 7;
+
+// out = (src * a + dst * (255 - a)) / 255, rounded: the one blending rule.
+inline uint8_t mix(uint8_t src, uint8_t dst, uint8_t a)
+{
+    return uint8_t((unsigned(src) * a + unsigned(dst) * (255u - a) + 127u) / 255u);
+}

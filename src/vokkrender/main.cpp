@@ -1,0 +1,91 @@
+// vokkrender: draws a VOKK map as a PNG, or as an SVG for the browser.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <unistd.h>
+
+#include "version.h"
+#include "vokkrender/options.h"
+#include "vokkrender/output.h"
+#include "vokkrender/png.h"
+#include "vokkrender/rasterize.h"
+#include "vokkrender/scene.h"
+#include "vokkrender/svg.h"
+
+namespace {
+
+int run(int argc, char **argv)
+{
+    Options o;
+    try {
+        o = parseOptions(argc, argv);
+    } catch (const UsageError &e) {
+        std::fprintf(stderr, "vokkrender: %s\n%s", e.what(), USAGE);
+        return 2;
+    }
+    if (o.help || o.version) {
+        const std::string text = o.help ? USAGE : std::string("vokkrender ") + Z2V_VERSION + "\n";
+        errno = 0;
+        if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "vokkrender: standard output: %s\n",
+                         errno ? std::strerror(errno) : "write failed");
+            return 2;
+        }
+        return 0;
+    }
+
+    MapModel model;
+    try {
+        mapread::FileSource source(o.map);
+        model = readModel(source, o.svg);
+    } catch (const mapread::ReadError &e) {
+        std::fprintf(stderr, "vokkrender: %s: %s\n", o.map.c_str(), e.what());
+        return 2;
+    }
+    for (const mapread::Problem &p : model.problems)
+        std::fprintf(stderr, "vokkrender: %s: offset %llu: %s\n", o.map.c_str(),
+                     static_cast<unsigned long long>(p.offset), p.what.c_str());
+
+    try {
+        const Scene scene = makeScene(model, o);
+        for (const std::string &w : scene.warnings)
+            std::fprintf(stderr, "vokkrender: %s: %s\n", o.map.c_str(), w.c_str());
+        std::string why;
+        const bool written = writeOutput(o.output, why, [&](std::FILE *f, std::string &reason) {
+            if (o.svg) {
+                if (!writeSvg(f, scene)) {
+                    reason = std::strerror(errno ? errno : EIO);
+                    return false;
+                }
+                return true;
+            }
+            const Canvas canvas = rasterize(scene);
+            return writePng(f, canvas.image(), reason);
+        });
+        if (!written) {
+            std::fprintf(stderr, "vokkrender: %s: %s\n", o.output.c_str(), why.c_str());
+            return 2;
+        }
+    } catch (const PixelLimitError &e) {
+        std::fprintf(stderr, "vokkrender: %s: %s\n", o.map.c_str(), e.what());
+        return 2;
+    }
+    return model.problems.empty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fprintf(stderr, "vokkrender: out of memory\n");
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "vokkrender: internal error: %s\n", e.what());
+    }
+    return 2;
+}

@@ -1,0 +1,58 @@
+// What vokkrender draws: the records of a map, read through the shared map
+// reading, each with its vokkdump line, and the problems found on the way.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mapread/mapread.h"
+
+struct Rect {
+    int64_t x = 0, y = 0, w = 0, h = 0;
+};
+
+struct PanelRec {
+    Rect r;
+    int32_t tex = 0, typ = 0, flags = 0;
+};
+struct PointRec {  // an item or an area
+    int64_t x = 0, y = 0;
+    int32_t typ = 0;
+};
+struct TriggerRec {
+    Rect r;
+    int32_t typ = 0;
+    int64_t panelId = -1;  // door, trap and lift types: the panel they move
+    bool hasTarget = false;  // press and on/off types: the area they act on
+    Rect target;
+};
+
+// The vokkdump lines of one kind of record, by record index; empty unless asked for.
+struct Lines {
+    std::vector<std::string> panels, items, areas, triggers;
+};
+
+struct MapModel {
+    bool haveHeader = false;
+    int64_t width = 0, height = 0;  // of the first header record
+    std::vector<std::string> textures;  // names of the first texture block, as stored
+    std::vector<PanelRec> panels;  // the first panel block first: index = panel id
+    int64_t panelIds = 0;          // records of the first panel block
+    std::vector<PointRec> items, areas;
+    std::vector<TriggerRec> triggers;
+    Lines lines;
+    std::vector<mapread::Problem> problems;
+};
+
+// Reads the map, keeping the records' lines when keepLines; throws
+// mapread::ReadError.
+MapModel readModel(mapread::MapSource &source, bool keepLines);
+
+// Where a texture's image is looked for: the stored name without its leading
+// ':' and up to its first zero byte, '\' turned into '/', under dir (none for
+// an empty dir). Empty when the name holds a zero byte before other bytes.
+std::string texturePath(const std::string &stored, const std::string &dir);
+
+// Trigger records drawn in the strip above the map: wholly at negative Y,
+// where the converter builds its timed-door machinery.
+bool isAux(const TriggerRec &t);

@@ -1,0 +1,29 @@
+// vokkrender's command line.
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+enum class Hide : unsigned { panels = 1, items = 2, areas = 4, triggers = 8, links = 16, aux = 32, legend = 64 };
+
+struct Options {
+    double scale = 0;  // 0: the default (fit DEFAULT_FIT pixels, within the default range)
+    int64_t size = 0;  // fit within size x size pixels; 0: not asked for
+    unsigned hidden = 0;
+    std::string textures;  // folder of the texture images; empty: the current folder
+    std::string map, output;
+    bool svg = false;
+    bool help = false, version = false;
+
+    bool shows(Hide h) const { return (hidden & unsigned(h)) == 0; }
+};
+
+// A command line that cannot be used; what() is the message after "vokkrender: ".
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+Options parseOptions(int argc, char **argv);
+
+extern const char USAGE[];

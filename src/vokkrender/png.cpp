@@ -1,0 +1,42 @@
+#include "vokkrender/png.h"
+
+#include <png.h>
+#include <stdexcept>
+
+namespace {
+
+png_image header(const Image &img)
+{
+    png_image p{};
+    p.version = PNG_IMAGE_VERSION;
+    p.width = png_uint_32(img.width);
+    p.height = png_uint_32(img.height);
+    p.format = PNG_FORMAT_RGBA;
+    return p;
+}
+
+} // namespace
+
+bool writePng(std::FILE *f, const Image &img, std::string &why)
+{
+    png_image p = header(img);
+    if (png_image_write_to_stdio(&p, f, 0, img.pixels.data(), 0, nullptr) == 0) {
+        why = p.message;
+        png_image_free(&p);
+        return false;
+    }
+    return true;
+}
+
+std::string encodePng(const Image &img)
+{
+    png_image p = header(img);
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&p, nullptr, &size, 0, img.pixels.data(), 0, nullptr) == 0)
+        throw std::runtime_error(std::string("PNG encoding failed: ") + p.message);
+    std::string out(size, '\0');
+    if (png_image_write_to_memory(&p, out.data(), &size, 0, img.pixels.data(), 0, nullptr) == 0)
+        throw std::runtime_error(std::string("PNG encoding failed: ") + p.message);
+    out.resize(size);
+    return out;
+}

@@ -1,0 +1,6 @@
+// Draws a scene into an RGBA picture, for the PNG.
+#pragma once
+#include "vokkrender/canvas.h"
+#include "vokkrender/scene.h"
+
+Canvas rasterize(const Scene &scene);

@@ -1,0 +1,67 @@
+// Everything the PNG and the SVG share: where the map lies in the picture,
+// which textures were found, and the legend's entries and their places.
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "vokkrender/canvas.h"
+#include "vokkrender/model.h"
+#include "vokkrender/options.h"
+
+constexpr int64_t DEFAULT_FIT = 2048;        // pixels a map fits by default
+constexpr double MIN_DEFAULT_SCALE = 1.0 / 16;
+constexpr double MAX_PIXELS = 64.0 * 1024 * 1024;  // of the whole picture, legend included
+constexpr int64_t MARGIN = 8;                // map pixels around what is drawn
+constexpr int64_t LEGEND_ROW = 16;
+
+// The picture would exceed MAX_PIXELS.
+class PixelLimitError : public std::runtime_error {
+public:
+    PixelLimitError(double w, double h);
+};
+
+struct LegendEntry {
+    enum class Swatch { flat, hidden, hatch, area, line, disc, diamond } swatch;
+    Rgba colour;
+    std::string label;
+    int64_t x = 0, y = 0;  // top left, in picture pixels
+};
+
+struct Scene {
+    Scene(const MapModel &m, const Options &o) : model(m), options(o) {}
+    const MapModel &model;
+    const Options &options;
+    double minX = 0, minY = 0, scale = 1;
+    int64_t mapWidth = 0, mapHeight = 0;  // picture pixels of the map part
+    int64_t width = 0, height = 0;        // of the whole picture
+    std::vector<LegendEntry> legend;
+    std::vector<Image> images;      // by texture id; empty when not loaded
+    std::vector<std::string> warnings;  // textures not loaded
+
+    // Picture coordinates of a map point.
+    double px(double x) const { return (x - minX) * scale; }
+    double py(double y) const { return (y - minY) * scale; }
+    // The pixels whose centres lie in [x, x + w): first, one past the last.
+    int64_t firstPixelX(double x) const;
+    int64_t firstPixelY(double y) const;
+
+    bool drawsTrigger(const TriggerRec &t) const { return options.shows(Hide::aux) || !isAux(t); }
+    // A switch trigger's target area, unless it lies in a hidden aux strip.
+    bool drawsTarget(const TriggerRec &t) const
+    {
+        return t.hasTarget && drawsTrigger(t) &&
+               (options.shows(Hide::aux) || t.target.y + t.target.h > 0);
+    }
+    // The loaded image of a panel, or null: hidden panels show none.
+    const Image *panelImage(const PanelRec &p) const;
+    bool panelMissing(const PanelRec &p) const;
+    bool panelHidden(const PanelRec &p) const;
+};
+
+// Places the map (throws PixelLimitError) and loads the textures.
+Scene makeScene(const MapModel &model, const Options &options);
+
+// Panels in drawing order: backgrounds first, foregrounds last.
+std::vector<size_t> panelOrder(const MapModel &model);

@@ -1,0 +1,344 @@
+// vokkrender end to end: pictures of the bundled example's map and of golden
+// cases, checked by decoded pixels at chosen points (never by PNG bytes,
+// which change between library versions); the SVG rendered by headless
+// Chromium and checked at the same points, hover included; damaged maps,
+// the pixel limit and the command line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <png.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "support/run.h"
+#include "version.h"
+
+namespace {
+
+const std::string RENDER = Z2V_RENDER;
+const std::string HALL = std::string(Z2V_EXAMPLES) + "/hall";
+const std::string CASES = Z2V_CASES;
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Picture {
+    int64_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    Rgb at(int64_t x, int64_t y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return {-1, -1, -1};
+        const uint8_t *p = &rgba[size_t((y * width + x) * 4)];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Picture decodePng(const std::string &path)
+{
+    Picture pic;
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) {
+        ADD_FAILURE() << path << ": " << img.message;
+        return pic;
+    }
+    img.format = PNG_FORMAT_RGBA;
+    pic.width = img.width;
+    pic.height = img.height;
+    pic.rgba.resize(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, pic.rgba.data(), 0, nullptr))
+        ADD_FAILURE() << path << ": " << img.message;
+    return pic;
+}
+
+// out = (src * a + dst * (255 - a)) / 255, rounded: colour src laid over dst.
+Rgb over(Rgb src, int a, Rgb dst)
+{
+    const auto m = [a](int s, int d) { return (s * a + d * (255 - a) + 127) / 255; };
+    return {m(src.r, dst.r), m(src.g, dst.g), m(src.b, dst.b)};
+}
+
+std::string show(Rgb c)
+{
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+bool near(Rgb a, Rgb b, int tol)
+{
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+// Colours the pictures promise: documented in the README's legend.
+const Rgb BACKGROUND{24, 24, 32}, MAPAREA{48, 48, 56}, WALL{128, 128, 128}, HATCH{0, 0, 0},
+    DOOR{224, 128, 32}, WATER{48, 96, 255}, LIFT{200, 96, 200}, DOORTRIGGER{255, 160, 0},
+    DOORLINK{255, 160, 0}, MEDKIT{255, 64, 64};
+constexpr int TINT = 112, TRIGGERFILL = 64, HIDDENFILL = 96;
+
+// The texel of a texture image.
+Rgb texel(const std::string &image, int x, int y) { return decodePng(image).at(x, y); }
+
+struct Point {
+    const char *what;
+    int64_t x, y;  // map coordinates
+    Rgb expected;
+};
+
+// The example at scale 1: the picture starts 8 pixels left of the map and 8
+// above the timed door's machinery at Y -80.
+constexpr int64_t HALLX = 8, HALLY = 88;
+
+std::vector<Point> hallPoints()
+{
+    const Rgb door = texel(HALL + "/walls/door.png", 1, 1);
+    return {
+        {"background outside the map", -4, 130, BACKGROUND},
+        {"the map's own area", 150, 20, MAPAREA},
+        {"a wall's texture (panel 6, brick)", 5, 85, texel(HALL + "/walls/brick.png", 5, 5)},
+        {"a door's tint over its texture (panel 8)", 65, 81, over(DOOR, TINT, door)},
+        {"the medkit's marker (item 0)", 56, 104, MEDKIT},
+        {"a door trigger's area (trigger 0)", 50, 84, over(DOORTRIGGER, TRIGGERFILL, MAPAREA)},
+        {"the line from trigger 0 to its door", 60, 96, DOORLINK},
+    };
+}
+
+void expectPoints(const Picture &pic, const std::vector<Point> &points, int64_t dx, int64_t dy,
+                  int tol, const std::string &who)
+{
+    for (const Point &p : points) {
+        const Rgb got = pic.at(p.x + dx, p.y + dy);
+        EXPECT_TRUE(near(got, p.expected, tol))
+            << who << ": " << p.what << " at " << p.x << "," << p.y << ": " << show(got)
+            << ", expected " << show(p.expected);
+    }
+}
+
+TEST(Vokkrender, ExampleMapPixels)
+{
+    const WorkFolder t;
+    const RunResult r = RUNPROGRAM(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.png")});
+    ASSERT_EQ(r.STATUS, 0) << r.ERR;
+    EXPECT_EQ(r.ERR, "");
+    const Picture pic = decodePng(t.PATH("hall.png"));
+    EXPECT_EQ(pic.width, 192 + 16);  // the map's width and the margins
+    expectPoints(pic, hallPoints(), HALLX, HALLY, 0, "PNG");
+
+    // Without the images: flat colours under a hatch, and a warning each.
+    const RunResult bare = RUNPROGRAM(RENDER, {"--textures", t.DIR, HALL + "/expected.map", t.PATH("bare.png")});
+    EXPECT_EQ(bare.STATUS, 0);
+    EXPECT_NE(bare.ERR.find("vokkrender: " + HALL + "/expected.map: texture 1 " + t.DIR +
+                            "/walls/brick.png not loaded: Couldn't open " + t.DIR + "/walls/brick.png\n"),
+              std::string::npos)
+        << bare.ERR;
+    const Picture b = decodePng(t.PATH("bare.png"));
+    expectPoints(b,
+                 {{"a stripe of the hatch (panel 0)", 0, 112, HATCH},
+                  {"between the stripes", 4, 112, WALL},
+                  {"the door's tint over its flat colour", 67, 81, over(DOOR, TINT, DOOR)}},
+                 HALLX, HALLY, 0, "PNG without images");
+}
+
+TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
+{
+    // Texture names are img\NAME: the case's images live in one folder.
+    const WorkFolder t;
+    ASSERT_EQ(::symlink((std::string(Z2V_FIXTURES) + "/images").c_str(), t.PATH("img").c_str()), 0);
+    const std::string map = CASES + "/map_lifts_and_liquids/expected.map";
+    const RunResult r = RUNPROGRAM(RENDER, {"--textures", t.DIR, map, t.PATH("l.png")});
+    ASSERT_EQ(r.STATUS, 0) << r.ERR;
+    const Picture pic = decodePng(t.PATH("l.png"));
+    const Rgb wall32 = texel(std::string(Z2V_FIXTURES) + "/images/wall32x32.png", 3, 3);
+    expectPoints(pic,
+                 {{"water's tint over its texture (panel 4)", 3, 67, over(WATER, TINT, wall32)},
+                  {"a hidden lift (panel 0)", 8, 8, over(LIFT, HIDDENFILL, MAPAREA)},
+                  {"the map's own area", 90, 30, MAPAREA}},
+                 8, 8, 0, "PNG");
+
+    // --hide panels leaves the map area bare; --hide legend drops the strip.
+    const RunResult h = RUNPROGRAM(RENDER, {"--hide", "panels", "--hide=legend", map, t.PATH("h.png")});
+    ASSERT_EQ(h.STATUS, 0) << h.ERR;
+    const Picture hp = decodePng(t.PATH("h.png"));
+    EXPECT_EQ(hp.height, 100 + 16);
+    expectPoints(hp, {{"where panel 4 was", 3, 67, MAPAREA}}, 8, 8, 0, "--hide panels");
+
+    // The timed doors' machinery lies above the map; --hide aux leaves it out.
+    const std::string timed = CASES + "/trigger_timed_doors/expected.map";
+    const RunResult a = RUNPROGRAM(RENDER, {"--hide", "legend", timed, t.PATH("a.png")});
+    const RunResult na = RUNPROGRAM(RENDER, {"--hide", "legend", "--hide", "aux", timed, t.PATH("na.png")});
+    ASSERT_EQ(a.STATUS, 0) << a.ERR;
+    ASSERT_EQ(na.STATUS, 0) << na.ERR;
+    EXPECT_EQ(decodePng(t.PATH("a.png")).height - decodePng(t.PATH("na.png")).height, 80);
+}
+
+TEST(Vokkrender, ScaleAndSize)
+{
+    const WorkFolder t;
+    const std::string map = HALL + "/expected.map";
+    const struct {
+        std::vector<std::string> args;
+        int64_t width, height;
+    } cases[] = {
+        {{"--hide", "legend"}, 208, 224},
+        {{"-s", "2", "--hide", "legend"}, 416, 448},
+        {{"--scale=0.5", "--hide", "legend"}, 104, 112},
+        {{"--size", "100", "--hide", "legend"}, 93, 100},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(map);
+        args.push_back(t.PATH("s.png"));
+        const RunResult r = RUNPROGRAM(RENDER, args);
+        ASSERT_EQ(r.STATUS, 0) << r.ERR;
+        const Picture p = decodePng(t.PATH("s.png"));
+        EXPECT_EQ(p.width, c.width) << c.args[0];
+        EXPECT_EQ(p.height, c.height) << c.args[0];
+    }
+}
+
+// A map of the signature, a header, one panel at X and an end block.
+std::string onePanelMap(int32_t x)
+{
+    std::string m = "MAP\x01";
+    std::string header(452, '\0');
+    header[448] = header[450] = 16;  // the map is 16 x 16
+    m += std::string{7, 0, 0, 0, 0, char(0xC4), 1, 0, 0} + header;
+    m += std::string{2, 0, 0, 0, 0, 18, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        m += char((uint32_t(x) >> (8 * i)) & 0xFF);
+    m += std::string{0, 0, 0, 0, 16, 0, 16, 0, 0, 0, 1, 0, 0, 0};
+    return m + std::string(9, '\0');
+}
+
+TEST(Vokkrender, DamagedMapsAndThePixelLimit)
+{
+    const WorkFolder t;
+    // Cut inside the trigger block: drawn as far as it goes, vokkdump's messages, status 1.
+    WRITEFILE(t.PATH("cut.map"), READFILE(HALL + "/expected.map").substr(0, 1500));
+    const RunResult r = RUNPROGRAM(RENDER, {"--textures", HALL, "cut.map", "cut.png"}, {t.DIR});
+    EXPECT_EQ(r.STATUS, 1);
+    EXPECT_EQ(r.ERR, "vokkrender: cut.map: offset 1108: block 5 BLOCK_TRIGGERS: size 1924 runs "
+                     "past the end of the file (388 bytes left)\n")
+        << r.ERR;
+    expectPoints(decodePng(t.PATH("cut.png")),
+                 {{"a wall still drawn", 5, 85, texel(HALL + "/walls/brick.png", 5, 5)}}, HALLX,
+                 8, 0, "cut map (no machinery above the map left)");
+
+    const RunResult none = RUNPROGRAM(RENDER, {"none.map", "none.png"}, {t.DIR});
+    EXPECT_EQ(none.STATUS, 2);
+    EXPECT_EQ(none.ERR, "vokkrender: none.map: No such file or directory\n");
+    EXPECT_FALSE(EXISTS(t.PATH("none.png")));
+
+    // A panel at X 2000000000: at the smallest default scale, 1/16, the
+    // picture would be (2000000016 + 16) / 16 wide and (16 + 16) / 16 high.
+    WRITEFILE(t.PATH("far.map"), onePanelMap(2000000000));
+    const RunResult far = RUNPROGRAM(RENDER, {"far.map", "far.png"}, {t.DIR});
+    EXPECT_EQ(far.STATUS, 2);
+    EXPECT_EQ(far.ERR, "vokkrender: far.map: the picture would be 125000002 x 2 pixels; use "
+                       "--scale or --size\n");
+    EXPECT_FALSE(EXISTS(t.PATH("far.png")));
+    const RunResult fit = RUNPROGRAM(RENDER, {"--size", "512", "far.map", "far.png"}, {t.DIR});
+    EXPECT_EQ(fit.STATUS, 0) << fit.ERR;
+    EXPECT_EQ(t.LIST(), (std::vector<std::string>{"cut.map", "cut.png", "far.map", "far.png"}));
+}
+
+TEST(Vokkrender, CommandLine)
+{
+    for (const char *v : {"-v", "--version"}) {
+        const RunResult r = RUNPROGRAM(RENDER, {v});
+        EXPECT_EQ(r.STATUS, 0);
+        EXPECT_EQ(r.OUT, "vokkrender " Z2V_VERSION "\n");
+    }
+    const RunResult h = RUNPROGRAM(RENDER, {"--help"});
+    EXPECT_EQ(h.STATUS, 0);
+    EXPECT_EQ(h.OUT.rfind("usage: vokkrender [OPTIONS] MAP OUTPUT\n", 0), 0u) << h.OUT;
+    const struct {
+        std::vector<std::string> args;
+        const char *first;
+    } bad[] = {
+        {{"-x", "m", "o.png"}, "vokkrender: unknown option -x"},
+        {{"m"}, "vokkrender: give a map and an output file"},
+        {{"m", "o.png", "p.png"}, "vokkrender: one map and one output file at a time"},
+        {{"m", "o.jpg"}, "vokkrender: the output's name must end in .png or .svg: o.jpg"},
+        {{"--scale", "0", "m", "o.png"},
+         "vokkrender: invalid scale \"0\": give a number above 0, at most 1024"},
+        {{"--size", "x", "m", "o.png"},
+         "vokkrender: invalid size \"x\": give a whole number from 1 to 65536"},
+        {{"--hide", "walls", "m", "o.png"},
+         "vokkrender: unknown kind \"walls\" for --hide: panels, items, areas, triggers, links, "
+         "aux, legend"},
+        {{"-s", "2", "--size", "9", "m", "o.png"}, "vokkrender: --scale and --size exclude each other"},
+        {{"m", "o.png", "--textures"}, "vokkrender: option --textures needs a value"},
+    };
+    for (const auto &b : bad) {
+        const RunResult r = RUNPROGRAM(RENDER, b.args);
+        EXPECT_EQ(r.STATUS, 2) << b.first;
+        EXPECT_EQ(r.ERR.substr(0, r.ERR.find('\n')), b.first);
+        EXPECT_NE(r.ERR.find("usage: vokkrender"), std::string::npos);
+    }
+}
+
+// Headless Chromium renders the SVG to a screenshot of the picture's size.
+Picture screenshot(const WorkFolder &t, const std::string &svg, const std::string &hash,
+                   int64_t width, int64_t height, const std::string &name)
+{
+    std::vector<std::string> args = {"--headless", "--disable-gpu", "--disable-quic",
+                                     "--no-first-run", "--disable-background-networking",
+                                     "--disable-component-update", "--disable-sync",
+                                     "--user-data-dir=" + t.PATH("profile-" + name),
+                                     "--hide-scrollbars", "--force-device-scale-factor=1",
+                                     "--window-size=" + std::to_string(width) + "," +
+                                         std::to_string(height),
+                                     "--screenshot=" + t.PATH(name), "file://" + svg + hash};
+    if (::geteuid() == 0)
+        args.insert(args.begin(), "--no-sandbox");
+    const RunResult r = RUNPROGRAM(Z2V_CHROMIUM, args);
+    EXPECT_EQ(r.STATUS, 0) << r.ERR;
+    return decodePng(t.PATH(name));
+}
+
+TEST(Vokkrender, SvgInChromium)
+{
+    ASSERT_STRNE(Z2V_CHROMIUM, "") << "chromium is not installed: run scripts/setup.sh";
+    const WorkFolder t;
+    const RunResult r = RUNPROGRAM(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.svg")});
+    ASSERT_EQ(r.STATUS, 0) << r.ERR;
+    const std::string svg = READFILE(t.PATH("hall.svg"));
+    // One element per record, its tooltip the record's vokkdump line.
+    EXPECT_NE(svg.find("<g id=\"t0\" class=\"trigger door\" data-target=\"p8\"><title>trigger 0 X=48 "
+                       "Y=80 W=16 H=32 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_OPENDOOR "
+                       "ACT=ACTIVATE_PLAYERPRESS KEYS=0 | PANELID=8 NOSOUND=0 KELT=0</title>"),
+              std::string::npos);
+    size_t titles = 0;
+    for (size_t at = svg.find("<title>"); at != std::string::npos; at = svg.find("<title>", at + 1))
+        ++titles;
+    // Panels, items, areas, triggers, and the target area of each switch trigger.
+    const std::string listing = READFILE(HALL + "/expected.txt");
+    size_t records = 0, switches = 0;
+    for (const std::string &line : SPLITLINES(listing)) {
+        records += line.rfind("  ", 0) == 0 && line.rfind("  header", 0) != 0 &&
+                   line.rfind("  texture", 0) != 0;
+        switches += line.find(" WAIT=") != std::string::npos;
+    }
+    EXPECT_EQ(titles, records + switches);
+    EXPECT_EQ(svg.find("http://", svg.find("<defs>")), std::string::npos) << "no network";
+
+    const RunResult p = RUNPROGRAM(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.png")});
+    ASSERT_EQ(p.STATUS, 0);
+    const Picture ref = decodePng(t.PATH("hall.png"));
+    const Picture shot = screenshot(t, t.PATH("hall.svg"), "", ref.width, ref.height, "shot.png");
+    ASSERT_EQ(shot.width, ref.width);
+    expectPoints(shot, hallPoints(), HALLX, HALLY, 3, "Chromium");
+
+    // The pointer on trigger 0 lights up door panel 8.
+    const Picture hover = screenshot(t, t.PATH("hall.svg"), "#hover=t0", ref.width, ref.height, "hover.png");
+    const Rgb before = shot.at(70 + HALLX, 100 + HALLY), after = hover.at(70 + HALLX, 100 + HALLY);
+    const Rgb lit = over({255, 255, 0}, 153, texel(HALL + "/walls/door.png", 6, 20));
+    EXPECT_TRUE(near(after, lit, 4)) << "door under the hover: " << show(before) << " became "
+                                     << show(after) << ", expected " << show(lit);
+    EXPECT_TRUE(near(hover.at(150 + HALLX, 20 + HALLY), MAPAREA, 3)) << "the rest stays";
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// libFuzzer target for the shared map reading (vokkdump, vokkrender): each
+// input is taken as a map file and walked twice. It aborts when
+// - a sanitizer reports, or the walk throws (memory holds the whole map, so
+//   no read may fail);
+// - a listing line holds a byte other than printable ASCII (every byte of
+//   the map must come out quoted), or a problem lies past the end of the file;
+// - a record does not lie wholly inside the file, or the records of a block
+//   do not follow each other from its content on;
+// - the second walk tells anything different from the first;
+// - a map with no problem is not framed as the writer frames one (signature,
+//   then an end block as the very last 9 bytes).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "mapread/mapread.h"
+
+namespace {
+
+[[noreturn]] void finding(const std::string &what)
+{
+    std::fprintf(stderr, "fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+class Checker : public mapread::MapVisitor {
+public:
+    explicit Checker(uint64_t size) : size_(size) {}
+
+    void line(const std::string &t) override
+    {
+        printable(t);
+        log += t + "\n";
+    }
+    void block(const mapread::Block &b) override
+    {
+        next_ = b.contentOffset();
+        if (b.offset + b.headerBytes > size_)
+            finding("block header past the end of the file");
+        if (b.records > 0 && b.contentOffset() + b.records * uint64_t(b.recordSize()) > size_)
+            finding("records past the end of the file");
+        if (b.kind != nullptr && b.kind->type == BLOCK_END)
+            lastEnd_ = b.offset;
+    }
+    void record(const BlockKind &k, int64_t index, const uint8_t *, uint64_t at,
+                const std::string &t) override
+    {
+        printable(t);
+        if (at != next_ || at + uint64_t(k.recordSize) > size_)
+            finding("record " + std::to_string(index) + " at " + std::to_string(at) +
+                    " out of place");
+        next_ = at + uint64_t(k.recordSize);
+        log += t + "\n";
+    }
+    void problem(const mapread::Problem &p) override
+    {
+        printable(p.what);
+        if (p.offset > size_)
+            finding("problem past the end of the file: " + p.what);
+        ++problems;
+        log += "! " + std::to_string(p.offset) + " " + p.what + "\n";
+    }
+
+    std::string log;
+    int problems = 0;
+    uint64_t lastEnd_ = UINT64_MAX;
+
+private:
+    static void printable(const std::string &t)
+    {
+        for (const char c : t)
+            if (c < 0x20 || c > 0x7E)
+                finding("unquoted byte in \"" + t + "\"");
+    }
+    uint64_t size_;
+    uint64_t next_ = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    mapread::MemorySource source(data, size);
+    Checker first(size), second(size);
+    try {
+        mapread::readMap(source, first);
+        mapread::readMap(source, second);
+    } catch (const std::exception &e) {
+        finding(std::string("the walk threw: ") + e.what());
+    }
+    if (first.log != second.log)
+        finding("two walks of one map differ");
+    if (first.problems == 0) {
+        if (size < 13 || std::memcmp(data, MAP_SIGNATURE, sizeof MAP_SIGNATURE) != 0 ||
+            first.lastEnd_ != size - uint64_t(BLOCK_HEADER_SIZE))
+            finding("a map without problems is not framed as the writer frames one");
+    }
+    return 0;
+}
