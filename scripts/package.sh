@@ -1,0 +1,17 @@
+#!/bin/sh
+# Builds the programs and the Debian package out/zarn2vokk_VERSION_amd64.deb
+# (install it with: apt install ./out/zarn2vokk_*_amd64.deb).
+set -eu
+cd "$(dirname "$0")/.."
+sh scripts/setup.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release >/dev/null
+mkdir -p out
+STAGE=$(pwd)/out/.package
+rm -rf "$STAGE"
+(cd build/release && cpack -G DEB -B "$STAGE" >/dev/null)
+for DEB in "$STAGE"/*.deb; do
+    mv "$DEB" out/
+    echo "package: wrote out/$(basename "$DEB")"
+done
+rm -rf "$STAGE"
