@@ -50,7 +50,7 @@ cd "$W"
 # median FILE COLUMN
 median() {
     cut -d' ' -f"$2" "$1" | sort -g | awk '{v[NR]=$1} END {
-        if (NR % 2) print v[(NR+1)/2]; else printf "%.4f\n", (v[NR/2]+v[NR/2+1])/2 }'
+        if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2 }'
 }
 # pairratio A B: median over the runs of A's wall / B's wall, run by run
 pairratio() {

@@ -151,8 +151,8 @@ bool RectIndex::Tree::walk(int32_t X, int32_t XX, int32_t Y, int32_t YY, Visits 
 }
 
 // The cells that a plain entry covers, clipped to the grid; false when it
-// covers none.
-bool RectIndex::cellRange(const Entry &E, int64_t &C0, int64_t &C1, int64_t &R0,
+// covers none. Inlined: every lookup of a small query starts here.
+[[gnu::always_inline]] inline bool RectIndex::cellRange(const Entry &E, int64_t &C0, int64_t &C1, int64_t &R0,
                           int64_t &R1) const
 {
     if (columns == 0)
@@ -166,7 +166,7 @@ bool RectIndex::cellRange(const Entry &E, int64_t &C0, int64_t &C1, int64_t &R0,
 
 int64_t RectIndex::cellCount(const Entry &E) const
 {
-    int64_t C0, C1, R0, R1;
+    int64_t C0 = 0, C1 = -1, R0 = 0, R1 = -1;
     return cellRange(E, C0, C1, R0, R1) ? (C1 - C0 + 1) * (R1 - R0 + 1) : 0;
 }
 
@@ -221,7 +221,7 @@ bool RectIndex::placeGrid(std::vector<Entry> &all)
     size_t items = 0;
     for (const Entry &E : all)
         if (fits(E)) {
-            int64_t C0, C1, R0, R1;
+            int64_t C0 = 0, C1 = -1, R0 = 0, R1 = -1;
             cellRange(E, C0, C1, R0, R1);
             for (int64_t R = R0; R <= R1; ++R)
                 for (int64_t C = C0; C <= C1; ++C) {
@@ -246,7 +246,7 @@ bool RectIndex::placeGrid(std::vector<Entry> &all)
         }
         const uint32_t K = uint32_t(gridEntries.size());
         gridEntries.push_back(E);
-        int64_t C0, C1, R0, R1;
+        int64_t C0 = 0, C1 = -1, R0 = 0, R1 = -1;
         cellRange(E, C0, C1, R0, R1);
         for (int64_t R = R0; R <= R1; ++R)
             for (int64_t C = C0; C <= C1; ++C)

@@ -18,54 +18,51 @@ size_t WRPENDINGLEN = 0;
 
 namespace {
 
-[[noreturn]] void IOFAIL(int E)
+[[noreturn]] void ioFail(int E)
 {
     stopRun(WRPATH + ": " + (E != 0 ? std::strerror(E) : "write failed"));
 }
 
-[[noreturn]] void TOOLARGE()
+[[noreturn]] void tooLarge()
 {
     stopRun(WRPATH + ": the map would be larger than 2 GiB, the most the format can address");
 }
 
-int32_t POSITION(std::FILE *F)
+int32_t position(std::FILE *F)
 {
     errno = 0;
     const long P = std::ftell(F);
     if (P < 0)
-        IOFAIL(errno);
+        ioFail(errno);
     if (P > INT32_MAX)
-        TOOLARGE();
+        tooLarge();
     return int32_t(P);
 }
 
-void SEEK(std::FILE *F, int32_t P)
+void seekTo(std::FILE *F, int32_t P)
 {
     errno = 0;
     if (std::fseek(F, P, SEEK_SET) != 0)
-        IOFAIL(errno);
+        ioFail(errno);
 }
 
-// The content of the open block is gathered here and handed to the stream in
-// large pieces: a map is millions of small fields, and one stream call per
+// The content of the open block is gathered in WRPENDING and handed to the
+// stream in large pieces: a map is millions of small fields, and one stream call per
 // field cost more than everything else the writer does. Bytes outside a block
 // (the signature, a block's type and reserved field) go to the stream at once.
-constexpr size_t BUFFERSIZE = WRBUFFERSIZE;
-uint8_t *const PENDING = WRPENDING;
-size_t &PENDINGLEN = WRPENDINGLEN;
 
-void PUT(std::FILE *F, const uint8_t *X, size_t N)
+void put(std::FILE *F, const uint8_t *X, size_t N)
 {
     errno = 0;
     if (N > 0 && std::fwrite(X, 1, N, F) != N)
-        IOFAIL(errno);
+        ioFail(errno);
 }
 
-void FLUSHPENDING(std::FILE *F)
+void flushPending(std::FILE *F)
 {
-    const size_t N = PENDINGLEN;
-    PENDINGLEN = 0;
-    PUT(F, PENDING, N);
+    const size_t N = WRPENDINGLEN;
+    WRPENDINGLEN = 0;
+    put(F, WRPENDING, N);
 }
 
 } // namespace
@@ -76,21 +73,21 @@ void writeBytesChecked(std::FILE *F, const uint8_t *X, int32_t N)
     Z2V_CHECK(N >= 0, "negative byte count");
     // A block past 2 GiB could not be framed; stop before padding goes wrong.
     if (int64_t(WRCOUNT) + N > INT32_MAX)
-        TOOLARGE();
+        tooLarge();
     const size_t M = size_t(N);
     if (WRFIXUP == 0) {
-        PUT(F, X, M);
-    } else if (PENDINGLEN + M <= BUFFERSIZE) {
+        put(F, X, M);
+    } else if (WRPENDINGLEN + M <= WRBUFFERSIZE) {
         if (M > 0)
-            std::memcpy(PENDING + PENDINGLEN, X, M);
-        PENDINGLEN += M;
+            std::memcpy(WRPENDING + WRPENDINGLEN, X, M);
+        WRPENDINGLEN += M;
     } else {
-        FLUSHPENDING(F);
-        if (M >= BUFFERSIZE) {
-            PUT(F, X, M);
+        flushPending(F);
+        if (M >= WRBUFFERSIZE) {
+            put(F, X, M);
         } else {
-            std::memcpy(PENDING, X, M);
-            PENDINGLEN = M;
+            std::memcpy(WRPENDING, X, M);
+            WRPENDINGLEN = M;
         }
     }
     WRCOUNT = ADD32(WRCOUNT, N);
@@ -121,10 +118,10 @@ int32_t BOOLTOINT(bool X) { return X ? 1 : 0; }
 void BEGINBLOCK(std::FILE *F, uint8_t T)
 {
     Z2V_CHECK(WRFIXUP == 0, "a block is already open");
-    PENDINGLEN = 0;  // nothing can be pending while no block is open
+    WRPENDINGLEN = 0;  // nothing can be pending while no block is open
     WRITEBYTES(F, &T, 1);
     WRITEINT(F, 0);
-    WRFIXUP = POSITION(F);
+    WRFIXUP = position(F);
     WRITEINT(F, -1);
     WRCOUNT = 0;
 }
@@ -133,13 +130,13 @@ void ENDBLOCK(std::FILE *F)
 {
     Z2V_CHECK(F != nullptr, "no output stream");
     Z2V_CHECK(WRFIXUP != 0, "no block is open");
-    FLUSHPENDING(F);
-    const int32_t POS = POSITION(F);
-    SEEK(F, WRFIXUP);
+    flushPending(F);
+    const int32_t POS = position(F);
+    seekTo(F, WRFIXUP);
     const uint32_t U = static_cast<uint32_t>(WRCOUNT);
     const uint8_t B[4] = {uint8_t(U), uint8_t(U >> 8), uint8_t(U >> 16), uint8_t(U >> 24)};
-    PUT(F, B, 4);
-    SEEK(F, POS);
+    put(F, B, 4);
+    seekTo(F, POS);
     WRCOUNT = 0;
     WRFIXUP = 0;
 }
@@ -156,11 +153,11 @@ void resetWriter()
     WRFIXUP = 0;
     WRTAG = 0;
     WRPANELS = 0;
-    PENDINGLEN = 0;
+    WRPENDINGLEN = 0;
 }
 
 void flushWriter(std::FILE *F)
 {
     Z2V_CHECK(F != nullptr, "no output stream");
-    FLUSHPENDING(F);
+    flushPending(F);
 }

@@ -10,7 +10,7 @@ int32_t WRTAG = 0;
 namespace {
 
 // The data writer that serves WRTAG must be the one being called.
-void EXPECTLAYOUT(const Layout &L, const char *WRITER)
+void expectLayout(const Layout &L, const char *WRITER)
 {
     Z2V_CHECK(triggerDataLayout(WRTAG) == &L,
               std::string(WRITER) + " called for trigger type " + std::to_string(WRTAG));
@@ -61,14 +61,14 @@ void BEGINTRIGGER(std::FILE *F, int32_t X, int32_t Y, int32_t W, int32_t H, int3
 
 void EXITTRIGGER(std::FILE *F, const std::string &MAP)
 {
-    EXPECTLAYOUT(EXIT_DATA_LAYOUT, "EXITTRIGGER");
+    expectLayout(EXIT_DATA_LAYOUT, "EXITTRIGGER");
     WRITEANSISTRING(F, MAP, EXIT_MAP_LEN);
     WRTAG = 0;
 }
 
 void TELEPORTTRIGGER(std::FILE *F, int32_t X, int32_t Y, bool KELT, bool SILENT, int32_t DIR)
 {
-    EXPECTLAYOUT(TELEPORT_DATA_LAYOUT, "TELEPORTTRIGGER");
+    expectLayout(TELEPORT_DATA_LAYOUT, "TELEPORTTRIGGER");
     WRITEINT(F, X);
     WRITEINT(F, Y);
     const uint8_t B[3] = {uint8_t(BOOLTOINT(KELT)), uint8_t(BOOLTOINT(SILENT)),
@@ -79,7 +79,7 @@ void TELEPORTTRIGGER(std::FILE *F, int32_t X, int32_t Y, bool KELT, bool SILENT,
 
 void DOORTRIGGER(std::FILE *F, int32_t PANELID, bool NOSOUND, bool KELT)
 {
-    EXPECTLAYOUT(DOOR_DATA_LAYOUT, "DOORTRIGGER");
+    expectLayout(DOOR_DATA_LAYOUT, "DOORTRIGGER");
     WRITEINT(F, PANELID);
     const uint8_t B[2] = {uint8_t(BOOLTOINT(NOSOUND)), uint8_t(BOOLTOINT(KELT))};
     WRITEBYTES(F, B, 2);
@@ -89,7 +89,7 @@ void DOORTRIGGER(std::FILE *F, int32_t PANELID, bool NOSOUND, bool KELT)
 void SWITCHTRIGGER(std::FILE *F, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t WAIT,
                    int32_t COUNT, int32_t MONSTERID, bool RANDOM)
 {
-    EXPECTLAYOUT(SWITCH_DATA_LAYOUT, "SWITCHTRIGGER");
+    expectLayout(SWITCH_DATA_LAYOUT, "SWITCHTRIGGER");
     uint8_t B[21];
     uint8_t *P = B;
     P = put32(P, X);
@@ -106,7 +106,7 @@ void SWITCHTRIGGER(std::FILE *F, int32_t X, int32_t Y, int32_t W, int32_t H, int
 
 void DAMAGETRIGGER(std::FILE *F, int32_t DAMAGE, int32_t INTERVAL, int32_t TYP)
 {
-    EXPECTLAYOUT(DAMAGE_DATA_LAYOUT, "DAMAGETRIGGER");
+    expectLayout(DAMAGE_DATA_LAYOUT, "DAMAGETRIGGER");
     WRITEINT16(F, DAMAGE);
     WRITEINT16(F, INTERVAL);
     const uint8_t K = uint8_t(uint32_t(TYP));
