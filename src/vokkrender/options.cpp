@@ -30,12 +30,29 @@ bool endsWith(const std::string &s, const char *suffix)
     return s.size() > t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
 }
 
+// Digits with at most one '.', not last, at least one digit: no sign, blank, exponent
+// or hexadecimal, which strtod and strtoll would take.
+bool plainDecimal(const std::string &v, bool fraction)
+{
+    size_t digits = 0, dots = 0;
+    for (const char c : v) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.' && fraction && dots == 0)
+            ++dots;
+        else
+            return false;
+    }
+    return digits > 0 && v.back() != '.';
+}
+
 double parseScale(const std::string &v)
 {
     char *end = nullptr;
     errno = 0;
     const double d = std::strtod(v.c_str(), &end);
-    if (v.empty() || *end != '\0' || errno != 0 || !std::isfinite(d) || d <= 0 || d > 1024)
+    if (!plainDecimal(v, true) || *end != '\0' || errno != 0 || !std::isfinite(d) || d <= 0 ||
+        d > 1024)
         throw UsageError("invalid scale \"" + v + "\": give a number above 0, at most 1024");
     return d;
 }
@@ -45,7 +62,7 @@ int64_t parseSize(const std::string &v)
     char *end = nullptr;
     errno = 0;
     const long long n = std::strtoll(v.c_str(), &end, 10);
-    if (v.empty() || *end != '\0' || errno != 0 || n < 1 || n > 65536)
+    if (!plainDecimal(v, false) || *end != '\0' || errno != 0 || n < 1 || n > 65536)
         throw UsageError("invalid size \"" + v + "\": give a whole number from 1 to 65536");
     return n;
 }

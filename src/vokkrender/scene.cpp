@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "level/quote.h"
 #include "mapwriter/format.h"
 #include "vokkrender/texture.h"
 
@@ -207,8 +208,11 @@ Scene makeScene(const MapModel &m, const Options &o)
         else if (loadImage(path, s.images[i], why))
             continue;
         s.images[i] = Image{};
+        // The path's bytes as vokkdump shows a name, without the quotes.
+        const std::string shown = quoteBytes(path);
         s.warnings.push_back("texture " + std::to_string(i) + " " +
-                             (path.empty() ? std::string("(no file name)") : path) +
+                             (path.empty() ? std::string("(no file name)")
+                                           : shown.substr(1, shown.size() - 2)) +
                              " not loaded: " + why);
     }
     return s;

@@ -140,6 +140,19 @@ TEST(Vokkrender, ExampleMapPixels)
                             "/walls/brick.png not loaded: Couldn't open " + t.DIR + "/walls/brick.png\n"),
               std::string::npos)
         << bare.ERR;
+    // A name's odd bytes are shown as vokkdump shows them.
+    std::string odd = READFILE(HALL + "/expected.map");
+    const size_t floor = odd.find("floor.png");
+    ASSERT_NE(floor, std::string::npos);
+    odd[floor] = '\xff';
+    odd[floor + 1] = '"';
+    WRITEFILE(t.PATH("odd.map"), odd);
+    const RunResult o = RUNPROGRAM(RENDER, {"--hide", "legend", "odd.map", "odd.png"}, {t.DIR});
+    EXPECT_EQ(o.STATUS, 0);
+    EXPECT_EQ(o.ERR.substr(0, o.ERR.find('\n')),
+              "vokkrender: odd.map: texture 0 walls/\\xff\\\"oor.png not loaded: Couldn't open "
+              "walls/\xff\"oor.png")
+        << o.ERR;
     const Picture b = decodePng(t.PATH("bare.png"));
     expectPoints(b,
                  {{"a stripe of the hatch (panel 0)", 0, 112, HATCH},
@@ -350,6 +363,23 @@ TEST(Vokkrender, CommandLine)
          "vokkrender: invalid scale \"0\": give a number above 0, at most 1024"},
         {{"--size", "x", "m", "o.png"},
          "vokkrender: invalid size \"x\": give a whole number from 1 to 65536"},
+        // Plain decimal numbers only: no hexadecimal, blanks, signs or exponents.
+        {{"--size", "0x10", "m", "o.png"},
+         "vokkrender: invalid size \"0x10\": give a whole number from 1 to 65536"},
+        {{"--size", " 16", "m", "o.png"},
+         "vokkrender: invalid size \" 16\": give a whole number from 1 to 65536"},
+        {{"--size=+16", "m", "o.png"},
+         "vokkrender: invalid size \"+16\": give a whole number from 1 to 65536"},
+        {{"-s", "0x10", "m", "o.png"},
+         "vokkrender: invalid scale \"0x10\": give a number above 0, at most 1024"},
+        {{"-s", " 2", "m", "o.png"},
+         "vokkrender: invalid scale \" 2\": give a number above 0, at most 1024"},
+        {{"-s", "1e1", "m", "o.png"},
+         "vokkrender: invalid scale \"1e1\": give a number above 0, at most 1024"},
+        {{"-s", "1.", "m", "o.png"},
+         "vokkrender: invalid scale \"1.\": give a number above 0, at most 1024"},
+        {{"-s", "inf", "m", "o.png"},
+         "vokkrender: invalid scale \"inf\": give a number above 0, at most 1024"},
         {{"--hide", "walls", "m", "o.png"},
          "vokkrender: unknown kind \"walls\" for --hide: panels, items, areas, triggers, links, "
          "aux, legend"},
