@@ -36,6 +36,11 @@ struct ReadReport {
     // file, and whether each of them is blank (spaces and tabs at most).
     int64_t restLines = 0;
     bool restBlank = false;
+    // When the failure is on a later line of a tile record: the lines from
+    // the record's first line to the end of the file, counted up to 5 (a
+    // record this short cannot be one); 0 otherwise.
+    int64_t recordLines = 0;
+    bool failAtEnd = false;  // the failure is that the file ended
 };
 extern ReadReport readReport;
 

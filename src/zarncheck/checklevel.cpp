@@ -18,6 +18,7 @@
 #include "convert/triggers.h"
 #include "level/fail.h"
 #include "level/level.h"
+#include "level/quote.h"
 #include "level/reader.h"
 #include "level/rectindex.h"
 #include "mapwriter/format.h"
@@ -40,8 +41,6 @@ int64_t textureLine(size_t i) { return countLine + int64_t(i); }
 
 const char *const wallsCount = "walls drawn with it count as 16x16";
 
-std::string quoted(const std::string &s) { return "\"" + s + "\""; }
-
 std::string folderOf(const std::string &path)
 {
     const size_t slash = path.rfind('/');
@@ -61,35 +60,46 @@ std::string absoluteFolder(const std::string &folder)
 }
 
 // Reads the level again as if its texture count were COUNT, in a process of
-// its own: true when the whole file then reads as tile records.
-bool linesUpWith(const std::string &level, int64_t count)
+// its own: true when the whole file then reads as tile records and no
+// texture name from entry FIRSTNEW on is a plain integer (a tile's line).
+bool linesUpWith(const std::string &level, int64_t count, int64_t firstNew = INT64_MAX)
 {
     if (count < 0 || count > MAXTEXTURECOUNT)
         return false;
-    return runIsolated([&level, count] {
+    return runIsolated([&level, count, firstNew] {
                textureCountOverride = count;
                try {
                    READMAP(level);
                } catch (...) {
                    return 1;
                }
+               for (int64_t i = std::max<int64_t>(firstNew, 1); i < count; ++i) {
+                   int32_t v = 0;
+                   if (PARSEINTLINE(TEXTURES[size_t(i)].NAME, v))
+                       return 1;
+               }
                return readReport.namesMissing == 0 ? 0 : 1;
            }) == 0;
 }
 
+// Most texture names a count may be short of, and most plain integers at the
+// end of the list tried as a tile's lines: each try reads the file again.
+constexpr int64_t mostMissingNames = 8, mostIntegerNames = 8;
+
 // The texture count, when the file's tile records would line up with
 // another one: integers at the end of the texture list that are really the
-// first tile's lines, or a name that the count left out.
+// first tile's lines, or names that the count left out.
 void checkTextureCount(const std::string &level, bool readWhole, ProblemList &problems)
 {
     const int64_t count = int64_t(TEXTURES.size());
     if (count >= 2 && readReport.namesMissing == 0) {
         std::vector<std::string> integers;
-        for (size_t i = TEXTURES.size() - 1; i >= 1 && integers.size() < 8; --i) {
+        for (size_t i = TEXTURES.size() - 1; i >= 1 && int64_t(integers.size()) < mostIntegerNames;
+             --i) {
             int32_t v = 0;
             if (!PARSEINTLINE(TEXTURES[i].NAME, v))
                 break;
-            integers.insert(integers.begin(), quoted(TEXTURES[i].NAME));
+            integers.insert(integers.begin(), quoteBytes(TEXTURES[i].NAME));
         }
         // The most integers that can be tile lines: a count that leaves some
         // of them as names is still too high.
@@ -109,15 +119,27 @@ void checkTextureCount(const std::string &level, bool readWhole, ProblemList &pr
             return;
         }
     }
-    if (!readWhole) {
-        const int64_t fits = std::max<int64_t>(count, 1) + 1;
-        if (linesUpWith(level, fits))
-            problems.warning(countLine, "the texture count " + std::to_string(count) +
-                                            " may be too low: with a count of " +
-                                            std::to_string(fits) + ", line " +
-                                            std::to_string(countLine + fits - 1) +
-                                            " is the last texture name and the tile records "
-                                            "line up");
+    // A count too low leaves names where the first tile's kind should be: the
+    // reader stops on that line, and it is no integer. A file that simply
+    // ends (cut short) needs no other count.
+    if (readWhole || readReport.failAtEnd || TILELINE.empty() ||
+        readReport.failLine != TILELINE[0])
+        return;
+    const int64_t base = std::max<int64_t>(count, 1);
+    for (int64_t fits = base + 1; fits <= base + mostMissingNames; ++fits) {
+        if (!linesUpWith(level, fits, base))
+            continue;
+        const int64_t first = countLine + base, last = countLine + fits - 1;
+        problems.warning(countLine, "the texture count " + std::to_string(count) +
+                                        " may be too low: with a count of " +
+                                        std::to_string(fits) +
+                                        (first == last ? ", line " + std::to_string(last) +
+                                                             " is the last texture name"
+                                                       : ", lines " + std::to_string(first) +
+                                                             " to " + std::to_string(last) +
+                                                             " are the last texture names") +
+                                        " and the tile records line up");
+        return;
     }
 }
 
@@ -465,15 +487,16 @@ int checkLevel(const std::string &level, const CheckOptions &options)
             return 2;
         }
         std::string text = readReport.failText;
-        const bool junk = !readReport.restBlank && readReport.restLines > 0 &&
-                          readReport.restLines < 4;
+        // Lines after the last complete record too few to be a record (the
+        // shortest has four), whichever of them the reader stopped on.
+        const int64_t rest = readReport.restLines > 0 ? readReport.restLines : readReport.recordLines;
+        const bool junk = !readReport.restBlank && !readReport.failAtEnd && rest > 0 && rest < 4;
         if (junk)
-            text += readReport.restLines == 1
-                        ? "; this line after the last complete tile record is not a tile "
-                          "record: remove it"
-                        : "; these " + std::to_string(readReport.restLines) +
-                              " lines after the last complete tile record are not a tile "
-                              "record: remove them";
+            text += rest == 1 ? "; this line after the last complete tile record is not a tile "
+                                "record: remove it"
+                              : "; these " + std::to_string(rest) +
+                                    " lines after the last complete tile record are not a tile "
+                                    "record: remove them";
         problems.error(readReport.failLine, text);
     } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "zarncheck: %s: out of memory\n", level.c_str());
@@ -482,8 +505,10 @@ int checkLevel(const std::string &level, const CheckOptions &options)
     const int64_t count = int64_t(TEXTURES.size());
     const int64_t listEnd = countLine + std::max<int64_t>(count - 1, 0);
     const bool listRead = readWhole || readReport.failLine > listEnd;
-    const bool brokenTail = !readWhole && readReport.restLines > 0 &&
-                            (readReport.restBlank || readReport.restLines < 4);
+    const bool brokenTail =
+        !readWhole && ((readReport.restLines > 0 && (readReport.restBlank || readReport.restLines < 4)) ||
+                       (readReport.recordLines > 0 && readReport.recordLines < 4 &&
+                        !readReport.failAtEnd));
     size_t tiles = TILES.size();
     if (!readWhole && tiles > 0)
         --tiles;  // the record the reader stopped in

@@ -98,6 +98,22 @@ std::vector<Row> rows()
              problem(9, "error: tile 0: expected an integer for the kind, found "
                         "\"img/wall16x16.png\"") +
              "l.qmt: 1 error, 1 warning; 0 tiles, 1 texture, 0 doors\n"},
+        {"texture count two too low",
+         level({"img/wall32x16.png", "img/wall16x16.png", "img/wall16x32.png"}, WALL + SPAWN, "2"),
+         problem(7, "warning: the texture count 2 may be too low: with a count of 4, lines 9 to "
+                    "10 are the last texture names and the tile records line up") +
+             problem(9, "error: tile 0: expected an integer for the kind, found "
+                        "\"img/wall16x16.png\"") +
+             "l.qmt: 1 error, 1 warning; 0 tiles, 1 texture, 0 doors\n"},
+        // The first tile's kind is an integer, and the file simply ends: no count fits better.
+        {"file cut inside its last record", BASE.substr(0, BASE.size() - 4),
+         problem(16, "error: tile 1: expected an integer for Y, found the end of the file") +
+             "l.qmt: 1 error, 0 warnings; 1 tile, 1 texture, 0 doors\n"},
+        {"a short record after the last one", BASE + "5\nfoo\n",
+         problem(18, "error: tile 2: expected an integer for the texture index, found \"foo\"; "
+                     "these 2 lines after the last complete tile record are not a tile record: "
+                     "remove them") +
+             "l.qmt: 1 error, 0 warnings; 2 tiles, 1 texture, 0 doors\n"},
         {"image only in the level's folder", level({"walls\\w.png"}, WALL + SPAWN),
          "sub/l.qmt:8: warning: texture walls/w.png is not found from the current folder but "
          "is in the level's folder sub: run from there, or pass --root sub\n"
