@@ -546,13 +546,12 @@ int checkLevel(const std::string &level, const CheckOptions &options)
         }
     }
 
-    std::string out = problems.format(level);
+    problems.print(level, stdout);
+    // One fixed form, plural nouns even for 1, so that scripts can match it.
     if (!options.quiet)
-        out += level + ": " + counted(problems.errors(), "error", "errors") + ", " +
-               counted(problems.warnings(), "warning", "warnings") + "; " +
-               counted(tiles, "tile", "tiles") + ", " +
-               counted(TEXTURES.empty() ? 0 : TEXTURES.size() - 1, "texture", "textures") +
-               ", " + counted(readWhole ? countDoors() : 0, "door", "doors") + "\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
+        std::printf("%s: %zu errors, %zu warnings; %zu tiles, %zu textures, %zu doors\n",
+                    level.c_str(), problems.errors(), problems.warnings(), tiles,
+                    TEXTURES.empty() ? size_t(0) : TEXTURES.size() - 1,
+                    readWhole ? countDoors() : size_t(0));
     return problems.errors() + problems.warnings() > 0 ? 1 : 0;
 }

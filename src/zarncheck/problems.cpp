@@ -1,45 +1,55 @@
 #include "zarncheck/problems.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "level/level.h"
 
-void ProblemList::error(int64_t line, std::string message)
+void ProblemList::add(int64_t line, bool isError, std::string_view prefix,
+                      std::string_view message)
 {
-    items.push_back({line, Problem::Severity::error, std::move(message)});
-    ++errorCount;
+    items.push_back({line, uint64_t(texts.size()) | (isError ? errorBit : 0)});
+    texts += prefix;
+    texts += message;
+    errorCount += isError ? 1 : 0;
 }
 
-void ProblemList::warning(int64_t line, std::string message)
+void ProblemList::error(int64_t line, std::string_view message) { add(line, true, {}, message); }
+
+void ProblemList::warning(int64_t line, std::string_view message)
 {
-    items.push_back({line, Problem::Severity::warning, std::move(message)});
+    add(line, false, {}, message);
 }
 
-void ProblemList::tileWarning(size_t tile, const std::string &message)
+void ProblemList::tileWarning(size_t tile, std::string_view message)
 {
-    warning(tile < TILELINE.size() ? TILELINE[tile] : 0,
-            "tile " + std::to_string(tile) + ": " + message);
+    add(tile < TILELINE.size() ? TILELINE[tile] : 0, false, "tile " + std::to_string(tile) + ": ",
+        message);
 }
 
-std::string ProblemList::format(const std::string &level) const
+void ProblemList::print(const std::string &level, std::FILE *out)
 {
-    std::vector<const Problem *> order;
-    order.reserve(items.size());
-    for (const Problem &p : items)
-        order.push_back(&p);
-    auto key = [](const Problem *p) { return p->line == 0 ? INT64_MAX : p->line; };
+    // Each text's end, kept before the items are reordered.
+    std::vector<uint64_t> ends(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        ends[i] = i + 1 < items.size() ? items[i + 1].at & ~errorBit : texts.size();
+    std::vector<uint32_t> order(items.size());
+    std::iota(order.begin(), order.end(), 0u);
+    auto key = [this](uint32_t i) { return items[i].line == 0 ? INT64_MAX : items[i].line; };
     std::stable_sort(order.begin(), order.end(),
-                     [&key](const Problem *a, const Problem *b) { return key(a) < key(b); });
-    std::string out;
-    for (const Problem *p : order) {
-        out += level;
-        if (p->line > 0)
-            out += ":" + std::to_string(p->line);
-        out += p->severity == Problem::Severity::error ? ": error: " : ": warning: ";
-        out += p->message;
-        out += '\n';
+                     [&key](uint32_t a, uint32_t b) { return key(a) < key(b); });
+    std::string line;
+    for (const uint32_t i : order) {
+        const Item &p = items[i];
+        line = level;
+        if (p.line > 0)
+            line += ":" + std::to_string(p.line);
+        const uint64_t at = p.at & ~errorBit;
+        line += (p.at & errorBit) != 0 ? ": error: " : ": warning: ";
+        line.append(texts, size_t(at), size_t(ends[i] - at));
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), out);
     }
-    return out;
 }
 
 std::string counted(size_t n, const char *singular, const char *plural)
