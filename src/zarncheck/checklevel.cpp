@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <SDL.h>
+
 #include "analysis/doors.h"
 #include "analysis/textures.h"
 #include "analysis/warnings.h"
@@ -29,6 +31,17 @@
 #include "zarncheck/texturefiles.h"
 
 namespace {
+
+// A texture path in a message: as it is, unless it is empty or holds bytes
+// that cannot be seen (blanks at either end, control bytes, bytes beyond
+// ASCII); those are quoted and escaped as the converter quotes a level's line.
+std::string quotedPath(const std::string &path)
+{
+    bool plain = !path.empty() && path.front() != ' ' && path.back() != ' ';
+    for (const char c : path)
+        plain = plain && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    return plain ? path : quoteBytes(path);
+}
 
 // The analysis' warnings, taken instead of printed.
 std::vector<AnalysisWarning> analysisWarnings;
@@ -143,6 +156,53 @@ void checkTextureCount(const std::string &level, bool readWhole, ProblemList &pr
     }
 }
 
+// Images so large that decoding them costs seconds and hundreds of
+// megabytes: the converter decodes them all the same, only to learn their
+// size; zarncheck takes that from their headers and names them.
+struct LargeImage {
+    std::string path;
+    ImageSize size;
+};
+std::vector<LargeImage> largeImages;
+
+SDL_Surface *headerSizedLoader(const char *path)
+{
+    if (isRegularFile(path)) {
+        const ImageSize size = declaredImageSize(path);
+        if (size.known && size.width * size.height >= largeImagePixels &&
+            size.width <= maxImageWidth && size.height <= maxImageHeight) {
+            largeImages.push_back({path, size});
+            // A surface of that size without pixels: the analysis reads its size only.
+            static unsigned char noPixels[4];
+            return SDL_CreateRGBSurfaceFrom(noPixels, int(size.width), int(size.height), 8, 0, 0,
+                                            0, 0, 0);
+        }
+    }
+    return loadRegularImage(path);
+}
+
+void checkLargeImages(ProblemList &problems)
+{
+    const int64_t named = int64_t(TEXTURES.size()) - readReport.namesMissing;
+    for (int64_t i = 1; i < named; ++i) {
+        std::string path = TEXTURES[size_t(i)].NAME;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        for (const LargeImage &l : largeImages)
+            if (l.path == path) {
+                const int64_t pixels = l.size.width * l.size.height;
+                problems.warning(textureLine(size_t(i)),
+                                 "texture " + quotedPath(path) + " is " +
+                                     std::to_string(l.size.width) + "x" +
+                                     std::to_string(l.size.height) + " pixels: the converter "
+                                     "decodes the whole image only to learn its size, with up "
+                                     "to " + std::to_string((pixels * 4) >> 20) +
+                                     " MiB of memory (4 bytes a pixel) and time to match; a "
+                                     "smaller image would do");
+                break;
+            }
+    }
+}
+
 void checkTextureImages(const CheckOptions &options, const std::string &levelFolder,
                         const std::string &levelFolderAbs, ProblemList &problems)
 {
@@ -156,45 +216,68 @@ void checkTextureImages(const CheckOptions &options, const std::string &levelFol
         const int64_t line = textureLine(w.index);
         std::string path = TEXTURES[w.index].NAME;
         std::replace(path.begin(), path.end(), '\\', '/');
-        if (path.empty() || path.find('\0') != std::string::npos) {
-            problems.warning(line, w.text + "; " + wallsCount);
+        if (path.empty()) {
+            problems.warning(line, "the texture name is empty, so no image is loaded and " +
+                                       std::string(wallsCount) +
+                                       ": name an image, or remove the line and lower the "
+                                       "texture count");
+            continue;
+        }
+        const std::string notLoaded =
+            "texture " + quotedPath(path) + " not loaded: " + w.reason + "; " + wallsCount;
+        if (path.find('\0') != std::string::npos) {
+            problems.warning(line, notLoaded);
             continue;
         }
         if (fileExists(path)) {
             const ImageSize size = isRegularFile(path) ? declaredImageSize(path) : ImageSize{};
             if (size.known && (size.width > maxImageWidth || size.height > maxImageHeight))
-                problems.warning(line, "texture " + path + " is " + std::to_string(size.width) +
+                problems.warning(line, "texture " + quotedPath(path) + " is " + std::to_string(size.width) +
                                            "x" + std::to_string(size.height) +
                                            " pixels; the image library refuses images 16384 "
                                            "pixels wide or more, or 65536 high or more (\"" +
                                            w.reason + "\"), so " + wallsCount +
                                            ": make it smaller");
+            else if (isRegularFile(path) && w.reason == "Out of memory")
+                problems.warning(line, "texture " + quotedPath(path) + " does not load (\"Out of memory\"): "
+                                           "most likely it is 16384 pixels wide or more, or "
+                                           "65536 high or more, which the image library "
+                                           "refuses, so " + wallsCount + ": make it smaller");
             else if (isRegularFile(path))
-                problems.warning(line, "texture " + path + " does not decode as an image: " +
+                problems.warning(line, "texture " + quotedPath(path) + " does not decode as an image: " +
                                            w.reason + "; " + wallsCount);
             else
-                problems.warning(line, w.text + "; " + wallsCount);
+                problems.warning(line, notLoaded);
             continue;
         }
         std::string other;
-        if (!levelFolderIsBase && fileExists(joinPath(levelFolderAbs, path))) {
-            problems.warning(line, "texture " + path + " is not found from " + from +
+        const size_t kept = path.find_last_not_of(" \t");
+        const std::string trimmed = kept == std::string::npos ? "" : path.substr(0, kept + 1);
+        if (trimmed.size() < path.size() && !trimmed.empty() && fileExists(trimmed)) {
+            problems.warning(line, "texture " + quotedPath(path) + " is not found: the name has " +
+                                       (path.size() - trimmed.size() == 1
+                                            ? std::string("a trailing blank")
+                                            : "trailing blanks") +
+                                       "; " + quotedPath(trimmed) +
+                                       " exists: remove the blanks at the end of the line");
+        } else if (!levelFolderIsBase && fileExists(joinPath(levelFolderAbs, path))) {
+            problems.warning(line, "texture " + quotedPath(path) + " is not found from " + from +
                                        " but is in the level's folder " + levelFolder +
                                        ": run from there, or pass --root " + levelFolder);
         } else if (!(other = findOtherCase(".", path)).empty()) {
-            problems.warning(line, "texture " + path + " is not found, but " +
+            problems.warning(line, "texture " + quotedPath(path) + " is not found, but " +
                                        joinPath(options.root, other) +
                                        " is, with other letter case: rename the file or the "
                                        "texture name so that they match");
         } else if (!levelFolderIsBase && !(other = findOtherCase(levelFolderAbs, path)).empty()) {
-            problems.warning(line, "texture " + path + " is not found from " + from +
+            problems.warning(line, "texture " + quotedPath(path) + " is not found from " + from +
                                        ", but the level's folder has " +
                                        joinPath(levelFolder, other) +
                                        ", with other letter case: rename the file or the "
                                        "texture name so that they match, and run from " +
                                        levelFolder + " or pass --root " + levelFolder);
         } else {
-            problems.warning(line, w.text + "; " + wallsCount);
+            problems.warning(line, notLoaded);
         }
     }
 }
@@ -533,11 +616,14 @@ int checkLevel(const std::string &level, const CheckOptions &options)
             return 2;
         }
         analysisWarningSink = takeWarning;
+        textureImageLoader = headerSizedLoader;
         if (readWhole)
             ANALYSE();
         else
             MEASURETEXTURES();
+        textureImageLoader = loadRegularImage;
         analysisWarningSink = nullptr;
+        checkLargeImages(problems);
         checkTextureImages(options, levelFolder, levelFolderAbs, problems);
         checkTextLengths(problems);
         if (readWhole) {

@@ -10,7 +10,19 @@ void ProblemList::add(int64_t line, bool isError, std::string_view prefix,
 {
     items.push_back({line, uint64_t(texts.size()) | (isError ? errorBit : 0)});
     texts += prefix;
-    texts += message;
+    // A byte of the level (a name, the image library's reason naming a
+    // file) may be a control byte: shown as \xNN, it cannot break the line.
+    static const char hex[] = "0123456789abcdef";
+    for (const char ch : message) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            texts += "\\x";
+            texts += hex[c >> 4];
+            texts += hex[c & 15];
+        } else {
+            texts += ch;
+        }
+    }
     errorCount += isError ? 1 : 0;
 }
 

@@ -139,6 +139,31 @@ std::vector<Row> rows()
              "l.qmt: 0 errors, 1 warnings; 2 tiles, 2 textures, 0 doors\n",
          1, {"l.qmt"},
          {{"wide.png", "/zarncheck/wide_16384x1.png"}, {"narrow.png", "/zarncheck/wide_16383x1.png"}}},
+        {"over-wide image without a size in its signature",
+         level({"wide.tga"}, WALL + SPAWN),
+         problem(8, "warning: texture wide.tga is 16384x1 pixels; the image library refuses "
+                    "images 16384 pixels wide or more, or 65536 high or more (\"Out of "
+                    "memory\"), so " + SIXTEEN + ": make it smaller") +
+             "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
+         1, {"l.qmt"}, {{"wide.tga", "/zarncheck/wide_16384x1.tga"}}},
+        // Its size comes from the header: zarncheck does not decode it.
+        {"image large enough to cost", level({"large.png"}, WALL + SPAWN),
+         problem(8, "warning: texture large.png is 4096x4096 pixels: the converter decodes the "
+                    "whole image only to learn its size, with up to 64 MiB of memory (4 bytes a "
+                    "pixel) and time to match; a smaller image would do") +
+             "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
+         1, {"l.qmt"}, {{"large.png", "/zarncheck/large_4096x4096.png"}}},
+        {"names with blanks, no bytes or control bytes",
+         level({"img/wall16x16.png ", "", "img/wall\x01\x7f.png"}, WALL + SPAWN),
+         problem(8, "warning: texture \"img/wall16x16.png \" is not found: the name has a "
+                    "trailing blank; img/wall16x16.png exists: remove the blanks at the end of "
+                    "the line") +
+             problem(9, "warning: the texture name is empty, so no image is loaded and " +
+                            SIXTEEN + ": name an image, or remove the line and lower the "
+                            "texture count") +
+             problem(10, "warning: texture \"img/wall\\x01\\x7f.png\" not loaded: Couldn't "
+                         "open img/wall\\x01\\x7f.png; " + SIXTEEN) +
+             "l.qmt: 0 errors, 3 warnings; 2 tiles, 3 textures, 0 doors\n"},
         {"hidden walls", level({"img/wall32x16.png"}, tile({"0", "0", "64", "0"}) +
                                                           tile({"3", "5", "96", "0"}) + SPAWN),
          problem(9, "warning: tile 0: the wall is on texture entry 0, the built-in one, and is "
