@@ -422,6 +422,53 @@ void checkDuplicateWalls(ProblemList &problems)
     }
 }
 
+// The first few of the tiles a damage trigger's press takes in the target
+// rectangle of, by number and line; how many there are comes from the
+// conversion's own count. Tiles without a target count as (0, 0, 0, 0).
+class PressedTiles {
+public:
+    std::string name(size_t trigger, size_t total)
+    {
+        constexpr size_t shown = 3;
+        if (!built)
+            build();
+        const Tile &t = TILES[trigger];
+        std::vector<uint32_t> hits;
+        targets.query(t.X0(), t.Y0(), 16, 16, hits);
+        if (ISCOLLIDE(t.X0(), t.Y0(), 16, 16, 0, 0, 0, 0))
+            hits.insert(hits.end(), firstZero.begin(), firstZero.end());
+        std::sort(hits.begin(), hits.end());
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        hits.erase(std::remove(hits.begin(), hits.end(), uint32_t(trigger)), hits.end());
+        std::string s;
+        for (size_t k = 0; k < hits.size() && k < shown; ++k)
+            s += (k == 0 ? "tile " : "; tile ") + std::to_string(hits[k]) + ", line " +
+                 std::to_string(TILELINE[hits[k]]);
+        if (total > shown)
+            s += "; and " + std::to_string(total - shown) + " more";
+        return s;
+    }
+
+private:
+    void build()
+    {
+        for (size_t i = 0; i < TILES.size(); ++i) {
+            const TriggerFields &g = TILES[i].fields();
+            if (g.X0 == 0 && g.Y0 == 0 && g.X1 == 0 && g.Y1 == 0) {
+                if (firstZero.size() < 4)
+                    firstZero.push_back(uint32_t(i));
+            } else {
+                targets.add(uint32_t(i), g.X0, g.Y0, SUB32(g.X1, g.X0), SUB32(g.Y1, g.Y0));
+            }
+        }
+        targets.seal();
+        built = true;
+    }
+    bool built = false;
+    RectIndex targets;
+    std::vector<uint32_t> firstZero;  // the first few, and the trigger itself may be one
+};
+
 void checkTiles(ProblemList &problems)
 {
     for (const AnalysisWarning &w : analysisWarnings)
@@ -445,6 +492,7 @@ void checkTiles(ProblemList &problems)
                                          std::to_string(HEIGHT & 0xFFFF));
 
     const std::vector<size_t> damageWarnings = DAMAGEPRESSWARNINGS();
+    PressedTiles pressedTiles;
     bool spawn = false;
     const std::string levelArea = std::to_string(WIDTH) + "x" + std::to_string(HEIGHT);
     const int64_t lastTexture = int64_t(TEXTURES.size()) - 1;
@@ -468,8 +516,9 @@ void checkTiles(ProblemList &problems)
                 problems.tileWarning(
                     i, "the damage trigger's press at " + std::to_string(t.X0()) + "x" +
                            std::to_string(t.Y0()) + " (16x16) takes in the target rectangle of " +
-                           counted(n, "other tile", "other tiles") +
-                           ", which it may set off (the converter warns \"trigger damage may "
+                           counted(n, "other tile", "other tiles") + " (" +
+                           pressedTiles.name(i, n) +
+                           "), which it may set off (the converter warns \"trigger damage may "
                            "activate triggers at " +
                            std::to_string(t.X0()) + "x" + std::to_string(t.Y0()) + "\"" +
                            (n == 1 ? "" : " " + std::to_string(n) + " times") + ")");

@@ -212,10 +212,21 @@ std::vector<Row> rows()
              problem(18, "warning: tile 2: unknown kind 60, left out of the map") +
              problem(22, "warning: tile 3: unknown ZARN trigger 9, left out of the map") +
              problem(32, "warning: tile 4: the damage trigger's press at -8x-8 (16x16) takes in "
-                         "the target rectangle of 3 other tiles, which it may set off (the "
+                         "the target rectangle of 3 other tiles (tile 0, line 10; tile 1, line 14; "
+                         "tile 2, line 18), which it may set off (the "
                          "converter warns \"trigger damage may activate triggers at -8x-8\" 3 "
                          "times)") +
              "l.qmt: 0 errors, 4 warnings; 5 tiles, 2 textures, 0 doors\n"},
+        {"damage press over many tiles",
+         level({"img/wall32x16.png"},
+               WALL + tile({"0", "1", "32", "0"}) + tile({"0", "1", "64", "0"}) +
+                   tile({"0", "1", "96", "0"}) + tile({"0", "1", "128", "0"}) + SPAWN +
+                   tile({"44", "6", "40", "40", "1", "1", "-8", "-8", "8", "8"})),
+         problem(33, "warning: tile 6: the damage trigger's press at -8x-8 (16x16) takes in "
+                     "the target rectangle of 6 other tiles (tile 0, line 9; tile 1, line 13; "
+                     "tile 2, line 17; and 3 more), which it may set off (the converter warns "
+                     "\"trigger damage may activate triggers at -8x-8\" 6 times)") +
+             "l.qmt: 0 errors, 1 warnings; 7 tiles, 1 textures, 0 doors\n"},
         {"bytes after a Ctrl-Z", BASE + "\x1a" + "junk\n",
          problem(17, "warning: 5 bytes after the end-of-file mark (byte 26) are ignored") +
              "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n"},
