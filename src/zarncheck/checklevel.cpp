@@ -95,6 +95,10 @@ bool linesUpWith(const std::string &level, int64_t count, int64_t firstNew = INT
            }) == 0;
 }
 
+// When the count is too high: the first entry whose "name" is a tile's line.
+// Those are not named again as textures that do not load.
+int64_t namesAreTileLinesFrom = INT64_MAX;
+
 // Most texture names a count may be short of, and most plain integers at the
 // end of the list tried as a tile's lines: each try reads the file again.
 constexpr int64_t mostMissingNames = 8, mostIntegerNames = 8;
@@ -122,6 +126,7 @@ void checkTextureCount(const std::string &level, bool readWhole, ProblemList &pr
             std::string names;
             for (size_t k = integers.size() - j; k < integers.size(); ++k)
                 names += (names.empty() ? "" : ", ") + integers[k];
+            namesAreTileLinesFrom = count - int64_t(j);
             problems.warning(countLine,
                              "the texture count " + std::to_string(count) + " may be too high: " +
                                  (j == 1 ? "the last texture name, " + names + ", is a plain integer"
@@ -211,7 +216,8 @@ void checkTextureImages(const CheckOptions &options, const std::string &levelFol
     for (const AnalysisWarning &w : analysisWarnings) {
         // Names past the end of the file are reported as the file's end.
         if (w.kind != AnalysisWarning::Kind::textureNotLoaded ||
-            int64_t(w.index) >= int64_t(TEXTURES.size()) - readReport.namesMissing)
+            int64_t(w.index) >= int64_t(TEXTURES.size()) - readReport.namesMissing ||
+            int64_t(w.index) >= namesAreTileLinesFrom)
             continue;
         const int64_t line = textureLine(w.index);
         std::string path = TEXTURES[w.index].NAME;
@@ -651,7 +657,12 @@ int checkLevel(const std::string &level, const CheckOptions &options)
                            std::to_string(count) + " calls for " +
                            counted(size_t(count - 1), "name", "names") + ", the file holds " +
                            std::to_string(count - 1 - readReport.namesMissing) +
-                           ", and the level has no tiles");
+                           ", and the level has no tiles (the converter also warns that " +
+                           (readReport.namesMissing == 1
+                                ? std::string("the missing texture is")
+                                : "the " + std::to_string(readReport.namesMissing) +
+                                      " missing textures are") +
+                           " not loaded)");
     // The trials read the file again: only a regular file can be.
     if (listRead && !brokenTail && isRegularFile(level))
         checkTextureCount(level, readWhole, problems);

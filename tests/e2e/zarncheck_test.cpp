@@ -81,17 +81,23 @@ std::vector<Row> rows()
              "l.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"},
         {"file ends inside the texture list", level({"img/wall32x16.png"}, "", "4"),
          problem(9, "error: the file ends inside the texture list: the texture count 4 calls "
-                    "for 3 names, the file holds 1, and the level has no tiles") +
+                    "for 3 names, the file holds 1, and the level has no tiles (the converter "
+                    "also warns that the 2 missing textures are not loaded)") +
              NOSPAWN + "l.qmt: 1 errors, 1 warnings; 0 tiles, 3 textures, 0 doors\n"},
+        // The names that are there are checked as any others.
+        {"file ends inside the texture list, a name not found",
+         level({"img/wall32x16.png", "img/missing.png"}, "", "4"),
+         problem(9, "warning: texture img/missing.png not loaded: Couldn't open "
+                    "img/missing.png; " + SIXTEEN) +
+             problem(10, "error: the file ends inside the texture list: the texture count 4 "
+                         "calls for 3 names, the file holds 2, and the level has no tiles (the "
+                         "converter also warns that the missing texture is not loaded)") +
+             NOSPAWN + "l.qmt: 1 errors, 2 warnings; 0 tiles, 3 textures, 0 doors\n"},
         {"texture count too high, tiles swallowed", level({"img/wall32x16.png"}, WALL + SPAWN, "6"),
          problem(7, "warning: the texture count 6 may be too high: the last 4 texture names, "
                     "\"0\", \"1\", \"0\", \"0\", are plain integers, and with a count of 2 the "
                     "tile records line up") +
-             problem(9, "warning: texture 0 not loaded: Couldn't open 0; " + SIXTEEN) +
-             problem(10, "warning: texture 1 not loaded: Couldn't open 1; " + SIXTEEN) +
-             problem(11, "warning: texture 0 not loaded: Couldn't open 0; " + SIXTEEN) +
-             problem(12, "warning: texture 0 not loaded: Couldn't open 0; " + SIXTEEN) +
-             "l.qmt: 0 errors, 5 warnings; 1 tiles, 5 textures, 0 doors\n"},
+             "l.qmt: 0 errors, 1 warnings; 1 tiles, 5 textures, 0 doors\n"},
         {"texture count too low", level({"img/wall32x16.png", "img/wall16x16.png"}, WALL + SPAWN, "2"),
          problem(7, "warning: the texture count 2 may be too low: with a count of 3, line 9 is "
                     "the last texture name and the tile records line up") +
