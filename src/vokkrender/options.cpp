@@ -11,7 +11,8 @@ const char USAGE[] =
     "for the browser, with a tooltip per record and links highlighted on hover).\n"
     "  -s, --scale F     picture pixels per map pixel (default: the map fits\n"
     "                    2048 pixels, with a scale from 1/16 to 1)\n"
-    "      --size N      fit the picture within N x N pixels\n"
+    "      --size N      fit the whole picture, legend included, within N x N\n"
+    "                    pixels (no legend when it cannot fit)\n"
     "      --hide KIND   leave out panels, items, areas, triggers, links, aux or\n"
     "                    legend (repeatable)\n"
     "      --textures DIR  look for texture images under DIR (default: the\n"
@@ -29,12 +30,29 @@ bool endsWith(const std::string &s, const char *suffix)
     return s.size() > t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
 }
 
+// Digits with at most one '.', not last, at least one digit: no sign, blank, exponent
+// or hexadecimal, which strtod and strtoll would take.
+bool plainDecimal(const std::string &v, bool fraction)
+{
+    size_t digits = 0, dots = 0;
+    for (const char c : v) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.' && fraction && dots == 0)
+            ++dots;
+        else
+            return false;
+    }
+    return digits > 0 && v.back() != '.';
+}
+
 double parseScale(const std::string &v)
 {
     char *end = nullptr;
     errno = 0;
     const double d = std::strtod(v.c_str(), &end);
-    if (v.empty() || *end != '\0' || errno != 0 || !std::isfinite(d) || d <= 0 || d > 1024)
+    if (!plainDecimal(v, true) || *end != '\0' || errno != 0 || !std::isfinite(d) || d <= 0 ||
+        d > 1024)
         throw UsageError("invalid scale \"" + v + "\": give a number above 0, at most 1024");
     return d;
 }
@@ -44,7 +62,7 @@ int64_t parseSize(const std::string &v)
     char *end = nullptr;
     errno = 0;
     const long long n = std::strtoll(v.c_str(), &end, 10);
-    if (v.empty() || *end != '\0' || errno != 0 || n < 1 || n > 65536)
+    if (!plainDecimal(v, false) || *end != '\0' || errno != 0 || n < 1 || n > 65536)
         throw UsageError("invalid size \"" + v + "\": give a whole number from 1 to 65536");
     return n;
 }

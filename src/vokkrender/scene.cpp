@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "level/quote.h"
 #include "mapwriter/format.h"
 #include "vokkrender/texture.h"
 
@@ -50,7 +51,57 @@ std::vector<LegendEntry> legendEntries()
     return e;
 }
 
+int64_t entryWidth(const LegendEntry &e)
+{
+    return 16 + int64_t(e.label.size()) * GLYPH_ADVANCE + 12;
+}
+
+// Entries in rows across a picture `width` pixels wide, below the map.
+std::vector<LegendEntry> placeLegend(int64_t width, int64_t top)
+{
+    std::vector<LegendEntry> placed;
+    int64_t x = 4, y = top + 2;
+    for (LegendEntry e : legendEntries()) {
+        const int64_t ew = entryWidth(e);
+        if (x > 4 && x + ew > width) {
+            x = 4;
+            y += LEGEND_ROW;
+        }
+        e.x = x;
+        e.y = y;
+        x += ew;
+        placed.push_back(e);
+    }
+    return placed;
+}
+
 } // namespace
+
+int64_t legendMinWidth()
+{
+    int64_t most = 0;
+    for (const LegendEntry &e : legendEntries())
+        most = std::max(most, 4 + entryWidth(e));
+    return most;
+}
+
+int64_t legendHeight(double width)
+{
+    // Rows never depend on more than the entries' widths, so a huge picture
+    // costs no more than a narrow one.
+    const int64_t wd = width > 1e12 ? int64_t(1e12) : int64_t(width);
+    const std::vector<LegendEntry> e = placeLegend(wd, 0);
+    return e.empty() ? 0 : e.back().y + LEGEND_ROW + 2;
+}
+
+int64_t legendWidth(double width)
+{
+    const int64_t wd = width > 1e12 ? int64_t(1e12) : int64_t(width);
+    int64_t most = 0;
+    for (const LegendEntry &e : placeLegend(wd, 0))
+        most = std::max(most, e.x + entryWidth(e));
+    return most;
+}
 
 PixelLimitError::PixelLimitError(double w, double h)
     : std::runtime_error("the picture would be " + dimension(w) + " x " + dimension(h) +
@@ -106,31 +157,39 @@ Scene makeScene(const MapModel &m, const Options &o)
         s.scale = o.scale;
     else
         s.scale = std::clamp(double(DEFAULT_FIT) / longest, MIN_DEFAULT_SCALE, 1.0);
-    const double w = std::max(1.0, std::ceil(spanX * s.scale - 1e-9));
-    const double h = std::max(1.0, std::ceil(spanY * s.scale - 1e-9));
-    if (w * h > MAX_PIXELS)
-        throw PixelLimitError(w, h);
+    const auto side = [](double span, double scale) {
+        return std::max(1.0, std::ceil(span * scale - 1e-9));
+    };
+    bool legend = o.shows(Hide::legend);
+    // The legend is laid out across the map's width, or across N for --size,
+    // which holds the whole picture: the map shrinks to leave the legend's
+    // rows room, and the legend is left out when N is too small for it.
+    double layout = 0;
+    if (legend && o.size > 0) {
+        const double n = double(o.size), room = n - double(legendHeight(n));
+        if (n < double(legendMinWidth()) || room < 1)
+            legend = false;
+        else {
+            layout = n;
+            s.scale = std::min(n / spanX, room / spanY);
+        }
+    }
+    const double w = side(spanX, s.scale), h = side(spanY, s.scale);
+    double width = w, height = h;
+    if (legend) {
+        if (layout == 0)
+            layout = std::max(w, double(legendMinWidth()));
+        width = std::max(w, double(legendWidth(layout)));
+        height = h + double(legendHeight(layout));
+    }
+    if (width > MAX_SIDE || height > MAX_SIDE || width * height > MAX_PIXELS)
+        throw PixelLimitError(width, height);
     s.mapWidth = int64_t(w);
     s.mapHeight = int64_t(h);
-    s.width = s.mapWidth;
-    s.height = s.mapHeight;
-    if (o.shows(Hide::legend)) {
-        int64_t x = 4, y = s.mapHeight + 2;
-        for (LegendEntry e : legendEntries()) {
-            const int64_t ew = 16 + int64_t(e.label.size()) * GLYPH_ADVANCE + 12;
-            if (x > 4 && x + ew > s.width) {
-                x = 4;
-                y += LEGEND_ROW;
-            }
-            e.x = x;
-            e.y = y;
-            x += ew;
-            s.legend.push_back(e);
-        }
-        s.height = y + LEGEND_ROW + 2;
-        if (double(s.width) * double(s.height) > MAX_PIXELS)
-            throw PixelLimitError(double(s.width), double(s.height));
-    }
+    s.width = int64_t(width);
+    s.height = int64_t(height);
+    if (legend)
+        s.legend = placeLegend(int64_t(layout), s.mapHeight);
 
     // Only textures that some drawn panel shows are loaded.
     s.images.resize(m.textures.size());
@@ -149,8 +208,11 @@ Scene makeScene(const MapModel &m, const Options &o)
         else if (loadImage(path, s.images[i], why))
             continue;
         s.images[i] = Image{};
+        // The path's bytes as vokkdump shows a name, without the quotes.
+        const std::string shown = quoteBytes(path);
         s.warnings.push_back("texture " + std::to_string(i) + " " +
-                             (path.empty() ? std::string("(no file name)") : path) +
+                             (path.empty() ? std::string("(no file name)")
+                                           : shown.substr(1, shown.size() - 2)) +
                              " not loaded: " + why);
     }
     return s;

@@ -13,6 +13,9 @@
 constexpr int64_t DEFAULT_FIT = 2048;        // pixels a map fits by default
 constexpr double MIN_DEFAULT_SCALE = 1.0 / 16;
 constexpr double MAX_PIXELS = 64.0 * 1024 * 1024;  // of the whole picture, legend included
+// The longest side: libpng refuses more by default, and a browser gives up
+// on an SVG much larger.
+constexpr double MAX_SIDE = 1000000;
 constexpr int64_t MARGIN = 8;                // map pixels around what is drawn
 constexpr int64_t LEGEND_ROW = 16;
 
@@ -59,6 +62,13 @@ struct Scene {
     bool panelMissing(const PanelRec &p) const;
     bool panelHidden(const PanelRec &p) const;
 };
+
+// The legend's narrowest possible width, and its height (map excluded) in a
+// picture `width` pixels wide.
+int64_t legendMinWidth();
+int64_t legendHeight(double width);
+// How wide the legend's rows are when laid out across `width` pixels.
+int64_t legendWidth(double width);
 
 // Places the map (throws PixelLimitError) and loads the textures.
 Scene makeScene(const MapModel &model, const Options &options);

@@ -140,6 +140,19 @@ TEST(Vokkrender, ExampleMapPixels)
                             "/walls/brick.png not loaded: Couldn't open " + t.DIR + "/walls/brick.png\n"),
               std::string::npos)
         << bare.ERR;
+    // A name's odd bytes are shown as vokkdump shows them.
+    std::string odd = READFILE(HALL + "/expected.map");
+    const size_t floor = odd.find("floor.png");
+    ASSERT_NE(floor, std::string::npos);
+    odd[floor] = '\xff';
+    odd[floor + 1] = '"';
+    WRITEFILE(t.PATH("odd.map"), odd);
+    const RunResult o = RUNPROGRAM(RENDER, {"--hide", "legend", "odd.map", "odd.png"}, {t.DIR});
+    EXPECT_EQ(o.STATUS, 0);
+    EXPECT_EQ(o.ERR.substr(0, o.ERR.find('\n')),
+              "vokkrender: odd.map: texture 0 walls/\\xff\\\"oor.png not loaded: Couldn't open "
+              "walls/\xff\"oor.png")
+        << o.ERR;
     const Picture b = decodePng(t.PATH("bare.png"));
     expectPoints(b,
                  {{"a stripe of the hatch (panel 0)", 0, 112, HATCH},
@@ -207,6 +220,9 @@ TEST(Vokkrender, ScaleAndSize)
         {{"-s", "2", "--hide", "legend"}, 416, 448},
         {{"--scale=0.5", "--hide", "legend"}, 104, 112},
         {{"--size", "100", "--hide", "legend"}, 93, 100},
+        // --size holds the legend too; below its widest entry it is left out.
+        {{"--size", "200"}, 196, 200},
+        {{"--size", "50"}, 47, 50},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = c.args;
@@ -220,8 +236,8 @@ TEST(Vokkrender, ScaleAndSize)
     }
 }
 
-// A map of the signature, a header, one panel at X and an end block.
-std::string onePanelMap(int32_t x)
+// A map of the signature, a header, one panel at X, Y and an end block.
+std::string onePanelMap(int32_t x, int32_t y = 0)
 {
     std::string m = "MAP\x01";
     std::string header(452, '\0');
@@ -230,7 +246,9 @@ std::string onePanelMap(int32_t x)
     m += std::string{2, 0, 0, 0, 0, 18, 0, 0, 0};
     for (int i = 0; i < 4; ++i)
         m += char((uint32_t(x) >> (8 * i)) & 0xFF);
-    m += std::string{0, 0, 0, 0, 16, 0, 16, 0, 0, 0, 1, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        m += char((uint32_t(y) >> (8 * i)) & 0xFF);
+    m += std::string{16, 0, 16, 0, 0, 0, 1, 0, 0, 0};
     return m + std::string(9, '\0');
 }
 
@@ -253,17 +271,44 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
     EXPECT_EQ(none.ERR, "vokkrender: none.map: No such file or directory\n");
     EXPECT_FALSE(EXISTS(t.PATH("none.png")));
 
-    // A panel at X 2000000000: at the smallest default scale, 1/16, the
-    // picture would be (2000000016 + 16) / 16 wide and (16 + 16) / 16 high.
+    // A panel at X 2000000000: at the smallest default scale, 1/16, the map
+    // would be (2000000016 + 16) / 16 wide and (16 + 16) / 16 high, and the
+    // legend adds one row of 20 pixels. A panel at Y 20000000 keeps the
+    // picture under the pixel limit but makes it taller than a PNG may be.
+    // The numbers are those of the picture that would be drawn, legend
+    // included, whichever limit is hit.
     WRITEFILE(t.PATH("far.map"), onePanelMap(2000000000));
-    const RunResult far = RUNPROGRAM(RENDER, {"far.map", "far.png"}, {t.DIR});
-    EXPECT_EQ(far.STATUS, 2);
-    EXPECT_EQ(far.ERR, "vokkrender: far.map: the picture would be 125000002 x 2 pixels; use "
-                       "--scale or --size\n");
-    EXPECT_FALSE(EXISTS(t.PATH("far.png")));
+    WRITEFILE(t.PATH("tall.map"), onePanelMap(0, 20000000));
+    const struct {
+        std::vector<std::string> args;
+        const char *message;
+    } limits[] = {
+        {{"far.map", "far.png"}, "far.map: the picture would be 125000002 x 22"},
+        {{"tall.map", "tall.png"}, "tall.map: the picture would be 98 x 1250246"},
+        {{"tall.map", "tall.svg"}, "tall.map: the picture would be 98 x 1250246"},
+        {{"--hide=legend", "tall.map", "tall.png"}, "tall.map: the picture would be 2 x 1250002"},
+        // Just over the pixel limit with the legend, and just under without it.
+        {{"-s", "37.96", HALL + "/expected.map", "hall.png"},
+         "/expected.map: the picture would be 7896 x 8524"},
+        {{"-s", "37.94", HALL + "/expected.map", "hall.png"},
+         "/expected.map: the picture would be 7892 x 8519"},
+    };
+    for (const auto &l : limits) {
+        const RunResult lr = RUNPROGRAM(RENDER, l.args, {t.DIR});
+        EXPECT_EQ(lr.STATUS, 2) << l.message;
+        const std::string want = std::string(l.message) + " pixels; use --scale or --size\n";
+        EXPECT_EQ(lr.ERR.rfind("vokkrender: ", 0), 0u) << lr.ERR;
+        EXPECT_TRUE(lr.ERR.size() >= want.size() &&
+                    lr.ERR.compare(lr.ERR.size() - want.size(), want.size(), want) == 0)
+            << lr.ERR << "expected the end: " << want;
+    }
     const RunResult fit = RUNPROGRAM(RENDER, {"--size", "512", "far.map", "far.png"}, {t.DIR});
     EXPECT_EQ(fit.STATUS, 0) << fit.ERR;
-    EXPECT_EQ(t.LIST(), (std::vector<std::string>{"cut.map", "cut.png", "far.map", "far.png"}));
+    const RunResult tall = RUNPROGRAM(RENDER, {"--size", "4096", "tall.map", "tall.png"}, {t.DIR});
+    EXPECT_EQ(tall.STATUS, 0) << tall.ERR;
+    EXPECT_EQ(decodePng(t.PATH("tall.png")).height, 4096);
+    EXPECT_EQ(t.LIST(), (std::vector<std::string>{"cut.map", "cut.png", "far.map", "far.png",
+                                                  "tall.map", "tall.png"}));
 }
 
 TEST(Vokkrender, OutputFile)
@@ -318,6 +363,23 @@ TEST(Vokkrender, CommandLine)
          "vokkrender: invalid scale \"0\": give a number above 0, at most 1024"},
         {{"--size", "x", "m", "o.png"},
          "vokkrender: invalid size \"x\": give a whole number from 1 to 65536"},
+        // Plain decimal numbers only: no hexadecimal, blanks, signs or exponents.
+        {{"--size", "0x10", "m", "o.png"},
+         "vokkrender: invalid size \"0x10\": give a whole number from 1 to 65536"},
+        {{"--size", " 16", "m", "o.png"},
+         "vokkrender: invalid size \" 16\": give a whole number from 1 to 65536"},
+        {{"--size=+16", "m", "o.png"},
+         "vokkrender: invalid size \"+16\": give a whole number from 1 to 65536"},
+        {{"-s", "0x10", "m", "o.png"},
+         "vokkrender: invalid scale \"0x10\": give a number above 0, at most 1024"},
+        {{"-s", " 2", "m", "o.png"},
+         "vokkrender: invalid scale \" 2\": give a number above 0, at most 1024"},
+        {{"-s", "1e1", "m", "o.png"},
+         "vokkrender: invalid scale \"1e1\": give a number above 0, at most 1024"},
+        {{"-s", "1.", "m", "o.png"},
+         "vokkrender: invalid scale \"1.\": give a number above 0, at most 1024"},
+        {{"-s", "inf", "m", "o.png"},
+         "vokkrender: invalid scale \"inf\": give a number above 0, at most 1024"},
         {{"--hide", "walls", "m", "o.png"},
          "vokkrender: unknown kind \"walls\" for --hide: panels, items, areas, triggers, links, "
          "aux, legend"},

@@ -69,4 +69,30 @@ TEST(VokkrenderScene, DefaultScaleFitsAndThePixelLimitHolds)
     }
 }
 
+// --size N: the whole picture within N x N, every legend entry whole inside
+// it, or no legend at all when N is narrower than its widest entry or too
+// low for its rows.
+TEST(VokkrenderScene, SizeHoldsTheLegend)
+{
+    for (const auto &[w, h] : {std::pair<int64_t, int64_t>{192, 208}, {4000, 100}, {100, 4000}})
+        for (int64_t n = 40; n <= 600; n += 7) {
+            Options o;
+            o.size = n;
+            const MapModel m = mapOf(w, h);
+            const Scene s = makeScene(m, o);
+            EXPECT_LE(s.width, n) << w << "x" << h << " in " << n;
+            EXPECT_LE(s.height, n) << w << "x" << h << " in " << n;
+            EXPECT_EQ(s.legend.empty(), n < legendMinWidth() || legendHeight(double(n)) >= n)
+                << w << "x" << h << " in " << n;
+            if (n >= 200) {
+                EXPECT_FALSE(s.legend.empty()) << n;
+            }
+            for (const LegendEntry &e : s.legend) {
+                EXPECT_LE(e.x + 16 + int64_t(e.label.size()) * GLYPH_ADVANCE, s.width) << e.label;
+                EXPECT_LE(e.y + LEGEND_ROW, s.height) << e.label << " in " << n;
+                EXPECT_GE(e.y, s.mapHeight) << e.label;
+            }
+        }
+}
+
 } // namespace
