@@ -358,6 +358,22 @@ TEST(Zarncheck, MapLargerThanTheFormatAddresses)
     EXPECT_EQ(r.STATUS, 1);
 }
 
+// Output that cannot be written is said once per run, and ends it.
+TEST(Zarncheck, StandardOutputFull)
+{
+    if (!EXISTS("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const WorkFolder w(CHECK);
+    fs::create_directory_symlink(IMAGES, w.PATH("img"));
+    WRITEFILE(w.PATH("l.qmt"), BASE);
+    RunOptions o;
+    o.CWD = w.DIR;
+    const RunResult r =
+        RUNPROGRAM("/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", CHECK, "l.qmt", "l.qmt"}, o);
+    EXPECT_EQ(r.ERR, "zarncheck: standard output: No space left on device\n");
+    EXPECT_EQ(r.STATUS, 2);
+}
+
 TEST(Zarncheck, CommandLine)
 {
     const WorkFolder w(CHECK);
