@@ -10,26 +10,46 @@
 #include "convert/writemap.h"
 #include "level/fail.h"
 #include "level/level.h"
+#include "level/rectindex.h"
 #include "mapwriter/format.h"
 #include "zarncheck/isolate.h"
 
 namespace {
 
 // A size no map can reach by its fixed parts and per-tile records alone,
-// with each door trigger taken to write a record for every door wall and
-// each timed door its six own records.
-double sizeBound()
+// with each door trigger taken to write a record for every door wall in
+// reach and each timed door its six own records besides. The door walls in
+// reach are all of them at first; when that bound is too coarse, those its
+// rectangle takes in (the same index the conversion looks them up in).
+double sizeBound(bool fine)
 {
     double doorWalls = 0, switchWalls = 0;
-    for (const Tile &t : TILES) {
+    RectIndex doors;
+    for (size_t i = 0; i < TILES.size(); ++i) {
+        const Tile &t = TILES[i];
         doorWalls += t.DOOR ? 1 : 0;
         switchWalls += t.SWITCH ? 1 : 0;
+        if (fine && t.DOOR) {
+            const Texture &tx = WALLTEXTURE(t);
+            doors.add(uint32_t(i), t.X, t.Y, tx.W, tx.H);
+        }
     }
+    doors.seal();
     double bound = 4096.0 + double(TEXTURES.size()) * TEXTURE_RECORD_SIZE +
                    double(TILES.size()) * PANEL_RECORD_SIZE + switchWalls * 3 * TRIGGER_RECORD_SIZE;
-    for (const Tile &t : TILES)
-        if (ISTRIGGERKIND(t.T))
-            bound += (ISDOORTYPE(t.S) ? doorWalls + 6 : 2) * TRIGGER_RECORD_SIZE;
+    for (const Tile &t : TILES) {
+        if (!ISTRIGGERKIND(t.T))
+            continue;
+        double records = 2;
+        if (ISDOORTYPE(t.S)) {
+            const double inReach =
+                fine ? double(doors.count(t.X0(), t.Y0(), SUB32(t.X1(), t.X0()),
+                                          SUB32(t.Y1(), t.Y0())))
+                     : doorWalls;
+            records = inReach + 6;
+        }
+        bound += records * TRIGGER_RECORD_SIZE;
+    }
     return bound;
 }
 
@@ -62,7 +82,8 @@ constexpr int fitsStatus = 0, tooLargeStatus = 1, failedStatus = 3;
 
 MapSizeVerdict checkMapSize(std::string &why)
 {
-    if (sizeBound() < double(INT32_MAX) - 65536.0)
+    const double limit = double(INT32_MAX) - 65536.0;
+    if (sizeBound(false) < limit || sizeBound(true) < limit)
         return MapSizeVerdict::fits;
     int fds[2];
     if (::pipe(fds) != 0)

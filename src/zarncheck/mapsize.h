@@ -10,6 +10,6 @@ enum class MapSizeVerdict { fits, tooLarge, writerFailed };
 // that counts bytes and keeps none, in a process of its own (it numbers the
 // panels as it goes, and its progress lines must not reach standard output),
 // but only when an upper bound of the size reaches the limit: for every
-// other level the answer is known without writing. WHY receives the
+// other level the answer is known without writing (mapsize.cpp). WHY receives the
 // writer's message when it fails for another reason.
 MapSizeVerdict checkMapSize(std::string &why);
