@@ -13,14 +13,22 @@ void ProblemList::add(int64_t line, bool isError, std::string_view prefix,
     // A byte of the level (a name, the image library's reason naming a
     // file) may be a control byte: shown as \xNN, it cannot break the line.
     static const char hex[] = "0123456789abcdef";
-    for (const char ch : message) {
+    auto isControl = [](char ch) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F) {
-            texts += "\\x";
-            texts += hex[c >> 4];
-            texts += hex[c & 15];
-        } else {
-            texts += ch;
+        return c < 0x20 || c == 0x7F;
+    };
+    if (std::none_of(message.begin(), message.end(), isControl)) {
+        texts += message;
+    } else {
+        for (const char ch : message) {
+            if (isControl(ch)) {
+                const auto c = static_cast<unsigned char>(ch);
+                texts += "\\x";
+                texts += hex[c >> 4];
+                texts += hex[c & 15];
+            } else {
+                texts += ch;
+            }
         }
     }
     errorCount += isError ? 1 : 0;
@@ -50,17 +58,22 @@ void ProblemList::print(const std::string &level, std::FILE *out)
     auto key = [this](uint32_t i) { return items[i].line == 0 ? INT64_MAX : items[i].line; };
     std::stable_sort(order.begin(), order.end(),
                      [&key](uint32_t a, uint32_t b) { return key(a) < key(b); });
-    std::string line;
+    const std::string atLine = level + ":";
+    const std::string whole = level + ": ";
+    char number[24];
     for (const uint32_t i : order) {
         const Item &p = items[i];
-        line = level;
-        if (p.line > 0)
-            line += ":" + std::to_string(p.line);
         const uint64_t at = p.at & ~errorBit;
-        line += (p.at & errorBit) != 0 ? ": error: " : ": warning: ";
-        line.append(texts, size_t(at), size_t(ends[i] - at));
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), out);
+        if (p.line > 0) {
+            std::fwrite(atLine.data(), 1, atLine.size(), out);
+            const int n = std::snprintf(number, sizeof number, "%lld: ", static_cast<long long>(p.line));
+            std::fwrite(number, 1, size_t(n), out);
+        } else {
+            std::fwrite(whole.data(), 1, whole.size(), out);
+        }
+        std::fputs((p.at & errorBit) != 0 ? "error: " : "warning: ", out);
+        std::fwrite(texts.data() + at, 1, size_t(ends[i] - at), out);
+        std::fputc('\n', out);
     }
 }
 
