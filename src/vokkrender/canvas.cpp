@@ -186,6 +186,56 @@ void Canvas::diamond(double cx, double cy, double r, Rgba c)
                 blend(x, y, c);
 }
 
+void Canvas::polygon(const std::vector<Pt> &pts, Rgba c, double grow)
+{
+    if (pts.size() < 3)
+        return;
+    double x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+    for (const Pt &p : pts) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    const size_t n = pts.size();
+    for (auto y = int64_t(std::floor(y0 - grow)); y <= int64_t(std::ceil(y1 + grow)); ++y)
+        for (auto x = int64_t(std::floor(x0 - grow)); x <= int64_t(std::ceil(x1 + grow)); ++x) {
+            const double qx = double(x) + 0.5, qy = double(y) + 0.5;
+            bool pos = false, neg = false;
+            double nearest = 1e300;
+            for (size_t i = 0; i < n; ++i) {
+                const Pt &a = pts[i], &b = pts[(i + 1) % n];
+                const double ex = b.x - a.x, ey = b.y - a.y;
+                const double cross = ex * (qy - a.y) - ey * (qx - a.x);
+                pos = pos || cross > 0;
+                neg = neg || cross < 0;
+                if (grow > 0) {
+                    const double len2 = ex * ex + ey * ey;
+                    const double u = len2 > 0 ? std::clamp(((qx - a.x) * ex + (qy - a.y) * ey) / len2, 0.0, 1.0) : 0;
+                    const double dx = a.x + u * ex - qx, dy = a.y + u * ey - qy;
+                    nearest = std::min(nearest, dx * dx + dy * dy);
+                }
+            }
+            if (!(pos && neg) || nearest <= grow * grow)
+                blend(x, y, c);
+        }
+}
+
+void Canvas::marker(double cx, double cy, const Shape &s, Rgba c)
+{
+    const auto placed = [cx, cy](std::vector<Pt> p) {
+        for (Pt &q : p)
+            q = {q.x + cx, q.y + cy};
+        return p;
+    };
+    if (s.disc > 0)
+        disc(cx, cy, s.disc + MARKER_RIM, MARKER_OUTLINE);
+    for (const auto &p : s.polygons)
+        polygon(placed(p), MARKER_OUTLINE, MARKER_RIM);
+    if (s.disc > 0)
+        disc(cx, cy, s.disc, c);
+    for (const auto &p : s.polygons)
+        polygon(placed(p), c);
+}
+
 void Canvas::text(int64_t x, int64_t y, const std::string &s, Rgba c)
 {
     for (const char ch : s) {

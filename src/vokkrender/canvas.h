@@ -31,6 +31,11 @@ public:
     void line(double ax, double ay, double bx, double by, double width, Rgba c);
     void disc(double cx, double cy, double r, Rgba c);
     void diamond(double cx, double cy, double r, Rgba c);
+    // A convex polygon; grow > 0 adds the pixels whose centres lie within
+    // grow of it (a rim with round corners).
+    void polygon(const std::vector<Pt> &points, Rgba c, double grow = 0);
+    // A marker's shape at cx, cy: first a dark rim, then the shape.
+    void marker(double cx, double cy, const Shape &s, Rgba c);
     // Text in the built-in 5x7 font, upper case, digits and a little punctuation.
     void text(int64_t x, int64_t y, const std::string &s, Rgba c);
 

@@ -65,15 +65,19 @@ void panel(Canvas &c, const Scene &s, const PanelRec &p, const Image &hatch)
         tile(c, s, p.r, b, hatch);
     }
     c.fill(b.x0, b.y0, b.x1, b.y1, panelTint(k));
+    if (panelOutlined(k))
+        for (int i = 0; i < PANEL_OUTLINE; ++i)
+            c.outline(b.x0 + i, b.y0 + i, b.x1 - i, b.y1 - i, panelColour(k));
+    const int dir = liftDirection(p.typ);
+    const double size = liftArrowSize(b.x1 - b.x0, b.y1 - b.y0);
+    if (dir >= 0 && size > 0)
+        c.marker(double(b.x0 + b.x1) / 2, double(b.y0 + b.y1) / 2, arrowShape(dir, size), LIFT_ARROW);
 }
 
-struct Point {
-    double x, y;
-};
-
-Point centre(const Scene &s, const Rect &r)
+void cross(Canvas &c, double x, double y)
 {
-    return {s.px(double(r.x) + double(r.w) / 2), s.py(double(r.y) + double(r.h) / 2)};
+    c.line(x - CROSS_SIZE, y - CROSS_SIZE, x + CROSS_SIZE, y + CROSS_SIZE, CROSS_WIDTH, BROKEN);
+    c.line(x - CROSS_SIZE, y + CROSS_SIZE, x + CROSS_SIZE, y - CROSS_SIZE, CROSS_WIDTH, BROKEN);
 }
 
 void legend(Canvas &c, const Scene &s, const Image &hatch)
@@ -102,8 +106,13 @@ void legend(Canvas &c, const Scene &s, const Image &hatch)
             c.outline(x, y, x + 12, y + 12, e.colour);
             break;
         case S::line: c.line(double(x), double(y) + 6, double(x) + 12, double(y) + 6, LINK_WIDTH, e.colour); break;
-        case S::disc: c.disc(double(x) + 6, double(y) + 6, MARKER_RADIUS, e.colour); break;
-        case S::diamond: c.diamond(double(x) + 6, double(y) + 6, MARKER_RADIUS + 1, e.colour); break;
+        case S::marker: c.marker(double(x) + 6, double(y) + 6, e.shape, e.colour); break;
+        case S::outlined:
+            c.fill(x, y, x + 12, y + 12, withAlpha(e.colour, 112));
+            for (int i = 0; i < PANEL_OUTLINE; ++i)
+                c.outline(x + i, y + i, x + 12 - i, y + 12 - i, e.colour);
+            break;
+        case S::cross: cross(c, double(x) + 6, double(y) + 6); break;
         }
         c.text(x + 16, y + 3, e.label, {230, 230, 230, 255});
     }
@@ -138,26 +147,23 @@ Canvas rasterize(const Scene &s)
             }
         }
     if (o.shows(Hide::links))
-        for (const TriggerRec &t : m.triggers) {
-            if (!s.drawsTrigger(t))
+        for (const Link &l : links(s)) {
+            if (l.broken) {
+                cross(c, l.from.x, l.from.y);
                 continue;
-            const Point a = centre(s, t.r);
-            if (t.panelId >= 0 && t.panelId < m.panelIds) {
-                const Point b = centre(s, m.panels[size_t(t.panelId)].r);
-                c.line(a.x, a.y, b.x, b.y, LINK_WIDTH, DOOR_LINK);
-            } else if (s.drawsTarget(t)) {
-                const Point b = centre(s, t.target);
-                c.line(a.x, a.y, b.x, b.y, LINK_WIDTH, SWITCH_LINK);
             }
+            const Pt end = lineEnd(l);
+            c.line(l.from.x, l.from.y, end.x, end.y, LINK_WIDTH, l.colour);
+            c.polygon(arrowHead(l), l.colour);
         }
     if (o.shows(Hide::items))
         for (const PointRec &p : m.items)
-            c.disc(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
-                   MARKER_RADIUS, itemColour(p.typ));
+            c.marker(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
+                     itemShape(p.typ), itemColour(p.typ));
     if (o.shows(Hide::areas))
         for (const PointRec &p : m.areas)
-            c.diamond(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
-                      MARKER_RADIUS + 1, areaColour(p.typ));
+            c.marker(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
+                     areaShape(p.typ), areaColour(p.typ));
     if (o.shows(Hide::legend))
         legend(c, s, hatch);
     return c;

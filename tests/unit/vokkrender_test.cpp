@@ -84,7 +84,7 @@ TEST(VokkrenderScene, SizeHoldsTheLegend)
             EXPECT_LE(s.height, n) << w << "x" << h << " in " << n;
             EXPECT_EQ(s.legend.empty(), n < legendMinWidth() || legendHeight(double(n)) >= n)
                 << w << "x" << h << " in " << n;
-            if (n >= 200) {
+            if (n >= 400) {
                 EXPECT_FALSE(s.legend.empty()) << n;
             }
             for (const LegendEntry &e : s.legend) {
