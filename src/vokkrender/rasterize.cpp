@@ -18,6 +18,34 @@ PixelBox pixels(const Scene &s, const Rect &r)
 
 int64_t wrap(int64_t v, int64_t n) { return ((v % n) + n) % n; }
 
+// Lays tile over the panel's pixels (clipped to b), each pixel the average
+// of up to 8 x 8 texels spread over the map area it stands for.
+void smoothTile(Canvas &c, const Scene &s, const Rect &r, const PixelBox &b, const Image &t)
+{
+    const double foot = 1 / s.scale;  // map pixels per picture pixel
+    const int n = int(std::min(8.0, std::ceil(foot)));
+    for (int64_t y = b.y0; y < b.y1; ++y)
+        for (int64_t x = b.x0; x < b.x1; ++x) {
+            unsigned sum[4] = {0, 0, 0, 0};
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) {
+                    const double u = s.minX + (double(x) + (i + 0.5) / n) * foot - double(r.x);
+                    const double v = s.minY + (double(y) + (j + 0.5) / n) * foot - double(r.y);
+                    const uint8_t *p = &t.pixels[size_t((wrap(int64_t(std::floor(v)), t.height) * t.width +
+                                                         wrap(int64_t(std::floor(u)), t.width)) * 4)];
+                    // Weighted by alpha, so transparent texels add no colour.
+                    sum[0] += unsigned(p[0]) * p[3];
+                    sum[1] += unsigned(p[1]) * p[3];
+                    sum[2] += unsigned(p[2]) * p[3];
+                    sum[3] += p[3];
+                }
+            if (sum[3] == 0)
+                continue;
+            c.blend(x, y, {uint8_t(sum[0] / sum[3]), uint8_t(sum[1] / sum[3]), uint8_t(sum[2] / sum[3]),
+                           uint8_t(sum[3] / unsigned(n * n))});
+        }
+}
+
 // Lays tile over the panel's pixels, repeated from the panel's corner, each
 // pixel taking the texel under its centre.
 void tile(Canvas &c, const Scene &s, const Rect &r, const PixelBox &b, const Image &t)
@@ -26,6 +54,10 @@ void tile(Canvas &c, const Scene &s, const Rect &r, const PixelBox &b, const Ima
     const int64_t y0 = std::max<int64_t>(b.y0, 0), y1 = std::min(b.y1, c.height());
     if (x0 >= x1 || y0 >= y1)
         return;
+    if (s.options.antialias && s.scale < 1) {
+        smoothTile(c, s, r, {x0, y0, x1, y1}, t);
+        return;
+    }
     std::vector<int64_t> column(size_t(x1 - x0));
     for (int64_t x = x0; x < x1; ++x) {
         const double u = s.minX + (double(x) + 0.5) / s.scale - double(r.x);
@@ -125,6 +157,8 @@ Canvas rasterize(const Scene &s)
     const MapModel &m = s.model;
     const Options &o = s.options;
     Canvas c(s.width, s.height, BACKGROUND);
+    if (o.antialias)
+        c.setSamples(4);
     if (m.haveHeader && m.width > 0 && m.height > 0) {
         const PixelBox b = pixels(s, {0, 0, m.width, m.height});
         c.fill(b.x0, b.y0, b.x1, b.y1, MAPAREA);

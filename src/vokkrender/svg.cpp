@@ -102,7 +102,7 @@ std::string cross(double x, double y)
 
 class Writer {
 public:
-    Writer(std::FILE *f, double scale) : f_(f), scale_(scale) {}
+    Writer(std::FILE *f, double scale, bool smooth) : f_(f), scale_(scale), smooth_(smooth) {}
 
     void put(const std::string &t)
     {
@@ -139,13 +139,14 @@ public:
         put("<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" width=\"" +
             num(img.width) + "\" height=\"" + num(img.height) + "\"><image width=\"" +
             num(img.width) + "\" height=\"" + num(img.height) +
-            "\" style=\"image-rendering:pixelated\" xlink:href=\"data:image/png;base64," +
+            "\" style=\"image-rendering:" + (smooth_ ? "auto" : "pixelated") + "\" xlink:href=\"data:image/png;base64," +
             base64(encodePng(img)) + "\"/></pattern>\n");
     }
 
 private:
     std::FILE *f_;
     double scale_;
+    bool smooth_;  // textures smoothed when scaled, not shown texel by texel
     bool ok_ = true;
 };
 
@@ -170,13 +171,14 @@ bool writeSvg(std::FILE *f, const Scene &s)
 {
     const MapModel &m = s.model;
     const Options &o = s.options;
-    Writer w(f, s.scale);
+    Writer w(f, s.scale, o.antialias);
     const std::string px1 = num(1.0 / s.scale);  // one picture pixel in map units
     w.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
           "<svg xmlns=\"http://www.w3.org/2000/svg\" "
           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
           num(s.width) + "\" height=\"" + num(s.height) + "\" viewBox=\"0 0 " + num(s.width) +
-          " " + num(s.height) + "\" shape-rendering=\"crispEdges\">\n");
+          " " + num(s.height) + "\" shape-rendering=\"" +
+          (o.antialias ? "geometricPrecision" : "crispEdges") + "\">\n");
     w.put("<style>.lit{fill:none}.hl>.lit{fill:" + cssColour(HIGHLIGHT) +
           ";fill-opacity:0.6;stroke:" + cssColour(HIGHLIGHT) + ";stroke-width:" + px1 +
           "}text{font:10px monospace;fill:#e6e6e6}</style>\n<defs>\n");

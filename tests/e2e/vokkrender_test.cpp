@@ -258,6 +258,39 @@ TEST(Vokkrender, PanelTypesAndBrokenLinks)
                  HALLX, HALLY, 0, "broken link");
 }
 
+// --antialias: edges get in-between colours, insides stay as they were, and
+// a texture drawn at half size shows the mean of each 2 x 2 texels.
+TEST(Vokkrender, Antialias)
+{
+    const WorkFolder t;
+    const std::string map = HALL + "/expected.map";
+    ASSERT_EQ(RUNPROGRAM(RENDER, {"--textures", HALL, map, t.PATH("n.png")}).STATUS, 0);
+    ASSERT_EQ(RUNPROGRAM(RENDER, {"-a", "--textures", HALL, map, t.PATH("a.png")}).STATUS, 0);
+    const Picture plain = decodePng(t.PATH("n.png")), smooth = decodePng(t.PATH("a.png"));
+    ASSERT_EQ(plain.width, smooth.width);
+    expectPoints(smooth, hallPoints(), HALLX, HALLY, 0, "PNG with --antialias");
+    // The medkit's disc at 56, 104 (radius 5, rim 1.25): pixels on its edge
+    // are neither all rim nor all red.
+    int between = 0;
+    for (int64_t x = 50; x < 56; ++x) {
+        const Rgb p = plain.at(x + HALLX, 104 + HALLY), s = smooth.at(x + HALLX, 104 + HALLY);
+        between += !near(p, s, 0) && !near(s, RIM, 0) && !near(s, MEDKIT, 0);
+    }
+    EXPECT_GE(between, 1) << "no smoothed pixel along the medkit's edge";
+
+    ASSERT_EQ(RUNPROGRAM(RENDER, {"-a", "-s", "0.5", "--textures", HALL, map, t.PATH("h.png")}).STATUS, 0);
+    const Picture half = decodePng(t.PATH("h.png")), brick = decodePng(HALL + "/walls/brick.png");
+    // Picture pixel 6, 86 stands for map pixels 4..5, 84..85: brick texels 4..5, 4..5.
+    int sum[3] = {0, 0, 0};
+    for (int v = 4; v < 6; ++v)
+        for (int u = 4; u < 6; ++u) {
+            const Rgb b = brick.at(u, v);
+            sum[0] += b.r, sum[1] += b.g, sum[2] += b.b;
+        }
+    const Rgb mean{sum[0] / 4, sum[1] / 4, sum[2] / 4};
+    EXPECT_TRUE(near(half.at(6, 86), mean, 0)) << show(half.at(6, 86)) << ", expected " << show(mean);
+}
+
 TEST(Vokkrender, ScaleAndSize)
 {
     const WorkFolder t;
