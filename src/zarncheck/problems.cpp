@@ -5,29 +5,41 @@
 
 #include "level/level.h"
 
+std::string &ProblemList::room(size_t bytes)
+{
+    if (texts.empty() || texts.back().size() + bytes > texts.back().capacity()) {
+        texts.emplace_back();
+        texts.back().reserve(std::max(chunkSize, bytes));
+    }
+    return texts.back();
+}
+
 void ProblemList::add(int64_t line, bool isError, std::string_view prefix,
                       std::string_view message)
 {
-    items.push_back({line, uint64_t(texts.size()) | (isError ? errorBit : 0)});
-    texts += prefix;
-    // A byte of the level (a name, the image library's reason naming a
-    // file) may be a control byte: shown as \xNN, it cannot break the line.
     static const char hex[] = "0123456789abcdef";
     auto isControl = [](char ch) {
         const auto c = static_cast<unsigned char>(ch);
         return c < 0x20 || c == 0x7F;
     };
-    if (std::none_of(message.begin(), message.end(), isControl)) {
-        texts += message;
+    const size_t controls = size_t(std::count_if(message.begin(), message.end(), isControl));
+    std::string &text = room(prefix.size() + message.size() + 3 * controls);
+    items.push_back({line, uint32_t(texts.size() - 1) | (isError ? errorBit : 0),
+                     uint32_t(text.size())});
+    text += prefix;
+    // A byte of the level (a name, the image library's reason naming a
+    // file) may be a control byte: shown as \xNN, it cannot break the line.
+    if (controls == 0) {
+        text += message;
     } else {
         for (const char ch : message) {
             if (isControl(ch)) {
                 const auto c = static_cast<unsigned char>(ch);
-                texts += "\\x";
-                texts += hex[c >> 4];
-                texts += hex[c & 15];
+                text += "\\x";
+                text += hex[c >> 4];
+                text += hex[c & 15];
             } else {
-                texts += ch;
+                text += ch;
             }
         }
     }
@@ -50,9 +62,13 @@ void ProblemList::tileWarning(size_t tile, std::string_view message)
 void ProblemList::print(const std::string &level, std::FILE *out)
 {
     // Each text's end, kept before the items are reordered.
-    std::vector<uint64_t> ends(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-        ends[i] = i + 1 < items.size() ? items[i + 1].at & ~errorBit : texts.size();
+    std::vector<uint32_t> ends(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const uint32_t chunk = items[i].chunk & ~errorBit;
+        ends[i] = i + 1 < items.size() && (items[i + 1].chunk & ~errorBit) == chunk
+                      ? items[i + 1].at
+                      : uint32_t(texts[chunk].size());
+    }
     std::vector<uint32_t> order(items.size());
     std::iota(order.begin(), order.end(), 0u);
     auto key = [this](uint32_t i) { return items[i].line == 0 ? INT64_MAX : items[i].line; };
@@ -63,7 +79,7 @@ void ProblemList::print(const std::string &level, std::FILE *out)
     char number[24];
     for (const uint32_t i : order) {
         const Item &p = items[i];
-        const uint64_t at = p.at & ~errorBit;
+        const std::string &text = texts[p.chunk & ~errorBit];
         if (p.line > 0) {
             std::fwrite(atLine.data(), 1, atLine.size(), out);
             const int n = std::snprintf(number, sizeof number, "%lld: ", static_cast<long long>(p.line));
@@ -71,8 +87,8 @@ void ProblemList::print(const std::string &level, std::FILE *out)
         } else {
             std::fwrite(whole.data(), 1, whole.size(), out);
         }
-        std::fputs((p.at & errorBit) != 0 ? "error: " : "warning: ", out);
-        std::fwrite(texts.data() + at, 1, size_t(ends[i] - at), out);
+        std::fputs((p.chunk & errorBit) != 0 ? "error: " : "warning: ", out);
+        std::fwrite(text.data() + p.at, 1, size_t(ends[i] - p.at), out);
         std::fputc('\n', out);
     }
 }

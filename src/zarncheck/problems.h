@@ -7,7 +7,7 @@
 #include <vector>
 
 // A level can have a problem on most of its million lines: each one is kept
-// as 16 bytes plus its text in one shared buffer, not as a string of its own.
+// as 16 bytes plus its text in shared buffers, not as a string of its own.
 class ProblemList {
 public:
     void error(int64_t line, std::string_view message);
@@ -24,15 +24,18 @@ public:
 
 private:
     struct Item {
-        int64_t line;  // 0: the level as a whole
-        // Where the text starts in texts (it ends where the next one
-        // starts), and errorBit for an error.
-        uint64_t at;
+        int64_t line;    // 0: the level as a whole
+        uint32_t chunk;  // the chunk of texts that holds the text, and errorBit for an error
+        uint32_t at;     // where the text starts there; it ends where the next one starts
     };
-    static constexpr uint64_t errorBit = uint64_t(1) << 63;
+    static constexpr uint32_t errorBit = uint32_t(1) << 31;
     void add(int64_t line, bool isError, std::string_view prefix, std::string_view message);
+    // Each chunk is filled up to its first size and never grows, so the
+    // texts are never copied to a larger buffer (which would hold both).
+    static constexpr size_t chunkSize = size_t(1) << 20;
+    std::string &room(size_t bytes);
     std::vector<Item> items;
-    std::string texts;
+    std::vector<std::string> texts;
     size_t errorCount = 0;
 };
 
