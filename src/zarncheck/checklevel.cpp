@@ -211,7 +211,9 @@ void checkLargeImages(ProblemList &problems)
 void checkTextureImages(const CheckOptions &options, const std::string &levelFolder,
                         const std::string &levelFolderAbs, ProblemList &problems)
 {
-    const std::string from = options.root.empty() ? "the current folder" : options.root;
+    const std::string shownFrom =
+        options.root.empty() ? "the current folder" : quotedPath(options.root);
+    const std::string shownFolder = quotedPath(levelFolder);
     const bool levelFolderIsBase = sameFolder(levelFolderAbs, ".");
     for (const AnalysisWarning &w : analysisWarnings) {
         // Names past the end of the file are reported as the file's end.
@@ -267,21 +269,21 @@ void checkTextureImages(const CheckOptions &options, const std::string &levelFol
                                        "; " + quotedPath(trimmed) +
                                        " exists: remove the blanks at the end of the line");
         } else if (!levelFolderIsBase && fileExists(joinPath(levelFolderAbs, path))) {
-            problems.warning(line, "texture " + quotedPath(path) + " is not found from " + from +
-                                       " but is in the level's folder " + levelFolder +
-                                       ": run from there, or pass --root " + levelFolder);
+            problems.warning(line, "texture " + quotedPath(path) + " is not found from " + shownFrom +
+                                       " but is in the level's folder " + shownFolder +
+                                       ": run from there, or pass --root " + shownFolder);
         } else if (!(other = findOtherCase(".", path)).empty()) {
             problems.warning(line, "texture " + quotedPath(path) + " is not found, but " +
-                                       joinPath(options.root, other) +
+                                       quotedPath(joinPath(options.root, other)) +
                                        " is, with other letter case: rename the file or the "
                                        "texture name so that they match");
         } else if (!levelFolderIsBase && !(other = findOtherCase(levelFolderAbs, path)).empty()) {
-            problems.warning(line, "texture " + quotedPath(path) + " is not found from " + from +
+            problems.warning(line, "texture " + quotedPath(path) + " is not found from " + shownFrom +
                                        ", but the level's folder has " +
-                                       joinPath(levelFolder, other) +
+                                       quotedPath(joinPath(levelFolder, other)) +
                                        ", with other letter case: rename the file or the "
                                        "texture name so that they match, and run from " +
-                                       levelFolder + " or pass --root " + levelFolder);
+                                       shownFolder + " or pass --root " + shownFolder);
         } else {
             problems.warning(line, notLoaded);
         }

@@ -125,6 +125,12 @@ std::vector<Row> rows()
          "is in the level's folder sub: run from there, or pass --root sub\n"
          "sub/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
          1, {"sub/l.qmt"}, {{"sub/walls/w.png", "/images/wall16x16.png"}}},
+        {"image in a level's folder with a blank at the end of its name",
+         level({"walls\\w.png"}, WALL + SPAWN),
+         "sub /l.qmt:8: warning: texture walls/w.png is not found from the current folder but "
+         "is in the level's folder \"sub \": run from there, or pass --root \"sub \"\n"
+         "sub /l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
+         1, {"sub /l.qmt"}, {{"sub /walls/w.png", "/images/wall16x16.png"}}},
         {"image in the folder that --root names", level({"walls\\w.png"}, WALL + SPAWN),
          "sub/l.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n", 0,
          {"--root", "sub", "sub/l.qmt"}, {{"sub/walls/w.png", "/images/wall16x16.png"}}},
