@@ -157,7 +157,7 @@ std::string SHOWN()
 void NOTERECORDEND()
 {
     readReport.failAtEnd = RDMISSING;
-    if (RDTILE < 0 || RDMISSING || readReport.restLines > 0 || size_t(RDTILE) >= TILELINE.size())
+    if (!measureFailedRecord || RDTILE < 0 || RDMISSING || readReport.restLines > 0 || size_t(RDTILE) >= TILELINE.size())
         return;
     int64_t LINES = RDLINE - TILELINE[size_t(RDTILE)] + 1;
     while (LINES < 5 && !ATEND()) {
@@ -428,6 +428,7 @@ void READFLOAT(float &I, const char *WHAT)
 
 ReadReport readReport;
 int64_t textureCountOverride = -1;
+bool measureFailedRecord = false;
 
 void READMAP(const std::string &FNAME)
 {

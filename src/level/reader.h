@@ -47,3 +47,8 @@ extern ReadReport readReport;
 // When not negative, READMAP reads the texture list as if the file's count
 // were this one (a checking tool's "would the tiles line up" trial).
 extern int64_t textureCountOverride;
+
+// When set, a failure inside a tile record reads on a few lines to measure
+// the record (readReport.recordLines). Off for the converter, whose failure
+// then stops at once: on a pipe the extra lines might never come.
+extern bool measureFailedRecord;

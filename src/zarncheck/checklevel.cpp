@@ -618,6 +618,7 @@ int checkLevel(const std::string &level, const CheckOptions &options)
     const std::string levelFolder = folderOf(level);
     const std::string levelFolderAbs = absoluteFolder(levelFolder);
     bool readWhole = false;
+    measureFailedRecord = true;
     try {
         READMAP(level);
         readWhole = true;

@@ -57,6 +57,7 @@ TEST(ReadReport, EndOfFileMark)
 
 TEST(ReadReport, MissingNamesAndFailures)
 {
+    measureFailedRecord = true;
     const WorkFolder w;
     EXPECT_EQ(readText(w, header(5) + "a\nb\n"), "");
     EXPECT_EQ(readReport.namesMissing, 2);
