@@ -23,6 +23,7 @@
 #include "mapwriter/format.h"
 #include "zarncheck/imagesize.h"
 #include "zarncheck/isolate.h"
+#include "zarncheck/mapsize.h"
 #include "zarncheck/problems.h"
 #include "zarncheck/texturefiles.h"
 
@@ -420,6 +421,28 @@ void checkFileEnd(const std::string &level, ProblemList &problems)
     ::close(fd);
 }
 
+// The converter writes the map only after everything above: what stops it
+// there is an error all the same.
+void checkMapFits(ProblemList &problems)
+{
+    std::string why;
+    switch (checkMapSize(why)) {
+    case MapSizeVerdict::fits:
+        break;
+    case MapSizeVerdict::tooLarge:
+        problems.error(0, "the map would be larger than 2 GiB, the most the format can "
+                          "address, and the converter stops: door triggers write one record "
+                          "per door wall their rectangle takes in, so make fewer of them take "
+                          "in many walls");
+        break;
+    case MapSizeVerdict::writerFailed:
+        if (why.rfind("MAP: ", 0) == 0)
+            why.erase(0, 5);
+        problems.error(0, "the converter would stop writing the map: " + why);
+        break;
+    }
+}
+
 size_t countDoors()
 {
     return size_t(std::count_if(TILES.begin(), TILES.end(), [](const Tile &t) { return t.DOOR; }));
@@ -492,8 +515,10 @@ int checkLevel(const std::string &level, const CheckOptions &options)
         analysisWarningSink = nullptr;
         checkTextureImages(options, levelFolder, levelFolderAbs, problems);
         checkTextLengths(problems);
-        if (readWhole)
+        if (readWhole) {
             checkTiles(problems);
+            checkMapFits(problems);
+        }
     }
 
     std::string out = problems.format(level);

@@ -275,6 +275,31 @@ TEST(Zarncheck, SeveralLevels)
     EXPECT_EQ(r.STATUS, 0);
 }
 
+// 4096 door walls, each taken in by 4000 timed doors: each door writes a
+// record per wall, and the map would pass 2 GiB, where the converter stops.
+// (A test of its own: it takes the writer's time for 2 GiB.)
+TEST(Zarncheck, MapLargerThanTheFormatAddresses)
+{
+    std::string tiles = SPAWN;
+    for (int i = 0; i < 4096; ++i)
+        tiles += tile({"0", "1", std::to_string(i % 64 * 16).c_str(),
+                       std::to_string(i / 64 * 16).c_str()});
+    for (int i = 0; i < 4000; ++i)
+        tiles += tile({"44", "2", "0", "0", "1", "1", "0", "0", "1024", "1024"});
+    std::string text = level({"img/wall16x16.png"}, tiles);
+    text.replace(text.find("640\n480"), 7, "1024\n1024");
+    const WorkFolder w(CHECK);
+    fs::create_directory_symlink(IMAGES, w.PATH("img"));
+    WRITEFILE(w.PATH("l.qmt"), text);
+    const RunResult r = w.RUN({"l.qmt"});
+    EXPECT_EQ(r.OUT, "l.qmt: error: the map would be larger than 2 GiB, the most the format can "
+                     "address, and the converter stops: door triggers write one record per door "
+                     "wall their rectangle takes in, so make fewer of them take in many walls\n"
+                     "l.qmt: 1 error, 0 warnings; 8097 tiles, 1 texture, 4096 doors\n");
+    EXPECT_EQ(r.ERR, "");
+    EXPECT_EQ(r.STATUS, 1);
+}
+
 TEST(Zarncheck, CommandLine)
 {
     const WorkFolder w(CHECK);
