@@ -19,8 +19,11 @@
 # replays those in every build.
 #
 # Seeds come from tests/fuzz/corpus_SHORT/, else the level files in
-# tests/fuzz/corpus/; new inputs go to build/fuzz/corpus/TARGET/, fresh for
-# each bounded run, kept and grown by long campaigns. Long campaigns write
+# tests/fuzz/corpus/, and from tests/fuzz/grown/SHORT/; new inputs go to
+# build/fuzz/corpus/TARGET/, fresh for each bounded run, kept and grown by
+# long campaigns. After a campaign, the grown corpus is folded back into the
+# tree with
+#   build/fuzz/TARGET -merge=1 tests/fuzz/grown/SHORT build/fuzz/corpus/TARGET Long campaigns write
 # their logs to build/fuzz/logs/TARGET/ and end with a summary line per
 # target: executions, time, coverage (edges and features of the grown corpus),
 # findings.
@@ -66,6 +69,15 @@ seeds_of() {
     fi
 }
 
+# The seed folders of target $1: its hand-made seeds, then what the last long
+# campaign grew from them (tests/fuzz/grown/SHORT, merged to the inputs that
+# add coverage) when that exists.
+inputs_of() {
+    echo "$(seeds_of "$1")"
+    [ -d "$ROOT/tests/fuzz/grown/${1#fuzz_}" ] && echo "$ROOT/tests/fuzz/grown/${1#fuzz_}"
+    return 0
+}
+
 # Arguments shared by both modes, for target $1: limits, dictionary, where findings go.
 common_args() {
     DICT=""
@@ -92,7 +104,7 @@ if [ $LONG -eq 0 ]; then
         mkdir -p "$C" "$B/findings/$T" "$B/logs"
         # shellcheck disable=SC2046
         "$B/$T" $(common_args "$T") -seed="$FUZZ_SEED" -max_total_time="$FUZZ_TIME" \
-            "$C" "$(seeds_of "$T")" >"$B/logs/$T.log" 2>&1 &
+            "$C" $(inputs_of "$T") >"$B/logs/$T.log" 2>&1 &
         echo $! >"$B/$T.pid"
     done
     for T in $TARGETS; do
@@ -122,7 +134,7 @@ for T in $TARGETS; do
     # shellcheck disable=SC2046
     (cd "$L" && "$ROOT/$B/$T" $(common_args "$T") \
         -jobs="$FUZZ_JOBS" -workers="$FUZZ_JOBS" -runs="$PER" \
-        "$ROOT/$C" "$(seeds_of "$T")" >/dev/null 2>&1) || true
+        "$ROOT/$C" $(inputs_of "$T") >/dev/null 2>&1) || true
     END=$(date +%s)
     RUNS=$(cat "$L"/fuzz-*.log | sed -n 's/^Done \([0-9]*\) runs.*/\1/p' | awk '{s += $1} END {print s + 0}')
     FOUND=$(( $(ls "$B/findings/$T" | wc -l) - BEFORE ))
