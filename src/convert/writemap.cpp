@@ -89,6 +89,13 @@ void WRITECONTENT(std::FILE *F)
 
 } // namespace
 
+void WRITEMAPSTREAM(std::FILE *F, const std::string &FNAME)
+{
+    WRPATH = FNAME;
+    resetWriter();
+    WRITECONTENT(F);
+}
+
 void WRITEMAP(const std::string &FNAME)
 {
     WRPATH = FNAME;

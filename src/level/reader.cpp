@@ -152,10 +152,26 @@ std::string SHOWN()
     return S;
 }
 
+// For the failure report: how far the record that failed reaches (a few
+// lines at most are read, and only on this failure path).
+void NOTERECORDEND()
+{
+    readReport.failAtEnd = RDMISSING;
+    if (!measureFailedRecord || RDTILE < 0 || RDMISSING || readReport.restLines > 0 || size_t(RDTILE) >= TILELINE.size())
+        return;
+    int64_t LINES = RDLINE - TILELINE[size_t(RDTILE)] + 1;
+    while (LINES < 5 && !ATEND()) {
+        READLINE();
+        ++LINES;
+    }
+    readReport.recordLines = LINES;
+}
+
 [[noreturn]] void FAILAT(int64_t LINE, const std::string &TEXT)
 {
     readReport.failLine = LINE;
     readReport.failText = TEXT;
+    NOTERECORDEND();
     stopRun(RDPATH + ":" + std::to_string(LINE) + ": " + TEXT);
 }
 
@@ -412,6 +428,7 @@ void READFLOAT(float &I, const char *WHAT)
 
 ReadReport readReport;
 int64_t textureCountOverride = -1;
+bool measureFailedRecord = false;
 
 void READMAP(const std::string &FNAME)
 {

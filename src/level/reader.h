@@ -36,9 +36,19 @@ struct ReadReport {
     // file, and whether each of them is blank (spaces and tabs at most).
     int64_t restLines = 0;
     bool restBlank = false;
+    // When the failure is on a later line of a tile record: the lines from
+    // the record's first line to the end of the file, counted up to 5 (a
+    // record this short cannot be one); 0 otherwise.
+    int64_t recordLines = 0;
+    bool failAtEnd = false;  // the failure is that the file ended
 };
 extern ReadReport readReport;
 
 // When not negative, READMAP reads the texture list as if the file's count
 // were this one (a checking tool's "would the tiles line up" trial).
 extern int64_t textureCountOverride;
+
+// When set, a failure inside a tile record reads on a few lines to measure
+// the record (readReport.recordLines). Off for the converter, whose failure
+// then stops at once: on a pipe the extra lines might never come.
+extern bool measureFailedRecord;

@@ -102,6 +102,25 @@ void Canvas::blend(int64_t x, int64_t y, Rgba c)
     p[3] = uint8_t(c.a + p[3] * (255u - c.a) / 255u);
 }
 
+template <class Inside> void Canvas::cover(int64_t x, int64_t y, Rgba c, const Inside &inside)
+{
+    if (samples_ == 1) {
+        if (inside(double(x) + 0.5, double(y) + 0.5))
+            blend(x, y, c);
+        return;
+    }
+    int hits = 0;
+    const double step = 1.0 / samples_;
+    for (int j = 0; j < samples_; ++j)
+        for (int i = 0; i < samples_; ++i)
+            hits += inside(double(x) + (i + 0.5) * step, double(y) + (j + 0.5) * step) ? 1 : 0;
+    if (hits == 0)
+        return;
+    c.a = uint8_t((unsigned(c.a) * unsigned(hits) * 2 + unsigned(samples_ * samples_)) /
+                  unsigned(2 * samples_ * samples_));
+    blend(x, y, c);
+}
+
 void Canvas::fill(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Rgba c)
 {
     x0 = std::max<int64_t>(x0, 0);
@@ -157,25 +176,24 @@ void Canvas::line(double ax, double ay, double bx, double by, double width, Rgba
         const double cross = steep ? ax + t * dx : ay + t * dy;
         const double slope = along != 0 ? std::fabs((steep ? dx : dy) / along) : 0.0;
         const double spread = r * std::sqrt(1 + slope * slope) + 1;
-        for (auto minor = int64_t(std::floor(cross - spread)); minor <= int64_t(std::ceil(cross + spread)); ++minor) {
-            const double px = steep ? double(minor) + 0.5 : m, py = steep ? m : double(minor) + 0.5;
-            double u = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
-            u = std::clamp(u, 0.0, 1.0);
-            const double ex = ax + u * dx - px, ey = ay + u * dy - py;
-            if (ex * ex + ey * ey <= r * r)
-                blend(steep ? minor : major, steep ? major : minor, c);
-        }
+        for (auto minor = int64_t(std::floor(cross - spread)); minor <= int64_t(std::ceil(cross + spread)); ++minor)
+            cover(steep ? minor : major, steep ? major : minor, c, [&](double px, double py) {
+                double u = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+                u = std::clamp(u, 0.0, 1.0);
+                const double ex = ax + u * dx - px, ey = ay + u * dy - py;
+                return ex * ex + ey * ey <= r * r;
+            });
     }
 }
 
 void Canvas::disc(double cx, double cy, double r, Rgba c)
 {
     for (auto y = int64_t(std::floor(cy - r)); y <= int64_t(std::ceil(cy + r)); ++y)
-        for (auto x = int64_t(std::floor(cx - r)); x <= int64_t(std::ceil(cx + r)); ++x) {
-            const double dx = double(x) + 0.5 - cx, dy = double(y) + 0.5 - cy;
-            if (dx * dx + dy * dy <= r * r)
-                blend(x, y, c);
-        }
+        for (auto x = int64_t(std::floor(cx - r)); x <= int64_t(std::ceil(cx + r)); ++x)
+            cover(x, y, c, [&](double px, double py) {
+                const double dx = px - cx, dy = py - cy;
+                return dx * dx + dy * dy <= r * r;
+            });
 }
 
 void Canvas::diamond(double cx, double cy, double r, Rgba c)
@@ -184,6 +202,55 @@ void Canvas::diamond(double cx, double cy, double r, Rgba c)
         for (auto x = int64_t(std::floor(cx - r)); x <= int64_t(std::ceil(cx + r)); ++x)
             if (std::fabs(double(x) + 0.5 - cx) + std::fabs(double(y) + 0.5 - cy) <= r)
                 blend(x, y, c);
+}
+
+void Canvas::polygon(const std::vector<Pt> &pts, Rgba c, double grow)
+{
+    if (pts.size() < 3)
+        return;
+    double x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+    for (const Pt &p : pts) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    const size_t n = pts.size();
+    for (auto y = int64_t(std::floor(y0 - grow)); y <= int64_t(std::ceil(y1 + grow)); ++y)
+        for (auto x = int64_t(std::floor(x0 - grow)); x <= int64_t(std::ceil(x1 + grow)); ++x)
+            cover(x, y, c, [&](double qx, double qy) {
+            bool pos = false, neg = false;
+            double nearest = 1e300;
+            for (size_t i = 0; i < n; ++i) {
+                const Pt &a = pts[i], &b = pts[(i + 1) % n];
+                const double ex = b.x - a.x, ey = b.y - a.y;
+                const double cross = ex * (qy - a.y) - ey * (qx - a.x);
+                pos = pos || cross > 0;
+                neg = neg || cross < 0;
+                if (grow > 0) {
+                    const double len2 = ex * ex + ey * ey;
+                    const double u = len2 > 0 ? std::clamp(((qx - a.x) * ex + (qy - a.y) * ey) / len2, 0.0, 1.0) : 0;
+                    const double dx = a.x + u * ex - qx, dy = a.y + u * ey - qy;
+                    nearest = std::min(nearest, dx * dx + dy * dy);
+                }
+            }
+            return !(pos && neg) || nearest <= grow * grow;
+            });
+}
+
+void Canvas::marker(double cx, double cy, const Shape &s, Rgba c)
+{
+    const auto placed = [cx, cy](std::vector<Pt> p) {
+        for (Pt &q : p)
+            q = {q.x + cx, q.y + cy};
+        return p;
+    };
+    if (s.disc > 0)
+        disc(cx, cy, s.disc + MARKER_RIM, MARKER_OUTLINE);
+    for (const auto &p : s.polygons)
+        polygon(placed(p), MARKER_OUTLINE, MARKER_RIM);
+    if (s.disc > 0)
+        disc(cx, cy, s.disc, c);
+    for (const auto &p : s.polygons)
+        polygon(placed(p), c);
 }
 
 void Canvas::text(int64_t x, int64_t y, const std::string &s, Rgba c)

@@ -23,6 +23,9 @@ public:
 
     // Blends c over one pixel (ignored outside the picture).
     void blend(int64_t x, int64_t y, Rgba c);
+    // Lines, discs and polygons cover a pixel by the share of n x n points
+    // spread over it that lie inside (1, the default: its centre only).
+    void setSamples(int n) { samples_ = n < 1 ? 1 : n; }
     // Pixels x0 <= x < x1, y0 <= y < y1, clipped to the picture.
     void fill(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Rgba c);
     // A ring one pixel wide just inside the box; dashed: 4 on, 4 off.
@@ -31,11 +34,20 @@ public:
     void line(double ax, double ay, double bx, double by, double width, Rgba c);
     void disc(double cx, double cy, double r, Rgba c);
     void diamond(double cx, double cy, double r, Rgba c);
+    // A convex polygon; grow > 0 adds the pixels whose centres lie within
+    // grow of it (a rim with round corners).
+    void polygon(const std::vector<Pt> &points, Rgba c, double grow = 0);
+    // A marker's shape at cx, cy: first a dark rim, then the shape.
+    void marker(double cx, double cy, const Shape &s, Rgba c);
     // Text in the built-in 5x7 font, upper case, digits and a little punctuation.
     void text(int64_t x, int64_t y, const std::string &s, Rgba c);
 
 private:
+    // Blends c over pixel x, y weighted by the share of its sample points
+    // for which inside(px, py) holds.
+    template <class Inside> void cover(int64_t x, int64_t y, Rgba c, const Inside &inside);
     Image image_;
+    int samples_ = 1;
 };
 
 constexpr int GLYPH_ADVANCE = 6, GLYPH_HEIGHT = 7;

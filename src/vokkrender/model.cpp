@@ -52,13 +52,17 @@ public:
         case BLOCK_HEADER:
             if (!m_.haveHeader) {
                 m_.haveHeader = true;
+                if (keepLines_)
+                    m_.lines.header = text;
                 m_.width = field(HEADER_LAYOUT, "WIDTH", r);
                 m_.height = field(HEADER_LAYOUT, "HEIGHT", r);
             }
             break;
         case BLOCK_TEXTURES:
-            if (firstOfKind_)
+            if (firstOfKind_) {
                 m_.textures.push_back(stringField(TEXTURE_LAYOUT, "NAME", r));
+                keep(m_.lines.textures, text);
+            }
             break;
         case BLOCK_PANELS: {
             PanelRec p;
@@ -88,8 +92,10 @@ public:
             t.typ = int32_t(field(h, "TYP", r));
             const uint8_t *d = r + TRIGGER_HEAD_SIZE;
             const Layout *l = triggerDataLayout(int32_t(t.typ));
-            if (l == &DOOR_DATA_LAYOUT)
+            if (l == &DOOR_DATA_LAYOUT) {
+                t.hasPanel = true;
                 t.panelId = field(*l, "PANELID", d);
+            }
             if (l == &SWITCH_DATA_LAYOUT) {
                 t.hasTarget = true;
                 t.target = {field(*l, "X", d), field(*l, "Y", d), field(*l, "W", d),

@@ -22,14 +22,16 @@ struct PointRec {  // an item or an area
 struct TriggerRec {
     Rect r;
     int32_t typ = 0;
-    int64_t panelId = -1;  // door, trap and lift types: the panel they move
+    bool hasPanel = false;  // door, trap and lift types: the panel they move
+    int64_t panelId = -1;
     bool hasTarget = false;  // press and on/off types: the area they act on
     Rect target;
 };
 
 // The vokkdump lines of one kind of record, by record index; empty unless asked for.
 struct Lines {
-    std::vector<std::string> panels, items, areas, triggers;
+    std::string header;  // of the first header record
+    std::vector<std::string> textures, panels, items, areas, triggers;
 };
 
 struct MapModel {

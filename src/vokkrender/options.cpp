@@ -13,6 +13,8 @@ const char USAGE[] =
     "                    2048 pixels, with a scale from 1/16 to 1)\n"
     "      --size N      fit the whole picture, legend included, within N x N\n"
     "                    pixels (no legend when it cannot fit)\n"
+    "  -a, --antialias   smooth the edges of lines and markers, and average\n"
+    "                    textures drawn smaller than their size\n"
     "      --hide KIND   leave out panels, items, areas, triggers, links, aux or\n"
     "                    legend (repeatable)\n"
     "      --textures DIR  look for texture images under DIR (default: the\n"
@@ -101,6 +103,10 @@ Options parseOptions(int argc, char **argv)
         }
         if (a == "-h" || a == "--help") {
             o.help = true;
+            continue;
+        }
+        if (a == "-a" || a == "--antialias") {
+            o.antialias = true;
             continue;
         }
         if (a == "-v" || a == "--version") {

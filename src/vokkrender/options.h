@@ -13,6 +13,7 @@ struct Options {
     std::string textures;  // folder of the texture images; empty: the current folder
     std::string map, output;
     bool svg = false;
+    bool antialias = false;  // smooth edges, and textures averaged when shrunk
     bool help = false, version = false;
 
     bool shows(Hide h) const { return (hidden & unsigned(h)) == 0; }

@@ -18,6 +18,34 @@ PixelBox pixels(const Scene &s, const Rect &r)
 
 int64_t wrap(int64_t v, int64_t n) { return ((v % n) + n) % n; }
 
+// Lays tile over the panel's pixels (clipped to b), each pixel the average
+// of up to 8 x 8 texels spread over the map area it stands for.
+void smoothTile(Canvas &c, const Scene &s, const Rect &r, const PixelBox &b, const Image &t)
+{
+    const double foot = 1 / s.scale;  // map pixels per picture pixel
+    const int n = int(std::min(8.0, std::ceil(foot)));
+    for (int64_t y = b.y0; y < b.y1; ++y)
+        for (int64_t x = b.x0; x < b.x1; ++x) {
+            unsigned sum[4] = {0, 0, 0, 0};
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) {
+                    const double u = s.minX + (double(x) + (i + 0.5) / n) * foot - double(r.x);
+                    const double v = s.minY + (double(y) + (j + 0.5) / n) * foot - double(r.y);
+                    const uint8_t *p = &t.pixels[size_t((wrap(int64_t(std::floor(v)), t.height) * t.width +
+                                                         wrap(int64_t(std::floor(u)), t.width)) * 4)];
+                    // Weighted by alpha, so transparent texels add no colour.
+                    sum[0] += unsigned(p[0]) * p[3];
+                    sum[1] += unsigned(p[1]) * p[3];
+                    sum[2] += unsigned(p[2]) * p[3];
+                    sum[3] += p[3];
+                }
+            if (sum[3] == 0)
+                continue;
+            c.blend(x, y, {uint8_t(sum[0] / sum[3]), uint8_t(sum[1] / sum[3]), uint8_t(sum[2] / sum[3]),
+                           uint8_t(sum[3] / unsigned(n * n))});
+        }
+}
+
 // Lays tile over the panel's pixels, repeated from the panel's corner, each
 // pixel taking the texel under its centre.
 void tile(Canvas &c, const Scene &s, const Rect &r, const PixelBox &b, const Image &t)
@@ -26,6 +54,10 @@ void tile(Canvas &c, const Scene &s, const Rect &r, const PixelBox &b, const Ima
     const int64_t y0 = std::max<int64_t>(b.y0, 0), y1 = std::min(b.y1, c.height());
     if (x0 >= x1 || y0 >= y1)
         return;
+    if (s.options.antialias && s.scale < 1) {
+        smoothTile(c, s, r, {x0, y0, x1, y1}, t);
+        return;
+    }
     std::vector<int64_t> column(size_t(x1 - x0));
     for (int64_t x = x0; x < x1; ++x) {
         const double u = s.minX + (double(x) + 0.5) / s.scale - double(r.x);
@@ -65,15 +97,19 @@ void panel(Canvas &c, const Scene &s, const PanelRec &p, const Image &hatch)
         tile(c, s, p.r, b, hatch);
     }
     c.fill(b.x0, b.y0, b.x1, b.y1, panelTint(k));
+    if (panelOutlined(k))
+        for (int i = 0; i < PANEL_OUTLINE; ++i)
+            c.outline(b.x0 + i, b.y0 + i, b.x1 - i, b.y1 - i, panelColour(k));
+    const int dir = liftDirection(p.typ);
+    const double size = liftArrowSize(b.x1 - b.x0, b.y1 - b.y0);
+    if (dir >= 0 && size > 0)
+        c.marker(double(b.x0 + b.x1) / 2, double(b.y0 + b.y1) / 2, arrowShape(dir, size), LIFT_ARROW);
 }
 
-struct Point {
-    double x, y;
-};
-
-Point centre(const Scene &s, const Rect &r)
+void cross(Canvas &c, double x, double y)
 {
-    return {s.px(double(r.x) + double(r.w) / 2), s.py(double(r.y) + double(r.h) / 2)};
+    c.line(x - CROSS_SIZE, y - CROSS_SIZE, x + CROSS_SIZE, y + CROSS_SIZE, CROSS_WIDTH, BROKEN);
+    c.line(x - CROSS_SIZE, y + CROSS_SIZE, x + CROSS_SIZE, y - CROSS_SIZE, CROSS_WIDTH, BROKEN);
 }
 
 void legend(Canvas &c, const Scene &s, const Image &hatch)
@@ -102,8 +138,13 @@ void legend(Canvas &c, const Scene &s, const Image &hatch)
             c.outline(x, y, x + 12, y + 12, e.colour);
             break;
         case S::line: c.line(double(x), double(y) + 6, double(x) + 12, double(y) + 6, LINK_WIDTH, e.colour); break;
-        case S::disc: c.disc(double(x) + 6, double(y) + 6, MARKER_RADIUS, e.colour); break;
-        case S::diamond: c.diamond(double(x) + 6, double(y) + 6, MARKER_RADIUS + 1, e.colour); break;
+        case S::marker: c.marker(double(x) + 6, double(y) + 6, e.shape, e.colour); break;
+        case S::outlined:
+            c.fill(x, y, x + 12, y + 12, withAlpha(e.colour, 112));
+            for (int i = 0; i < PANEL_OUTLINE; ++i)
+                c.outline(x + i, y + i, x + 12 - i, y + 12 - i, e.colour);
+            break;
+        case S::cross: cross(c, double(x) + 6, double(y) + 6); break;
         }
         c.text(x + 16, y + 3, e.label, {230, 230, 230, 255});
     }
@@ -116,6 +157,8 @@ Canvas rasterize(const Scene &s)
     const MapModel &m = s.model;
     const Options &o = s.options;
     Canvas c(s.width, s.height, BACKGROUND);
+    if (o.antialias)
+        c.setSamples(4);
     if (m.haveHeader && m.width > 0 && m.height > 0) {
         const PixelBox b = pixels(s, {0, 0, m.width, m.height});
         c.fill(b.x0, b.y0, b.x1, b.y1, MAPAREA);
@@ -138,26 +181,23 @@ Canvas rasterize(const Scene &s)
             }
         }
     if (o.shows(Hide::links))
-        for (const TriggerRec &t : m.triggers) {
-            if (!s.drawsTrigger(t))
+        for (const Link &l : links(s)) {
+            if (l.broken) {
+                cross(c, l.from.x, l.from.y);
                 continue;
-            const Point a = centre(s, t.r);
-            if (t.panelId >= 0 && t.panelId < m.panelIds) {
-                const Point b = centre(s, m.panels[size_t(t.panelId)].r);
-                c.line(a.x, a.y, b.x, b.y, LINK_WIDTH, DOOR_LINK);
-            } else if (s.drawsTarget(t)) {
-                const Point b = centre(s, t.target);
-                c.line(a.x, a.y, b.x, b.y, LINK_WIDTH, SWITCH_LINK);
             }
+            const Pt end = lineEnd(l);
+            c.line(l.from.x, l.from.y, end.x, end.y, LINK_WIDTH, l.colour);
+            c.polygon(arrowHead(l), l.colour);
         }
     if (o.shows(Hide::items))
         for (const PointRec &p : m.items)
-            c.disc(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
-                   MARKER_RADIUS, itemColour(p.typ));
+            c.marker(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
+                     itemShape(p.typ), itemColour(p.typ));
     if (o.shows(Hide::areas))
         for (const PointRec &p : m.areas)
-            c.diamond(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
-                      MARKER_RADIUS + 1, areaColour(p.typ));
+            c.marker(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
+                     areaShape(p.typ), areaColour(p.typ));
     if (o.shows(Hide::legend))
         legend(c, s, hatch);
     return c;

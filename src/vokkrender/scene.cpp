@@ -1,7 +1,9 @@
 #include "vokkrender/scene.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 #include "level/quote.h"
 #include "mapwriter/format.h"
@@ -38,16 +40,43 @@ std::vector<LegendEntry> legendEntries()
 {
     using S = LegendEntry::Swatch;
     std::vector<LegendEntry> e;
-    for (PanelKind k : {PanelKind::wall, PanelKind::back, PanelKind::fore, PanelKind::step,
-                        PanelKind::water, PanelKind::acid, PanelKind::lift, PanelKind::door})
+    for (PanelKind k : {PanelKind::wall, PanelKind::back, PanelKind::fore, PanelKind::step})
         e.push_back({S::flat, panelColour(k), panelKindName(k)});
+    for (PanelKind k : {PanelKind::water, PanelKind::acid, PanelKind::lift, PanelKind::door,
+                        PanelKind::blockmon, PanelKind::other})
+        e.push_back({S::outlined, panelColour(k), panelKindName(k)});
     e.push_back({S::hidden, panelColour(PanelKind::wall), "hidden"});
     e.push_back({S::hatch, panelColour(PanelKind::wall), "no image"});
-    e.push_back({S::area, triggerColour(TRIGGER_OPENDOOR), "trigger"});
+    const struct {
+        int32_t typ;
+        const char *label;
+    } triggers[] = {{TRIGGER_OPENDOOR, "door trigger"}, {TRIGGER_PRESS, "switch"},
+                    {TRIGGER_EXIT, "exit"},             {TRIGGER_TELEPORT, "teleport"},
+                    {TRIGGER_DAMAGE, "damage"},         {TRIGGER_NONE, "other trigger"}};
+    for (const auto &t : triggers)
+        e.push_back({S::area, triggerColour(t.typ), t.label});
     e.push_back({S::line, DOOR_LINK, "door link"});
     e.push_back({S::line, SWITCH_LINK, "switch link"});
-    e.push_back({S::disc, itemColour(ITEM_MEDKIT_SMALL), "item"});
-    e.push_back({S::diamond, areaColour(AREA_PLAYERPOINT1), "spawn/flag"});
+    e.push_back({S::cross, BROKEN, "broken link"});
+    const struct {
+        uint8_t typ;
+        const char *label;
+    } items[] = {{ITEM_MEDKIT_SMALL, "health"}, {ITEM_ARMOR_GREEN, "armour"},
+                 {ITEM_KEY_RED, "red key"},     {ITEM_KEY_GREEN, "green key"},
+                 {ITEM_KEY_BLUE, "blue key"},   {ITEM_WEAPON_SAW, "weapon/ammo"},
+                 {ITEM_SPHERE_BLUE, "other item"}};
+    for (const auto &i : items)
+        e.push_back({S::marker, itemColour(i.typ), i.label, itemShape(i.typ)});
+    const struct {
+        uint8_t typ;
+        const char *label;
+    } areas[] = {{AREA_PLAYERPOINT1, "player 1"}, {AREA_PLAYERPOINT2, "player 2"},
+                 {AREA_DMPOINT, "deathmatch"},    {AREA_REDTEAMPOINT, "red team"},
+                 {AREA_BLUETEAMPOINT, "blue team"}, {AREA_REDFLAG, "red flag"},
+                 {AREA_BLUEFLAG, "blue flag"},    {AREA_DOMFLAG, "dom flag"},
+                 {AREA_NONE, "other area"}};
+    for (const auto &a : areas)
+        e.push_back({S::marker, areaColour(a.typ), a.label, areaShape(a.typ)});
     return e;
 }
 
@@ -216,6 +245,87 @@ Scene makeScene(const MapModel &m, const Options &o)
                              " not loaded: " + why);
     }
     return s;
+}
+
+std::vector<Link> links(const Scene &s)
+{
+    const MapModel &m = s.model;
+    std::vector<Link> out;
+    const auto centre = [&s](const Rect &r) {
+        return Pt{s.px(double(r.x) + double(r.w) / 2), s.py(double(r.y) + double(r.h) / 2)};
+    };
+    for (size_t i = 0; i < m.triggers.size(); ++i) {
+        const TriggerRec &t = m.triggers[i];
+        if (!s.drawsTrigger(t))
+            continue;
+        Link l;
+        l.trigger = i;
+        l.from = centre(t.r);
+        if (t.hasPanel) {
+            l.colour = DOOR_LINK;
+            const bool known = t.panelId >= 0 && t.panelId < m.panelIds;
+            l.broken = !known || m.panels[size_t(t.panelId)].r.w <= 0 ||
+                       m.panels[size_t(t.panelId)].r.h <= 0;
+            if (!l.broken)
+                l.to = centre(m.panels[size_t(t.panelId)].r);
+        } else if (s.drawsTarget(t)) {
+            l.colour = SWITCH_LINK;
+            l.broken = t.target.w <= 0 || t.target.h <= 0;
+            if (!l.broken)
+                l.to = centre(t.target);
+        } else
+            continue;
+        if (l.broken)
+            l.colour = BROKEN;
+        out.push_back(l);
+    }
+    // Links between the same two points: the second one step to one side,
+    // the third to the other, and so on.
+    std::map<std::array<int64_t, 4>, int> seen;
+    for (Link &l : out) {
+        if (l.broken)
+            continue;
+        const std::array<int64_t, 4> key{std::llround(l.from.x), std::llround(l.from.y),
+                                         std::llround(l.to.x), std::llround(l.to.y)};
+        const int n = seen[key]++;
+        if (n == 0)
+            continue;
+        const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y;
+        const double len = std::sqrt(dx * dx + dy * dy);
+        const double step = double((n + 1) / 2) * (LINK_WIDTH + 2) * (n % 2 ? 1 : -1);
+        const double ox = len > 0 ? -dy / len * step : step, oy = len > 0 ? dx / len * step : 0;
+        l.from = {l.from.x + ox, l.from.y + oy};
+        l.to = {l.to.x + ox, l.to.y + oy};
+    }
+    return out;
+}
+
+namespace {
+
+Pt direction(const Link &l)
+{
+    const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    return len > 0 ? Pt{dx / len, dy / len} : Pt{1, 0};
+}
+
+} // namespace
+
+std::vector<Pt> arrowHead(const Link &l)
+{
+    const Pt d = direction(l);
+    const Pt base{l.to.x - d.x * ARROW_LENGTH, l.to.y - d.y * ARROW_LENGTH};
+    return {l.to, {base.x - d.y * ARROW_HALF, base.y + d.x * ARROW_HALF},
+            {base.x + d.y * ARROW_HALF, base.y - d.x * ARROW_HALF}};
+}
+
+Pt lineEnd(const Link &l)
+{
+    const Pt d = direction(l);
+    const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y;
+    // A link shorter than its arrowhead is all arrowhead.
+    const double back = std::min(ARROW_LENGTH - 1, std::sqrt(dx * dx + dy * dy));
+    return {l.to.x - d.x * back, l.to.y - d.y * back};
 }
 
 std::vector<size_t> panelOrder(const MapModel &m)

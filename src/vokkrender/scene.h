@@ -26,9 +26,10 @@ public:
 };
 
 struct LegendEntry {
-    enum class Swatch { flat, hidden, hatch, area, line, disc, diamond } swatch;
+    enum class Swatch { flat, outlined, hidden, hatch, area, line, marker, cross } swatch;
     Rgba colour;
     std::string label;
+    Shape shape = {};  // of a marker
     int64_t x = 0, y = 0;  // top left, in picture pixels
 };
 
@@ -69,6 +70,21 @@ int64_t legendMinWidth();
 int64_t legendHeight(double width);
 // How wide the legend's rows are when laid out across `width` pixels.
 int64_t legendWidth(double width);
+
+// A line from a trigger to what it acts on, in picture coordinates: from
+// the trigger's centre to the target's centre, where the arrowhead's tip is;
+// links that would lie on one another are set apart sideways. A broken one
+// (no such panel, or a target of no size) is a cross at the source instead.
+struct Link {
+    size_t trigger = 0;
+    Pt from, to;
+    Rgba colour;
+    bool broken = false;
+};
+std::vector<Link> links(const Scene &s);
+// The arrowhead at a link's end, and where its line stops.
+std::vector<Pt> arrowHead(const Link &l);
+Pt lineEnd(const Link &l);
 
 // Places the map (throws PixelLimitError) and loads the textures.
 Scene makeScene(const MapModel &model, const Options &options);

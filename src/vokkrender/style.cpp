@@ -1,5 +1,6 @@
 #include "vokkrender/style.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "mapwriter/format.h"
@@ -42,13 +43,83 @@ Rgba panelColour(PanelKind k)
     return {255, 0, 255, 255};
 }
 
+bool panelOutlined(PanelKind k)
+{
+    return k == PanelKind::door || k == PanelKind::water || k == PanelKind::acid ||
+           k == PanelKind::lift || k == PanelKind::blockmon || k == PanelKind::other;
+}
+
 Rgba panelTint(PanelKind k)
 {
     Rgba c = panelColour(k);
-    const bool tinted = k == PanelKind::door || k == PanelKind::water || k == PanelKind::acid ||
-                        k == PanelKind::lift;
-    c.a = tinted ? 112 : 0;
+    c.a = panelOutlined(k) ? 112 : 0;
     return c;
+}
+
+int liftDirection(int64_t typ)
+{
+    switch (typ) {
+    case PANEL_LIFTUP: return 0;
+    case PANEL_LIFTRIGHT: return 1;
+    case PANEL_LIFTDOWN: return 2;
+    case PANEL_LIFTLEFT: return 3;
+    default: return -1;
+    }
+}
+
+ItemClass itemClass(int64_t typ)
+{
+    if (typ >= ITEM_MEDKIT_SMALL && typ <= ITEM_MEDKIT_BLACK)
+        return ItemClass::health;
+    if (typ == ITEM_ARMOR_GREEN || typ == ITEM_ARMOR_BLUE || typ == ITEM_HELMET)
+        return ItemClass::armour;
+    if (typ == ITEM_KEY_RED || typ == ITEM_KEY_GREEN || typ == ITEM_KEY_BLUE)
+        return ItemClass::key;
+    if ((typ >= ITEM_WEAPON_SAW && typ <= ITEM_AMMO_BACKPACK) || typ == ITEM_WEAPON_KASTET ||
+        typ == ITEM_WEAPON_PISTOL || typ == ITEM_WEAPON_FLAMETHROWER || typ == ITEM_AMMO_FUELCAN)
+        return ItemClass::weapon;
+    return ItemClass::other;
+}
+
+Shape itemShape(int64_t typ)
+{
+    Shape s;
+    switch (itemClass(typ)) {
+    case ItemClass::health: s.disc = MARKER_RADIUS; break;
+    case ItemClass::armour: s.polygons = {{{-4.5, -4.5}, {4.5, -4.5}, {4.5, 4.5}, {-4.5, 4.5}}}; break;
+    case ItemClass::key: s.polygons = {{{0, -5.5}, {5.5, 4.5}, {-5.5, 4.5}}}; break;
+    case ItemClass::weapon: s.polygons = {{{-6, -3}, {6, -3}, {6, 3}, {-6, 3}}}; break;
+    case ItemClass::other: s.disc = MARKER_RADIUS - 1.5; break;
+    }
+    return s;
+}
+
+Shape areaShape(int64_t typ)
+{
+    Shape s;
+    if (typ == AREA_REDFLAG || typ == AREA_BLUEFLAG || typ == AREA_DOMFLAG)
+        s.polygons = {{{-5, -6}, {-3, -6}, {-3, 6}, {-5, 6}}, {{-3, -6}, {6, -2}, {-3, 2}}};
+    else
+        s.polygons = {{{0, -6}, {6, 0}, {0, 6}, {-6, 0}}};
+    return s;
+}
+
+double liftArrowSize(int64_t w, int64_t h)
+{
+    const double room = double(std::min(w, h));
+    return room < 8 ? 0 : std::min(8.0, room * 0.3);
+}
+
+Shape arrowShape(int direction, double size)
+{
+    // Pointing up, then turned a quarter at a time clockwise.
+    std::vector<Pt> p = {{0, -size}, {size, size * 0.6}, {-size, size * 0.6}};
+    for (int i = 0; i < direction; ++i)
+        for (Pt &q : p)
+            q = {-q.y, q.x};
+    Shape s;
+    s.polygons = {p};
+    return s;
 }
 
 const char *panelKindName(PanelKind k)

@@ -62,9 +62,47 @@ std::string num(int64_t v) { return std::to_string(v); }
 
 std::string opacity(uint8_t a) { return num(double(a) / 255.0); }
 
+std::string points(const std::vector<Pt> &p, double cx = 0, double cy = 0)
+{
+    std::string s;
+    for (const Pt &q : p)
+        s += (s.empty() ? "" : " ") + num(q.x + cx) + "," + num(q.y + cy);
+    return s;
+}
+
+// A marker's shape at cx, cy in picture coordinates, its dark rim first: the
+// elements Canvas::marker draws.
+std::string marker(double cx, double cy, const Shape &s, Rgba c)
+{
+    const std::string dark = cssColour(MARKER_OUTLINE), fill = cssColour(c);
+    std::string o;
+    if (s.disc > 0)
+        o += "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" +
+             num(s.disc + MARKER_RIM) + "\" fill=\"" + dark + "\"/>";
+    for (const auto &p : s.polygons)
+        o += "<polygon points=\"" + points(p, cx, cy) + "\" fill=\"" + dark + "\" stroke=\"" +
+             dark + "\" stroke-width=\"" + num(2 * MARKER_RIM) + "\" stroke-linejoin=\"round\"/>";
+    if (s.disc > 0)
+        o += "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(s.disc) +
+             "\" fill=\"" + fill + "\"/>";
+    for (const auto &p : s.polygons)
+        o += "<polygon points=\"" + points(p, cx, cy) + "\" fill=\"" + fill + "\"/>";
+    return o;
+}
+
+std::string cross(double x, double y)
+{
+    std::string o;
+    for (const double d : {1.0, -1.0})
+        o += "<line x1=\"" + num(x - CROSS_SIZE) + "\" y1=\"" + num(y - d * CROSS_SIZE) +
+             "\" x2=\"" + num(x + CROSS_SIZE) + "\" y2=\"" + num(y + d * CROSS_SIZE) +
+             "\" stroke=\"" + cssColour(BROKEN) + "\" stroke-width=\"" + num(CROSS_WIDTH) + "\"/>";
+    return o;
+}
+
 class Writer {
 public:
-    Writer(std::FILE *f, double scale) : f_(f), scale_(scale) {}
+    Writer(std::FILE *f, double scale, bool smooth) : f_(f), scale_(scale), smooth_(smooth) {}
 
     void put(const std::string &t)
     {
@@ -86,10 +124,10 @@ public:
         put("<title>" + escape(from == std::string::npos ? line : line.substr(from)) + "</title>");
     }
 
-    // A line one picture pixel wide just inside r's edge, as the PNG draws it.
-    void inset(const Rect &r, const std::string &attrs)
+    // A line `pixels` picture pixels wide just inside r's edge, as the PNG draws it.
+    void inset(const Rect &r, const std::string &attrs, int pixels = 1)
     {
-        const double h = 0.5 / scale_;
+        const double h = 0.5 * pixels / scale_;
         put("<rect x=\"" + num(double(r.x) + h) + "\" y=\"" + num(double(r.y) + h) +
             "\" width=\"" + num(std::max(0.0, double(r.w) - 2 * h)) + "\" height=\"" +
             num(std::max(0.0, double(r.h) - 2 * h)) + "\" fill=\"none\" stroke-width=\"" +
@@ -101,13 +139,14 @@ public:
         put("<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" width=\"" +
             num(img.width) + "\" height=\"" + num(img.height) + "\"><image width=\"" +
             num(img.width) + "\" height=\"" + num(img.height) +
-            "\" style=\"image-rendering:pixelated\" xlink:href=\"data:image/png;base64," +
+            "\" style=\"image-rendering:" + (smooth_ ? "auto" : "pixelated") + "\" xlink:href=\"data:image/png;base64," +
             base64(encodePng(img)) + "\"/></pattern>\n");
     }
 
 private:
     std::FILE *f_;
     double scale_;
+    bool smooth_;  // textures smoothed when scaled, not shown texel by texel
     bool ok_ = true;
 };
 
@@ -132,14 +171,15 @@ bool writeSvg(std::FILE *f, const Scene &s)
 {
     const MapModel &m = s.model;
     const Options &o = s.options;
-    Writer w(f, s.scale);
+    Writer w(f, s.scale, o.antialias);
     const std::string px1 = num(1.0 / s.scale);  // one picture pixel in map units
     w.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
           "<svg xmlns=\"http://www.w3.org/2000/svg\" "
           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
           num(s.width) + "\" height=\"" + num(s.height) + "\" viewBox=\"0 0 " + num(s.width) +
-          " " + num(s.height) + "\" shape-rendering=\"crispEdges\">\n");
-    w.put("<style>.hl>rect:last-of-type{fill:" + cssColour(HIGHLIGHT) +
+          " " + num(s.height) + "\" shape-rendering=\"" +
+          (o.antialias ? "geometricPrecision" : "crispEdges") + "\">\n");
+    w.put("<style>.lit{fill:none}.hl>.lit{fill:" + cssColour(HIGHLIGHT) +
           ";fill-opacity:0.6;stroke:" + cssColour(HIGHLIGHT) + ";stroke-width:" + px1 +
           "}text{font:10px monospace;fill:#e6e6e6}</style>\n<defs>\n");
     const Image hatch = hatchTile();
@@ -156,9 +196,27 @@ bool writeSvg(std::FILE *f, const Scene &s)
           "\" fill=\"" + cssColour(BACKGROUND) + "\"/>\n");
     w.put("<g transform=\"matrix(" + num(s.scale) + " 0 0 " + num(s.scale) + " " +
           num(-s.minX * s.scale) + " " + num(-s.minY * s.scale) + ")\">\n");
-    if (m.haveHeader && m.width > 0 && m.height > 0)
+    // The header's tooltip is the map's own area's; with no area to hold
+    // it, it and the texture records' go into a group that draws nothing.
+    const bool area = m.haveHeader && m.width > 0 && m.height > 0;
+    if (area) {
+        w.put("<g id=\"header\" class=\"header\">");
+        w.title(m.lines.header);
         w.rect({0, 0, m.width, m.height}, "fill=\"" + cssColour(MAPAREA) + "\"");
-    w.put("\n");
+        w.put("</g>");
+    }
+    w.put("\n<g class=\"records\">");
+    if (m.haveHeader && !area) {
+        w.put("<g id=\"header\" class=\"header\">");
+        w.title(m.lines.header);
+        w.put("</g>");
+    }
+    for (size_t i = 0; i < m.lines.textures.size(); ++i) {
+        w.put("<g id=\"x-record" + std::to_string(i) + "\" class=\"texture\">");
+        w.title(m.lines.textures[i]);
+        w.put("</g>");
+    }
+    w.put("</g>\n");
 
     if (o.shows(Hide::panels))
         for (size_t i : panelOrder(m)) {
@@ -166,7 +224,16 @@ bool writeSvg(std::FILE *f, const Scene &s)
             const PanelKind k = panelKind(p.typ);
             w.put("<g id=\"p" + std::to_string(i) + "\" class=\"panel " + panelKindName(k) +
                   "\">");
-            w.title(m.lines.panels[i]);
+            std::string title = m.lines.panels[i];
+            if (s.panelMissing(p)) {
+                // Say which file was looked for.
+                const std::string path = p.tex >= 0 && size_t(p.tex) < m.textures.size()
+                                             ? texturePath(m.textures[size_t(p.tex)], o.textures)
+                                             : std::string();
+                title += path.empty() ? "\nno image: texture " + std::to_string(p.tex) + " has no file"
+                                      : "\nno image: " + path + " not loaded";
+            }
+            w.title(title);
             if (p.r.w > 0 && p.r.h > 0) {
                 if (s.panelHidden(p)) {
                     w.rect(p.r, "fill=\"" + cssColour(panelColour(k)) + "\" fill-opacity=\"" +
@@ -183,6 +250,20 @@ bool writeSvg(std::FILE *f, const Scene &s)
                 if (!s.panelHidden(p) && tint.a > 0)
                     w.rect(p.r, "fill=\"" + cssColour(tint) + "\" fill-opacity=\"" +
                                     opacity(tint.a) + "\"");
+                if (!s.panelHidden(p) && panelOutlined(k))
+                    w.inset(p.r, "stroke=\"" + cssColour(panelColour(k)) + "\"", PANEL_OUTLINE);
+                // The lift's arrow, placed on the panel's pixels as the PNG places it.
+                const int dir = liftDirection(p.typ);
+                const int64_t x0 = s.firstPixelX(double(p.r.x)), x1 = s.firstPixelX(double(p.r.x + p.r.w));
+                const int64_t y0 = s.firstPixelY(double(p.r.y)), y1 = s.firstPixelY(double(p.r.y + p.r.h));
+                const double size = liftArrowSize(x1 - x0, y1 - y0);
+                if (!s.panelHidden(p) && dir >= 0 && size > 0) {
+                    const double cx = double(x0 + x1) / 2, cy = double(y0 + y1) / 2;
+                    w.put("<g transform=\"matrix(" + num(1 / s.scale) + " 0 0 " + num(1 / s.scale) +
+                          " " + num(s.minX) + " " + num(s.minY) + ")\">" +
+                          marker(cx, cy, arrowShape(dir, size), LIFT_ARROW) + "</g>");
+                }
+                w.rect(p.r, "class=\"lit\"");  // what the hover lights up
             }
             w.put("</g>\n");
         }
@@ -193,7 +274,7 @@ bool writeSvg(std::FILE *f, const Scene &s)
             if (!s.drawsTrigger(t))
                 continue;
             std::string target;
-            if (t.panelId >= 0 && t.panelId < m.panelIds && o.shows(Hide::panels))
+            if (t.hasPanel && t.panelId >= 0 && t.panelId < m.panelIds && o.shows(Hide::panels))
                 target = "p" + std::to_string(t.panelId);
             else if (s.drawsTarget(t))
                 target = "s" + std::to_string(i);
@@ -211,56 +292,52 @@ bool writeSvg(std::FILE *f, const Scene &s)
                 w.rect(t.target, "fill=\"none\" stroke=\"" + cssColour(SWITCH_LINK) +
                                      "\" stroke-width=\"" + px1 + "\" stroke-dasharray=\"" +
                                      num(4 / s.scale) + "\"");
+                w.rect(t.target, "class=\"lit\"");
                 w.put("</g>\n");
             }
         }
+    w.put("</g>\n");
+
+    // Links and markers are sized in picture pixels: drawn in the picture's
+    // own coordinates.
     if (o.shows(Hide::links)) {
-        w.put("<g class=\"links\" stroke-width=\"" + num(LINK_WIDTH / s.scale) +
+        w.put("<g class=\"links\" stroke-width=\"" + num(int64_t(LINK_WIDTH)) +
               "\" shape-rendering=\"auto\">\n");
-        for (const TriggerRec &t : m.triggers) {
-            if (!s.drawsTrigger(t))
-                continue;
-            const Rect *to = nullptr;
-            Rgba col = DOOR_LINK;
-            if (t.panelId >= 0 && t.panelId < m.panelIds)
-                to = &m.panels[size_t(t.panelId)].r;
-            else if (s.drawsTarget(t)) {
-                to = &t.target;
-                col = SWITCH_LINK;
+        for (const Link &l : links(s)) {
+            w.put("<g class=\"link" + std::string(l.broken ? " broken" : "") +
+                  "\" data-trigger=\"t" + std::to_string(l.trigger) + "\">");
+            if (l.broken) {
+                w.title("trigger " + std::to_string(l.trigger) + ": broken link");
+                w.put(cross(l.from.x, l.from.y));
+            } else {
+                const Pt end = lineEnd(l);
+                w.put("<line x1=\"" + num(l.from.x) + "\" y1=\"" + num(l.from.y) + "\" x2=\"" +
+                      num(end.x) + "\" y2=\"" + num(end.y) + "\" stroke=\"" + cssColour(l.colour) +
+                      "\"/><polygon points=\"" + points(arrowHead(l)) + "\" fill=\"" +
+                      cssColour(l.colour) + "\"/>");
             }
-            if (to == nullptr)
-                continue;
-            w.put("<line x1=\"" + num(double(t.r.x) + double(t.r.w) / 2) + "\" y1=\"" +
-                  num(double(t.r.y) + double(t.r.h) / 2) + "\" x2=\"" +
-                  num(double(to->x) + double(to->w) / 2) + "\" y2=\"" +
-                  num(double(to->y) + double(to->h) / 2) + "\" stroke=\"" + cssColour(col) +
-                  "\"/>\n");
+            w.put("</g>\n");
         }
         w.put("</g>\n");
     }
-    const std::string r = num(MARKER_RADIUS / s.scale);
     if (o.shows(Hide::items))
         for (size_t i = 0; i < m.items.size(); ++i) {
             const PointRec &p = m.items[i];
-            w.put("<g id=\"i" + std::to_string(i) + "\" class=\"item\">");
+            w.put("<g id=\"i" + std::to_string(i) + "\" class=\"item\" shape-rendering=\"auto\">");
             w.title(m.lines.items[i]);
-            w.put("<circle cx=\"" + num(double(p.x) + ITEM_SIZE / 2.0) + "\" cy=\"" +
-                  num(double(p.y) + ITEM_SIZE / 2.0) + "\" r=\"" + r + "\" fill=\"" +
-                  cssColour(itemColour(p.typ)) + "\" shape-rendering=\"auto\"/></g>\n");
+            w.put(marker(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
+                         itemShape(p.typ), itemColour(p.typ)) +
+                  "</g>\n");
         }
     if (o.shows(Hide::areas))
         for (size_t i = 0; i < m.areas.size(); ++i) {
             const PointRec &p = m.areas[i];
-            const double cx = double(p.x) + ITEM_SIZE / 2.0, cy = double(p.y) + ITEM_SIZE / 2.0;
-            const double dd = (MARKER_RADIUS + 1) / s.scale;
-            w.put("<g id=\"a" + std::to_string(i) + "\" class=\"area\">");
+            w.put("<g id=\"a" + std::to_string(i) + "\" class=\"area\" shape-rendering=\"auto\">");
             w.title(m.lines.areas[i]);
-            w.put("<polygon points=\"" + num(cx) + "," + num(cy - dd) + " " + num(cx + dd) + "," +
-                  num(cy) + " " + num(cx) + "," + num(cy + dd) + " " + num(cx - dd) + "," +
-                  num(cy) + "\" fill=\"" + cssColour(areaColour(p.typ)) +
-                  "\" shape-rendering=\"auto\"/></g>\n");
+            w.put(marker(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
+                         areaShape(p.typ), areaColour(p.typ)) +
+                  "</g>\n");
         }
-    w.put("</g>\n");
 
     if (o.shows(Hide::legend)) {
         using S = LegendEntry::Swatch;
@@ -286,17 +363,17 @@ bool writeSvg(std::FILE *f, const Scene &s)
                 w.put("<line x1=\"" + x + "\" y1=\"" + num(e.y + 8) + "\" x2=\"" + num(e.x + 12) +
                       "\" y2=\"" + num(e.y + 8) + "\" stroke=\"" + c + "\" stroke-width=\"3\"/>");
                 break;
-            case S::disc:
-                w.put("<circle cx=\"" + num(e.x + 6) + "\" cy=\"" + num(e.y + 8) + "\" r=\"" +
-                      num(int64_t(MARKER_RADIUS)) + "\" fill=\"" + c + "\"/>");
+            case S::marker:
+                w.put("<g shape-rendering=\"auto\">" +
+                      marker(double(e.x) + 6, double(e.y) + 8, e.shape, e.colour) + "</g>");
                 break;
-            case S::diamond: {
-                const int64_t cx = e.x + 6, cy = e.y + 8, k = MARKER_RADIUS + 1;
-                w.put("<polygon points=\"" + num(cx) + "," + num(cy - k) + " " + num(cx + k) +
-                      "," + num(cy) + " " + num(cx) + "," + num(cy + k) + " " + num(cx - k) + "," +
-                      num(cy) + "\" fill=\"" + c + "\"/>");
+            case S::outlined:
+                w.put("<rect " + box + " fill=\"" + c + "\" fill-opacity=\"" + opacity(112) +
+                      "\"/><rect x=\"" + num(e.x + 1) + "\" y=\"" + num(e.y + 3) +
+                      "\" width=\"10\" height=\"10\" fill=\"none\" stroke=\"" + c +
+                      "\" stroke-width=\"2\"/>");
                 break;
-            }
+            case S::cross: w.put(cross(double(e.x) + 6, double(e.y) + 8)); break;
             }
             w.put("<text x=\"" + num(e.x + 16) + "\" y=\"" + num(e.y + 12) + "\">" +
                   escape(e.label) + "</text>\n");

@@ -12,21 +12,36 @@
 #include <unistd.h>
 #include <vector>
 
+#include <SDL.h>
+
 #include "analysis/doors.h"
 #include "analysis/textures.h"
 #include "analysis/warnings.h"
 #include "convert/triggers.h"
 #include "level/fail.h"
 #include "level/level.h"
+#include "level/quote.h"
 #include "level/reader.h"
 #include "level/rectindex.h"
 #include "mapwriter/format.h"
 #include "zarncheck/imagesize.h"
 #include "zarncheck/isolate.h"
+#include "zarncheck/mapsize.h"
 #include "zarncheck/problems.h"
 #include "zarncheck/texturefiles.h"
 
 namespace {
+
+// A texture path in a message: as it is, unless it is empty or holds bytes
+// that cannot be seen (blanks at either end, control bytes, bytes beyond
+// ASCII); those are quoted and escaped as the converter quotes a level's line.
+std::string quotedPath(const std::string &path)
+{
+    bool plain = !path.empty() && path.front() != ' ' && path.back() != ' ';
+    for (const char c : path)
+        plain = plain && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    return plain ? path : quoteBytes(path);
+}
 
 // The analysis' warnings, taken instead of printed.
 std::vector<AnalysisWarning> analysisWarnings;
@@ -38,8 +53,6 @@ constexpr int64_t widthLine = 3, heightLine = 4, countLine = 7;
 int64_t textureLine(size_t i) { return countLine + int64_t(i); }
 
 const char *const wallsCount = "walls drawn with it count as 16x16";
-
-std::string quoted(const std::string &s) { return "\"" + s + "\""; }
 
 std::string folderOf(const std::string &path)
 {
@@ -60,35 +73,50 @@ std::string absoluteFolder(const std::string &folder)
 }
 
 // Reads the level again as if its texture count were COUNT, in a process of
-// its own: true when the whole file then reads as tile records.
-bool linesUpWith(const std::string &level, int64_t count)
+// its own: true when the whole file then reads as tile records and no
+// texture name from entry FIRSTNEW on is a plain integer (a tile's line).
+bool linesUpWith(const std::string &level, int64_t count, int64_t firstNew = INT64_MAX)
 {
     if (count < 0 || count > MAXTEXTURECOUNT)
         return false;
-    return runIsolated([&level, count] {
+    return runIsolated([&level, count, firstNew] {
                textureCountOverride = count;
                try {
                    READMAP(level);
                } catch (...) {
                    return 1;
                }
+               for (int64_t i = std::max<int64_t>(firstNew, 1); i < count; ++i) {
+                   int32_t v = 0;
+                   if (PARSEINTLINE(TEXTURES[size_t(i)].NAME, v))
+                       return 1;
+               }
                return readReport.namesMissing == 0 ? 0 : 1;
            }) == 0;
 }
 
+// When the count is too high: the first entry whose "name" is a tile's line.
+// Those are not named again as textures that do not load.
+int64_t namesAreTileLinesFrom = INT64_MAX;
+
+// Most texture names a count may be short of, and most plain integers at the
+// end of the list tried as a tile's lines: each try reads the file again.
+constexpr int64_t mostMissingNames = 8, mostIntegerNames = 8;
+
 // The texture count, when the file's tile records would line up with
 // another one: integers at the end of the texture list that are really the
-// first tile's lines, or a name that the count left out.
+// first tile's lines, or names that the count left out.
 void checkTextureCount(const std::string &level, bool readWhole, ProblemList &problems)
 {
     const int64_t count = int64_t(TEXTURES.size());
     if (count >= 2 && readReport.namesMissing == 0) {
         std::vector<std::string> integers;
-        for (size_t i = TEXTURES.size() - 1; i >= 1 && integers.size() < 8; --i) {
+        for (size_t i = TEXTURES.size() - 1; i >= 1 && int64_t(integers.size()) < mostIntegerNames;
+             --i) {
             int32_t v = 0;
             if (!PARSEINTLINE(TEXTURES[i].NAME, v))
                 break;
-            integers.insert(integers.begin(), quoted(TEXTURES[i].NAME));
+            integers.insert(integers.begin(), quoteBytes(TEXTURES[i].NAME));
         }
         // The most integers that can be tile lines: a count that leaves some
         // of them as names is still too high.
@@ -98,6 +126,7 @@ void checkTextureCount(const std::string &level, bool readWhole, ProblemList &pr
             std::string names;
             for (size_t k = integers.size() - j; k < integers.size(); ++k)
                 names += (names.empty() ? "" : ", ") + integers[k];
+            namesAreTileLinesFrom = count - int64_t(j);
             problems.warning(countLine,
                              "the texture count " + std::to_string(count) + " may be too high: " +
                                  (j == 1 ? "the last texture name, " + names + ", is a plain integer"
@@ -108,70 +137,155 @@ void checkTextureCount(const std::string &level, bool readWhole, ProblemList &pr
             return;
         }
     }
-    if (!readWhole) {
-        const int64_t fits = std::max<int64_t>(count, 1) + 1;
-        if (linesUpWith(level, fits))
-            problems.warning(countLine, "the texture count " + std::to_string(count) +
-                                            " may be too low: with a count of " +
-                                            std::to_string(fits) + ", line " +
-                                            std::to_string(countLine + fits - 1) +
-                                            " is the last texture name and the tile records "
-                                            "line up");
+    // A count too low leaves names where the first tile's kind should be: the
+    // reader stops on that line, and it is no integer. A file that simply
+    // ends (cut short) needs no other count.
+    if (readWhole || readReport.failAtEnd || TILELINE.empty() ||
+        readReport.failLine != TILELINE[0])
+        return;
+    const int64_t base = std::max<int64_t>(count, 1);
+    for (int64_t fits = base + 1; fits <= base + mostMissingNames; ++fits) {
+        if (!linesUpWith(level, fits, base))
+            continue;
+        const int64_t first = countLine + base, last = countLine + fits - 1;
+        problems.warning(countLine, "the texture count " + std::to_string(count) +
+                                        " may be too low: with a count of " +
+                                        std::to_string(fits) +
+                                        (first == last ? ", line " + std::to_string(last) +
+                                                             " is the last texture name"
+                                                       : ", lines " + std::to_string(first) +
+                                                             " to " + std::to_string(last) +
+                                                             " are the last texture names") +
+                                        " and the tile records line up");
+        return;
+    }
+}
+
+// Images so large that decoding them costs seconds and hundreds of
+// megabytes: the converter decodes them all the same, only to learn their
+// size; zarncheck takes that from their headers and names them.
+struct LargeImage {
+    std::string path;
+    ImageSize size;
+};
+std::vector<LargeImage> largeImages;
+
+SDL_Surface *headerSizedLoader(const char *path)
+{
+    if (isRegularFile(path)) {
+        const ImageSize size = declaredImageSize(path);
+        if (size.known && size.width * size.height >= largeImagePixels &&
+            size.width <= maxImageWidth && size.height <= maxImageHeight) {
+            largeImages.push_back({path, size});
+            // A surface of that size without pixels: the analysis reads its size only.
+            static unsigned char noPixels[4];
+            return SDL_CreateRGBSurfaceFrom(noPixels, int(size.width), int(size.height), 8, 0, 0,
+                                            0, 0, 0);
+        }
+    }
+    return loadRegularImage(path);
+}
+
+void checkLargeImages(ProblemList &problems)
+{
+    const int64_t named = int64_t(TEXTURES.size()) - readReport.namesMissing;
+    for (int64_t i = 1; i < named; ++i) {
+        std::string path = TEXTURES[size_t(i)].NAME;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        for (const LargeImage &l : largeImages)
+            if (l.path == path) {
+                const int64_t pixels = l.size.width * l.size.height;
+                problems.warning(textureLine(size_t(i)),
+                                 "texture " + quotedPath(path) + " is " +
+                                     std::to_string(l.size.width) + "x" +
+                                     std::to_string(l.size.height) + " pixels: the converter "
+                                     "decodes the whole image only to learn its size, with up "
+                                     "to " + std::to_string((pixels * 4) >> 20) +
+                                     " MiB of memory (4 bytes a pixel) and time to match; a "
+                                     "smaller image would do");
+                break;
+            }
     }
 }
 
 void checkTextureImages(const CheckOptions &options, const std::string &levelFolder,
                         const std::string &levelFolderAbs, ProblemList &problems)
 {
-    const std::string from = options.root.empty() ? "the current folder" : options.root;
+    const std::string shownFrom =
+        options.root.empty() ? "the current folder" : quotedPath(options.root);
+    const std::string shownFolder = quotedPath(levelFolder);
     const bool levelFolderIsBase = sameFolder(levelFolderAbs, ".");
     for (const AnalysisWarning &w : analysisWarnings) {
         // Names past the end of the file are reported as the file's end.
         if (w.kind != AnalysisWarning::Kind::textureNotLoaded ||
-            int64_t(w.index) >= int64_t(TEXTURES.size()) - readReport.namesMissing)
+            int64_t(w.index) >= int64_t(TEXTURES.size()) - readReport.namesMissing ||
+            int64_t(w.index) >= namesAreTileLinesFrom)
             continue;
         const int64_t line = textureLine(w.index);
         std::string path = TEXTURES[w.index].NAME;
         std::replace(path.begin(), path.end(), '\\', '/');
-        if (path.empty() || path.find('\0') != std::string::npos) {
-            problems.warning(line, w.text + "; " + wallsCount);
+        if (path.empty()) {
+            problems.warning(line, "the texture name is empty, so no image is loaded and " +
+                                       std::string(wallsCount) +
+                                       ": name an image, or remove the line and lower the "
+                                       "texture count");
+            continue;
+        }
+        const std::string notLoaded =
+            "texture " + quotedPath(path) + " not loaded: " + w.reason + "; " + wallsCount;
+        if (path.find('\0') != std::string::npos) {
+            problems.warning(line, notLoaded);
             continue;
         }
         if (fileExists(path)) {
             const ImageSize size = isRegularFile(path) ? declaredImageSize(path) : ImageSize{};
             if (size.known && (size.width > maxImageWidth || size.height > maxImageHeight))
-                problems.warning(line, "texture " + path + " is " + std::to_string(size.width) +
+                problems.warning(line, "texture " + quotedPath(path) + " is " + std::to_string(size.width) +
                                            "x" + std::to_string(size.height) +
                                            " pixels; the image library refuses images 16384 "
                                            "pixels wide or more, or 65536 high or more (\"" +
                                            w.reason + "\"), so " + wallsCount +
                                            ": make it smaller");
+            else if (isRegularFile(path) && w.reason == "Out of memory")
+                problems.warning(line, "texture " + quotedPath(path) + " does not load (\"Out of memory\"): "
+                                           "most likely it is 16384 pixels wide or more, or "
+                                           "65536 high or more, which the image library "
+                                           "refuses, so " + wallsCount + ": make it smaller");
             else if (isRegularFile(path))
-                problems.warning(line, "texture " + path + " does not decode as an image: " +
+                problems.warning(line, "texture " + quotedPath(path) + " does not decode as an image: " +
                                            w.reason + "; " + wallsCount);
             else
-                problems.warning(line, w.text + "; " + wallsCount);
+                problems.warning(line, notLoaded);
             continue;
         }
         std::string other;
-        if (!levelFolderIsBase && fileExists(joinPath(levelFolderAbs, path))) {
-            problems.warning(line, "texture " + path + " is not found from " + from +
-                                       " but is in the level's folder " + levelFolder +
-                                       ": run from there, or pass --root " + levelFolder);
+        const size_t kept = path.find_last_not_of(" \t");
+        const std::string trimmed = kept == std::string::npos ? "" : path.substr(0, kept + 1);
+        if (trimmed.size() < path.size() && !trimmed.empty() && fileExists(trimmed)) {
+            problems.warning(line, "texture " + quotedPath(path) + " is not found: the name has " +
+                                       (path.size() - trimmed.size() == 1
+                                            ? std::string("a trailing blank")
+                                            : "trailing blanks") +
+                                       "; " + quotedPath(trimmed) +
+                                       " exists: remove the blanks at the end of the line");
+        } else if (!levelFolderIsBase && fileExists(joinPath(levelFolderAbs, path))) {
+            problems.warning(line, "texture " + quotedPath(path) + " is not found from " + shownFrom +
+                                       " but is in the level's folder " + shownFolder +
+                                       ": run from there, or pass --root " + shownFolder);
         } else if (!(other = findOtherCase(".", path)).empty()) {
-            problems.warning(line, "texture " + path + " is not found, but " +
-                                       joinPath(options.root, other) +
+            problems.warning(line, "texture " + quotedPath(path) + " is not found, but " +
+                                       quotedPath(joinPath(options.root, other)) +
                                        " is, with other letter case: rename the file or the "
                                        "texture name so that they match");
         } else if (!levelFolderIsBase && !(other = findOtherCase(levelFolderAbs, path)).empty()) {
-            problems.warning(line, "texture " + path + " is not found from " + from +
+            problems.warning(line, "texture " + quotedPath(path) + " is not found from " + shownFrom +
                                        ", but the level's folder has " +
-                                       joinPath(levelFolder, other) +
+                                       quotedPath(joinPath(levelFolder, other)) +
                                        ", with other letter case: rename the file or the "
                                        "texture name so that they match, and run from " +
-                                       levelFolder + " or pass --root " + levelFolder);
+                                       shownFolder + " or pass --root " + shownFolder);
         } else {
-            problems.warning(line, w.text + "; " + wallsCount);
+            problems.warning(line, notLoaded);
         }
     }
 }
@@ -316,6 +430,53 @@ void checkDuplicateWalls(ProblemList &problems)
     }
 }
 
+// The first few of the tiles a damage trigger's press takes in the target
+// rectangle of, by number and line; how many there are comes from the
+// conversion's own count. Tiles without a target count as (0, 0, 0, 0).
+class PressedTiles {
+public:
+    std::string name(size_t trigger, size_t total)
+    {
+        constexpr size_t shown = 3;
+        if (!built)
+            build();
+        const Tile &t = TILES[trigger];
+        std::vector<uint32_t> hits;
+        targets.query(t.X0(), t.Y0(), 16, 16, hits);
+        if (ISCOLLIDE(t.X0(), t.Y0(), 16, 16, 0, 0, 0, 0))
+            hits.insert(hits.end(), firstZero.begin(), firstZero.end());
+        std::sort(hits.begin(), hits.end());
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        hits.erase(std::remove(hits.begin(), hits.end(), uint32_t(trigger)), hits.end());
+        std::string s;
+        for (size_t k = 0; k < hits.size() && k < shown; ++k)
+            s += (k == 0 ? "tile " : "; tile ") + std::to_string(hits[k]) + ", line " +
+                 std::to_string(TILELINE[hits[k]]);
+        if (total > shown)
+            s += "; and " + std::to_string(total - shown) + " more";
+        return s;
+    }
+
+private:
+    void build()
+    {
+        for (size_t i = 0; i < TILES.size(); ++i) {
+            const TriggerFields &g = TILES[i].fields();
+            if (g.X0 == 0 && g.Y0 == 0 && g.X1 == 0 && g.Y1 == 0) {
+                if (firstZero.size() < 4)
+                    firstZero.push_back(uint32_t(i));
+            } else {
+                targets.add(uint32_t(i), g.X0, g.Y0, SUB32(g.X1, g.X0), SUB32(g.Y1, g.Y0));
+            }
+        }
+        targets.seal();
+        built = true;
+    }
+    bool built = false;
+    RectIndex targets;
+    std::vector<uint32_t> firstZero;  // the first few, and the trigger itself may be one
+};
+
 void checkTiles(ProblemList &problems)
 {
     for (const AnalysisWarning &w : analysisWarnings)
@@ -339,6 +500,7 @@ void checkTiles(ProblemList &problems)
                                          std::to_string(HEIGHT & 0xFFFF));
 
     const std::vector<size_t> damageWarnings = DAMAGEPRESSWARNINGS();
+    PressedTiles pressedTiles;
     bool spawn = false;
     const std::string levelArea = std::to_string(WIDTH) + "x" + std::to_string(HEIGHT);
     const int64_t lastTexture = int64_t(TEXTURES.size()) - 1;
@@ -362,8 +524,9 @@ void checkTiles(ProblemList &problems)
                 problems.tileWarning(
                     i, "the damage trigger's press at " + std::to_string(t.X0()) + "x" +
                            std::to_string(t.Y0()) + " (16x16) takes in the target rectangle of " +
-                           counted(n, "other tile", "other tiles") +
-                           ", which it may set off (the converter warns \"trigger damage may "
+                           counted(n, "other tile", "other tiles") + " (" +
+                           pressedTiles.name(i, n) +
+                           "), which it may set off (the converter warns \"trigger damage may "
                            "activate triggers at " +
                            std::to_string(t.X0()) + "x" + std::to_string(t.Y0()) + "\"" +
                            (n == 1 ? "" : " " + std::to_string(n) + " times") + ")");
@@ -420,6 +583,28 @@ void checkFileEnd(const std::string &level, ProblemList &problems)
     ::close(fd);
 }
 
+// The converter writes the map only after everything above: what stops it
+// there is an error all the same.
+void checkMapFits(ProblemList &problems)
+{
+    std::string why;
+    switch (checkMapSize(why)) {
+    case MapSizeVerdict::fits:
+        break;
+    case MapSizeVerdict::tooLarge:
+        problems.error(0, "the map would be larger than 2 GiB, the most the format can "
+                          "address, and the converter stops: door triggers write one record "
+                          "per door wall their rectangle takes in, so make fewer of them take "
+                          "in many walls");
+        break;
+    case MapSizeVerdict::writerFailed:
+        if (why.rfind("MAP: ", 0) == 0)
+            why.erase(0, 5);
+        problems.error(0, "the converter would stop writing the map: " + why);
+        break;
+    }
+}
+
 size_t countDoors()
 {
     return size_t(std::count_if(TILES.begin(), TILES.end(), [](const Tile &t) { return t.DOOR; }));
@@ -433,6 +618,7 @@ int checkLevel(const std::string &level, const CheckOptions &options)
     const std::string levelFolder = folderOf(level);
     const std::string levelFolderAbs = absoluteFolder(levelFolder);
     bool readWhole = false;
+    measureFailedRecord = true;
     try {
         READMAP(level);
         readWhole = true;
@@ -442,15 +628,16 @@ int checkLevel(const std::string &level, const CheckOptions &options)
             return 2;
         }
         std::string text = readReport.failText;
-        const bool junk = !readReport.restBlank && readReport.restLines > 0 &&
-                          readReport.restLines < 4;
+        // Lines after the last complete record too few to be a record (the
+        // shortest has four), whichever of them the reader stopped on.
+        const int64_t rest = readReport.restLines > 0 ? readReport.restLines : readReport.recordLines;
+        const bool junk = !readReport.restBlank && !readReport.failAtEnd && rest > 0 && rest < 4;
         if (junk)
-            text += readReport.restLines == 1
-                        ? "; this line after the last complete tile record is not a tile "
-                          "record: remove it"
-                        : "; these " + std::to_string(readReport.restLines) +
-                              " lines after the last complete tile record are not a tile "
-                              "record: remove them";
+            text += rest == 1 ? "; this line after the last complete tile record is not a tile "
+                                "record: remove it"
+                              : "; these " + std::to_string(rest) +
+                                    " lines after the last complete tile record are not a tile "
+                                    "record: remove them";
         problems.error(readReport.failLine, text);
     } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "zarncheck: %s: out of memory\n", level.c_str());
@@ -459,8 +646,10 @@ int checkLevel(const std::string &level, const CheckOptions &options)
     const int64_t count = int64_t(TEXTURES.size());
     const int64_t listEnd = countLine + std::max<int64_t>(count - 1, 0);
     const bool listRead = readWhole || readReport.failLine > listEnd;
-    const bool brokenTail = !readWhole && readReport.restLines > 0 &&
-                            (readReport.restBlank || readReport.restLines < 4);
+    const bool brokenTail =
+        !readWhole && ((readReport.restLines > 0 && (readReport.restBlank || readReport.restLines < 4)) ||
+                       (readReport.recordLines > 0 && readReport.recordLines < 4 &&
+                        !readReport.failAtEnd));
     size_t tiles = TILES.size();
     if (!readWhole && tiles > 0)
         --tiles;  // the record the reader stopped in
@@ -471,7 +660,12 @@ int checkLevel(const std::string &level, const CheckOptions &options)
                            std::to_string(count) + " calls for " +
                            counted(size_t(count - 1), "name", "names") + ", the file holds " +
                            std::to_string(count - 1 - readReport.namesMissing) +
-                           ", and the level has no tiles");
+                           ", and the level has no tiles (the converter also warns that " +
+                           (readReport.namesMissing == 1
+                                ? std::string("the missing texture is")
+                                : "the " + std::to_string(readReport.namesMissing) +
+                                      " missing textures are") +
+                           " not loaded)");
     // The trials read the file again: only a regular file can be.
     if (listRead && !brokenTail && isRegularFile(level))
         checkTextureCount(level, readWhole, problems);
@@ -485,24 +679,28 @@ int checkLevel(const std::string &level, const CheckOptions &options)
             return 2;
         }
         analysisWarningSink = takeWarning;
+        textureImageLoader = headerSizedLoader;
         if (readWhole)
             ANALYSE();
         else
             MEASURETEXTURES();
+        textureImageLoader = loadRegularImage;
         analysisWarningSink = nullptr;
+        checkLargeImages(problems);
         checkTextureImages(options, levelFolder, levelFolderAbs, problems);
         checkTextLengths(problems);
-        if (readWhole)
+        if (readWhole) {
             checkTiles(problems);
+            checkMapFits(problems);
+        }
     }
 
-    std::string out = problems.format(level);
+    problems.print(level, stdout);
+    // One fixed form, plural nouns even for 1, so that scripts can match it.
     if (!options.quiet)
-        out += level + ": " + counted(problems.errors(), "error", "errors") + ", " +
-               counted(problems.warnings(), "warning", "warnings") + "; " +
-               counted(tiles, "tile", "tiles") + ", " +
-               counted(TEXTURES.empty() ? 0 : TEXTURES.size() - 1, "texture", "textures") +
-               ", " + counted(readWhole ? countDoors() : 0, "door", "doors") + "\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
+        std::printf("%s: %zu errors, %zu warnings; %zu tiles, %zu textures, %zu doors\n",
+                    level.c_str(), problems.errors(), problems.warnings(), tiles,
+                    TEXTURES.empty() ? size_t(0) : TEXTURES.size() - 1,
+                    readWhole ? countDoors() : size_t(0));
     return problems.errors() + problems.warnings() > 0 ? 1 : 0;
 }

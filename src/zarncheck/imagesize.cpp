@@ -50,6 +50,17 @@ ImageSize jpegSize(std::FILE *f)
     }
 }
 
+bool hasTgaName(const std::string &path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char &c : tail)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return tail == ".tga";
+}
+
 } // namespace
 
 ImageSize declaredImageSize(const std::string &path)
@@ -70,6 +81,13 @@ ImageSize declaredImageSize(const std::string &path)
     } else if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8) {
         std::fseek(f.get(), 2, SEEK_SET);
         size = jpegSize(f.get());
+    } else if (n >= 12 && h[0] == 0x0A && h[1] <= 5 && h[2] == 1) {
+        // PCX: the picture's corners, both inclusive.
+        size = {true, int64_t(le16(h + 8)) - le16(h + 4) + 1, int64_t(le16(h + 10)) - le16(h + 6) + 1};
+    } else if (n >= 18 && hasTgaName(path) && (h[2] == 1 || h[2] == 2 || h[2] == 3 || h[2] == 9 ||
+                                               h[2] == 10 || h[2] == 11)) {
+        // TGA has no signature: the image library tries it by the name alone.
+        size = {true, le16(h + 12), le16(h + 14)};
     }
     return size;
 }

@@ -1,4 +1,4 @@
-// The pixel size an image file declares in its header (PNG, GIF, BMP, JPEG),
+// The pixel size an image file declares in its header (PNG, GIF, BMP, JPEG, PCX, and TGA by its name),
 // read without decoding it: to tell why the image library refused a file.
 #pragma once
 #include <cstdint>
@@ -14,3 +14,7 @@ ImageSize declaredImageSize(const std::string &path);
 // The image library refuses surfaces this wide or this high (it then says
 // "Out of memory"); the wall counts as 16x16.
 constexpr int64_t maxImageWidth = 16383, maxImageHeight = 65535;
+
+// From this many pixels on, decoding an image costs seconds and hundreds of
+// megabytes: zarncheck learns its size from its header instead, and says so.
+constexpr int64_t largeImagePixels = int64_t(4096) * 4096;

@@ -27,7 +27,7 @@ int runIsolated(const std::function<int()> &work)
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             std::fprintf(stderr, "zarncheck: standard output: %s\n",
                          errno != 0 ? std::strerror(errno) : "write error");
-            status = 2;
+            status = outputFailedStatus;
         }
         std::fflush(stderr);
         // The child must not run the parent's exit handlers or flush its buffers twice.

@@ -5,7 +5,11 @@
 #pragma once
 #include <functional>
 
-// The work's result (0..255), or 128 + N when it was killed by signal N, or
+// The work's result (0..255), or outputFailedStatus, or 128 + N when it was killed by signal N, or
 // -1 when no child could be started. Standard output is flushed before the
 // child starts and by the child before it ends.
+// The child's status when its standard output failed (it has said so on
+// standard error).
+constexpr int outputFailedStatus = 3;
+
 int runIsolated(const std::function<int()> &work);

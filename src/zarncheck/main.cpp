@@ -51,6 +51,9 @@ int main(int argc, char **argv)
             std::raise(SIGPIPE);
             return 2;
         }
+        // Said once: the levels after it could not be reported either.
+        if (result == outputFailedStatus)
+            return 2;
         if (result < 0 || result > 2) {
             std::fprintf(stderr, "zarncheck: %s: the check failed (status %d)\n", level.c_str(),
                          result);

@@ -1,45 +1,96 @@
 #include "zarncheck/problems.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "level/level.h"
 
-void ProblemList::error(int64_t line, std::string message)
+std::string &ProblemList::room(size_t bytes)
 {
-    items.push_back({line, Problem::Severity::error, std::move(message)});
-    ++errorCount;
-}
-
-void ProblemList::warning(int64_t line, std::string message)
-{
-    items.push_back({line, Problem::Severity::warning, std::move(message)});
-}
-
-void ProblemList::tileWarning(size_t tile, const std::string &message)
-{
-    warning(tile < TILELINE.size() ? TILELINE[tile] : 0,
-            "tile " + std::to_string(tile) + ": " + message);
-}
-
-std::string ProblemList::format(const std::string &level) const
-{
-    std::vector<const Problem *> order;
-    order.reserve(items.size());
-    for (const Problem &p : items)
-        order.push_back(&p);
-    auto key = [](const Problem *p) { return p->line == 0 ? INT64_MAX : p->line; };
-    std::stable_sort(order.begin(), order.end(),
-                     [&key](const Problem *a, const Problem *b) { return key(a) < key(b); });
-    std::string out;
-    for (const Problem *p : order) {
-        out += level;
-        if (p->line > 0)
-            out += ":" + std::to_string(p->line);
-        out += p->severity == Problem::Severity::error ? ": error: " : ": warning: ";
-        out += p->message;
-        out += '\n';
+    if (texts.empty() || texts.back().size() + bytes > texts.back().capacity()) {
+        texts.emplace_back();
+        texts.back().reserve(std::max(chunkSize, bytes));
     }
-    return out;
+    return texts.back();
+}
+
+void ProblemList::add(int64_t line, bool isError, std::string_view prefix,
+                      std::string_view message)
+{
+    static const char hex[] = "0123456789abcdef";
+    auto isControl = [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F;
+    };
+    const size_t controls = size_t(std::count_if(message.begin(), message.end(), isControl));
+    std::string &text = room(prefix.size() + message.size() + 3 * controls);
+    items.push_back({line, uint32_t(texts.size() - 1) | (isError ? errorBit : 0),
+                     uint32_t(text.size())});
+    text += prefix;
+    // A byte of the level (a name, the image library's reason naming a
+    // file) may be a control byte: shown as \xNN, it cannot break the line.
+    if (controls == 0) {
+        text += message;
+    } else {
+        for (const char ch : message) {
+            if (isControl(ch)) {
+                const auto c = static_cast<unsigned char>(ch);
+                text += "\\x";
+                text += hex[c >> 4];
+                text += hex[c & 15];
+            } else {
+                text += ch;
+            }
+        }
+    }
+    errorCount += isError ? 1 : 0;
+}
+
+void ProblemList::error(int64_t line, std::string_view message) { add(line, true, {}, message); }
+
+void ProblemList::warning(int64_t line, std::string_view message)
+{
+    add(line, false, {}, message);
+}
+
+void ProblemList::tileWarning(size_t tile, std::string_view message)
+{
+    add(tile < TILELINE.size() ? TILELINE[tile] : 0, false, "tile " + std::to_string(tile) + ": ",
+        message);
+}
+
+void ProblemList::print(const std::string &level, std::FILE *out)
+{
+    // Each text's end, kept before the items are reordered.
+    std::vector<uint32_t> ends(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const uint32_t chunk = items[i].chunk & ~errorBit;
+        ends[i] = i + 1 < items.size() && (items[i + 1].chunk & ~errorBit) == chunk
+                      ? items[i + 1].at
+                      : uint32_t(texts[chunk].size());
+    }
+    std::vector<uint32_t> order(items.size());
+    std::iota(order.begin(), order.end(), 0u);
+    auto key = [this](uint32_t i) { return items[i].line == 0 ? INT64_MAX : items[i].line; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&key](uint32_t a, uint32_t b) { return key(a) < key(b); });
+    const std::string atLine = level + ":";
+    const std::string whole = level + ": ";
+    char number[24];
+    for (const uint32_t i : order) {
+        const Item &p = items[i];
+        const std::string &text = texts[p.chunk & ~errorBit];
+        if (p.line > 0) {
+            std::fwrite(atLine.data(), 1, atLine.size(), out);
+            const int n = std::snprintf(number, sizeof number, "%lld: ", static_cast<long long>(p.line));
+            std::fwrite(number, 1, size_t(n), out);
+        } else {
+            std::fwrite(whole.data(), 1, whole.size(), out);
+        }
+        std::fputs((p.chunk & errorBit) != 0 ? "error: " : "warning: ", out);
+        std::fwrite(text.data() + p.at, 1, size_t(ends[i] - p.at), out);
+        std::fputc('\n', out);
+    }
 }
 
 std::string counted(size_t n, const char *singular, const char *plural)

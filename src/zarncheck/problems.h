@@ -1,32 +1,41 @@
 // The problems found in one level, and how they are printed.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
-struct Problem {
-    enum class Severity { error, warning };
-    int64_t line;  // 0: the level as a whole
-    Severity severity;
-    std::string message;
-};
-
+// A level can have a problem on most of its million lines: each one is kept
+// as 16 bytes plus its text in shared buffers, not as a string of its own.
 class ProblemList {
 public:
-    void error(int64_t line, std::string message);
-    void warning(int64_t line, std::string message);
+    void error(int64_t line, std::string_view message);
+    void warning(int64_t line, std::string_view message);
     // A problem about tile I, at the line where its record starts.
-    void tileWarning(size_t tile, const std::string &message);
+    void tileWarning(size_t tile, std::string_view message);
 
     size_t errors() const { return errorCount; }
     size_t warnings() const { return items.size() - errorCount; }
 
-    // "LEVEL:LINE: severity: message" lines, by line (the whole-level ones
-    // last), as one block of text.
-    std::string format(const std::string &level) const;
+    // Writes "LEVEL:LINE: severity: message" lines to OUT, by line (the
+    // whole-level ones last).
+    void print(const std::string &level, std::FILE *out);
 
 private:
-    std::vector<Problem> items;
+    struct Item {
+        int64_t line;    // 0: the level as a whole
+        uint32_t chunk;  // the chunk of texts that holds the text, and errorBit for an error
+        uint32_t at;     // where the text starts there; it ends where the next one starts
+    };
+    static constexpr uint32_t errorBit = uint32_t(1) << 31;
+    void add(int64_t line, bool isError, std::string_view prefix, std::string_view message);
+    // Each chunk is filled up to its first size and never grows, so the
+    // texts are never copied to a larger buffer (which would hold both).
+    static constexpr size_t chunkSize = size_t(1) << 20;
+    std::string &room(size_t bytes);
+    std::vector<Item> items;
+    std::vector<std::string> texts;
     size_t errorCount = 0;
 };
 

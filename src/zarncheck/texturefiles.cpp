@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <dirent.h>
-#include <strings.h>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <vector>
 
@@ -32,6 +32,41 @@ std::string joinPath(const std::string &base, const std::string &path)
     return base.back() == '/' ? base + path : base + "/" + path;
 }
 
+namespace {
+
+std::string lowered(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The entries of each folder looked at, by their lowered names (the first
+// entry read wins when two differ only in case): each folder is read once,
+// however many textures are looked up in it.
+const std::unordered_map<std::string, std::string> *folderByLowerName(const std::string &folder)
+{
+    static std::unordered_map<std::string, std::unordered_map<std::string, std::string>> cache;
+    static std::unordered_map<std::string, bool> unreadable;
+    if (const auto it = cache.find(folder); it != cache.end())
+        return &it->second;
+    if (unreadable.count(folder) != 0)
+        return nullptr;
+    DIR *dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        unreadable.emplace(folder, true);
+        return nullptr;
+    }
+    std::unordered_map<std::string, std::string> &names = cache[folder];
+    while (const dirent *entry = ::readdir(dir))
+        names.emplace(lowered(entry->d_name), entry->d_name);
+    ::closedir(dir);
+    return &names;
+}
+
+} // namespace
+
 std::string findOtherCase(const std::string &base, const std::string &path)
 {
     if (path.empty() || path[0] == '/' || path.find('\0') != std::string::npos)
@@ -53,21 +88,13 @@ std::string findOtherCase(const std::string &base, const std::string &path)
                 found += sep + part;
             continue;
         }
-        const std::string folder = joinPath(base, found.empty() ? "." : found);
-        DIR *dir = ::opendir(folder.c_str());
-        if (dir == nullptr)
+        const auto *names = folderByLowerName(joinPath(base, found.empty() ? "." : found));
+        if (names == nullptr)
             return {};
-        std::string match;
-        while (const dirent *entry = ::readdir(dir)) {
-            if (::strcasecmp(entry->d_name, part.c_str()) == 0) {
-                match = entry->d_name;
-                break;
-            }
-        }
-        ::closedir(dir);
-        if (match.empty())
+        const auto match = names->find(lowered(part));
+        if (match == names->end())
             return {};
-        found += sep + match;
+        found += sep + match->second;
         differs = true;
     }
     return differs && fileExists(joinPath(base, found)) ? found : std::string();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <chrono>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +187,28 @@ TEST(Cli, DamagedLevelStopsFirst)
         }
         EXPECT_EQ(D.LIST(), (std::vector<std::string>{"bad.qmt"}));
     }
+}
+
+// A level read from a pipe whose writer stays open: the run stops on the bad
+// line at once instead of waiting for lines that may never come.
+TEST(Cli, BadLevelOnAnOpenPipeStopsAtOnce)
+{
+    const WorkFolder D(BIN);
+    WRITEFILE(D.PATH("bad.qmt"), READFILE(HALL) + "11\n0\n1.0\n");
+    RunOptions O;
+    O.CWD = D.PATH("");
+    const auto T0 = std::chrono::steady_clock::now();
+    const RunResult R = RUNPROGRAM(
+        "/bin/sh",
+        {"-c", "mkfifo pipe && { (cat bad.qmt; exec sleep 30) > pipe & W=$!; }; "
+               "\"$0\" pipe out.map; S=$?; kill $W; exit $S",
+         BIN},
+        O);
+    const auto SECONDS =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - T0);
+    EXPECT_EQ(R.ERR, "zarn2vokk: pipe:48: tile 6: expected an integer for X, found \"1.0\"\n");
+    EXPECT_EQ(R.STATUS, 1);
+    EXPECT_LT(SECONDS.count(), 15);
 }
 
 TEST(Cli, LevelThatCannotBeOpened)

@@ -82,7 +82,8 @@ bool near(Rgb a, Rgb b, int tol)
 // Colours the pictures promise: documented in the README's legend.
 const Rgb BACKGROUND{24, 24, 32}, MAPAREA{48, 48, 56}, WALL{128, 128, 128}, HATCH{0, 0, 0},
     DOOR{224, 128, 32}, WATER{48, 96, 255}, LIFT{200, 96, 200}, DOORTRIGGER{255, 160, 0},
-    DOORLINK{255, 160, 0}, MEDKIT{255, 64, 64};
+    DOORLINK{255, 160, 0}, MEDKIT{255, 64, 64}, OTHER{255, 0, 255}, RIM{16, 16, 16},
+    ARROW{255, 255, 255}, BROKEN{255, 0, 0}, SHOTGUN{255, 220, 0}, REDTEAM{255, 32, 32};
 constexpr int TINT = 112, TRIGGERFILL = 64, HIDDENFILL = 96;
 
 // The texel of a texture image.
@@ -105,10 +106,15 @@ std::vector<Point> hallPoints()
         {"background outside the map", -4, 130, BACKGROUND},
         {"the map's own area", 150, 20, MAPAREA},
         {"a wall's texture (panel 6, brick)", 5, 85, texel(HALL + "/walls/brick.png", 5, 5)},
-        {"a door's tint over its texture (panel 8)", 65, 81, over(DOOR, TINT, door)},
+        {"a door's tint over its texture (panel 8)", 67, 83, over(DOOR, TINT, door)},
+        {"a door's outline in the door colour (panel 8)", 65, 100, DOOR},
         {"the medkit's marker (item 0)", 56, 104, MEDKIT},
+        {"a weapon's bar (item 1)", 152, 88, SHOTGUN},
+        {"a red team spawn point's diamond (area 1)", 52, 98, REDTEAM},
         {"a door trigger's area (trigger 0)", 50, 84, over(DOORTRIGGER, TRIGGERFILL, MAPAREA)},
         {"the line from trigger 0 to its door", 60, 96, DOORLINK},
+        {"the arrowhead at the door's centre", 69, 96, DOORLINK},
+        {"beside the arrowhead", 69, 103, over(DOOR, TINT, texel(HALL + "/walls/door.png", 5, 23))},
     };
 }
 
@@ -132,6 +138,7 @@ TEST(Vokkrender, ExampleMapPixels)
     const Picture pic = decodePng(t.PATH("hall.png"));
     EXPECT_EQ(pic.width, 192 + 16);  // the map's width and the margins
     expectPoints(pic, hallPoints(), HALLX, HALLY, 0, "PNG");
+    expectPoints(pic, {{"the medkit's dark rim", 61, 104, RIM}}, HALLX, HALLY, 0, "PNG");
 
     // Without the images: flat colours under a hatch, and a warning each.
     const RunResult bare = RUNPROGRAM(RENDER, {"--textures", t.DIR, HALL + "/expected.map", t.PATH("bare.png")});
@@ -157,7 +164,7 @@ TEST(Vokkrender, ExampleMapPixels)
     expectPoints(b,
                  {{"a stripe of the hatch (panel 0)", 0, 112, HATCH},
                   {"between the stripes", 4, 112, WALL},
-                  {"the door's tint over its flat colour", 67, 81, over(DOOR, TINT, DOOR)}},
+                  {"the door's tint over its flat colour", 67, 83, over(DOOR, TINT, DOOR)}},
                  HALLX, HALLY, 0, "PNG without images");
 }
 
@@ -208,6 +215,82 @@ TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
     EXPECT_EQ(decodePng(t.PATH("a.png")).height - decodePng(t.PATH("na.png")).height, 80);
 }
 
+// Panel types told apart: a lift's arrow shows its direction, a textured
+// panel of no known type gets the "other" outline and tint; a door trigger
+// whose panel does not exist gets a red cross and its problem reported.
+TEST(Vokkrender, PanelTypesAndBrokenLinks)
+{
+    const WorkFolder t;
+    ASSERT_EQ(::symlink((std::string(Z2V_FIXTURES) + "/images").c_str(), t.PATH("img").c_str()), 0);
+    // Panel 0 (PANEL_LIFTUP) shown instead of hidden; panel 1 made PANEL_NONE.
+    std::string lifts = READFILE(CASES + "/map_lifts_and_liquids/expected.map");
+    ASSERT_EQ(lifts.substr(627, 4), std::string("\x80\0\0\x02", 4));
+    ASSERT_EQ(lifts.substr(645, 4), std::string("\0\x01\0\x02", 4));
+    lifts[630] = 0;
+    lifts[646] = 0;
+    lifts[648] = 0;
+    WRITEFILE(t.PATH("lifts.map"), lifts);
+    const RunResult r = RUNPROGRAM(RENDER, {"lifts.map", "l.png"}, {t.DIR});
+    ASSERT_EQ(r.STATUS, 0) << r.ERR;
+    const std::string wall16 = std::string(Z2V_FIXTURES) + "/images/wall16x32.png";
+    expectPoints(decodePng(t.PATH("l.png")),
+                 {{"the lift's arrow, above the centre", 8, 5, ARROW},
+                  {"its dark rim at the tip", 8, 2, RIM},
+                  {"below the arrow's base, the lift's tint", 8, 12,
+                   over(LIFT, TINT, texel(wall16, 8, 12))},
+                  {"the lift's outline", 0, 8, LIFT},
+                  {"a PANEL_NONE panel's outline", 16, 8, OTHER},
+                  {"its tint over its texture", 20, 2, over(OTHER, TINT, texel(wall16, 4, 2))}},
+                 8, 8, 0, "PNG");
+
+    // Trigger 0's PANELID 8 made 99: reported, and a cross at its centre.
+    std::string hall = READFILE(HALL + "/expected.map");
+    ASSERT_EQ(hall[1132], 8);
+    hall[1132] = 99;
+    WRITEFILE(t.PATH("broken.map"), hall);
+    const RunResult b = RUNPROGRAM(RENDER, {"--textures", HALL, "broken.map", "b.png"}, {t.DIR});
+    EXPECT_EQ(b.STATUS, 1);
+    EXPECT_NE(b.ERR.find("panel id 99 is beyond the panel block of"), std::string::npos) << b.ERR;
+    expectPoints(decodePng(t.PATH("b.png")),
+                 {{"the cross at trigger 0's centre", 56, 96, BROKEN},
+                  {"on its arm", 53, 93, BROKEN},
+                  {"no line towards the door", 61, 96, over(DOORTRIGGER, TRIGGERFILL, MAPAREA)}},
+                 HALLX, HALLY, 0, "broken link");
+}
+
+// --antialias: edges get in-between colours, insides stay as they were, and
+// a texture drawn at half size shows the mean of each 2 x 2 texels.
+TEST(Vokkrender, Antialias)
+{
+    const WorkFolder t;
+    const std::string map = HALL + "/expected.map";
+    ASSERT_EQ(RUNPROGRAM(RENDER, {"--textures", HALL, map, t.PATH("n.png")}).STATUS, 0);
+    ASSERT_EQ(RUNPROGRAM(RENDER, {"-a", "--textures", HALL, map, t.PATH("a.png")}).STATUS, 0);
+    const Picture plain = decodePng(t.PATH("n.png")), smooth = decodePng(t.PATH("a.png"));
+    ASSERT_EQ(plain.width, smooth.width);
+    expectPoints(smooth, hallPoints(), HALLX, HALLY, 0, "PNG with --antialias");
+    // The medkit's disc at 56, 104 (radius 5, rim 1.25): pixels on its edge
+    // are neither all rim nor all red.
+    int between = 0;
+    for (int64_t x = 50; x < 56; ++x) {
+        const Rgb p = plain.at(x + HALLX, 104 + HALLY), s = smooth.at(x + HALLX, 104 + HALLY);
+        between += !near(p, s, 0) && !near(s, RIM, 0) && !near(s, MEDKIT, 0);
+    }
+    EXPECT_GE(between, 1) << "no smoothed pixel along the medkit's edge";
+
+    ASSERT_EQ(RUNPROGRAM(RENDER, {"-a", "-s", "0.5", "--textures", HALL, map, t.PATH("h.png")}).STATUS, 0);
+    const Picture half = decodePng(t.PATH("h.png")), brick = decodePng(HALL + "/walls/brick.png");
+    // Picture pixel 6, 86 stands for map pixels 4..5, 84..85: brick texels 4..5, 4..5.
+    int sum[3] = {0, 0, 0};
+    for (int v = 4; v < 6; ++v)
+        for (int u = 4; u < 6; ++u) {
+            const Rgb b = brick.at(u, v);
+            sum[0] += b.r, sum[1] += b.g, sum[2] += b.b;
+        }
+    const Rgb mean{sum[0] / 4, sum[1] / 4, sum[2] / 4};
+    EXPECT_TRUE(near(half.at(6, 86), mean, 0)) << show(half.at(6, 86)) << ", expected " << show(mean);
+}
+
 TEST(Vokkrender, ScaleAndSize)
 {
     const WorkFolder t;
@@ -221,7 +304,7 @@ TEST(Vokkrender, ScaleAndSize)
         {{"--scale=0.5", "--hide", "legend"}, 104, 112},
         {{"--size", "100", "--hide", "legend"}, 93, 100},
         // --size holds the legend too; below its widest entry it is left out.
-        {{"--size", "200"}, 196, 200},
+        {{"--size", "200"}, 186, 200},
         {{"--size", "50"}, 47, 50},
     };
     for (const auto &c : cases) {
@@ -284,8 +367,8 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
         const char *message;
     } limits[] = {
         {{"far.map", "far.png"}, "far.map: the picture would be 125000002 x 22"},
-        {{"tall.map", "tall.png"}, "tall.map: the picture would be 98 x 1250246"},
-        {{"tall.map", "tall.svg"}, "tall.map: the picture would be 98 x 1250246"},
+        {{"tall.map", "tall.png"}, "tall.map: the picture would be 110 x 1250582"},
+        {{"tall.map", "tall.svg"}, "tall.map: the picture would be 110 x 1250582"},
         {{"--hide=legend", "tall.map", "tall.png"}, "tall.map: the picture would be 2 x 1250002"},
         // Just over the pixel limit with the legend, and just under without it.
         {{"-s", "37.96", HALL + "/expected.map", "hall.png"},
@@ -593,12 +676,21 @@ TEST(Vokkrender, SvgInChromium)
     size_t titles = 0;
     for (size_t at = svg.find("<title>"); at != std::string::npos; at = svg.find("<title>", at + 1))
         ++titles;
-    // Panels, items, areas, triggers, and the target area of each switch trigger.
+    // Every record (the header on the map's area, textures in a group that
+    // draws nothing), and the target area of each switch trigger.
     const std::string listing = READFILE(HALL + "/expected.txt");
+    EXPECT_NE(svg.find("<g id=\"header\" class=\"header\"><title>header 0 NAME="), std::string::npos);
+    EXPECT_NE(svg.find("<title>texture 1 NAME=&quot;:walls\\\\brick.png&quot; ANIM=0</title>"),
+              std::string::npos);
+    // A striped panel's tooltip names the file that was looked for.
+    ASSERT_EQ(RUNPROGRAM(RENDER, {"--textures", t.DIR, HALL + "/expected.map", t.PATH("bare.svg")}).STATUS, 0);
+    EXPECT_NE(READFILE(t.PATH("bare.svg"))
+                  .find("<title>panel 0 X=0 Y=112 W=32 H=16 TEX=0 TYP=PANEL_WALL ALPHA=0 FLAGS=0\n"
+                        "no image: " + t.DIR + "/walls/floor.png not loaded</title>"),
+              std::string::npos);
     size_t records = 0, switches = 0;
     for (const std::string &line : SPLITLINES(listing)) {
-        records += line.rfind("  ", 0) == 0 && line.rfind("  header", 0) != 0 &&
-                   line.rfind("  texture", 0) != 0;
+        records += line.rfind("  ", 0) == 0;
         switches += line.find(" WAIT=") != std::string::npos;
     }
     EXPECT_EQ(titles, records + switches);
@@ -616,7 +708,7 @@ TEST(Vokkrender, SvgInChromium)
 
     // The pointer on trigger 0 lights up door panel 8, and leaving it puts it back.
     const Rgb door = shot.at(70 + HALLX, 100 + HALLY);
-    const Rgb lit = over({255, 255, 0}, 153, texel(HALL + "/walls/door.png", 6, 20));
+    const Rgb lit = over({255, 255, 0}, 153, door);
     ASSERT_TRUE(chromium.movePointer(52 + HALLX, 84 + HALLY));
     const Picture hover = chromium.screenshot();
     const Rgb after = hover.at(70 + HALLX, 100 + HALLY);

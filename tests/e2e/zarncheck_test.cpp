@@ -44,7 +44,7 @@ const std::string WALL = tile({"0", "1", "0", "0"});        // texture 1 at (0, 
 const std::string SPAWN = tile({"39", "0", "100", "100"});  // a deathmatch point
 // One 32x16 texture (line 8), a wall (line 9) and a spawn point (line 13).
 const std::string BASE = level({"img/wall32x16.png"}, WALL + SPAWN);
-const std::string BASEDONE = "l.qmt: 0 errors, 0 warnings; 2 tiles, 1 texture, 0 doors\n";
+const std::string BASEDONE = "l.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n";
 
 struct Row {
     const char *name;
@@ -73,63 +73,116 @@ std::vector<Row> rows()
         {"blank lines after the last record", BASE + "\n \n",
          problem(17, "error: tile 2: expected an integer for the kind, found 2 blank lines after "
                      "the last complete tile record (tile 1, line 13): remove them") +
-             "l.qmt: 1 error, 0 warnings; 2 tiles, 1 texture, 0 doors\n"},
+             "l.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"},
         {"bytes after the last record", BASE + "xyz\n",
          problem(17, "error: tile 2: expected an integer for the kind, found \"xyz\"; this "
                      "line after the last complete tile record is not a tile record: remove "
                      "it") +
-             "l.qmt: 1 error, 0 warnings; 2 tiles, 1 texture, 0 doors\n"},
+             "l.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"},
         {"file ends inside the texture list", level({"img/wall32x16.png"}, "", "4"),
          problem(9, "error: the file ends inside the texture list: the texture count 4 calls "
-                    "for 3 names, the file holds 1, and the level has no tiles") +
-             NOSPAWN + "l.qmt: 1 error, 1 warning; 0 tiles, 3 textures, 0 doors\n"},
+                    "for 3 names, the file holds 1, and the level has no tiles (the converter "
+                    "also warns that the 2 missing textures are not loaded)") +
+             NOSPAWN + "l.qmt: 1 errors, 1 warnings; 0 tiles, 3 textures, 0 doors\n"},
+        // The names that are there are checked as any others.
+        {"file ends inside the texture list, a name not found",
+         level({"img/wall32x16.png", "img/missing.png"}, "", "4"),
+         problem(9, "warning: texture img/missing.png not loaded: Couldn't open "
+                    "img/missing.png; " + SIXTEEN) +
+             problem(10, "error: the file ends inside the texture list: the texture count 4 "
+                         "calls for 3 names, the file holds 2, and the level has no tiles (the "
+                         "converter also warns that the missing texture is not loaded)") +
+             NOSPAWN + "l.qmt: 1 errors, 2 warnings; 0 tiles, 3 textures, 0 doors\n"},
         {"texture count too high, tiles swallowed", level({"img/wall32x16.png"}, WALL + SPAWN, "6"),
          problem(7, "warning: the texture count 6 may be too high: the last 4 texture names, "
                     "\"0\", \"1\", \"0\", \"0\", are plain integers, and with a count of 2 the "
                     "tile records line up") +
-             problem(9, "warning: texture 0 not loaded: Couldn't open 0; " + SIXTEEN) +
-             problem(10, "warning: texture 1 not loaded: Couldn't open 1; " + SIXTEEN) +
-             problem(11, "warning: texture 0 not loaded: Couldn't open 0; " + SIXTEEN) +
-             problem(12, "warning: texture 0 not loaded: Couldn't open 0; " + SIXTEEN) +
-             "l.qmt: 0 errors, 5 warnings; 1 tile, 5 textures, 0 doors\n"},
+             "l.qmt: 0 errors, 1 warnings; 1 tiles, 5 textures, 0 doors\n"},
         {"texture count too low", level({"img/wall32x16.png", "img/wall16x16.png"}, WALL + SPAWN, "2"),
          problem(7, "warning: the texture count 2 may be too low: with a count of 3, line 9 is "
                     "the last texture name and the tile records line up") +
              problem(9, "error: tile 0: expected an integer for the kind, found "
                         "\"img/wall16x16.png\"") +
-             "l.qmt: 1 error, 1 warning; 0 tiles, 1 texture, 0 doors\n"},
+             "l.qmt: 1 errors, 1 warnings; 0 tiles, 1 textures, 0 doors\n"},
+        {"texture count two too low",
+         level({"img/wall32x16.png", "img/wall16x16.png", "img/wall16x32.png"}, WALL + SPAWN, "2"),
+         problem(7, "warning: the texture count 2 may be too low: with a count of 4, lines 9 to "
+                    "10 are the last texture names and the tile records line up") +
+             problem(9, "error: tile 0: expected an integer for the kind, found "
+                        "\"img/wall16x16.png\"") +
+             "l.qmt: 1 errors, 1 warnings; 0 tiles, 1 textures, 0 doors\n"},
+        // The first tile's kind is an integer, and the file simply ends: no count fits better.
+        {"file cut inside its last record", BASE.substr(0, BASE.size() - 4),
+         problem(16, "error: tile 1: expected an integer for Y, found the end of the file") +
+             "l.qmt: 1 errors, 0 warnings; 1 tiles, 1 textures, 0 doors\n"},
+        {"a short record after the last one", BASE + "5\nfoo\n",
+         problem(18, "error: tile 2: expected an integer for the texture index, found \"foo\"; "
+                     "these 2 lines after the last complete tile record are not a tile record: "
+                     "remove them") +
+             "l.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"},
         {"image only in the level's folder", level({"walls\\w.png"}, WALL + SPAWN),
          "sub/l.qmt:8: warning: texture walls/w.png is not found from the current folder but "
          "is in the level's folder sub: run from there, or pass --root sub\n"
-         "sub/l.qmt: 0 errors, 1 warning; 2 tiles, 1 texture, 0 doors\n",
+         "sub/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
          1, {"sub/l.qmt"}, {{"sub/walls/w.png", "/images/wall16x16.png"}}},
+        {"image in a level's folder with a blank at the end of its name",
+         level({"walls\\w.png"}, WALL + SPAWN),
+         "sub /l.qmt:8: warning: texture walls/w.png is not found from the current folder but "
+         "is in the level's folder \"sub \": run from there, or pass --root \"sub \"\n"
+         "sub /l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
+         1, {"sub /l.qmt"}, {{"sub /walls/w.png", "/images/wall16x16.png"}}},
         {"image in the folder that --root names", level({"walls\\w.png"}, WALL + SPAWN),
-         "sub/l.qmt: 0 errors, 0 warnings; 2 tiles, 1 texture, 0 doors\n", 0,
+         "sub/l.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n", 0,
          {"--root", "sub", "sub/l.qmt"}, {{"sub/walls/w.png", "/images/wall16x16.png"}}},
         {"image under another letter case", level({"walls\\brick.png"}, WALL + SPAWN),
          problem(8, "warning: texture walls/brick.png is not found, but Walls/Brick.PNG is, "
                     "with other letter case: rename the file or the texture name so that they "
                     "match") +
-             "l.qmt: 0 errors, 1 warning; 2 tiles, 1 texture, 0 doors\n",
+             "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
          1, {"l.qmt"}, {{"Walls/Brick.PNG", "/images/wall16x16.png"}}},
         {"image that does not decode", level({"img/notimage.png"}, WALL + SPAWN),
          problem(8, "warning: texture img/notimage.png does not decode as an image: "
                     "Unsupported image format; " + SIXTEEN) +
-             "l.qmt: 0 errors, 1 warning; 2 tiles, 1 texture, 0 doors\n"},
+             "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n"},
         {"image too wide for the library", level({"wide.png", "narrow.png"}, WALL + SPAWN),
          problem(8, "warning: texture wide.png is 16384x1 pixels; the image library refuses "
                     "images 16384 pixels wide or more, or 65536 high or more (\"Out of "
                     "memory\"), so " + SIXTEEN + ": make it smaller") +
-             "l.qmt: 0 errors, 1 warning; 2 tiles, 2 textures, 0 doors\n",
+             "l.qmt: 0 errors, 1 warnings; 2 tiles, 2 textures, 0 doors\n",
          1, {"l.qmt"},
          {{"wide.png", "/zarncheck/wide_16384x1.png"}, {"narrow.png", "/zarncheck/wide_16383x1.png"}}},
+        {"over-wide image without a size in its signature",
+         level({"wide.tga"}, WALL + SPAWN),
+         problem(8, "warning: texture wide.tga is 16384x1 pixels; the image library refuses "
+                    "images 16384 pixels wide or more, or 65536 high or more (\"Out of "
+                    "memory\"), so " + SIXTEEN + ": make it smaller") +
+             "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
+         1, {"l.qmt"}, {{"wide.tga", "/zarncheck/wide_16384x1.tga"}}},
+        // Its size comes from the header: zarncheck does not decode it.
+        {"image large enough to cost", level({"large.png"}, WALL + SPAWN),
+         problem(8, "warning: texture large.png is 4096x4096 pixels: the converter decodes the "
+                    "whole image only to learn its size, with up to 64 MiB of memory (4 bytes a "
+                    "pixel) and time to match; a smaller image would do") +
+             "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
+         1, {"l.qmt"}, {{"large.png", "/zarncheck/large_4096x4096.png"}}},
+        {"names with blanks, no bytes or control bytes",
+         level({"img/wall16x16.png ", "", "img/wall\x01\x7f.png"}, WALL + SPAWN),
+         problem(8, "warning: texture \"img/wall16x16.png \" is not found: the name has a "
+                    "trailing blank; img/wall16x16.png exists: remove the blanks at the end of "
+                    "the line") +
+             problem(9, "warning: the texture name is empty, so no image is loaded and " +
+                            SIXTEEN + ": name an image, or remove the line and lower the "
+                            "texture count") +
+             problem(10, "warning: texture \"img/wall\\x01\\x7f.png\" not loaded: Couldn't "
+                         "open img/wall\\x01\\x7f.png; " + SIXTEEN) +
+             "l.qmt: 0 errors, 3 warnings; 2 tiles, 3 textures, 0 doors\n"},
         {"hidden walls", level({"img/wall32x16.png"}, tile({"0", "0", "64", "0"}) +
                                                           tile({"3", "5", "96", "0"}) + SPAWN),
          problem(9, "warning: tile 0: the wall is on texture entry 0, the built-in one, and is "
                     "hidden in the map: give it a texture of the level (1 to 1)") +
              problem(13, "warning: tile 1: texture index 5 names no texture of the level, so "
                          "its panel is hidden (the built-in 16x16 entry 0)") +
-             "l.qmt: 0 errors, 2 warnings; 3 tiles, 1 texture, 0 doors\n"},
+             "l.qmt: 0 errors, 2 warnings; 3 tiles, 1 textures, 0 doors\n"},
         {"triggers that move or damage nothing",
          level({"img/wall32x16.png"},
                WALL + SPAWN +
@@ -144,12 +197,12 @@ std::vector<Row> rows()
                          "covers no plain wall: the door opens nothing") +
              problem(47, "warning: tile 5: the damage zone (200, 200)-(200, 220) covers no "
                          "pixel (its width or height is not positive): it damages nothing") +
-             "l.qmt: 0 errors, 3 warnings; 6 tiles, 1 texture, 1 door\n"},
+             "l.qmt: 0 errors, 3 warnings; 6 tiles, 1 textures, 1 doors\n"},
         {"two walls on one spot", level({"img/wall32x16.png"}, WALL + SPAWN + WALL +
                                                                    tile({"2", "1", "0", "0"})),
          problem(17, "warning: tile 2: a wall of the same kind and size (32x16) as tile 0 (line "
                      "9) on the same spot (0, 0): remove one of them") +
-             "l.qmt: 0 errors, 1 warning; 4 tiles, 1 texture, 0 doors\n"},
+             "l.qmt: 0 errors, 1 warnings; 4 tiles, 1 textures, 0 doors\n"},
         {"tiles outside the level",
          level({"img/wall32x16.png"}, WALL + SPAWN + tile({"11", "0", "-50", "10"}) +
                                           tile({"0", "1", "640", "0"}) +
@@ -158,9 +211,9 @@ std::vector<Row> rows()
                      "area") +
              problem(21, "warning: tile 3: the wall at (640, 0) lies outside the level's "
                          "640x480 area") +
-             "l.qmt: 0 errors, 2 warnings; 5 tiles, 1 texture, 0 doors\n"},
+             "l.qmt: 0 errors, 2 warnings; 5 tiles, 1 textures, 0 doors\n"},
         {"no spawn point", level({"img/wall32x16.png"}, WALL),
-         NOSPAWN + "l.qmt: 0 errors, 1 warning; 1 tile, 1 texture, 0 doors\n"},
+         NOSPAWN + "l.qmt: 0 errors, 1 warnings; 1 tiles, 1 textures, 0 doors\n"},
         {"what the converter warns about, by tile",
          level({"img/wall32x16.png", "img/missing.png"},
                WALL + SPAWN + tile({"60", "0", "5", "5"}) +
@@ -171,21 +224,32 @@ std::vector<Row> rows()
              problem(18, "warning: tile 2: unknown kind 60, left out of the map") +
              problem(22, "warning: tile 3: unknown ZARN trigger 9, left out of the map") +
              problem(32, "warning: tile 4: the damage trigger's press at -8x-8 (16x16) takes in "
-                         "the target rectangle of 3 other tiles, which it may set off (the "
+                         "the target rectangle of 3 other tiles (tile 0, line 10; tile 1, line 14; "
+                         "tile 2, line 18), which it may set off (the "
                          "converter warns \"trigger damage may activate triggers at -8x-8\" 3 "
                          "times)") +
              "l.qmt: 0 errors, 4 warnings; 5 tiles, 2 textures, 0 doors\n"},
+        {"damage press over many tiles",
+         level({"img/wall32x16.png"},
+               WALL + tile({"0", "1", "32", "0"}) + tile({"0", "1", "64", "0"}) +
+                   tile({"0", "1", "96", "0"}) + tile({"0", "1", "128", "0"}) + SPAWN +
+                   tile({"44", "6", "40", "40", "1", "1", "-8", "-8", "8", "8"})),
+         problem(33, "warning: tile 6: the damage trigger's press at -8x-8 (16x16) takes in "
+                     "the target rectangle of 6 other tiles (tile 0, line 9; tile 1, line 13; "
+                     "tile 2, line 17; and 3 more), which it may set off (the converter warns "
+                     "\"trigger damage may activate triggers at -8x-8\" 6 times)") +
+             "l.qmt: 0 errors, 1 warnings; 7 tiles, 1 textures, 0 doors\n"},
         {"bytes after a Ctrl-Z", BASE + "\x1a" + "junk\n",
          problem(17, "warning: 5 bytes after the end-of-file mark (byte 26) are ignored") +
-             "l.qmt: 0 errors, 1 warning; 2 tiles, 1 texture, 0 doors\n"},
+             "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n"},
         {"no line break at the end", BASE.substr(0, BASE.size() - 1),
          problem(16, "warning: the last line has no line break: if the file was cut short, its "
                      "value may be incomplete") +
-             "l.qmt: 0 errors, 1 warning; 2 tiles, 1 texture, 0 doors\n"},
+             "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n"},
         {"empty file", "",
          problem(3, "error: expected an integer for the level width, found the end of the "
                     "file") +
-             "l.qmt: 1 error, 0 warnings; 0 tiles, 0 textures, 0 doors\n"},
+             "l.qmt: 1 errors, 0 warnings; 0 tiles, 0 textures, 0 doors\n"},
         {"texts longer than their fields",
          std::string(33, 'n') + "\nD\n640\n480\n" + std::string(65, 'm') + "\n\n2\n" +
              std::string(64, 't') + "\n" + WALL + SPAWN,
@@ -195,11 +259,11 @@ std::vector<Row> rows()
                         "open " + std::string(64, 't') + "; " + SIXTEEN) +
              problem(8, "warning: the texture name is 64 bytes long; the map keeps the first "
                         "63") +
-             "l.qmt: 0 errors, 4 warnings; 2 tiles, 1 texture, 0 doors\n"},
+             "l.qmt: 0 errors, 4 warnings; 2 tiles, 1 textures, 0 doors\n"},
         {"a huge width", "N\nD\n70000\n480\nm\ns\n2\nimg/wall32x16.png\n" + WALL + SPAWN,
          problem(3, "warning: the level width 70000 does not fit the map's 16-bit field: it "
                     "becomes 4464") +
-             "l.qmt: 0 errors, 1 warning; 2 tiles, 1 texture, 0 doors\n"},
+             "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n"},
     };
 }
 
@@ -261,8 +325,8 @@ TEST(Zarncheck, SeveralLevels)
                                 "found a blank line after the last complete tile record "
                                 "(tile 1, line 13): remove it\n";
     RunResult r = w.RUN({"bad.qmt", "missing.qmt", "good.qmt", "folder.qmt"});
-    EXPECT_EQ(r.OUT, badLine + "bad.qmt: 1 error, 0 warnings; 2 tiles, 1 texture, 0 doors\n"
-                               "good.qmt: 0 errors, 0 warnings; 2 tiles, 1 texture, 0 doors\n");
+    EXPECT_EQ(r.OUT, badLine + "bad.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"
+                               "good.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n");
     EXPECT_EQ(r.ERR, "zarncheck: missing.qmt: No such file or directory\n"
                      "zarncheck: folder.qmt: Is a directory\n");
     EXPECT_EQ(r.STATUS, 2);
@@ -273,6 +337,47 @@ TEST(Zarncheck, SeveralLevels)
     r = w.RUN({"-q", "good.qmt", "--", "good.qmt"});
     EXPECT_EQ(r.OUT, "");
     EXPECT_EQ(r.STATUS, 0);
+}
+
+// 4096 door walls, each taken in by 4000 timed doors: each door writes a
+// record per wall, and the map would pass 2 GiB, where the converter stops.
+// (A test of its own: it takes the writer's time for 2 GiB.)
+TEST(Zarncheck, MapLargerThanTheFormatAddresses)
+{
+    std::string tiles = SPAWN;
+    for (int i = 0; i < 4096; ++i)
+        tiles += tile({"0", "1", std::to_string(i % 64 * 16).c_str(),
+                       std::to_string(i / 64 * 16).c_str()});
+    for (int i = 0; i < 4000; ++i)
+        tiles += tile({"44", "2", "0", "0", "1", "1", "0", "0", "1024", "1024"});
+    std::string text = level({"img/wall16x16.png"}, tiles);
+    text.replace(text.find("640\n480"), 7, "1024\n1024");
+    const WorkFolder w(CHECK);
+    fs::create_directory_symlink(IMAGES, w.PATH("img"));
+    WRITEFILE(w.PATH("l.qmt"), text);
+    const RunResult r = w.RUN({"l.qmt"});
+    EXPECT_EQ(r.OUT, "l.qmt: error: the map would be larger than 2 GiB, the most the format can "
+                     "address, and the converter stops: door triggers write one record per door "
+                     "wall their rectangle takes in, so make fewer of them take in many walls\n"
+                     "l.qmt: 1 errors, 0 warnings; 8097 tiles, 1 textures, 4096 doors\n");
+    EXPECT_EQ(r.ERR, "");
+    EXPECT_EQ(r.STATUS, 1);
+}
+
+// Output that cannot be written is said once per run, and ends it.
+TEST(Zarncheck, StandardOutputFull)
+{
+    if (!EXISTS("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const WorkFolder w(CHECK);
+    fs::create_directory_symlink(IMAGES, w.PATH("img"));
+    WRITEFILE(w.PATH("l.qmt"), BASE);
+    RunOptions o;
+    o.CWD = w.DIR;
+    const RunResult r =
+        RUNPROGRAM("/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", CHECK, "l.qmt", "l.qmt"}, o);
+    EXPECT_EQ(r.ERR, "zarncheck: standard output: No space left on device\n");
+    EXPECT_EQ(r.STATUS, 2);
 }
 
 TEST(Zarncheck, CommandLine)

@@ -57,6 +57,7 @@ TEST(ReadReport, EndOfFileMark)
 
 TEST(ReadReport, MissingNamesAndFailures)
 {
+    measureFailedRecord = true;
     const WorkFolder w;
     EXPECT_EQ(readText(w, header(5) + "a\nb\n"), "");
     EXPECT_EQ(readReport.namesMissing, 2);
@@ -68,6 +69,22 @@ TEST(ReadReport, MissingNamesAndFailures)
     EXPECT_EQ(readReport.failLine, 10);
     EXPECT_EQ(readReport.failText, "tile 0: expected an integer for X, found \"x\"");
     EXPECT_EQ(readReport.restLines, 0);  // not on a kind line
+    EXPECT_EQ(readReport.recordLines, 4);
+    EXPECT_FALSE(readReport.failAtEnd);
+
+    // On a later line of a record: the record's lines to the end, up to 5.
+    struct Later {
+        std::string rest;
+        int64_t lines;
+        bool atEnd;
+    };
+    for (const Later &c : {Later{"0\nx\n", 2, false}, Later{"0\n1\n2\n", 4, true},
+                           Later{"0\n1\n2\nx\n5\n6\n7\n", 5, false}}) {
+        SCOPED_TRACE(c.rest);
+        EXPECT_NE(readText(w, header(1) + c.rest), "");
+        EXPECT_EQ(readReport.failAtEnd, c.atEnd);
+        EXPECT_EQ(readReport.recordLines, c.atEnd ? 0 : c.lines);
+    }
 
     // On a kind line: what is left, and whether it is all blank.
     struct Case {

@@ -84,7 +84,7 @@ TEST(VokkrenderScene, SizeHoldsTheLegend)
             EXPECT_LE(s.height, n) << w << "x" << h << " in " << n;
             EXPECT_EQ(s.legend.empty(), n < legendMinWidth() || legendHeight(double(n)) >= n)
                 << w << "x" << h << " in " << n;
-            if (n >= 200) {
+            if (n >= 400) {
                 EXPECT_FALSE(s.legend.empty()) << n;
             }
             for (const LegendEntry &e : s.legend) {
@@ -93,6 +93,45 @@ TEST(VokkrenderScene, SizeHoldsTheLegend)
                 EXPECT_GE(e.y, s.mapHeight) << e.label;
             }
         }
+}
+
+// Links: the arrowhead's tip at the target's centre, inside the target;
+// links on top of one another set apart sideways; a missing panel or a
+// target of no size is broken.
+TEST(VokkrenderScene, Links)
+{
+    MapModel m = mapOf(200, 100);
+    m.panels = {{{100, 0, 20, 40}, 0, 1, 0}, {{140, 0, 0, 40}, 0, 1, 0}};
+    m.panelIds = 2;
+    TriggerRec door;
+    door.r = {0, 0, 20, 40};
+    door.hasPanel = true;
+    door.panelId = 0;
+    TriggerRec same = door, missing = door, empty = door, zeroTarget;
+    missing.panelId = 7;
+    empty.panelId = 1;
+    zeroTarget.r = {0, 50, 10, 10};
+    zeroTarget.hasTarget = true;
+    zeroTarget.target = {50, 50, 0, 10};
+    m.triggers = {door, same, missing, empty, zeroTarget};
+    Options o;
+    o.scale = 1;
+    o.hidden = unsigned(Hide::legend);
+    const Scene s = makeScene(m, o);
+    const std::vector<Link> l = links(s);
+    ASSERT_EQ(l.size(), 5u);
+    // Picture coordinates are map coordinates + 8 (the margin) at scale 1.
+    EXPECT_DOUBLE_EQ(l[0].to.x, 118);
+    EXPECT_DOUBLE_EQ(l[0].to.y, 28);
+    EXPECT_DOUBLE_EQ(arrowHead(l[0])[0].x, 118);
+    EXPECT_LT(lineEnd(l[0]).x, 118 - 5);
+    EXPECT_GT(lineEnd(l[0]).x, 108);  // the line stops inside the panel, under the arrowhead
+    EXPECT_DOUBLE_EQ(l[1].from.x, l[0].from.x);
+    EXPECT_DOUBLE_EQ(l[1].to.x, l[0].to.x);
+    EXPECT_GE(std::abs(l[1].from.y - l[0].from.y), LINK_WIDTH + 1.0) << "set apart";
+    EXPECT_FALSE(l[0].broken || l[1].broken);
+    EXPECT_TRUE(l[2].broken && l[3].broken && l[4].broken);
+    EXPECT_DOUBLE_EQ(l[2].from.x, 18);  // the cross at the source's centre
 }
 
 } // namespace
