@@ -72,9 +72,9 @@ const std::string LEVEL = "Warnings\n"
 TEST(AnalysisE2E, WarningsInListOrder)
 {
     ImageCwd C;
-    WRITEFILE(C.DIR + "/level.qmt", LEVEL);
+    writeFile(C.DIR + "/level.qmt", LEVEL);
     const RunResult R = C.RUN({"level.qmt"});
-    ASSERT_EQ(R.STATUS, 0) << R.OUT << R.ERR;
+    ASSERT_EQ(R.status, 0) << R.out << R.err;
 
     std::string EXPECTED;
     for (const char *P : {"img/missing.png", "img/truncated.png", ""})
@@ -86,26 +86,26 @@ TEST(AnalysisE2E, WarningsInListOrder)
                 "warning: tile 2 (line 22): unknown kind 60, left out of the map\n"
                 "warning: tile 5 (line 40): texture index -3 names no texture of the level, "
                 "so its panel is hidden (the built-in 16x16 entry 0)\n";
-    ASSERT_EQ(R.OUT.substr(0, EXPECTED.size()), EXPECTED);
+    ASSERT_EQ(R.out.substr(0, EXPECTED.size()), EXPECTED);
 
     // What follows are the conversion's progress lines only.
-    const std::string REST = R.OUT.substr(EXPECTED.size());
+    const std::string REST = R.out.substr(EXPECTED.size());
     EXPECT_EQ(REST.rfind("magic...\n", 0), 0u) << REST;
     EXPECT_EQ(REST.find("warning"), std::string::npos) << REST;
-    const std::string MAP = READFILE(C.DIR + "/MAP01");
+    const std::string MAP = readFile(C.DIR + "/MAP01");
     EXPECT_EQ(MAP.substr(0, 4), std::string("MAP\x01", 4));
     if (const std::string DUMP = Z2V_DUMP; !DUMP.empty()) {
-        const RunResult V = RUNPROGRAM(DUMP, {C.DIR + "/MAP01"});
-        EXPECT_EQ(V.STATUS, 0) << V.ERR;
+        const RunResult V = runProgram(DUMP, {C.DIR + "/MAP01"});
+        EXPECT_EQ(V.status, 0) << V.err;
     }
     // The PNG decoder reports the broken file on standard error by itself;
     // nothing else may appear there.
     size_t B = 0;
-    while (B < R.ERR.size()) {
-        const size_t E = R.ERR.find('\n', B);
-        const std::string LINE = R.ERR.substr(B, E == std::string::npos ? E : E - B);
+    while (B < R.err.size()) {
+        const size_t E = R.err.find('\n', B);
+        const std::string LINE = R.err.substr(B, E == std::string::npos ? E : E - B);
         EXPECT_EQ(LINE.rfind("libpng ", 0), 0u) << LINE;
-        B = E == std::string::npos ? R.ERR.size() : E + 1;
+        B = E == std::string::npos ? R.err.size() : E + 1;
     }
 }
 
@@ -114,17 +114,17 @@ TEST(AnalysisE2E, WarningsInListOrder)
 TEST(AnalysisE2E, ListingLoadsNoImage)
 {
     ImageCwd C;
-    WRITEFILE(C.DIR + "/level.qmt", LEVEL);
+    writeFile(C.DIR + "/level.qmt", LEVEL);
     const std::vector<std::string> BEFORE = C.LIST();
     const RunResult R = C.RUN({"-l", "level.qmt"});
-    EXPECT_EQ(R.STATUS, 0);
-    EXPECT_EQ(R.OUT, "img/wall32x16.png\n"
+    EXPECT_EQ(R.status, 0);
+    EXPECT_EQ(R.out, "img/wall32x16.png\n"
                      "img/walls/brick.png\n"
                      "img/missing.png\n"
                      "img/truncated.png\n"
                      "\n"
                      "img/folder.png\n");
-    EXPECT_EQ(R.ERR, "");
+    EXPECT_EQ(R.err, "");
     EXPECT_EQ(C.LIST(), BEFORE);
 }
 

@@ -44,8 +44,8 @@ TEST(Cli, ArgumentOutcomes)
 {
     struct Case {
         std::vector<std::string> ARGS;
-        std::string OUT;
-        int STATUS;
+        std::string out;
+        int status;
     };
     const Case CASES[] = {
         {{}, COUNT, 1},
@@ -80,9 +80,9 @@ TEST(Cli, ArgumentOutcomes)
         SCOPED_TRACE(SHOW(C.ARGS));
         const WorkFolder D(BIN);
         const RunResult R = D.RUN(C.ARGS);
-        EXPECT_EQ(R.OUT, C.OUT);
-        EXPECT_EQ(R.ERR, "");
-        EXPECT_EQ(R.STATUS, C.STATUS);
+        EXPECT_EQ(R.out, C.out);
+        EXPECT_EQ(R.err, "");
+        EXPECT_EQ(R.status, C.status);
         EXPECT_TRUE(D.LIST().empty());
     }
 }
@@ -91,28 +91,28 @@ TEST(Cli, ListsTextures)
 {
     const WorkFolder D(BIN);
     RunResult R = D.RUN({"-l", HALL});
-    EXPECT_EQ(R.OUT, "walls/brick1\nwalls/door2\n");
-    EXPECT_EQ(R.ERR, "");
-    EXPECT_EQ(R.STATUS, 0);
+    EXPECT_EQ(R.out, "walls/brick1\nwalls/door2\n");
+    EXPECT_EQ(R.err, "");
+    EXPECT_EQ(R.status, 0);
     R = D.RUN({"-l", "-l", HALL});
-    EXPECT_EQ(R.OUT, "walls/brick1\nwalls/door2\n");
-    EXPECT_EQ(R.STATUS, 0);
+    EXPECT_EQ(R.out, "walls/brick1\nwalls/door2\n");
+    EXPECT_EQ(R.status, 0);
 
     // Every name in file order: empty ones, duplicates and blanks kept; only
     // backslashes change. The file ends inside the list: the missing names print empty.
-    WRITEFILE(D.PATH("names.qmt"),
+    writeFile(D.PATH("names.qmt"),
               "n\nd\n1\n2\nm\ns\n8\n\\a\\\\b\\\n\n\\a\\\\b\\\n  x\\y \r\nC:\\T\\w.png\r");
     R = D.RUN({"-l", "names.qmt"});
-    EXPECT_EQ(R.OUT, "/a//b/\n\n/a//b/\n  x/y \nC:/T/w.png\n\n\n");
-    EXPECT_EQ(R.ERR, "");
-    EXPECT_EQ(R.STATUS, 0);
+    EXPECT_EQ(R.out, "/a//b/\n\n/a//b/\n  x/y \nC:/T/w.png\n\n\n");
+    EXPECT_EQ(R.err, "");
+    EXPECT_EQ(R.status, 0);
 
     for (const char *N : {"0", "1"}) {
-        WRITEFILE(D.PATH("few.qmt"), std::string("n\nd\n1\n2\nm\ns\n") + N + "\n0\n0\n0\n0\n");
+        writeFile(D.PATH("few.qmt"), std::string("n\nd\n1\n2\nm\ns\n") + N + "\n0\n0\n0\n0\n");
         R = D.RUN({"-l", "few.qmt"});
-        EXPECT_EQ(R.OUT, "") << N;
-        EXPECT_EQ(R.ERR, "") << N;
-        EXPECT_EQ(R.STATUS, 0) << N;
+        EXPECT_EQ(R.out, "") << N;
+        EXPECT_EQ(R.err, "") << N;
+        EXPECT_EQ(R.status, 0) << N;
     }
     // Listing neither converts nor loads images: nothing but the inputs in the folder.
     EXPECT_EQ(D.LIST(), (std::vector<std::string>{"few.qmt", "names.qmt"}));
@@ -123,32 +123,32 @@ TEST(Cli, ListsTextures)
 TEST(Cli, OutputPath)
 {
     const WorkFolder D(BIN);
-    WRITEFILE(D.PATH("item.qmt"), ITEMLEVEL);
+    writeFile(D.PATH("item.qmt"), ITEMLEVEL);
     RunResult R = D.RUN({"item.qmt"});
-    EXPECT_EQ(R.OUT, ITEMOUT);
-    EXPECT_EQ(R.ERR, "");
-    EXPECT_EQ(R.STATUS, 0);
-    const std::string MAP = READFILE(D.PATH("MAP01"));
+    EXPECT_EQ(R.out, ITEMOUT);
+    EXPECT_EQ(R.err, "");
+    EXPECT_EQ(R.status, 0);
+    const std::string MAP = readFile(D.PATH("MAP01"));
     ASSERT_EQ(MAP.size(), ITEMMAPSIZE);
     EXPECT_EQ(MAP.substr(0, 4), std::string("MAP\x01", 4));
     if (const std::string DUMP = Z2V_DUMP; !DUMP.empty()) {
-        const RunResult V = RUNPROGRAM(DUMP, {D.PATH("MAP01")});
-        EXPECT_EQ(V.STATUS, 0) << V.ERR;
+        const RunResult V = runProgram(DUMP, {D.PATH("MAP01")});
+        EXPECT_EQ(V.status, 0) << V.err;
     }
 
     for (const char *OUT : {"-l", "-h", "out.map"}) {
         SCOPED_TRACE(OUT);
         R = D.RUN({"item.qmt", OUT});
-        EXPECT_EQ(R.OUT, ITEMOUT);
-        EXPECT_EQ(R.ERR, "");
-        EXPECT_EQ(R.STATUS, 0);
-        EXPECT_EQ(READFILE(D.PATH(OUT)), MAP);
+        EXPECT_EQ(R.out, ITEMOUT);
+        EXPECT_EQ(R.err, "");
+        EXPECT_EQ(R.status, 0);
+        EXPECT_EQ(readFile(D.PATH(OUT)), MAP);
     }
     // An output path in another folder, given absolute; the working folder gets nothing new.
     const WorkFolder E(BIN);
     R = E.RUN({D.PATH("item.qmt"), D.PATH("abs.map")});
-    EXPECT_EQ(R.STATUS, 0);
-    EXPECT_EQ(READFILE(D.PATH("abs.map")), MAP);
+    EXPECT_EQ(R.status, 0);
+    EXPECT_EQ(readFile(D.PATH("abs.map")), MAP);
     EXPECT_TRUE(E.LIST().empty());
     EXPECT_EQ(D.LIST(),
               (std::vector<std::string>{"-h", "-l", "MAP01", "abs.map", "item.qmt", "out.map"}));
@@ -159,10 +159,10 @@ TEST(Cli, OutputPath)
 TEST(Cli, DamagedLevelStopsFirst)
 {
     const WorkFolder D(BIN);
-    const std::string LEVEL = READFILE(HALL);
+    const std::string LEVEL = readFile(HALL);
     struct Case {
         std::string FILE;
-        std::string ERR; // after "zarn2vokk: PATH:"
+        std::string err; // after "zarn2vokk: PATH:"
     };
     const Case CASES[] = {
         {LEVEL + "\n", "46: tile 6: expected an integer for the kind, found a blank line after the last "
@@ -175,15 +175,15 @@ TEST(Cli, DamagedLevelStopsFirst)
         {LEVEL + "11\n0\n1.0\n", "48: tile 6: expected an integer for X, found \"1.0\"\n"},
     };
     for (const Case &C : CASES) {
-        SCOPED_TRACE(C.ERR);
-        WRITEFILE(D.PATH("bad.qmt"), C.FILE);
+        SCOPED_TRACE(C.err);
+        writeFile(D.PATH("bad.qmt"), C.FILE);
         for (const std::vector<std::string> &ARGS :
              {std::vector<std::string>{"-l", "bad.qmt"}, std::vector<std::string>{"bad.qmt"},
               std::vector<std::string>{"bad.qmt", "out.map"}}) {
             const RunResult R = D.RUN(ARGS);
-            EXPECT_EQ(R.OUT, "") << SHOW(ARGS);
-            EXPECT_EQ(R.ERR, "zarn2vokk: bad.qmt:" + C.ERR) << SHOW(ARGS);
-            EXPECT_EQ(R.STATUS, 1) << SHOW(ARGS);
+            EXPECT_EQ(R.out, "") << SHOW(ARGS);
+            EXPECT_EQ(R.err, "zarn2vokk: bad.qmt:" + C.err) << SHOW(ARGS);
+            EXPECT_EQ(R.status, 1) << SHOW(ARGS);
         }
         EXPECT_EQ(D.LIST(), (std::vector<std::string>{"bad.qmt"}));
     }
@@ -194,11 +194,11 @@ TEST(Cli, DamagedLevelStopsFirst)
 TEST(Cli, BadLevelOnAnOpenPipeStopsAtOnce)
 {
     const WorkFolder D(BIN);
-    WRITEFILE(D.PATH("bad.qmt"), READFILE(HALL) + "11\n0\n1.0\n");
+    writeFile(D.PATH("bad.qmt"), readFile(HALL) + "11\n0\n1.0\n");
     RunOptions O;
     O.CWD = D.PATH("");
     const auto T0 = std::chrono::steady_clock::now();
-    const RunResult R = RUNPROGRAM(
+    const RunResult R = runProgram(
         "/bin/sh",
         {"-c", "mkfifo pipe && { (cat bad.qmt; exec sleep 30) > pipe & W=$!; }; "
                "\"$0\" pipe out.map; S=$?; kill $W; exit $S",
@@ -206,8 +206,8 @@ TEST(Cli, BadLevelOnAnOpenPipeStopsAtOnce)
         O);
     const auto SECONDS =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - T0);
-    EXPECT_EQ(R.ERR, "zarn2vokk: pipe:48: tile 6: expected an integer for X, found \"1.0\"\n");
-    EXPECT_EQ(R.STATUS, 1);
+    EXPECT_EQ(R.err, "zarn2vokk: pipe:48: tile 6: expected an integer for X, found \"1.0\"\n");
+    EXPECT_EQ(R.status, 1);
     EXPECT_LT(SECONDS.count(), 15);
 }
 
@@ -230,9 +230,9 @@ TEST(Cli, LevelThatCannotBeOpened)
              {std::vector<std::string>{"-l", C.PATH}, std::vector<std::string>{C.PATH}}) {
             SCOPED_TRACE(SHOW(ARGS));
             const RunResult R = D.RUN(ARGS);
-            EXPECT_EQ(R.OUT, "");
-            EXPECT_EQ(R.ERR, "zarn2vokk: " + C.PATH + ": " + C.REASON + "\n");
-            EXPECT_EQ(R.STATUS, 1);
+            EXPECT_EQ(R.out, "");
+            EXPECT_EQ(R.err, "zarn2vokk: " + C.PATH + ": " + C.REASON + "\n");
+            EXPECT_EQ(R.status, 1);
         }
     }
     EXPECT_EQ(D.LIST(), (std::vector<std::string>{"dir.qmt"}));
@@ -242,31 +242,31 @@ TEST(Cli, LevelWithoutReadPermission)
 {
     const WorkFolder D(BIN);
     ::chmod(D.DIR.c_str(), 0755);
-    WRITEFILE(D.PATH("locked.qmt"), READFILE(HALL));
+    writeFile(D.PATH("locked.qmt"), readFile(HALL));
     ::chmod(D.PATH("locked.qmt").c_str(), 0);
     // Root may read any file: run as nobody then.
     RunOptions O;
     O.CWD = D.DIR;
     O.UNPRIVILEGED = true;
-    const RunResult R = RUNPROGRAM(BIN, {"-l", "locked.qmt"}, O);
-    if (R.STATUS == NOPRIVILEGESTATUS && R.OUT.empty() && R.ERR.empty())
+    const RunResult R = runProgram(BIN, {"-l", "locked.qmt"}, O);
+    if (R.status == NOPRIVILEGESTATUS && R.out.empty() && R.err.empty())
         GTEST_SKIP() << "cannot run the program as nobody here";
-    EXPECT_EQ(R.OUT, "");
-    EXPECT_EQ(R.ERR, "zarn2vokk: locked.qmt: Permission denied\n");
-    EXPECT_EQ(R.STATUS, 1);
+    EXPECT_EQ(R.out, "");
+    EXPECT_EQ(R.err, "zarn2vokk: locked.qmt: Permission denied\n");
+    EXPECT_EQ(R.status, 1);
 }
 
 // Output that cannot be written is a failure, not a silent success.
 TEST(Cli, StandardOutputFull)
 {
-    if (!EXISTS("/dev/full"))
+    if (!pathExists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     const WorkFolder D(BIN);
-    WRITEFILE(D.PATH("item.qmt"), ITEMLEVEL);
+    writeFile(D.PATH("item.qmt"), ITEMLEVEL);
     const std::string FULL = "zarn2vokk: standard output: No space left on device\n";
     struct Case {
         std::vector<std::string> ARGS;
-        int STATUS;
+        int status;
     };
     const Case CASES[] = {
         {{"-l", HALL}, 1},
@@ -279,14 +279,14 @@ TEST(Cli, StandardOutputFull)
         ARGS.insert(ARGS.end(), C.ARGS.begin(), C.ARGS.end());
         RunOptions O;
         O.CWD = D.DIR;
-        const RunResult R = RUNPROGRAM("/bin/sh", ARGS, O);
-        EXPECT_EQ(R.ERR, FULL);
-        EXPECT_EQ(R.STATUS, C.STATUS);
+        const RunResult R = runProgram("/bin/sh", ARGS, O);
+        EXPECT_EQ(R.err, FULL);
+        EXPECT_EQ(R.status, C.status);
     }
     // A usage error keeps its own status and still reports the lost line.
-    const RunResult R = RUNPROGRAM("/bin/sh", {"-c", "exec \"$0\" -x >/dev/full", BIN});
-    EXPECT_EQ(R.ERR, FULL);
-    EXPECT_EQ(R.STATUS, 1);
+    const RunResult R = runProgram("/bin/sh", {"-c", "exec \"$0\" -x >/dev/full", BIN});
+    EXPECT_EQ(R.err, FULL);
+    EXPECT_EQ(R.status, 1);
 }
 
 } // namespace

@@ -17,37 +17,37 @@ TEST(Example, HallConvertsToItsExpectedMap)
 {
     const WorkFolder T;
     const std::string OUT = T.DIR + "/HALL";
-    const RunResult R = RUNPROGRAM(BIN, {"hall.qmt", OUT}, {HALLDIR, -1});
-    EXPECT_EQ(R.STATUS, 0) << R.ERR;
-    EXPECT_EQ(R.ERR, "");
+    const RunResult R = runProgram(BIN, {"hall.qmt", OUT}, {HALLDIR, -1});
+    EXPECT_EQ(R.status, 0) << R.err;
+    EXPECT_EQ(R.err, "");
     // No "warning: texture" line: every image the level names is in the folder.
-    EXPECT_EQ(R.OUT, READFILE(HALLDIR + "/expected.out"));
+    EXPECT_EQ(R.out, readFile(HALLDIR + "/expected.out"));
     bool WROTE = false;
-    const std::string MAP = READFILE(OUT, &WROTE);
+    const std::string MAP = readFile(OUT, &WROTE);
     ASSERT_TRUE(WROTE);
-    const std::string EXPECTED = READFILE(HALLDIR + "/expected.map");
+    const std::string EXPECTED = readFile(HALLDIR + "/expected.map");
     ASSERT_EQ(EXPECTED.size(), 3045u);
     EXPECT_TRUE(MAP == EXPECTED) << "the map differs from examples/hall/expected.map";
 }
 
 TEST(Example, HallListsTexturesThatItsFolderHolds)
 {
-    const RunResult R = RUNPROGRAM(BIN, {"-l", "hall.qmt"}, {HALLDIR, -1});
-    EXPECT_EQ(R.STATUS, 0) << R.ERR;
-    EXPECT_EQ(R.OUT, "walls/floor.png\nwalls/brick.png\nwalls/door.png\nwalls/block.png\n");
+    const RunResult R = runProgram(BIN, {"-l", "hall.qmt"}, {HALLDIR, -1});
+    EXPECT_EQ(R.status, 0) << R.err;
+    EXPECT_EQ(R.out, "walls/floor.png\nwalls/brick.png\nwalls/door.png\nwalls/block.png\n");
     for (const char *F : {"floor", "brick", "door", "block"})
-        EXPECT_TRUE(EXISTS(HALLDIR + "/walls/" + F + ".png")) << F;
+        EXPECT_TRUE(pathExists(HALLDIR + "/walls/" + F + ".png")) << F;
 }
 
 TEST(Example, HallExpectedMapPassesTheInspector)
 {
     if (DUMP.empty())
         GTEST_SKIP() << "no vokkdump in this build";
-    const RunResult R = RUNPROGRAM(DUMP, {HALLDIR + "/expected.map"});
-    EXPECT_EQ(R.STATUS, 0) << R.ERR;
-    EXPECT_EQ(R.ERR, "");
+    const RunResult R = runProgram(DUMP, {HALLDIR + "/expected.map"});
+    EXPECT_EQ(R.status, 0) << R.err;
+    EXPECT_EQ(R.err, "");
     // The committed listing is the map's readable form; it must stay in step.
-    EXPECT_EQ(R.OUT, READFILE(HALLDIR + "/expected.txt"));
+    EXPECT_EQ(R.out, readFile(HALLDIR + "/expected.txt"));
 }
 
 } // namespace

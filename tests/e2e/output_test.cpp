@@ -89,23 +89,23 @@ mode_t MODEOF(const std::string &P)
 // detached again at the end.
 class OutputFile : public testing::Test {
 protected:
-    std::string DIR = MAKETEMPDIR();
+    std::string DIR = makeTempDir();
     std::vector<std::string> MOUNTS;
 
     void TearDown() override
     {
         for (auto I = MOUNTS.rbegin(); I != MOUNTS.rend(); ++I)
             ::umount2(I->c_str(), MNT_DETACH);
-        REMOVETREE(DIR);
+        removeTree(DIR);
     }
     std::string AT(const std::string &NAME) const { return DIR + "/" + NAME; }
-    void LEVELFILE(int N = 0) const { WRITEFILE(AT("level.qmt"), LEVEL(N)); }
+    void LEVELFILE(int N = 0) const { writeFile(AT("level.qmt"), LEVEL(N)); }
     RunResult RUN(const std::string &OUT, long LIMIT = -1) const
     {
         RunOptions O;
         O.CWD = DIR;
         O.FILESIZELIMIT = LIMIT;
-        return RUNPROGRAM(BIN, {"level.qmt", OUT}, O);
+        return runProgram(BIN, {"level.qmt", OUT}, O);
     }
     // Mounts a tmpfs at DIR/NAME; an empty string when it worked, else why not.
     std::string MOUNTTMPFS(const std::string &NAME, const char *OPTS, unsigned long FLAGS = 0)
@@ -121,13 +121,13 @@ protected:
 TEST_F(OutputFile, ReplacesAnOlderLongerMapWhole)
 {
     LEVELFILE();
-    WRITEFILE(AT("e1m1.map"), OLDMAP);
+    writeFile(AT("e1m1.map"), OLDMAP);
     const RunResult R = RUN("e1m1.map");
-    EXPECT_EQ(R.STATUS, 0) << R.ERR;
-    EXPECT_EQ(R.OUT, PROGRESS);
-    EXPECT_EQ(R.ERR, "");
-    EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), MAP())) << "no byte of the older map remains";
-    EXPECT_EQ(LISTNAMES(DIR), (Names{"e1m1.map", "level.qmt"})) << "no temporary file is left";
+    EXPECT_EQ(R.status, 0) << R.err;
+    EXPECT_EQ(R.out, PROGRESS);
+    EXPECT_EQ(R.err, "");
+    EXPECT_TRUE(SAME(readFile(AT("e1m1.map")), MAP())) << "no byte of the older map remains";
+    EXPECT_EQ(listNames(DIR), (Names{"e1m1.map", "level.qmt"})) << "no temporary file is left";
 }
 
 // A file-size limit makes a write fail with EFBIG wherever it falls; the
@@ -147,27 +147,27 @@ TEST_F(OutputFile, FileSizeLimitFailsTheRunAndKeepsTheOlderMap)
     };
     for (const auto &C : CASES) {
         LEVELFILE(C.WALLS);
-        WRITEFILE(AT("e1m1.map"), OLDMAP);
+        writeFile(AT("e1m1.map"), OLDMAP);
         const RunResult R = RUN("e1m1.map", C.LIMIT);
-        EXPECT_EQ(R.STATUS, 1) << C.WHERE;
-        EXPECT_EQ(R.ERR, "zarn2vokk: e1m1.map: File too large\n") << C.WHERE;
-        EXPECT_EQ(R.OUT.rfind(PROGRESS, 0), 0u) << C.WHERE << ": " << R.OUT;
-        EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), OLDMAP)) << C.WHERE;
-        EXPECT_EQ(LISTNAMES(DIR), (Names{"e1m1.map", "level.qmt"})) << C.WHERE;
+        EXPECT_EQ(R.status, 1) << C.WHERE;
+        EXPECT_EQ(R.err, "zarn2vokk: e1m1.map: File too large\n") << C.WHERE;
+        EXPECT_EQ(R.out.rfind(PROGRESS, 0), 0u) << C.WHERE << ": " << R.out;
+        EXPECT_TRUE(SAME(readFile(AT("e1m1.map")), OLDMAP)) << C.WHERE;
+        EXPECT_EQ(listNames(DIR), (Names{"e1m1.map", "level.qmt"})) << C.WHERE;
     }
     // A limit of exactly the map's size is no failure: nothing is written beyond the map.
     const RunResult R = RUN("e1m1.map", long(MAP(300).size()));
-    EXPECT_EQ(R.STATUS, 0) << R.ERR;
-    EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), MAP(300)));
+    EXPECT_EQ(R.status, 0) << R.err;
+    EXPECT_TRUE(SAME(readFile(AT("e1m1.map")), MAP(300)));
 }
 
 TEST_F(OutputFile, FileSizeLimitLeavesNoNewMap)
 {
     LEVELFILE(300);
     const RunResult R = RUN("new.map", 2048);
-    EXPECT_EQ(R.STATUS, 1);
-    EXPECT_EQ(R.ERR, "zarn2vokk: new.map: File too large\n");
-    EXPECT_EQ(LISTNAMES(DIR), (Names{"level.qmt"}));
+    EXPECT_EQ(R.status, 1);
+    EXPECT_EQ(R.err, "zarn2vokk: new.map: File too large\n");
+    EXPECT_EQ(listNames(DIR), (Names{"level.qmt"}));
 }
 
 TEST_F(OutputFile, FullFileSystem)
@@ -176,18 +176,18 @@ TEST_F(OutputFile, FullFileSystem)
     if (!WHY.empty())
         GTEST_SKIP() << "cannot mount a tmpfs here (" << WHY << "); needs root";
     LEVELFILE(5000);  // a map of about 90 KiB
-    WRITEFILE(AT("fs/e1m1.map"), SMALLOLDMAP);
+    writeFile(AT("fs/e1m1.map"), SMALLOLDMAP);
 
     RunResult R = RUN("fs/e1m1.map");
-    EXPECT_EQ(R.STATUS, 1);
-    EXPECT_EQ(R.ERR, "zarn2vokk: fs/e1m1.map: No space left on device\n");
-    EXPECT_EQ(READFILE(AT("fs/e1m1.map")), SMALLOLDMAP);
-    EXPECT_EQ(LISTNAMES(AT("fs")), (Names{"e1m1.map"})) << "no temporary file is left";
+    EXPECT_EQ(R.status, 1);
+    EXPECT_EQ(R.err, "zarn2vokk: fs/e1m1.map: No space left on device\n");
+    EXPECT_EQ(readFile(AT("fs/e1m1.map")), SMALLOLDMAP);
+    EXPECT_EQ(listNames(AT("fs")), (Names{"e1m1.map"})) << "no temporary file is left";
 
     R = RUN("fs/new.map");
-    EXPECT_EQ(R.STATUS, 1);
-    EXPECT_EQ(R.ERR, "zarn2vokk: fs/new.map: No space left on device\n");
-    EXPECT_EQ(LISTNAMES(AT("fs")), (Names{"e1m1.map"}));
+    EXPECT_EQ(R.status, 1);
+    EXPECT_EQ(R.err, "zarn2vokk: fs/new.map: No space left on device\n");
+    EXPECT_EQ(listNames(AT("fs")), (Names{"e1m1.map"}));
 
     // A file system filled to the last block fails even the smallest map.
     LEVELFILE(0);
@@ -202,24 +202,24 @@ TEST_F(OutputFile, FullFileSystem)
         ::close(FD);
     }
     R = RUN("fs/e1m1.map");
-    EXPECT_EQ(R.STATUS, 1);
-    EXPECT_EQ(R.ERR, "zarn2vokk: fs/e1m1.map: No space left on device\n");
-    EXPECT_EQ(READFILE(AT("fs/e1m1.map")), SMALLOLDMAP);
-    EXPECT_EQ(LISTNAMES(AT("fs")), (Names{"e1m1.map", "filler"}));
+    EXPECT_EQ(R.status, 1);
+    EXPECT_EQ(R.err, "zarn2vokk: fs/e1m1.map: No space left on device\n");
+    EXPECT_EQ(readFile(AT("fs/e1m1.map")), SMALLOLDMAP);
+    EXPECT_EQ(listNames(AT("fs")), (Names{"e1m1.map", "filler"}));
 
     ::unlink(AT("fs/filler").c_str());
     R = RUN("fs/e1m1.map");
-    EXPECT_EQ(R.STATUS, 0) << R.ERR;
-    EXPECT_TRUE(SAME(READFILE(AT("fs/e1m1.map")), MAP()));
+    EXPECT_EQ(R.status, 0) << R.err;
+    EXPECT_TRUE(SAME(readFile(AT("fs/e1m1.map")), MAP()));
 }
 
 TEST_F(OutputFile, CannotCreateStopsBeforeAnyProgressLine)
 {
     LEVELFILE();
     ::mkdir(AT("sub").c_str(), 0755);
-    WRITEFILE(AT("plain"), "not a folder");
+    writeFile(AT("plain"), "not a folder");
     const struct {
-        const char *OUT, *ERR;
+        const char *out, *err;
     } CASES[] = {
         {"nodir/e1m1.map", "zarn2vokk: nodir/e1m1.map: No such file or directory\n"},
         {"sub", "zarn2vokk: sub: Is a directory\n"},
@@ -228,13 +228,13 @@ TEST_F(OutputFile, CannotCreateStopsBeforeAnyProgressLine)
         {"plain/e1m1.map", "zarn2vokk: plain/e1m1.map: Not a directory\n"},
     };
     for (const auto &C : CASES) {
-        const RunResult R = RUN(C.OUT);
-        EXPECT_EQ(R.STATUS, 1) << C.OUT;
-        EXPECT_EQ(R.OUT, "") << C.OUT;
-        EXPECT_EQ(R.ERR, C.ERR) << C.OUT;
+        const RunResult R = RUN(C.out);
+        EXPECT_EQ(R.status, 1) << C.out;
+        EXPECT_EQ(R.out, "") << C.out;
+        EXPECT_EQ(R.err, C.err) << C.out;
     }
-    EXPECT_EQ(LISTNAMES(DIR), (Names{"level.qmt", "plain", "sub"}));
-    EXPECT_EQ(LISTNAMES(AT("sub")), Names{});
+    EXPECT_EQ(listNames(DIR), (Names{"level.qmt", "plain", "sub"}));
+    EXPECT_EQ(listNames(AT("sub")), Names{});
 }
 
 TEST_F(OutputFile, ReadOnlyFileSystem)
@@ -243,17 +243,17 @@ TEST_F(OutputFile, ReadOnlyFileSystem)
     if (!WHY.empty())
         GTEST_SKIP() << "cannot mount a tmpfs here (" << WHY << "); needs root";
     LEVELFILE();
-    WRITEFILE(AT("ro/e1m1.map"), SMALLOLDMAP);
+    writeFile(AT("ro/e1m1.map"), SMALLOLDMAP);
     ASSERT_EQ(::mount("tmpfs", AT("ro").c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0)
         << std::strerror(errno);
     for (const char *OUT : {"ro/e1m1.map", "ro/new.map"}) {
         const RunResult R = RUN(OUT);
-        EXPECT_EQ(R.STATUS, 1) << OUT;
-        EXPECT_EQ(R.OUT, "") << OUT;
-        EXPECT_EQ(R.ERR, "zarn2vokk: " + std::string(OUT) + ": Read-only file system\n");
+        EXPECT_EQ(R.status, 1) << OUT;
+        EXPECT_EQ(R.out, "") << OUT;
+        EXPECT_EQ(R.err, "zarn2vokk: " + std::string(OUT) + ": Read-only file system\n");
     }
-    EXPECT_EQ(READFILE(AT("ro/e1m1.map")), SMALLOLDMAP);
-    EXPECT_EQ(LISTNAMES(AT("ro")), (Names{"e1m1.map"}));
+    EXPECT_EQ(readFile(AT("ro/e1m1.map")), SMALLOLDMAP);
+    EXPECT_EQ(listNames(AT("ro")), (Names{"e1m1.map"}));
 }
 
 TEST_F(OutputFile, NoPermission)
@@ -262,8 +262,8 @@ TEST_F(OutputFile, NoPermission)
     // Root may write anywhere: run as nobody then, in a folder nobody may write to.
     ::chmod(DIR.c_str(), 0777);
     ::mkdir(AT("locked").c_str(), 0755);
-    WRITEFILE(AT("locked/e1m1.map"), SMALLOLDMAP);
-    WRITEFILE(AT("readonly.map"), SMALLOLDMAP);
+    writeFile(AT("locked/e1m1.map"), SMALLOLDMAP);
+    writeFile(AT("readonly.map"), SMALLOLDMAP);
     ::chmod(AT("locked").c_str(), 0555);
     ::chmod(AT("readonly.map").c_str(), 0444);
     // A writable map in a folder we may not write to cannot be replaced safely.
@@ -271,38 +271,38 @@ TEST_F(OutputFile, NoPermission)
         RunOptions O;
         O.CWD = DIR;
         O.UNPRIVILEGED = true;
-        const RunResult R = RUNPROGRAM(BIN, {"level.qmt", OUT}, O);
-        if (R.STATUS == NOPRIVILEGESTATUS && R.OUT.empty() && R.ERR.empty())
+        const RunResult R = runProgram(BIN, {"level.qmt", OUT}, O);
+        if (R.status == NOPRIVILEGESTATUS && R.out.empty() && R.err.empty())
             GTEST_SKIP() << "cannot run the program as nobody here";
-        EXPECT_EQ(R.STATUS, 1) << OUT;
-        EXPECT_EQ(R.OUT, "") << OUT;
-        EXPECT_EQ(R.ERR, "zarn2vokk: " + std::string(OUT) + ": Permission denied\n");
+        EXPECT_EQ(R.status, 1) << OUT;
+        EXPECT_EQ(R.out, "") << OUT;
+        EXPECT_EQ(R.err, "zarn2vokk: " + std::string(OUT) + ": Permission denied\n");
     }
-    EXPECT_EQ(READFILE(AT("locked/e1m1.map")), SMALLOLDMAP);
-    EXPECT_EQ(READFILE(AT("readonly.map")), SMALLOLDMAP);
-    EXPECT_EQ(LISTNAMES(AT("locked")), (Names{"e1m1.map"}));
+    EXPECT_EQ(readFile(AT("locked/e1m1.map")), SMALLOLDMAP);
+    EXPECT_EQ(readFile(AT("readonly.map")), SMALLOLDMAP);
+    EXPECT_EQ(listNames(AT("locked")), (Names{"e1m1.map"}));
     ::chmod(AT("locked").c_str(), 0755);
 }
 
 TEST_F(OutputFile, MapHeldByAnotherProcessIsRefused)
 {
     LEVELFILE();
-    WRITEFILE(AT("e1m1.map"), OLDMAP);
+    writeFile(AT("e1m1.map"), OLDMAP);
     const int FD = ::open(AT("e1m1.map").c_str(), O_RDONLY);
     ASSERT_GE(FD, 0);
     for (int HOW : {LOCK_EX, LOCK_SH}) {
         ASSERT_EQ(::flock(FD, HOW), 0);
         const RunResult R = RUN("e1m1.map");
-        EXPECT_EQ(R.STATUS, 1);
-        EXPECT_EQ(R.OUT, "");
-        EXPECT_EQ(R.ERR, "zarn2vokk: e1m1.map: the file is in use by another process\n");
-        EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), OLDMAP));
-        EXPECT_EQ(LISTNAMES(DIR), (Names{"e1m1.map", "level.qmt"}));
+        EXPECT_EQ(R.status, 1);
+        EXPECT_EQ(R.out, "");
+        EXPECT_EQ(R.err, "zarn2vokk: e1m1.map: the file is in use by another process\n");
+        EXPECT_TRUE(SAME(readFile(AT("e1m1.map")), OLDMAP));
+        EXPECT_EQ(listNames(DIR), (Names{"e1m1.map", "level.qmt"}));
     }
     ::close(FD);  // releases the lock
     const RunResult R = RUN("e1m1.map");
-    EXPECT_EQ(R.STATUS, 0) << R.ERR;
-    EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), MAP()));
+    EXPECT_EQ(R.status, 0) << R.err;
+    EXPECT_TRUE(SAME(readFile(AT("e1m1.map")), MAP()));
 }
 
 TEST_F(OutputFile, PermissionBits)
@@ -322,16 +322,16 @@ TEST_F(OutputFile, PermissionBits)
     for (const auto &C : CASES) {
         ::unlink(AT("e1m1.map").c_str());
         if (C.EXISTING) {
-            WRITEFILE(AT("e1m1.map"), OLDMAP);
+            writeFile(AT("e1m1.map"), OLDMAP);
             ::chmod(AT("e1m1.map").c_str(), C.BEFORE);
         }
         const mode_t OLD = ::umask(C.UMASK);  // the child inherits it
         const RunResult R = RUN("e1m1.map");
         ::umask(OLD);
-        EXPECT_EQ(R.STATUS, 0) << R.ERR;
+        EXPECT_EQ(R.status, 0) << R.err;
         EXPECT_EQ(MODEOF(AT("e1m1.map")) & 07777, C.AFTER)
             << std::oct << "before " << C.BEFORE << ", umask " << C.UMASK;
-        EXPECT_TRUE(SAME(READFILE(AT("e1m1.map")), MAP()));
+        EXPECT_TRUE(SAME(readFile(AT("e1m1.map")), MAP()));
     }
 }
 
@@ -339,7 +339,7 @@ TEST_F(OutputFile, SymbolicLinksAreFollowed)
 {
     LEVELFILE();
     ::mkdir(AT("maps").c_str(), 0755);
-    WRITEFILE(AT("maps/v1.map"), OLDMAP);
+    writeFile(AT("maps/v1.map"), OLDMAP);
     ASSERT_EQ(::symlink("maps/v1.map", AT("current.map").c_str()), 0);
     // A dangling chain of two links: the map is made where the last one points.
     ASSERT_EQ(::symlink("next.map", AT("alias.map").c_str()), 0);
@@ -349,19 +349,19 @@ TEST_F(OutputFile, SymbolicLinksAreFollowed)
 
     for (const char *OUT : {"current.map", "alias.map", "maps/abs.map"}) {
         const RunResult R = RUN(OUT);
-        EXPECT_EQ(R.STATUS, 0) << OUT << ": " << R.ERR;
-        EXPECT_EQ(R.OUT, PROGRESS) << OUT;
+        EXPECT_EQ(R.status, 0) << OUT << ": " << R.err;
+        EXPECT_EQ(R.out, PROGRESS) << OUT;
     }
-    EXPECT_TRUE(SAME(READFILE(AT("maps/v1.map")), MAP()));
-    EXPECT_TRUE(SAME(READFILE(AT("maps/v2.map")), MAP()));
-    EXPECT_TRUE(SAME(READFILE(AT("maps/v3.map")), MAP()));
+    EXPECT_TRUE(SAME(readFile(AT("maps/v1.map")), MAP()));
+    EXPECT_TRUE(SAME(readFile(AT("maps/v2.map")), MAP()));
+    EXPECT_TRUE(SAME(readFile(AT("maps/v3.map")), MAP()));
     for (const char *LINK : {"current.map", "alias.map", "next.map", "maps/abs.map"})
         EXPECT_TRUE(S_ISLNK(MODEOF(AT(LINK)))) << LINK << " stays a link";
     EXPECT_EQ(std::filesystem::read_symlink(AT("current.map")), "maps/v1.map");
     EXPECT_EQ(std::filesystem::read_symlink(AT("next.map")), "maps/v2.map");
-    EXPECT_EQ(LISTNAMES(DIR), (Names{"alias.map", "current.map", "level.qmt", "maps", "next.map"}));
+    EXPECT_EQ(listNames(DIR), (Names{"alias.map", "current.map", "level.qmt", "maps", "next.map"}));
     EXPECT_EQ(std::filesystem::read_symlink(AT("maps/abs.map")), AT("maps/v3.map"));
-    EXPECT_EQ(LISTNAMES(AT("maps")), (Names{"abs.map", "v1.map", "v2.map", "v3.map"}));
+    EXPECT_EQ(listNames(AT("maps")), (Names{"abs.map", "v1.map", "v2.map", "v3.map"}));
 }
 
 TEST_F(OutputFile, DevicesAreWrittenInPlace)
@@ -370,19 +370,19 @@ TEST_F(OutputFile, DevicesAreWrittenInPlace)
     struct stat BEFORE = {}, AFTER = {};
     ASSERT_EQ(::stat("/dev/null", &BEFORE), 0);
     RunResult R = RUN("/dev/null");
-    EXPECT_EQ(R.STATUS, 0) << R.ERR;
-    EXPECT_EQ(R.OUT, PROGRESS + "panels...\n");
+    EXPECT_EQ(R.status, 0) << R.err;
+    EXPECT_EQ(R.out, PROGRESS + "panels...\n");
     ASSERT_EQ(::stat("/dev/null", &AFTER), 0);
     EXPECT_TRUE(S_ISCHR(AFTER.st_mode) && AFTER.st_rdev == BEFORE.st_rdev)
         << "/dev/null is still the device";
-    const Names DEV = LISTNAMES("/dev");
+    const Names DEV = listNames("/dev");
     EXPECT_TRUE(std::none_of(DEV.begin(), DEV.end(),
                              [](const std::string &N) { return N.rfind(".null.", 0) == 0; }))
         << "no temporary file beside the device";
 
     R = RUN("/dev/full");
-    EXPECT_EQ(R.STATUS, 1);
-    EXPECT_EQ(R.ERR, "zarn2vokk: /dev/full: No space left on device\n");
+    EXPECT_EQ(R.status, 1);
+    EXPECT_EQ(R.err, "zarn2vokk: /dev/full: No space left on device\n");
     EXPECT_TRUE(S_ISCHR(MODEOF("/dev/full")));
 }
 
@@ -405,25 +405,25 @@ TEST_F(OutputFile, FifoWithAReaderGetsTheWholeMap)
     if (W >= 0)
         ::close(W);
     READER.join();
-    EXPECT_EQ(R.STATUS, 0) << R.ERR;
+    EXPECT_EQ(R.status, 0) << R.err;
     EXPECT_TRUE(SAME(GOT, MAP(300))) << "the reader gets the exact map";
     EXPECT_TRUE(S_ISFIFO(MODEOF(AT("pipe.map")))) << "the FIFO is not renamed over";
-    EXPECT_EQ(LISTNAMES(DIR), (Names{"level.qmt", "pipe.map"}));
+    EXPECT_EQ(listNames(DIR), (Names{"level.qmt", "pipe.map"}));
 }
 
 // Progress that cannot be printed fails the run before the map is put in place.
 TEST_F(OutputFile, UnprintableProgressKeepsTheOlderMap)
 {
     LEVELFILE(10);
-    WRITEFILE(AT("old.map"), OLDMAP);
+    writeFile(AT("old.map"), OLDMAP);
     RunOptions O;
     O.CWD = DIR;
     const RunResult R =
-        RUNPROGRAM("/bin/sh", {"-c", "exec \"$0\" level.qmt old.map >/dev/full", BIN}, O);
-    EXPECT_EQ(R.STATUS, 1);
-    EXPECT_EQ(R.ERR, "zarn2vokk: standard output: No space left on device\n");
-    EXPECT_TRUE(SAME(READFILE(AT("old.map")), OLDMAP));
-    EXPECT_EQ(LISTNAMES(DIR), (Names{"level.qmt", "old.map"}));
+        runProgram("/bin/sh", {"-c", "exec \"$0\" level.qmt old.map >/dev/full", BIN}, O);
+    EXPECT_EQ(R.status, 1);
+    EXPECT_EQ(R.err, "zarn2vokk: standard output: No space left on device\n");
+    EXPECT_TRUE(SAME(readFile(AT("old.map")), OLDMAP));
+    EXPECT_EQ(listNames(DIR), (Names{"level.qmt", "old.map"}));
 }
 
 // A closed standard output must not become the map's descriptor: the
@@ -433,16 +433,16 @@ TEST_F(OutputFile, ClosedStandardStreams)
     LEVELFILE(3);
     RunOptions O;
     O.CWD = DIR;
-    const RunResult R = RUNPROGRAM("/bin/sh", {"-c", "exec \"$0\" level.qmt new.map >&-", BIN}, O);
-    EXPECT_EQ(R.STATUS, 1);
-    EXPECT_EQ(R.ERR, "zarn2vokk: standard output: Bad file descriptor\n");
-    EXPECT_EQ(LISTNAMES(DIR), (Names{"level.qmt"}));
+    const RunResult R = runProgram("/bin/sh", {"-c", "exec \"$0\" level.qmt new.map >&-", BIN}, O);
+    EXPECT_EQ(R.status, 1);
+    EXPECT_EQ(R.err, "zarn2vokk: standard output: Bad file descriptor\n");
+    EXPECT_EQ(listNames(DIR), (Names{"level.qmt"}));
     // Closed standard input and error: the map is written whole, nothing added.
     const RunResult E =
-        RUNPROGRAM("/bin/sh", {"-c", "exec \"$0\" level.qmt new.map <&- 2>&-", BIN}, O);
-    EXPECT_EQ(E.STATUS, 0);
-    EXPECT_EQ(E.OUT, PROGRESS + "panels...\n");
-    EXPECT_TRUE(SAME(READFILE(AT("new.map")), MAP(3)));
+        runProgram("/bin/sh", {"-c", "exec \"$0\" level.qmt new.map <&- 2>&-", BIN}, O);
+    EXPECT_EQ(E.status, 0);
+    EXPECT_EQ(E.out, PROGRESS + "panels...\n");
+    EXPECT_TRUE(SAME(readFile(AT("new.map")), MAP(3)));
 }
 
 // In a sticky folder only the owners may rename over a map: another user's
@@ -455,26 +455,26 @@ TEST_F(OutputFile, AnotherUsersMapInAStickyFolder)
     ::chmod(DIR.c_str(), 0755);
     ::mkdir(AT("shared").c_str(), 01777);
     ::chmod(AT("shared").c_str(), 01777);
-    WRITEFILE(AT("shared/e1m1.map"), SMALLOLDMAP);
+    writeFile(AT("shared/e1m1.map"), SMALLOLDMAP);
     ::chmod(AT("shared/e1m1.map").c_str(), 0666);
     ::chmod(AT("level.qmt").c_str(), 0644);
     RunOptions O;
     O.CWD = DIR;
     O.UNPRIVILEGED = true;
-    const RunResult R = RUNPROGRAM(BIN, {"level.qmt", "shared/e1m1.map"}, O);
-    if (R.STATUS == NOPRIVILEGESTATUS && R.OUT.empty() && R.ERR.empty())
+    const RunResult R = runProgram(BIN, {"level.qmt", "shared/e1m1.map"}, O);
+    if (R.status == NOPRIVILEGESTATUS && R.out.empty() && R.err.empty())
         GTEST_SKIP() << "cannot run the program as nobody here";
-    EXPECT_EQ(R.STATUS, 1);
-    EXPECT_EQ(R.OUT, "");
-    EXPECT_EQ(R.ERR, "zarn2vokk: shared/e1m1.map: Operation not permitted\n");
-    EXPECT_EQ(READFILE(AT("shared/e1m1.map")), SMALLOLDMAP);
-    EXPECT_EQ(LISTNAMES(AT("shared")), (Names{"e1m1.map"}));
+    EXPECT_EQ(R.status, 1);
+    EXPECT_EQ(R.out, "");
+    EXPECT_EQ(R.err, "zarn2vokk: shared/e1m1.map: Operation not permitted\n");
+    EXPECT_EQ(readFile(AT("shared/e1m1.map")), SMALLOLDMAP);
+    EXPECT_EQ(listNames(AT("shared")), (Names{"e1m1.map"}));
     // A map of one's own there is replaced as usual.
-    const RunResult N = RUNPROGRAM(BIN, {"level.qmt", "shared/mine.map"}, O);
-    EXPECT_EQ(N.STATUS, 0) << N.ERR;
-    const RunResult M = RUNPROGRAM(BIN, {"level.qmt", "shared/mine.map"}, O);
-    EXPECT_EQ(M.STATUS, 0) << M.ERR;
-    EXPECT_TRUE(SAME(READFILE(AT("shared/mine.map")), MAP()));
+    const RunResult N = runProgram(BIN, {"level.qmt", "shared/mine.map"}, O);
+    EXPECT_EQ(N.status, 0) << N.err;
+    const RunResult M = runProgram(BIN, {"level.qmt", "shared/mine.map"}, O);
+    EXPECT_EQ(M.status, 0) << M.err;
+    EXPECT_TRUE(SAME(readFile(AT("shared/mine.map")), MAP()));
 }
 
 // The level being read and a file that is not a map are never replaced,
@@ -483,20 +483,20 @@ TEST_F(OutputFile, AnotherUsersMapInAStickyFolder)
 TEST_F(OutputFile, LevelAndFilesThatAreNotMapsAreRefused)
 {
     const std::string LEVELTEXT = "Refusal\nd\n640\n480\n\n\n2\nmissing.png\n";
-    WRITEFILE(AT("level.qmt"), LEVELTEXT);
-    WRITEFILE(AT("notes.txt"), "my notes\n");
-    WRITEFILE(AT("short"), "MA");
-    WRITEFILE(AT("nearly"), "MAP\x02 nearly a map");
+    writeFile(AT("level.qmt"), LEVELTEXT);
+    writeFile(AT("notes.txt"), "my notes\n");
+    writeFile(AT("short"), "MA");
+    writeFile(AT("nearly"), "MAP\x02 nearly a map");
     ::mkdir(AT("sub").c_str(), 0755);
     ASSERT_EQ(::symlink("level.qmt", AT("link.qmt").c_str()), 0);
     ASSERT_EQ(::symlink("../notes.txt", AT("sub/notes.lnk").c_str()), 0);
     ASSERT_EQ(::link(AT("level.qmt").c_str(), AT("hard.qmt").c_str()), 0);
-    const Names BEFORE = LISTNAMES(DIR);
+    const Names BEFORE = listNames(DIR);
     const std::string ISLEVEL = ": is the level being converted; give the map another name\n";
     const std::string NOTAMAP = ": exists and is not a map (it does not start with \"MAP\" and "
                                 "byte 1); remove it first to replace it\n";
     const struct {
-        std::string OUT, WHY, FILE;
+        std::string out, WHY, FILE;
     } CASES[] = {
         {"level.qmt", ISLEVEL, "level.qmt"},
         {"./level.qmt", ISLEVEL, "level.qmt"},
@@ -510,18 +510,18 @@ TEST_F(OutputFile, LevelAndFilesThatAreNotMapsAreRefused)
         {"nearly", NOTAMAP, "nearly"},
     };
     for (const auto &C : CASES) {
-        const std::string OLD = READFILE(AT(C.FILE));
-        const RunResult R = RUN(C.OUT);
-        EXPECT_EQ(R.STATUS, 1) << C.OUT;
-        EXPECT_EQ(R.ERR, "zarn2vokk: " + C.OUT + C.WHY) << C.OUT;
+        const std::string OLD = readFile(AT(C.FILE));
+        const RunResult R = RUN(C.out);
+        EXPECT_EQ(R.status, 1) << C.out;
+        EXPECT_EQ(R.err, "zarn2vokk: " + C.out + C.WHY) << C.out;
         // The texture warning comes first, and no progress line follows it.
-        EXPECT_EQ(R.OUT.rfind("warning: texture missing.png not loaded: ", 0), 0u) << R.OUT;
-        EXPECT_EQ(SPLITLINES(R.OUT).size(), 1u) << R.OUT;
-        EXPECT_EQ(READFILE(AT(C.FILE)), OLD) << C.OUT << " is untouched";
+        EXPECT_EQ(R.out.rfind("warning: texture missing.png not loaded: ", 0), 0u) << R.out;
+        EXPECT_EQ(splitLines(R.out).size(), 1u) << R.out;
+        EXPECT_EQ(readFile(AT(C.FILE)), OLD) << C.out << " is untouched";
     }
-    EXPECT_EQ(READFILE(AT("level.qmt")), LEVELTEXT);
-    EXPECT_EQ(LISTNAMES(DIR), BEFORE) << "no temporary file is left";
-    EXPECT_EQ(LISTNAMES(AT("sub")), Names{"notes.lnk"});
+    EXPECT_EQ(readFile(AT("level.qmt")), LEVELTEXT);
+    EXPECT_EQ(listNames(DIR), BEFORE) << "no temporary file is left";
+    EXPECT_EQ(listNames(AT("sub")), Names{"notes.lnk"});
     EXPECT_TRUE(S_ISLNK(MODEOF(AT("link.qmt"))));
 }
 
@@ -531,26 +531,26 @@ TEST_F(OutputFile, EmptyFilesAndMapsAreStillReplaced)
 {
     LEVELFILE();
     ::mkdir(AT("maps").c_str(), 0755);
-    WRITEFILE(AT("empty"), "");
-    WRITEFILE(AT("signature.map"), "MAP\x01");
-    WRITEFILE(AT("maps/old.map"), OLDMAP);
+    writeFile(AT("empty"), "");
+    writeFile(AT("signature.map"), "MAP\x01");
+    writeFile(AT("maps/old.map"), OLDMAP);
     ASSERT_EQ(::symlink("maps/old.map", AT("old.lnk").c_str()), 0);
     const struct {
-        const char *OUT, *FILE;
+        const char *out, *FILE;
     } CASES[] = {
         {"empty", "empty"},
         {"signature.map", "signature.map"},
         {"old.lnk", "maps/old.map"},
     };
     for (const auto &C : CASES) {
-        const RunResult R = RUN(C.OUT);
-        EXPECT_EQ(R.STATUS, 0) << C.OUT << ": " << R.ERR;
-        EXPECT_EQ(R.OUT, PROGRESS) << C.OUT;
-        EXPECT_EQ(R.ERR, "") << C.OUT;
-        EXPECT_TRUE(SAME(READFILE(AT(C.FILE)), MAP())) << C.OUT;
+        const RunResult R = RUN(C.out);
+        EXPECT_EQ(R.status, 0) << C.out << ": " << R.err;
+        EXPECT_EQ(R.out, PROGRESS) << C.out;
+        EXPECT_EQ(R.err, "") << C.out;
+        EXPECT_TRUE(SAME(readFile(AT(C.FILE)), MAP())) << C.out;
     }
     EXPECT_TRUE(S_ISLNK(MODEOF(AT("old.lnk"))));
-    EXPECT_EQ(LISTNAMES(DIR), (Names{"empty", "level.qmt", "maps", "old.lnk", "signature.map"}));
+    EXPECT_EQ(listNames(DIR), (Names{"empty", "level.qmt", "maps", "old.lnk", "signature.map"}));
 }
 
 // The temporary name must fit even when the map's own name is as long as a name can be.
@@ -559,9 +559,9 @@ TEST_F(OutputFile, LongestNameIsWritten)
     LEVELFILE(3);
     const std::string NAME(255, 'm');
     const RunResult R = RUN(NAME);
-    EXPECT_EQ(R.STATUS, 0) << R.ERR;
-    EXPECT_TRUE(SAME(READFILE(AT(NAME)), MAP(3)));
-    EXPECT_EQ(LISTNAMES(DIR), (Names{"level.qmt", NAME}));
+    EXPECT_EQ(R.status, 0) << R.err;
+    EXPECT_TRUE(SAME(readFile(AT(NAME)), MAP(3)));
+    EXPECT_EQ(listNames(DIR), (Names{"level.qmt", NAME}));
 }
 
 // A lock someone holds on /dev/null is no reason to refuse writing there.
@@ -575,7 +575,7 @@ TEST_F(OutputFile, SharedDeviceIsNotLocked)
     ASSERT_TRUE(HELD);
     const RunResult R = RUN("/dev/null");
     ::close(FD);
-    EXPECT_EQ(R.STATUS, 0) << R.ERR;
+    EXPECT_EQ(R.status, 0) << R.err;
 }
 
 // A device's map is spooled in TMPDIR; a spool that cannot be made says where.
@@ -584,11 +584,11 @@ TEST_F(OutputFile, SpoolFolderMissing)
     LEVELFILE(3);
     RunOptions O;
     O.CWD = DIR;
-    const RunResult R = RUNPROGRAM(
+    const RunResult R = runProgram(
         "/bin/sh", {"-c", "TMPDIR=\"$1\" exec \"$0\" level.qmt /dev/null", BIN, AT("none")}, O);
-    EXPECT_EQ(R.STATUS, 1);
-    EXPECT_EQ(R.OUT, "");
-    EXPECT_EQ(R.ERR, "zarn2vokk: /dev/null: cannot make a temporary file in " + AT("none") +
+    EXPECT_EQ(R.status, 1);
+    EXPECT_EQ(R.out, "");
+    EXPECT_EQ(R.err, "zarn2vokk: /dev/null: cannot make a temporary file in " + AT("none") +
                          ": No such file or directory\n");
 }
 

@@ -24,8 +24,8 @@ const std::string bin = Z2V_BIN;
 const std::string images = Z2V_FIXTURES "/images";
 
 struct TempDir {
-    TempDir() : path(MAKETEMPDIR()) {}
-    ~TempDir() { REMOVETREE(path); }
+    TempDir() : path(makeTempDir()) {}
+    ~TempDir() { removeTree(path); }
     std::string path;
 };
 
@@ -148,22 +148,22 @@ TEST(SpecialTextures, FifoAndDevicesEndPromptlyAsNotLoaded)
     auto reference = [&](const std::string &name) {
         TempDir r;
         std::filesystem::create_directory_symlink(images, r.path + "/img");
-        WRITEFILE(r.path + "/level.qmt", specialLevel(name));
+        writeFile(r.path + "/level.qmt", specialLevel(name));
         RunOptions o;
         o.CWD = r.path;
-        const RunResult res = RUNPROGRAM(bin, {"level.qmt", "MAP"}, o);
-        EXPECT_EQ(res.STATUS, 0) << res.OUT << res.ERR;
-        EXPECT_EQ(res.OUT.rfind("warning: texture " + name + " not loaded: Couldn't open " + name +
+        const RunResult res = runProgram(bin, {"level.qmt", "MAP"}, o);
+        EXPECT_EQ(res.status, 0) << res.out << res.err;
+        EXPECT_EQ(res.out.rfind("warning: texture " + name + " not loaded: Couldn't open " + name +
                                     "\n",
                                 0),
                   0u)
-            << res.OUT;
-        return READFILE(r.path + "/MAP");
+            << res.out;
+        return readFile(r.path + "/MAP");
     };
 
     for (const std::string name : {"pipe.png", "fed.png", "zero.png", "null.png", "dir.png"}) {
         SCOPED_TRACE(name);
-        WRITEFILE(d.path + "/level.qmt", specialLevel(name));
+        writeFile(d.path + "/level.qmt", specialLevel(name));
         ::unlink((d.path + "/MAP").c_str());
         Child c({"level.qmt", "MAP"}, d.path);
         const int ws = c.wait(20);
@@ -171,7 +171,7 @@ TEST(SpecialTextures, FifoAndDevicesEndPromptlyAsNotLoaded)
         ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws << "\n" << c.output();
         EXPECT_EQ(c.output(), "warning: texture " + name + " not loaded: not a regular file\n"
                               "magic...\nheader...\ntextures...\npanels...\n");
-        const std::string map = READFILE(d.path + "/MAP");
+        const std::string map = readFile(d.path + "/MAP");
         // The missing-image run has the same name in its level, so the maps
         // must match byte for byte: the 16x16 wall at 64 and both real sizes.
         EXPECT_EQ(map, reference(name));
@@ -191,21 +191,21 @@ TEST(ImageLimits, TooWideOrTooHighIsNotLoaded)
         GTEST_SKIP() << "needs vokkdump";
     TempDir d;
     std::filesystem::create_directory_symlink(images, d.path + "/img");
-    WRITEFILE(d.path + "/level.qmt", "Limits\n\n64\n64\n\n\n5\n"
+    writeFile(d.path + "/level.qmt", "Limits\n\n64\n64\n\n\n5\n"
                                      "img/limit_16383x1.png\nimg/limit_16384x1.png\n"
                                      "img/limit_1x65535.png\nimg/limit_1x65536.png\n"
                                      "0\n1\n0\n0\n0\n2\n0\n16\n0\n3\n0\n32\n0\n4\n0\n48\n");
     RunOptions o;
     o.CWD = d.path;
-    const RunResult r = RUNPROGRAM(bin, {"level.qmt", "MAP"}, o);
-    ASSERT_EQ(r.STATUS, 0) << r.OUT << r.ERR;
-    EXPECT_EQ(r.OUT, "warning: texture img/limit_16384x1.png not loaded: Out of memory\n"
+    const RunResult r = runProgram(bin, {"level.qmt", "MAP"}, o);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "warning: texture img/limit_16384x1.png not loaded: Out of memory\n"
                      "warning: texture img/limit_1x65536.png not loaded: Out of memory\n"
                      "magic...\nheader...\ntextures...\npanels...\n");
-    const RunResult v = RUNPROGRAM(dump, {d.path + "/MAP"});
-    ASSERT_EQ(v.STATUS, 0) << v.ERR;
+    const RunResult v = runProgram(dump, {d.path + "/MAP"});
+    ASSERT_EQ(v.status, 0) << v.err;
     std::vector<std::string> sizes;
-    for (const std::string &line : SPLITLINES(v.OUT))
+    for (const std::string &line : splitLines(v.out))
         if (line.rfind("  panel ", 0) == 0) {
             const size_t w = line.find(" W=");
             sizes.push_back(line.substr(w + 1, line.find(" TEX=") - w - 1));
@@ -238,7 +238,7 @@ bool isTempName(const std::string &n) { return n.rfind(".MAP.", 0) == 0; }
 std::vector<std::string> tempFiles(const std::string &dir)
 {
     std::vector<std::string> r;
-    for (const std::string &n : LISTNAMES(dir))
+    for (const std::string &n : listNames(dir))
         if (isTempName(n))
             r.push_back(n);
     return r;
@@ -248,14 +248,14 @@ class SignalDuringWrite : public testing::Test {
 protected:
     void SetUp() override
     {
-        WRITEFILE(d.path + "/big.qmt", bigLevelText());
+        writeFile(d.path + "/big.qmt", bigLevelText());
         // An older map: a real one, from a small level.
-        WRITEFILE(d.path + "/small.qmt", "Small\n\n64\n64\n\n\n1\n0\n0\n16\n16\n");
+        writeFile(d.path + "/small.qmt", "Small\n\n64\n64\n\n\n1\n0\n0\n16\n16\n");
         RunOptions o;
         o.CWD = d.path;
-        const RunResult r = RUNPROGRAM(bin, {"small.qmt", "MAP"}, o);
-        ASSERT_EQ(r.STATUS, 0) << r.OUT << r.ERR;
-        older = READFILE(d.path + "/MAP");
+        const RunResult r = runProgram(bin, {"small.qmt", "MAP"}, o);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        older = readFile(d.path + "/MAP");
         ASSERT_FALSE(older.empty());
     }
 
@@ -284,7 +284,7 @@ protected:
         ASSERT_EQ(::waitpid(c.pid(), &ws, WUNTRACED), c.pid());
         ASSERT_TRUE(WIFSTOPPED(ws)) << ws;
         ASSERT_EQ(tempFiles(d.path).size(), 1u) << "the run got past writing before it was stopped";
-        ASSERT_EQ(READFILE(d.path + "/MAP"), older);
+        ASSERT_EQ(readFile(d.path + "/MAP"), older);
     }
 
     TempDir d;
@@ -304,8 +304,8 @@ TEST_F(SignalDuringWrite, EndsByTheSignalAndLeavesTheOlderMapAlone)
         ASSERT_NE(ws, -1) << "the run did not end after the signal";
         EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == sig)
             << "wait status " << ws << "; it printed:\n" << c.output();
-        EXPECT_EQ(LISTNAMES(d.path), (std::vector<std::string>{"MAP", "big.qmt", "small.qmt"}));
-        EXPECT_EQ(READFILE(d.path + "/MAP"), older);
+        EXPECT_EQ(listNames(d.path), (std::vector<std::string>{"MAP", "big.qmt", "small.qmt"}));
+        EXPECT_EQ(readFile(d.path + "/MAP"), older);
     }
 }
 
@@ -316,17 +316,17 @@ TEST_F(SignalDuringWrite, AnIgnoredSignalStaysIgnored)
     std::string whole;
     {
         TempDir r;
-        WRITEFILE(r.path + "/big.qmt", bigLevelText());
+        writeFile(r.path + "/big.qmt", bigLevelText());
         RunOptions o;
         o.CWD = r.path;
-        const RunResult res = RUNPROGRAM(bin, {"big.qmt", "MAP"}, o);
-        ASSERT_EQ(res.STATUS, 0) << res.OUT << res.ERR;
-        whole = READFILE(r.path + "/MAP");
+        const RunResult res = runProgram(bin, {"big.qmt", "MAP"}, o);
+        ASSERT_EQ(res.status, 0) << res.out << res.err;
+        whole = readFile(r.path + "/MAP");
         ASSERT_GT(whole.size(), 18000000u);
     }
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
-        WRITEFILE(d.path + "/MAP", older);
+        writeFile(d.path + "/MAP", older);
         clearLeftovers();
         Child c({"big.qmt", "MAP"}, d.path, {sig});
         ASSERT_NO_FATAL_FAILURE(startAndCatchWriting(c));
@@ -337,8 +337,8 @@ TEST_F(SignalDuringWrite, AnIgnoredSignalStaysIgnored)
         EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0)
             << "wait status " << ws << "; it printed:\n" << c.output();
         EXPECT_EQ(c.output(), "magic...\nheader...\npanels...\n");
-        EXPECT_EQ(LISTNAMES(d.path), (std::vector<std::string>{"MAP", "big.qmt", "small.qmt"}));
-        EXPECT_TRUE(READFILE(d.path + "/MAP") == whole) << "the map is not the whole map";
+        EXPECT_EQ(listNames(d.path), (std::vector<std::string>{"MAP", "big.qmt", "small.qmt"}));
+        EXPECT_TRUE(readFile(d.path + "/MAP") == whole) << "the map is not the whole map";
     }
 }
 

@@ -58,25 +58,25 @@ block 5 offset=751 TYPE=BLOCK_TRIGGERS SIZE=1924 records=13
 block 6 offset=2684 TYPE=BLOCK_END SIZE=0
 )";
 
-std::string SMALLMAP() { return READFILE(MAPS + "/small.map"); }
+std::string SMALLMAP() { return readFile(MAPS + "/small.map"); }
 
 TEST(Vokkdump, FixtureIsWhatTheConverterWrites)
 {
-    const std::string DIR = MAKETEMPDIR();
-    const RunResult R = RUNPROGRAM(Z2V_BIN, {"small.qmt", DIR + "/out.map"}, {MAPS, -1});
-    ASSERT_EQ(R.STATUS, 0) << R.ERR;
-    EXPECT_TRUE(READFILE(DIR + "/out.map") == SMALLMAP())
+    const std::string DIR = makeTempDir();
+    const RunResult R = runProgram(Z2V_BIN, {"small.qmt", DIR + "/out.map"}, {MAPS, -1});
+    ASSERT_EQ(R.status, 0) << R.err;
+    EXPECT_TRUE(readFile(DIR + "/out.map") == SMALLMAP())
         << "small.map is out of date: run tests/fixtures/maps/make.sh with a built zarn2vokk";
-    REMOVETREE(DIR);
+    removeTree(DIR);
 }
 
 TEST(Vokkdump, ListsAGoodMapExactly)
 {
     ASSERT_FALSE(DUMP.empty());
-    const RunResult R = RUNPROGRAM(DUMP, {MAPS + "/small.map"});
-    EXPECT_EQ(R.STATUS, 0);
-    EXPECT_EQ(R.ERR, "");
-    EXPECT_EQ(R.OUT, SMALL_LISTING);
+    const RunResult R = runProgram(DUMP, {MAPS + "/small.map"});
+    EXPECT_EQ(R.status, 0);
+    EXPECT_EQ(R.err, "");
+    EXPECT_EQ(R.out, SMALL_LISTING);
 }
 
 // A map made of the signature, a header block of HEADERSIZE content bytes
@@ -92,16 +92,16 @@ std::string TINYMAP(int HEADERSIZE)
 
 TEST(Vokkdump, SmallestValidMap)
 {
-    const std::string DIR = MAKETEMPDIR();
-    WRITEFILE(DIR + "/m", TINYMAP(452));
-    const RunResult R = RUNPROGRAM(DUMP, {DIR + "/m"});
-    EXPECT_EQ(R.STATUS, 0) << R.ERR;
-    EXPECT_EQ(R.OUT, "signature \"MAP\\x01\"\n"
+    const std::string DIR = makeTempDir();
+    writeFile(DIR + "/m", TINYMAP(452));
+    const RunResult R = runProgram(DUMP, {DIR + "/m"});
+    EXPECT_EQ(R.status, 0) << R.err;
+    EXPECT_EQ(R.out, "signature \"MAP\\x01\"\n"
                      "block 0 offset=4 TYPE=BLOCK_HEADER SIZE=452 records=1\n"
                      "  header 0 NAME=\"\" AUTHOR=\"\" DESC=\"\" MUSIC=\"\" SKY=\"\" WIDTH=0 "
                      "HEIGHT=0\n"
                      "block 1 offset=465 TYPE=BLOCK_END SIZE=0\n");
-    REMOVETREE(DIR);
+    removeTree(DIR);
 }
 
 using Edit = std::function<void(std::string &)>;
@@ -226,79 +226,79 @@ const Damaged DAMAGED[] = {
 
 TEST(Vokkdump, DamagedMaps)
 {
-    const std::string DIR = MAKETEMPDIR();
+    const std::string DIR = makeTempDir();
     const std::string GOOD = SMALLMAP();
     ASSERT_EQ(GOOD.size(), 2693u);
     const std::string PATH = DIR + "/bad.map";
     for (const Damaged &C : DAMAGED) {
         std::string M = GOOD;
         C.EDIT(M);
-        WRITEFILE(PATH, M);
-        const RunResult R = RUNPROGRAM(DUMP, {PATH});
-        EXPECT_EQ(R.STATUS, 1) << C.WHAT;
+        writeFile(PATH, M);
+        const RunResult R = runProgram(DUMP, {PATH});
+        EXPECT_EQ(R.status, 1) << C.WHAT;
         std::string WANT;
         for (const std::string &P : C.PROBLEMS)
             WANT += "vokkdump: " + PATH + ": " + P + "\n";
-        EXPECT_EQ(R.ERR, WANT) << C.WHAT;
-        const std::vector<std::string> OUT = SPLITLINES(R.OUT);
+        EXPECT_EQ(R.err, WANT) << C.WHAT;
+        const std::vector<std::string> OUT = splitLines(R.out);
         ASSERT_FALSE(OUT.empty()) << C.WHAT;
         EXPECT_EQ(OUT[0].rfind("signature \"", 0), 0u) << C.WHAT;
         if (C.LINE) {
             EXPECT_NE(std::find(OUT.begin(), OUT.end(), C.LINE), OUT.end())
-                << C.WHAT << "\n" << R.OUT;
+                << C.WHAT << "\n" << R.out;
         }
         if (C.LAST) {
             EXPECT_EQ(OUT.back(), C.LAST) << C.WHAT;
         }
     }
-    REMOVETREE(DIR);
+    removeTree(DIR);
 }
 
 // The converter keeps a level's text byte for byte, NUL bytes included: the
 // map it writes is valid and the bytes after the NUL show in the listing.
 TEST(Vokkdump, NulBytesInTextAreShownNotReported)
 {
-    const std::string DIR = MAKETEMPDIR();
+    const std::string DIR = makeTempDir();
     using namespace std::string_literals;
-    WRITEFILE(DIR + "/nul.qmt", "N\x07\0me\nD\n640\n480\n\n\n2\nwalls\\a\0b.png\n"s);
-    const RunResult C = RUNPROGRAM(Z2V_BIN, {"nul.qmt", "nul.map"}, {DIR, -1});
-    ASSERT_EQ(C.STATUS, 0) << C.ERR;
-    const RunResult R = RUNPROGRAM(DUMP, {DIR + "/nul.map"});
-    EXPECT_EQ(R.STATUS, 0);
-    EXPECT_EQ(R.ERR, "");
-    const std::vector<std::string> OUT = SPLITLINES(R.OUT);
-    ASSERT_EQ(OUT.size(), 6u) << R.OUT;
+    writeFile(DIR + "/nul.qmt", "N\x07\0me\nD\n640\n480\n\n\n2\nwalls\\a\0b.png\n"s);
+    const RunResult C = runProgram(Z2V_BIN, {"nul.qmt", "nul.map"}, {DIR, -1});
+    ASSERT_EQ(C.status, 0) << C.err;
+    const RunResult R = runProgram(DUMP, {DIR + "/nul.map"});
+    EXPECT_EQ(R.status, 0);
+    EXPECT_EQ(R.err, "");
+    const std::vector<std::string> OUT = splitLines(R.out);
+    ASSERT_EQ(OUT.size(), 6u) << R.out;
     EXPECT_EQ(OUT[2], "  header 0 NAME=\"N\\x07\\x00me\" AUTHOR=\"\" DESC=\"D\" MUSIC=\"\" "
                       "SKY=\"\" WIDTH=640 HEIGHT=480");
     EXPECT_EQ(OUT[4], "  texture 0 NAME=\":walls\\\\a\\x00b.png\" ANIM=0");
-    REMOVETREE(DIR);
+    removeTree(DIR);
 }
 
 TEST(Vokkdump, HeaderBlockMustHoldOneRecord)
 {
-    const std::string DIR = MAKETEMPDIR();
+    const std::string DIR = makeTempDir();
     for (int N : {0, 904}) {
-        WRITEFILE(DIR + "/m", TINYMAP(N));
-        const RunResult R = RUNPROGRAM(DUMP, {DIR + "/m"});
-        EXPECT_EQ(R.STATUS, 1);
-        EXPECT_EQ(R.ERR, "vokkdump: " + DIR + "/m: offset 9: block 0 BLOCK_HEADER: holds " +
+        writeFile(DIR + "/m", TINYMAP(N));
+        const RunResult R = runProgram(DUMP, {DIR + "/m"});
+        EXPECT_EQ(R.status, 1);
+        EXPECT_EQ(R.err, "vokkdump: " + DIR + "/m: offset 9: block 0 BLOCK_HEADER: holds " +
                              (N == 0 ? "0 records" : "2 records") + ", not 1\n");
     }
-    REMOVETREE(DIR);
+    removeTree(DIR);
 }
 
 TEST(Vokkdump, CommandLine)
 {
-    const RunResult H = RUNPROGRAM(DUMP, {"-h"});
-    EXPECT_EQ(H.STATUS, 0);
-    EXPECT_EQ(H.ERR, "");
-    EXPECT_EQ(H.OUT.rfind("usage: vokkdump [-h] MAP\n", 0), 0u) << H.OUT;
-    EXPECT_EQ(RUNPROGRAM(DUMP, {"--help"}).OUT, H.OUT);
+    const RunResult H = runProgram(DUMP, {"-h"});
+    EXPECT_EQ(H.status, 0);
+    EXPECT_EQ(H.err, "");
+    EXPECT_EQ(H.out.rfind("usage: vokkdump [-h] MAP\n", 0), 0u) << H.out;
+    EXPECT_EQ(runProgram(DUMP, {"--help"}).out, H.out);
     for (const char *V : {"-v", "--version"}) {
-        const RunResult R = RUNPROGRAM(DUMP, {V, "no-such.map"});
-        EXPECT_EQ(R.STATUS, 0);
-        EXPECT_EQ(R.OUT, "vokkdump " Z2V_VERSION "\n");
-        EXPECT_EQ(R.ERR, "");
+        const RunResult R = runProgram(DUMP, {V, "no-such.map"});
+        EXPECT_EQ(R.status, 0);
+        EXPECT_EQ(R.out, "vokkdump " Z2V_VERSION "\n");
+        EXPECT_EQ(R.err, "");
     }
 
     struct Bad {
@@ -312,16 +312,16 @@ TEST(Vokkdump, CommandLine)
         {{"a.map", "-?"}, "vokkdump: unknown option -?"},
     };
     for (const Bad &B : BAD) {
-        const RunResult R = RUNPROGRAM(DUMP, B.ARGS);
-        EXPECT_EQ(R.STATUS, 2) << B.FIRST;
-        EXPECT_EQ(R.OUT, "") << B.FIRST;
-        EXPECT_EQ(R.ERR, std::string(B.FIRST) + "\n" + H.OUT) << B.FIRST;
+        const RunResult R = runProgram(DUMP, B.ARGS);
+        EXPECT_EQ(R.status, 2) << B.FIRST;
+        EXPECT_EQ(R.out, "") << B.FIRST;
+        EXPECT_EQ(R.err, std::string(B.FIRST) + "\n" + H.out) << B.FIRST;
     }
 }
 
 TEST(Vokkdump, UnreadableFiles)
 {
-    const std::string DIR = MAKETEMPDIR();
+    const std::string DIR = makeTempDir();
     const struct {
         std::string PATH, WHY;
     } CASES[] = {
@@ -332,24 +332,24 @@ TEST(Vokkdump, UnreadableFiles)
     };
     ASSERT_EQ(::mkfifo((DIR + "/fifo").c_str(), 0600), 0);
     for (const auto &C : CASES) {
-        const RunResult R = RUNPROGRAM(DUMP, {C.PATH});
-        EXPECT_EQ(R.STATUS, 2) << C.PATH;
-        EXPECT_EQ(R.OUT, "") << C.PATH;
-        EXPECT_EQ(R.ERR, "vokkdump: " + C.PATH + ": " + C.WHY + "\n");
+        const RunResult R = runProgram(DUMP, {C.PATH});
+        EXPECT_EQ(R.status, 2) << C.PATH;
+        EXPECT_EQ(R.out, "") << C.PATH;
+        EXPECT_EQ(R.err, "vokkdump: " + C.PATH + ": " + C.WHY + "\n");
     }
-    REMOVETREE(DIR);
+    removeTree(DIR);
 }
 
 // A listing or usage text that cannot be printed is a failure with its reason,
 // also after problem lines have already made stdout flush.
 TEST(Vokkdump, UnprintableOutput)
 {
-    const std::string DIR = MAKETEMPDIR();
+    const std::string DIR = makeTempDir();
     std::string M = SMALLMAP();
     M[2] = 'Q';
-    WRITEFILE(DIR + "/bad.map", M);
+    writeFile(DIR + "/bad.map", M);
     const struct {
-        const char *SH, *ERR;
+        const char *SH, *err;
     } CASES[] = {
         {"exec \"$0\" -h >/dev/full", "vokkdump: standard output: No space left on device\n"},
         {"exec \"$0\" good.map >/dev/full", "vokkdump: standard output: No space left on device\n"},
@@ -357,13 +357,13 @@ TEST(Vokkdump, UnprintableOutput)
          "vokkdump: bad.map: offset 0: signature \"MAQ\\x01\" is not \"MAP\\x01\"\n"
          "vokkdump: standard output: Bad file descriptor\n"},
     };
-    WRITEFILE(DIR + "/good.map", SMALLMAP());
+    writeFile(DIR + "/good.map", SMALLMAP());
     for (const auto &C : CASES) {
-        const RunResult R = RUNPROGRAM("/bin/sh", {"-c", C.SH, DUMP}, {DIR, -1});
-        EXPECT_EQ(R.STATUS, 2) << C.SH;
-        EXPECT_EQ(R.ERR, C.ERR) << C.SH;
+        const RunResult R = runProgram("/bin/sh", {"-c", C.SH, DUMP}, {DIR, -1});
+        EXPECT_EQ(R.status, 2) << C.SH;
+        EXPECT_EQ(R.err, C.err) << C.SH;
     }
-    REMOVETREE(DIR);
+    removeTree(DIR);
 }
 
 } // namespace

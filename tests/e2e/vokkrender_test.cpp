@@ -132,34 +132,34 @@ void expectPoints(const Picture &pic, const std::vector<Point> &points, int64_t 
 TEST(Vokkrender, ExampleMapPixels)
 {
     const WorkFolder t;
-    const RunResult r = RUNPROGRAM(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.png")});
-    ASSERT_EQ(r.STATUS, 0) << r.ERR;
-    EXPECT_EQ(r.ERR, "");
+    const RunResult r = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
     const Picture pic = decodePng(t.PATH("hall.png"));
     EXPECT_EQ(pic.width, 192 + 16);  // the map's width and the margins
     expectPoints(pic, hallPoints(), HALLX, HALLY, 0, "PNG");
     expectPoints(pic, {{"the medkit's dark rim", 61, 104, RIM}}, HALLX, HALLY, 0, "PNG");
 
     // Without the images: flat colours under a hatch, and a warning each.
-    const RunResult bare = RUNPROGRAM(RENDER, {"--textures", t.DIR, HALL + "/expected.map", t.PATH("bare.png")});
-    EXPECT_EQ(bare.STATUS, 0);
-    EXPECT_NE(bare.ERR.find("vokkrender: " + HALL + "/expected.map: texture 1 " + t.DIR +
+    const RunResult bare = runProgram(RENDER, {"--textures", t.DIR, HALL + "/expected.map", t.PATH("bare.png")});
+    EXPECT_EQ(bare.status, 0);
+    EXPECT_NE(bare.err.find("vokkrender: " + HALL + "/expected.map: texture 1 " + t.DIR +
                             "/walls/brick.png not loaded: Couldn't open " + t.DIR + "/walls/brick.png\n"),
               std::string::npos)
-        << bare.ERR;
+        << bare.err;
     // A name's odd bytes are shown as vokkdump shows them.
-    std::string odd = READFILE(HALL + "/expected.map");
+    std::string odd = readFile(HALL + "/expected.map");
     const size_t floor = odd.find("floor.png");
     ASSERT_NE(floor, std::string::npos);
     odd[floor] = '\xff';
     odd[floor + 1] = '"';
-    WRITEFILE(t.PATH("odd.map"), odd);
-    const RunResult o = RUNPROGRAM(RENDER, {"--hide", "legend", "odd.map", "odd.png"}, {t.DIR});
-    EXPECT_EQ(o.STATUS, 0);
-    EXPECT_EQ(o.ERR.substr(0, o.ERR.find('\n')),
+    writeFile(t.PATH("odd.map"), odd);
+    const RunResult o = runProgram(RENDER, {"--hide", "legend", "odd.map", "odd.png"}, {t.DIR});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err.substr(0, o.err.find('\n')),
               "vokkrender: odd.map: texture 0 walls/\\xff\\\"oor.png not loaded: Couldn't open "
               "walls/\xff\"oor.png")
-        << o.ERR;
+        << o.err;
     const Picture b = decodePng(t.PATH("bare.png"));
     expectPoints(b,
                  {{"a stripe of the hatch (panel 0)", 0, 112, HATCH},
@@ -173,9 +173,9 @@ TEST(Vokkrender, ExampleMapPixels)
 TEST(Vokkrender, ReadmePictureIsCurrent)
 {
     const WorkFolder t;
-    const RunResult r = RUNPROGRAM(RENDER, {"--scale", "3", "--textures", HALL,
+    const RunResult r = runProgram(RENDER, {"--scale", "3", "--textures", HALL,
                                             HALL + "/expected.map", t.PATH("hall.png")});
-    ASSERT_EQ(r.STATUS, 0) << r.ERR;
+    ASSERT_EQ(r.status, 0) << r.err;
     const Picture now = decodePng(t.PATH("hall.png")), committed = decodePng(HALL + "/hall.png");
     EXPECT_EQ(now.width, committed.width);
     EXPECT_EQ(now.height, committed.height);
@@ -189,8 +189,8 @@ TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
     const WorkFolder t;
     ASSERT_EQ(::symlink((std::string(Z2V_FIXTURES) + "/images").c_str(), t.PATH("img").c_str()), 0);
     const std::string map = CASES + "/map_lifts_and_liquids/expected.map";
-    const RunResult r = RUNPROGRAM(RENDER, {"--textures", t.DIR, map, t.PATH("l.png")});
-    ASSERT_EQ(r.STATUS, 0) << r.ERR;
+    const RunResult r = runProgram(RENDER, {"--textures", t.DIR, map, t.PATH("l.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
     const Picture pic = decodePng(t.PATH("l.png"));
     const Rgb wall32 = texel(std::string(Z2V_FIXTURES) + "/images/wall32x32.png", 3, 3);
     expectPoints(pic,
@@ -200,18 +200,18 @@ TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
                  8, 8, 0, "PNG");
 
     // --hide panels leaves the map area bare; --hide legend drops the strip.
-    const RunResult h = RUNPROGRAM(RENDER, {"--hide", "panels", "--hide=legend", map, t.PATH("h.png")});
-    ASSERT_EQ(h.STATUS, 0) << h.ERR;
+    const RunResult h = runProgram(RENDER, {"--hide", "panels", "--hide=legend", map, t.PATH("h.png")});
+    ASSERT_EQ(h.status, 0) << h.err;
     const Picture hp = decodePng(t.PATH("h.png"));
     EXPECT_EQ(hp.height, 100 + 16);
     expectPoints(hp, {{"where panel 4 was", 3, 67, MAPAREA}}, 8, 8, 0, "--hide panels");
 
     // The timed doors' machinery lies above the map; --hide aux leaves it out.
     const std::string timed = CASES + "/trigger_timed_doors/expected.map";
-    const RunResult a = RUNPROGRAM(RENDER, {"--hide", "legend", timed, t.PATH("a.png")});
-    const RunResult na = RUNPROGRAM(RENDER, {"--hide", "legend", "--hide", "aux", timed, t.PATH("na.png")});
-    ASSERT_EQ(a.STATUS, 0) << a.ERR;
-    ASSERT_EQ(na.STATUS, 0) << na.ERR;
+    const RunResult a = runProgram(RENDER, {"--hide", "legend", timed, t.PATH("a.png")});
+    const RunResult na = runProgram(RENDER, {"--hide", "legend", "--hide", "aux", timed, t.PATH("na.png")});
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(na.status, 0) << na.err;
     EXPECT_EQ(decodePng(t.PATH("a.png")).height - decodePng(t.PATH("na.png")).height, 80);
 }
 
@@ -223,15 +223,15 @@ TEST(Vokkrender, PanelTypesAndBrokenLinks)
     const WorkFolder t;
     ASSERT_EQ(::symlink((std::string(Z2V_FIXTURES) + "/images").c_str(), t.PATH("img").c_str()), 0);
     // Panel 0 (PANEL_LIFTUP) shown instead of hidden; panel 1 made PANEL_NONE.
-    std::string lifts = READFILE(CASES + "/map_lifts_and_liquids/expected.map");
+    std::string lifts = readFile(CASES + "/map_lifts_and_liquids/expected.map");
     ASSERT_EQ(lifts.substr(627, 4), std::string("\x80\0\0\x02", 4));
     ASSERT_EQ(lifts.substr(645, 4), std::string("\0\x01\0\x02", 4));
     lifts[630] = 0;
     lifts[646] = 0;
     lifts[648] = 0;
-    WRITEFILE(t.PATH("lifts.map"), lifts);
-    const RunResult r = RUNPROGRAM(RENDER, {"lifts.map", "l.png"}, {t.DIR});
-    ASSERT_EQ(r.STATUS, 0) << r.ERR;
+    writeFile(t.PATH("lifts.map"), lifts);
+    const RunResult r = runProgram(RENDER, {"lifts.map", "l.png"}, {t.DIR});
+    ASSERT_EQ(r.status, 0) << r.err;
     const std::string wall16 = std::string(Z2V_FIXTURES) + "/images/wall16x32.png";
     expectPoints(decodePng(t.PATH("l.png")),
                  {{"the lift's arrow, above the centre", 8, 5, ARROW},
@@ -244,13 +244,13 @@ TEST(Vokkrender, PanelTypesAndBrokenLinks)
                  8, 8, 0, "PNG");
 
     // Trigger 0's PANELID 8 made 99: reported, and a cross at its centre.
-    std::string hall = READFILE(HALL + "/expected.map");
+    std::string hall = readFile(HALL + "/expected.map");
     ASSERT_EQ(hall[1132], 8);
     hall[1132] = 99;
-    WRITEFILE(t.PATH("broken.map"), hall);
-    const RunResult b = RUNPROGRAM(RENDER, {"--textures", HALL, "broken.map", "b.png"}, {t.DIR});
-    EXPECT_EQ(b.STATUS, 1);
-    EXPECT_NE(b.ERR.find("panel id 99 is beyond the panel block of"), std::string::npos) << b.ERR;
+    writeFile(t.PATH("broken.map"), hall);
+    const RunResult b = runProgram(RENDER, {"--textures", HALL, "broken.map", "b.png"}, {t.DIR});
+    EXPECT_EQ(b.status, 1);
+    EXPECT_NE(b.err.find("panel id 99 is beyond the panel block of"), std::string::npos) << b.err;
     expectPoints(decodePng(t.PATH("b.png")),
                  {{"the cross at trigger 0's centre", 56, 96, BROKEN},
                   {"on its arm", 53, 93, BROKEN},
@@ -264,8 +264,8 @@ TEST(Vokkrender, Antialias)
 {
     const WorkFolder t;
     const std::string map = HALL + "/expected.map";
-    ASSERT_EQ(RUNPROGRAM(RENDER, {"--textures", HALL, map, t.PATH("n.png")}).STATUS, 0);
-    ASSERT_EQ(RUNPROGRAM(RENDER, {"-a", "--textures", HALL, map, t.PATH("a.png")}).STATUS, 0);
+    ASSERT_EQ(runProgram(RENDER, {"--textures", HALL, map, t.PATH("n.png")}).status, 0);
+    ASSERT_EQ(runProgram(RENDER, {"-a", "--textures", HALL, map, t.PATH("a.png")}).status, 0);
     const Picture plain = decodePng(t.PATH("n.png")), smooth = decodePng(t.PATH("a.png"));
     ASSERT_EQ(plain.width, smooth.width);
     expectPoints(smooth, hallPoints(), HALLX, HALLY, 0, "PNG with --antialias");
@@ -278,7 +278,7 @@ TEST(Vokkrender, Antialias)
     }
     EXPECT_GE(between, 1) << "no smoothed pixel along the medkit's edge";
 
-    ASSERT_EQ(RUNPROGRAM(RENDER, {"-a", "-s", "0.5", "--textures", HALL, map, t.PATH("h.png")}).STATUS, 0);
+    ASSERT_EQ(runProgram(RENDER, {"-a", "-s", "0.5", "--textures", HALL, map, t.PATH("h.png")}).status, 0);
     const Picture half = decodePng(t.PATH("h.png")), brick = decodePng(HALL + "/walls/brick.png");
     // Picture pixel 6, 86 stands for map pixels 4..5, 84..85: brick texels 4..5, 4..5.
     int sum[3] = {0, 0, 0};
@@ -311,8 +311,8 @@ TEST(Vokkrender, ScaleAndSize)
         std::vector<std::string> args = c.args;
         args.push_back(map);
         args.push_back(t.PATH("s.png"));
-        const RunResult r = RUNPROGRAM(RENDER, args);
-        ASSERT_EQ(r.STATUS, 0) << r.ERR;
+        const RunResult r = runProgram(RENDER, args);
+        ASSERT_EQ(r.status, 0) << r.err;
         const Picture p = decodePng(t.PATH("s.png"));
         EXPECT_EQ(p.width, c.width) << c.args[0];
         EXPECT_EQ(p.height, c.height) << c.args[0];
@@ -339,20 +339,20 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
 {
     const WorkFolder t;
     // Cut inside the trigger block: drawn as far as it goes, vokkdump's messages, status 1.
-    WRITEFILE(t.PATH("cut.map"), READFILE(HALL + "/expected.map").substr(0, 1500));
-    const RunResult r = RUNPROGRAM(RENDER, {"--textures", HALL, "cut.map", "cut.png"}, {t.DIR});
-    EXPECT_EQ(r.STATUS, 1);
-    EXPECT_EQ(r.ERR, "vokkrender: cut.map: offset 1108: block 5 BLOCK_TRIGGERS: size 1924 runs "
+    writeFile(t.PATH("cut.map"), readFile(HALL + "/expected.map").substr(0, 1500));
+    const RunResult r = runProgram(RENDER, {"--textures", HALL, "cut.map", "cut.png"}, {t.DIR});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vokkrender: cut.map: offset 1108: block 5 BLOCK_TRIGGERS: size 1924 runs "
                      "past the end of the file (388 bytes left)\n")
-        << r.ERR;
+        << r.err;
     expectPoints(decodePng(t.PATH("cut.png")),
                  {{"a wall still drawn", 5, 85, texel(HALL + "/walls/brick.png", 5, 5)}}, HALLX,
                  8, 0, "cut map (no machinery above the map left)");
 
-    const RunResult none = RUNPROGRAM(RENDER, {"none.map", "none.png"}, {t.DIR});
-    EXPECT_EQ(none.STATUS, 2);
-    EXPECT_EQ(none.ERR, "vokkrender: none.map: No such file or directory\n");
-    EXPECT_FALSE(EXISTS(t.PATH("none.png")));
+    const RunResult none = runProgram(RENDER, {"none.map", "none.png"}, {t.DIR});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "vokkrender: none.map: No such file or directory\n");
+    EXPECT_FALSE(pathExists(t.PATH("none.png")));
 
     // A panel at X 2000000000: at the smallest default scale, 1/16, the map
     // would be (2000000016 + 16) / 16 wide and (16 + 16) / 16 high, and the
@@ -360,8 +360,8 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
     // picture under the pixel limit but makes it taller than a PNG may be.
     // The numbers are those of the picture that would be drawn, legend
     // included, whichever limit is hit.
-    WRITEFILE(t.PATH("far.map"), onePanelMap(2000000000));
-    WRITEFILE(t.PATH("tall.map"), onePanelMap(0, 20000000));
+    writeFile(t.PATH("far.map"), onePanelMap(2000000000));
+    writeFile(t.PATH("tall.map"), onePanelMap(0, 20000000));
     const struct {
         std::vector<std::string> args;
         const char *message;
@@ -377,18 +377,18 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
          "/expected.map: the picture would be 7892 x 8519"},
     };
     for (const auto &l : limits) {
-        const RunResult lr = RUNPROGRAM(RENDER, l.args, {t.DIR});
-        EXPECT_EQ(lr.STATUS, 2) << l.message;
+        const RunResult lr = runProgram(RENDER, l.args, {t.DIR});
+        EXPECT_EQ(lr.status, 2) << l.message;
         const std::string want = std::string(l.message) + " pixels; use --scale or --size\n";
-        EXPECT_EQ(lr.ERR.rfind("vokkrender: ", 0), 0u) << lr.ERR;
-        EXPECT_TRUE(lr.ERR.size() >= want.size() &&
-                    lr.ERR.compare(lr.ERR.size() - want.size(), want.size(), want) == 0)
-            << lr.ERR << "expected the end: " << want;
+        EXPECT_EQ(lr.err.rfind("vokkrender: ", 0), 0u) << lr.err;
+        EXPECT_TRUE(lr.err.size() >= want.size() &&
+                    lr.err.compare(lr.err.size() - want.size(), want.size(), want) == 0)
+            << lr.err << "expected the end: " << want;
     }
-    const RunResult fit = RUNPROGRAM(RENDER, {"--size", "512", "far.map", "far.png"}, {t.DIR});
-    EXPECT_EQ(fit.STATUS, 0) << fit.ERR;
-    const RunResult tall = RUNPROGRAM(RENDER, {"--size", "4096", "tall.map", "tall.png"}, {t.DIR});
-    EXPECT_EQ(tall.STATUS, 0) << tall.ERR;
+    const RunResult fit = runProgram(RENDER, {"--size", "512", "far.map", "far.png"}, {t.DIR});
+    EXPECT_EQ(fit.status, 0) << fit.err;
+    const RunResult tall = runProgram(RENDER, {"--size", "4096", "tall.map", "tall.png"}, {t.DIR});
+    EXPECT_EQ(tall.status, 0) << tall.err;
     EXPECT_EQ(decodePng(t.PATH("tall.png")).height, 4096);
     EXPECT_EQ(t.LIST(), (std::vector<std::string>{"cut.map", "cut.png", "far.map", "far.png",
                                                   "tall.map", "tall.png"}));
@@ -399,41 +399,41 @@ TEST(Vokkrender, OutputFile)
     const WorkFolder t;
     const std::string map = HALL + "/expected.map";
     // A symbolic link stays; the picture replaces the file it points to.
-    WRITEFILE(t.PATH("old.png"), "old");
+    writeFile(t.PATH("old.png"), "old");
     ASSERT_EQ(::symlink("old.png", t.PATH("link.png").c_str()), 0);
-    const RunResult r = RUNPROGRAM(RENDER, {map, "link.png"}, {t.DIR});
-    ASSERT_EQ(r.STATUS, 0) << r.ERR;
+    const RunResult r = runProgram(RENDER, {map, "link.png"}, {t.DIR});
+    ASSERT_EQ(r.status, 0) << r.err;
     struct stat st;
     ASSERT_EQ(::lstat(t.PATH("link.png").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(decodePng(t.PATH("old.png")).width, 208);
 
-    const RunResult missing = RUNPROGRAM(RENDER, {"--hide", "panels", map, "no/such/dir.svg"}, {t.DIR});
-    EXPECT_EQ(missing.STATUS, 2);
-    EXPECT_EQ(missing.ERR, "vokkrender: no/such/dir.svg: No such file or directory\n");
+    const RunResult missing = runProgram(RENDER, {"--hide", "panels", map, "no/such/dir.svg"}, {t.DIR});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "vokkrender: no/such/dir.svg: No such file or directory\n");
     ASSERT_EQ(::mkdir(t.PATH("d.png").c_str(), 0755), 0);
-    const RunResult dir = RUNPROGRAM(RENDER, {"--hide", "panels", map, "d.png"}, {t.DIR});
-    EXPECT_EQ(dir.STATUS, 2);
-    EXPECT_EQ(dir.ERR, "vokkrender: d.png: Is a directory\n");
+    const RunResult dir = runProgram(RENDER, {"--hide", "panels", map, "d.png"}, {t.DIR});
+    EXPECT_EQ(dir.status, 2);
+    EXPECT_EQ(dir.err, "vokkrender: d.png: Is a directory\n");
     // A map named like a picture is not drawn over itself.
-    WRITEFILE(t.PATH("map.png"), READFILE(map));
-    const RunResult self = RUNPROGRAM(RENDER, {"map.png", "./map.png"}, {t.DIR});
-    EXPECT_EQ(self.STATUS, 2);
-    EXPECT_EQ(self.ERR, "vokkrender: ./map.png: is the map itself\n");
-    EXPECT_EQ(READFILE(t.PATH("map.png")), READFILE(map));
+    writeFile(t.PATH("map.png"), readFile(map));
+    const RunResult self = runProgram(RENDER, {"map.png", "./map.png"}, {t.DIR});
+    EXPECT_EQ(self.status, 2);
+    EXPECT_EQ(self.err, "vokkrender: ./map.png: is the map itself\n");
+    EXPECT_EQ(readFile(t.PATH("map.png")), readFile(map));
     EXPECT_EQ(t.LIST(), (std::vector<std::string>{"d.png", "link.png", "map.png", "old.png"}));
 }
 
 TEST(Vokkrender, CommandLine)
 {
     for (const char *v : {"-v", "--version"}) {
-        const RunResult r = RUNPROGRAM(RENDER, {v});
-        EXPECT_EQ(r.STATUS, 0);
-        EXPECT_EQ(r.OUT, "vokkrender " Z2V_VERSION "\n");
+        const RunResult r = runProgram(RENDER, {v});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "vokkrender " Z2V_VERSION "\n");
     }
-    const RunResult h = RUNPROGRAM(RENDER, {"--help"});
-    EXPECT_EQ(h.STATUS, 0);
-    EXPECT_EQ(h.OUT.rfind("usage: vokkrender [OPTIONS] MAP OUTPUT\n", 0), 0u) << h.OUT;
+    const RunResult h = runProgram(RENDER, {"--help"});
+    EXPECT_EQ(h.status, 0);
+    EXPECT_EQ(h.out.rfind("usage: vokkrender [OPTIONS] MAP OUTPUT\n", 0), 0u) << h.out;
     const struct {
         std::vector<std::string> args;
         const char *first;
@@ -470,10 +470,10 @@ TEST(Vokkrender, CommandLine)
         {{"m", "o.png", "--textures"}, "vokkrender: option --textures needs a value"},
     };
     for (const auto &b : bad) {
-        const RunResult r = RUNPROGRAM(RENDER, b.args);
-        EXPECT_EQ(r.STATUS, 2) << b.first;
-        EXPECT_EQ(r.ERR.substr(0, r.ERR.find('\n')), b.first);
-        EXPECT_NE(r.ERR.find("usage: vokkrender"), std::string::npos);
+        const RunResult r = runProgram(RENDER, b.args);
+        EXPECT_EQ(r.status, 2) << b.first;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), b.first);
+        EXPECT_NE(r.err.find("usage: vokkrender"), std::string::npos);
     }
 }
 
@@ -665,9 +665,9 @@ TEST(Vokkrender, SvgInChromium)
 {
     ASSERT_STRNE(Z2V_CHROMIUM, "") << "chromium is not installed: run scripts/setup.sh";
     const WorkFolder t;
-    const RunResult r = RUNPROGRAM(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.svg")});
-    ASSERT_EQ(r.STATUS, 0) << r.ERR;
-    const std::string svg = READFILE(t.PATH("hall.svg"));
+    const RunResult r = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.svg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = readFile(t.PATH("hall.svg"));
     // One element per record, its tooltip the record's vokkdump line.
     EXPECT_NE(svg.find("<g id=\"t0\" class=\"trigger door\" data-target=\"p8\"><title>trigger 0 X=48 "
                        "Y=80 W=16 H=32 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_OPENDOOR "
@@ -678,26 +678,26 @@ TEST(Vokkrender, SvgInChromium)
         ++titles;
     // Every record (the header on the map's area, textures in a group that
     // draws nothing), and the target area of each switch trigger.
-    const std::string listing = READFILE(HALL + "/expected.txt");
+    const std::string listing = readFile(HALL + "/expected.txt");
     EXPECT_NE(svg.find("<g id=\"header\" class=\"header\"><title>header 0 NAME="), std::string::npos);
     EXPECT_NE(svg.find("<title>texture 1 NAME=&quot;:walls\\\\brick.png&quot; ANIM=0</title>"),
               std::string::npos);
     // A striped panel's tooltip names the file that was looked for.
-    ASSERT_EQ(RUNPROGRAM(RENDER, {"--textures", t.DIR, HALL + "/expected.map", t.PATH("bare.svg")}).STATUS, 0);
-    EXPECT_NE(READFILE(t.PATH("bare.svg"))
+    ASSERT_EQ(runProgram(RENDER, {"--textures", t.DIR, HALL + "/expected.map", t.PATH("bare.svg")}).status, 0);
+    EXPECT_NE(readFile(t.PATH("bare.svg"))
                   .find("<title>panel 0 X=0 Y=112 W=32 H=16 TEX=0 TYP=PANEL_WALL ALPHA=0 FLAGS=0\n"
                         "no image: " + t.DIR + "/walls/floor.png not loaded</title>"),
               std::string::npos);
     size_t records = 0, switches = 0;
-    for (const std::string &line : SPLITLINES(listing)) {
+    for (const std::string &line : splitLines(listing)) {
         records += line.rfind("  ", 0) == 0;
         switches += line.find(" WAIT=") != std::string::npos;
     }
     EXPECT_EQ(titles, records + switches);
     EXPECT_EQ(svg.find("http://", svg.find("<defs>")), std::string::npos) << "no network";
 
-    const RunResult p = RUNPROGRAM(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.png")});
-    ASSERT_EQ(p.STATUS, 0);
+    const RunResult p = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.png")});
+    ASSERT_EQ(p.status, 0);
     const Picture ref = decodePng(t.PATH("hall.png"));
     Browser chromium(t, "file://" + t.PATH("hall.svg"));
     ASSERT_TRUE(chromium.open(ref.width, ref.height)) << "Chromium did not load the SVG";

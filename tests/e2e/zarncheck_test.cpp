@@ -273,10 +273,10 @@ RunResult runRow(const WorkFolder &w, const Row &r)
     fs::create_directory_symlink(IMAGES, w.PATH("img"));
     const std::string levelPath = w.PATH(r.args.back());
     fs::create_directories(fs::path(levelPath).parent_path());
-    WRITEFILE(levelPath, r.level);
+    writeFile(levelPath, r.level);
     for (const auto &[path, from] : r.files) {
         fs::create_directories(fs::path(w.PATH(path)).parent_path());
-        WRITEFILE(w.PATH(path), READFILE(Z2V_FIXTURES + from));
+        writeFile(w.PATH(path), readFile(Z2V_FIXTURES + from));
     }
     return w.RUN(r.args);
 }
@@ -287,9 +287,9 @@ TEST(Zarncheck, OneLevelPerProblem)
         SCOPED_TRACE(r.name);
         const WorkFolder w(CHECK);
         const RunResult res = runRow(w, r);
-        EXPECT_EQ(res.OUT, r.out);
-        EXPECT_EQ(res.ERR, "");
-        EXPECT_EQ(res.STATUS, r.status);
+        EXPECT_EQ(res.out, r.out);
+        EXPECT_EQ(res.err, "");
+        EXPECT_EQ(res.status, r.status);
     }
 }
 
@@ -301,14 +301,14 @@ TEST(Zarncheck, QuietPrintsOnlyTheProblems)
         Row quiet = r;
         quiet.args.insert(quiet.args.begin(), "-q");
         std::string expected;
-        for (const std::string &line : SPLITLINES(r.out))
+        for (const std::string &line : splitLines(r.out))
             if (line.find(" errors, ") == std::string::npos &&
                 line.find(" error, ") == std::string::npos)
                 expected += line + "\n";
         const WorkFolder w(CHECK);
         const RunResult res = runRow(w, quiet);
-        EXPECT_EQ(res.OUT, expected);
-        EXPECT_EQ(res.STATUS, r.status);
+        EXPECT_EQ(res.out, expected);
+        EXPECT_EQ(res.status, r.status);
     }
 }
 
@@ -318,25 +318,25 @@ TEST(Zarncheck, SeveralLevels)
 {
     const WorkFolder w(CHECK);
     fs::create_directory_symlink(IMAGES, w.PATH("img"));
-    WRITEFILE(w.PATH("good.qmt"), BASE);
-    WRITEFILE(w.PATH("bad.qmt"), BASE + "\n");
+    writeFile(w.PATH("good.qmt"), BASE);
+    writeFile(w.PATH("bad.qmt"), BASE + "\n");
     fs::create_directory(w.PATH("folder.qmt"));
     const std::string badLine = "bad.qmt:17: error: tile 2: expected an integer for the kind, "
                                 "found a blank line after the last complete tile record "
                                 "(tile 1, line 13): remove it\n";
     RunResult r = w.RUN({"bad.qmt", "missing.qmt", "good.qmt", "folder.qmt"});
-    EXPECT_EQ(r.OUT, badLine + "bad.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"
+    EXPECT_EQ(r.out, badLine + "bad.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"
                                "good.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n");
-    EXPECT_EQ(r.ERR, "zarncheck: missing.qmt: No such file or directory\n"
+    EXPECT_EQ(r.err, "zarncheck: missing.qmt: No such file or directory\n"
                      "zarncheck: folder.qmt: Is a directory\n");
-    EXPECT_EQ(r.STATUS, 2);
+    EXPECT_EQ(r.status, 2);
 
     r = w.RUN({"-q", "good.qmt", "bad.qmt", "good.qmt"});
-    EXPECT_EQ(r.OUT, badLine);
-    EXPECT_EQ(r.STATUS, 1);
+    EXPECT_EQ(r.out, badLine);
+    EXPECT_EQ(r.status, 1);
     r = w.RUN({"-q", "good.qmt", "--", "good.qmt"});
-    EXPECT_EQ(r.OUT, "");
-    EXPECT_EQ(r.STATUS, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
 }
 
 // 4096 door walls, each taken in by 4000 timed doors: each door writes a
@@ -354,46 +354,46 @@ TEST(Zarncheck, MapLargerThanTheFormatAddresses)
     text.replace(text.find("640\n480"), 7, "1024\n1024");
     const WorkFolder w(CHECK);
     fs::create_directory_symlink(IMAGES, w.PATH("img"));
-    WRITEFILE(w.PATH("l.qmt"), text);
+    writeFile(w.PATH("l.qmt"), text);
     const RunResult r = w.RUN({"l.qmt"});
-    EXPECT_EQ(r.OUT, "l.qmt: error: the map would be larger than 2 GiB, the most the format can "
+    EXPECT_EQ(r.out, "l.qmt: error: the map would be larger than 2 GiB, the most the format can "
                      "address, and the converter stops: door triggers write one record per door "
                      "wall their rectangle takes in, so make fewer of them take in many walls\n"
                      "l.qmt: 1 errors, 0 warnings; 8097 tiles, 1 textures, 4096 doors\n");
-    EXPECT_EQ(r.ERR, "");
-    EXPECT_EQ(r.STATUS, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
 }
 
 // Output that cannot be written is said once per run, and ends it.
 TEST(Zarncheck, StandardOutputFull)
 {
-    if (!EXISTS("/dev/full"))
+    if (!pathExists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     const WorkFolder w(CHECK);
     fs::create_directory_symlink(IMAGES, w.PATH("img"));
-    WRITEFILE(w.PATH("l.qmt"), BASE);
+    writeFile(w.PATH("l.qmt"), BASE);
     RunOptions o;
     o.CWD = w.DIR;
     const RunResult r =
-        RUNPROGRAM("/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", CHECK, "l.qmt", "l.qmt"}, o);
-    EXPECT_EQ(r.ERR, "zarncheck: standard output: No space left on device\n");
-    EXPECT_EQ(r.STATUS, 2);
+        runProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", CHECK, "l.qmt", "l.qmt"}, o);
+    EXPECT_EQ(r.err, "zarncheck: standard output: No space left on device\n");
+    EXPECT_EQ(r.status, 2);
 }
 
 TEST(Zarncheck, CommandLine)
 {
     const WorkFolder w(CHECK);
-    WRITEFILE(w.PATH("l.qmt"), BASE);
-    WRITEFILE(w.PATH("file"), "");
+    writeFile(w.PATH("l.qmt"), BASE);
+    writeFile(w.PATH("file"), "");
     RunResult r = w.RUN({"--help"});
-    EXPECT_EQ(r.STATUS, 0);
-    EXPECT_EQ(r.OUT.rfind("Usage: zarncheck [OPTION]... LEVEL.qmt...\n", 0), 0u) << r.OUT;
-    EXPECT_EQ(w.RUN({"-h"}).OUT, r.OUT);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: zarncheck [OPTION]... LEVEL.qmt...\n", 0), 0u) << r.out;
+    EXPECT_EQ(w.RUN({"-h"}).out, r.out);
     r = w.RUN({"-v"});
-    EXPECT_EQ(r.STATUS, 0);
-    EXPECT_EQ(r.OUT.rfind("zarncheck ", 0), 0u) << r.OUT;
-    EXPECT_EQ(SPLITLINES(r.OUT).size(), 1u);
-    EXPECT_EQ(w.RUN({"--version"}).OUT, r.OUT);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("zarncheck ", 0), 0u) << r.out;
+    EXPECT_EQ(splitLines(r.out).size(), 1u);
+    EXPECT_EQ(w.RUN({"--version"}).out, r.out);
 
     const std::string tryHelp = "Try 'zarncheck --help' for more information.\n";
     struct Bad {
@@ -412,22 +412,22 @@ TEST(Zarncheck, CommandLine)
          }) {
         SCOPED_TRACE(testing::PrintToString(b.args));
         r = w.RUN(b.args);
-        EXPECT_EQ(r.OUT, "");
-        EXPECT_EQ(r.ERR, b.err);
-        EXPECT_EQ(r.STATUS, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, b.err);
+        EXPECT_EQ(r.status, 2);
     }
 }
 
 TEST(Zarncheck, ExampleLevelIsClean)
 {
-    RunResult r = RUNPROGRAM(CHECK, {"-q", "hall.qmt"}, {HALLDIR, -1});
-    EXPECT_EQ(r.OUT, "");
-    EXPECT_EQ(r.ERR, "");
-    EXPECT_EQ(r.STATUS, 0);
+    RunResult r = runProgram(CHECK, {"-q", "hall.qmt"}, {HALLDIR, -1});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
     // From anywhere, with the level's folder as the root.
-    r = RUNPROGRAM(CHECK, {"--root", HALLDIR, HALLDIR + "/hall.qmt"});
-    EXPECT_EQ(r.OUT, HALLDIR + "/hall.qmt: 0 errors, 0 warnings; 28 tiles, 4 textures, 2 doors\n");
-    EXPECT_EQ(r.STATUS, 0);
+    r = runProgram(CHECK, {"--root", HALLDIR, HALLDIR + "/hall.qmt"});
+    EXPECT_EQ(r.out, HALLDIR + "/hall.qmt: 0 errors, 0 warnings; 28 tiles, 4 textures, 2 doors\n");
+    EXPECT_EQ(r.status, 0);
 }
 
 // For every golden case, zarncheck reports each warning that the converter
@@ -471,18 +471,18 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
         ++cases;
         std::string status = "0";
         if (fs::exists(d.path() / "expected.status"))
-            status = SPLITLINES(READFILE(d.path() / "expected.status")).at(0);
+            status = splitLines(readFile(d.path() / "expected.status")).at(0);
         if (status != "0")
             continue;
         const WorkFolder w(CHECK);
         fs::create_directory_symlink(IMAGES, w.PATH("img"));
-        WRITEFILE(w.PATH("level.qmt"), READFILE(d.path() / "level.qmt"));
+        writeFile(w.PATH("level.qmt"), readFile(d.path() / "level.qmt"));
         const RunResult r = w.RUN({"-q", "level.qmt"});
-        EXPECT_EQ(r.ERR, "");
+        EXPECT_EQ(r.err, "");
 
         // The converter's warnings, by kind, against zarncheck's lines.
         size_t textures = 0, unknownKinds = 0, noTexture = 0, unknownTriggers = 0, presses = 0;
-        for (const std::string &l : SPLITLINES(READFILE(d.path() / "expected.out"))) {
+        for (const std::string &l : splitLines(readFile(d.path() / "expected.out"))) {
             textures += l.rfind("warning: texture ", 0) == 0;
             unknownKinds += l.find(": unknown kind ") != std::string::npos;
             noTexture += l.find(" names no texture of the level") != std::string::npos;
@@ -491,7 +491,7 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
         }
         size_t ownTextures = 0, ownKinds = 0, ownNoTexture = 0, ownTriggers = 0, ownPresses = 0;
         size_t outside = 0, entry0 = 0, opensNothing = 0, noSpawn = 0, cut = 0, other = 0;
-        for (const std::string &l : SPLITLINES(r.OUT)) {
+        for (const std::string &l : splitLines(r.out)) {
             EXPECT_EQ(l.find(": error: "), std::string::npos) << l;
             if (l.find(": warning: texture ") != std::string::npos) {
                 ++ownTextures;
@@ -535,7 +535,7 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
                 found += (found.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(n);
         EXPECT_EQ(found, expectedExtra(name));
         // A case for which zarncheck finds nothing gives no line and exit 0.
-        EXPECT_EQ(r.STATUS, r.OUT.empty() ? 0 : 1);
+        EXPECT_EQ(r.status, r.out.empty() ? 0 : 1);
     }
     EXPECT_GE(cases, 20u);
 }

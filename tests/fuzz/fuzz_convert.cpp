@@ -457,21 +457,21 @@ void CHECKLISTING()
 // messages start with the level's path, so a level line cannot look like it.
 bool INTERNAL(const RunError &E) { return STARTS(E.what(), "internal error: "); }
 
-void REMOVETREE(const std::string &P)
+void removeTree(const std::string &P)
 {
     struct stat ST;
     if (::lstat(P.c_str(), &ST) != 0)
         return;
     if (S_ISDIR(ST.st_mode)) {
         for (const std::string &N : LISTDIR(P))
-            REMOVETREE(P + "/" + N);
+            removeTree(P + "/" + N);
         ::rmdir(P.c_str());
     } else {
         ::unlink(P.c_str());
     }
 }
 
-void CLEANUP() { REMOVETREE(FZROOT); }
+void CLEANUP() { removeTree(FZROOT); }
 
 } // namespace
 

@@ -129,47 +129,47 @@ int main(int argc, char **argv)
 
     bool have = false;
     std::vector<std::string> args = {"level.qmt"};
-    const std::string argFile = READFILE(caseDir + "/args", &have);
+    const std::string argFile = readFile(caseDir + "/args", &have);
     if (have)
-        args = SPLITLINES(argFile);
-    std::string mapName = READFILE(caseDir + "/mapname", &have);
-    mapName = have ? SPLITLINES(mapName).at(0) : "MAP01";
+        args = splitLines(argFile);
+    std::string mapName = readFile(caseDir + "/mapname", &have);
+    mapName = have ? splitLines(mapName).at(0) : "MAP01";
 
-    const RunResult result = RUNPROGRAM(converter, args, {work, -1});
-    const std::string status = READFILE(caseDir + "/expected.status", &have);
+    const RunResult result = runProgram(converter, args, {work, -1});
+    const std::string status = readFile(caseDir + "/expected.status", &have);
     const int want = have ? std::stoi(status) : 0;
-    if (result.STATUS != want)
-        failed("exit status " + std::to_string(result.STATUS) + ", expected " + std::to_string(want) +
-               "\nstderr: " + show(result.ERR));
-    same("standard output", READFILE(caseDir + "/expected.out"), result.OUT);
-    same("standard error", READFILE(caseDir + "/expected.err"), result.ERR);
+    if (result.status != want)
+        failed("exit status " + std::to_string(result.status) + ", expected " + std::to_string(want) +
+               "\nstderr: " + show(result.err));
+    same("standard output", readFile(caseDir + "/expected.out"), result.out);
+    same("standard error", readFile(caseDir + "/expected.err"), result.err);
 
     const std::string mapPath = work + "/" + mapName;
-    const std::string expected = READFILE(caseDir + "/expected.map", &have);
+    const std::string expected = readFile(caseDir + "/expected.map", &have);
     if (have) {
         bool wrote = false;
-        const std::string actual = READFILE(mapPath, &wrote);
+        const std::string actual = readFile(mapPath, &wrote);
         if (!wrote)
             failed("no map " + mapName + " was written");
         else
             sameMap(expected, actual);
-        const std::string listing = READFILE(caseDir + "/expected.txt", &have);
+        const std::string listing = readFile(caseDir + "/expected.txt", &have);
         if (!dump.empty()) {
-            const RunResult listed = RUNPROGRAM(dump, {caseDir + "/expected.map"});
+            const RunResult listed = runProgram(dump, {caseDir + "/expected.map"});
             if (have)
-                same("vokkdump listing of expected.map", listing, listed.OUT);
+                same("vokkdump listing of expected.map", listing, listed.out);
             else
                 failed("no expected.txt beside expected.map: the listing keeps the map "
                        "reviewable");
-            if (listed.STATUS != 0 || !listed.ERR.empty())
-                failed("vokkdump rejects expected.map:\n" + listed.ERR);
+            if (listed.status != 0 || !listed.err.empty())
+                failed("vokkdump rejects expected.map:\n" + listed.err);
             if (wrote) {
-                const RunResult value = RUNPROGRAM(dump, {mapPath});
-                if (value.STATUS != 0)
-                    failed("vokkdump rejects the written map:\n" + value.ERR);
+                const RunResult value = runProgram(dump, {mapPath});
+                if (value.status != 0)
+                    failed("vokkdump rejects the written map:\n" + value.err);
             }
         }
-    } else if (EXISTS(mapPath)) {
+    } else if (pathExists(mapPath)) {
         failed("a map " + mapName + " was written, none expected");
     }
     // A run leaves no temporary file behind, whatever its outcome.

@@ -32,7 +32,7 @@ std::string slurp(int fd)
 
 int tempFd()
 {
-    std::string path = TEMPFOLDER() + "/z2vrunXXXXXX";
+    std::string path = tempFolder() + "/z2vrunXXXXXX";
     const int fd = ::mkstemp(path.data());
     if (fd >= 0)
         ::unlink(path.c_str());
@@ -41,7 +41,7 @@ int tempFd()
 
 } // namespace
 
-RunResult RUNPROGRAM(const std::string &program, const std::vector<std::string> &args,
+RunResult runProgram(const std::string &program, const std::vector<std::string> &args,
                      const RunOptions &options)
 {
     RunResult result;
@@ -76,15 +76,15 @@ RunResult RUNPROGRAM(const std::string &program, const std::vector<std::string> 
     int waitStatus = 0;
     while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
     }
-    result.STATUS = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-    result.OUT = slurp(outFd);
-    result.ERR = slurp(errFd);
+    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    result.out = slurp(outFd);
+    result.err = slurp(errFd);
     ::close(outFd);
     ::close(errFd);
     return result;
 }
 
-std::string READFILE(const std::string &path, bool *ok)
+std::string readFile(const std::string &path, bool *ok)
 {
     std::ifstream in(path, std::ios::binary);
     if (ok)
@@ -94,19 +94,19 @@ std::string READFILE(const std::string &path, bool *ok)
     return text.str();
 }
 
-void WRITEFILE(const std::string &path, const std::string &data)
+void writeFile(const std::string &path, const std::string &data)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), std::streamsize(data.size()));
 }
 
-bool EXISTS(const std::string &path)
+bool pathExists(const std::string &path)
 {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> SPLITLINES(const std::string &text)
+std::vector<std::string> splitLines(const std::string &text)
 {
     std::vector<std::string> lines;
     size_t begin = 0;
@@ -120,7 +120,7 @@ std::vector<std::string> SPLITLINES(const std::string &text)
     return lines;
 }
 
-std::vector<std::string> LISTNAMES(const std::string &dir)
+std::vector<std::string> listNames(const std::string &dir)
 {
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(dir))
@@ -129,35 +129,35 @@ std::vector<std::string> LISTNAMES(const std::string &dir)
     return names;
 }
 
-std::string TEMPFOLDER()
+std::string tempFolder()
 {
     const char *tmpdir = std::getenv("TMPDIR");
     return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
 }
 
-std::string MAKETEMPDIR()
+std::string makeTempDir()
 {
-    std::string path = TEMPFOLDER() + "/z2vtestXXXXXX";
+    std::string path = tempFolder() + "/z2vtestXXXXXX";
     if (::mkdtemp(path.data()) == nullptr)
         throw std::runtime_error(path + ": " + std::strerror(errno));
     return path;
 }
 
-void REMOVETREE(const std::string &path)
+void removeTree(const std::string &path)
 {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
 }
 
-WorkFolder::WorkFolder(std::string program) : DIR(MAKETEMPDIR()), PROGRAM(std::move(program)) {}
+WorkFolder::WorkFolder(std::string program) : DIR(makeTempDir()), PROGRAM(std::move(program)) {}
 
-WorkFolder::~WorkFolder() { REMOVETREE(DIR); }
+WorkFolder::~WorkFolder() { removeTree(DIR); }
 
 RunResult WorkFolder::RUN(const std::vector<std::string> &args) const
 {
     RunOptions options;
     options.CWD = DIR;
-    return RUNPROGRAM(PROGRAM, args, options);
+    return runProgram(PROGRAM, args, options);
 }
 
-std::vector<std::string> WorkFolder::LIST() const { return LISTNAMES(DIR); }
+std::vector<std::string> WorkFolder::LIST() const { return listNames(DIR); }

@@ -4,9 +4,9 @@
 #include <vector>
 
 struct RunResult {
-    int STATUS = -1;    // exit status, or 128 + signal number
-    std::string OUT;    // standard output
-    std::string ERR;    // standard error
+    int status = -1;    // exit status, or 128 + signal number
+    std::string out;    // standard output
+    std::string err;    // standard error
 };
 
 struct RunOptions {
@@ -20,22 +20,22 @@ struct RunOptions {
 
 constexpr int NOPRIVILEGESTATUS = 125;
 
-RunResult RUNPROGRAM(const std::string &PROG, const std::vector<std::string> &ARGS,
+RunResult runProgram(const std::string &PROG, const std::vector<std::string> &ARGS,
                      const RunOptions &OPT = {});
 
-std::string READFILE(const std::string &PATH, bool *OK = nullptr);
-void WRITEFILE(const std::string &PATH, const std::string &DATA);
-bool EXISTS(const std::string &PATH);
+std::string readFile(const std::string &PATH, bool *OK = nullptr);
+void writeFile(const std::string &PATH, const std::string &DATA);
+bool pathExists(const std::string &PATH);
 // The lines of S without their line feeds; a last line needs none.
-std::vector<std::string> SPLITLINES(const std::string &S);
+std::vector<std::string> splitLines(const std::string &S);
 // The names in directory D, sorted; throws when it cannot be read.
-std::vector<std::string> LISTNAMES(const std::string &D);
+std::vector<std::string> listNames(const std::string &D);
 // The system's temporary folder: $TMPDIR, or /tmp when that is unset or empty.
-std::string TEMPFOLDER();
+std::string tempFolder();
 // A fresh empty directory under the system's temporary folder; throws
 // std::runtime_error when none can be made.
-std::string MAKETEMPDIR();
-void REMOVETREE(const std::string &PATH);
+std::string makeTempDir();
+void removeTree(const std::string &PATH);
 
 // A fresh working folder for one test, removed with all it holds at the end,
 // and the program that the test runs in it.

@@ -18,7 +18,7 @@ std::string header(int count) { return "N\nD\n64\n64\nm\ns\n" + std::to_string(c
 // Reads TEXT as a level; the reader's message, or "" when it read whole.
 std::string readText(const WorkFolder &w, const std::string &text)
 {
-    WRITEFILE(w.PATH("l.qmt"), text);
+    writeFile(w.PATH("l.qmt"), text);
     try {
         READMAP(w.PATH("l.qmt"));
     } catch (const RunError &e) {

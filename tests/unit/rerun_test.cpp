@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Converted {
-    std::string OUT;
+    std::string out;
     std::string MAP;
 };
 
@@ -57,32 +57,32 @@ Converted inProcess(const std::string &W)
         ADD_FAILURE() << W << ": " << E.what();
     }
     std::fflush(stdout);
-    Converted C{testing::internal::GetCapturedStdout(), READFILE("inprocess.map")};
+    Converted C{testing::internal::GetCapturedStdout(), readFile("inprocess.map")};
     fs::current_path(BACK);
     return C;
 }
 
 TEST(Rerun, EveryLevelConvertsAsInAFreshProcess)
 {
-    const std::string ROOT = MAKETEMPDIR();
+    const std::string ROOT = makeTempDir();
     std::vector<Converted> FRESH;
     std::vector<std::string> FOLDERS;
     for (const char *CASE : CASES) {
         const std::string W = caseFolder(ROOT, CASE);
         FOLDERS.push_back(W);
-        const RunResult R = RUNPROGRAM(Z2V_BIN, {"level.qmt", "fresh.map"}, {W, -1});
-        ASSERT_EQ(R.STATUS, 0) << CASE << ": " << R.ERR;
-        FRESH.push_back({R.OUT, READFILE(W + "/fresh.map")});
+        const RunResult R = runProgram(Z2V_BIN, {"level.qmt", "fresh.map"}, {W, -1});
+        ASSERT_EQ(R.status, 0) << CASE << ": " << R.err;
+        FRESH.push_back({R.out, readFile(W + "/fresh.map")});
         ASSERT_FALSE(FRESH.back().MAP.empty()) << CASE;
     }
     // Every level twice, one after the other, all in this process.
     for (int ROUND = 0; ROUND < 2; ++ROUND)
         for (size_t I = 0; I < FOLDERS.size(); ++I) {
             const Converted C = inProcess(FOLDERS[I]);
-            EXPECT_EQ(C.OUT, FRESH[I].OUT) << CASES[I] << ", round " << ROUND;
+            EXPECT_EQ(C.out, FRESH[I].out) << CASES[I] << ", round " << ROUND;
             EXPECT_TRUE(C.MAP == FRESH[I].MAP) << CASES[I] << ", round " << ROUND;
         }
-    REMOVETREE(ROOT);
+    removeTree(ROOT);
 }
 
 } // namespace
