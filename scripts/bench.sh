@@ -23,14 +23,11 @@ RUNS=${RUNS:-10}
 SIZES=${SIZES:-"1000 10000 100000 200000 500000 1000000"}
 TYPICAL=${TYPICAL:-200}
 BASELINE=${BASELINE:-}
-JOBS=$(nproc 2>/dev/null || echo 2)
-[ "$JOBS" -gt 6 ] && JOBS=6
-B=build/bench
+. scripts/benchlib.sh
 
 cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZ2V_BENCHMARKS=ON >/dev/null
 cmake --build "$B" -j "$JOBS" --target zarn2vokk z2v-genlevel z2v-floor z2v-sdlfloor \
       z2v-benchrun >/dev/null
-ROOT=$(pwd)
 CONV=$ROOT/$B/zarn2vokk
 RUN=$ROOT/$B/z2v-benchrun
 # Absolute paths of the other builds, and a short name for each.
@@ -39,24 +36,9 @@ for P in $BASELINE; do
     BASES="$BASES $(cd "$(dirname "$P")" && pwd)/$(basename "$P")"
 done
 
-W=$(mktemp -d "${TMPDIR:-/tmp}/z2vbench.XXXXXX")
-trap 'rm -rf "$W"' EXIT INT TERM
-mkdir "$W/img"
-cp tests/fixtures/images/wall32x32.png "$W/img/a.png"
-cp tests/fixtures/images/wall32x16.png "$W/img/b.png"
-cp tests/fixtures/images/wall16x32.png "$W/img/c.png"
+scratchFolder z2vbench
 cd "$W"
 
-# median FILE COLUMN
-median() {
-    cut -d' ' -f"$2" "$1" | sort -g | awk '{v[NR]=$1} END {
-        if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2 }'
-}
-# pairratio A B: median over the runs of A's wall / B's wall, run by run
-pairratio() {
-    paste -d' ' "$1" "$2" | awk '{print $1/$4}' | sort -g | awk '{v[NR]=$1} END {
-        if (NR % 2) printf "%.2f\n", v[(NR+1)/2]; else printf "%.2f\n", (v[NR/2]+v[NR/2+1])/2 }'
-}
 # measure NAME COMMAND...: one timed run appended to NAME.times
 measure() {
     NAME=$1
@@ -77,10 +59,6 @@ baseratios() {
         K=$((K + 1))
         echo "converter / base $K ($P): $(pairratio conv.times "base$K.times")x wall"
     done
-}
-row() {
-    printf '%-14s %9s %9s %10s\n' "$1" "$(median "$2.times" 1)" "$(median "$2.times" 2)" \
-        "$(median "$2.times" 3)"
 }
 
 echo "runs: $RUNS of each, alternating; medians; peak memory in KiB"

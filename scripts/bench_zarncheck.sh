@@ -12,21 +12,13 @@ set -eu
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-10}
 TILES=${TILES:-1000000}
-JOBS=$(nproc 2>/dev/null || echo 2)
-[ "$JOBS" -gt 6 ] && JOBS=6
-B=build/bench
+. scripts/benchlib.sh
 
 cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZ2V_BENCHMARKS=ON >/dev/null
 cmake --build "$B" -j "$JOBS" --target zarn2vokk zarncheck z2v-genlevel z2v-benchrun >/dev/null
-ROOT=$(pwd)
 RUN=$ROOT/$B/z2v-benchrun
 
-W=$(mktemp -d "${TMPDIR:-/tmp}/z2vcheckbench.XXXXXX")
-trap 'rm -rf "$W"' EXIT INT TERM
-mkdir "$W/img"
-cp tests/fixtures/images/wall32x32.png "$W/img/a.png"
-cp tests/fixtures/images/wall32x16.png "$W/img/b.png"
-cp tests/fixtures/images/wall16x32.png "$W/img/c.png"
+scratchFolder z2vcheckbench
 cd "$W"
 "$ROOT/$B/z2v-genlevel" "$TILES" 1 >level.qmt
 # zarncheck exits 1 for a level with problems (the generated one has some).
@@ -35,14 +27,6 @@ cat >check.sh <<'END'
 [ $? -le 1 ]
 END
 
-median() { # FILE COLUMN
-    cut -d' ' -f"$2" "$1" | sort -g | awk '{v[NR]=$1} END {
-        if (NR % 2) print v[(NR+1)/2]; else printf "%.4f\n", (v[NR/2]+v[NR/2+1])/2 }'
-}
-pairratio() { # A B: median over the pairs of A's wall / B's wall
-    paste -d' ' "$1" "$2" | awk '{print $1/$4}' | sort -g | awk '{v[NR]=$1} END {
-        if (NR % 2) printf "%.2f\n", v[(NR+1)/2]; else printf "%.2f\n", (v[NR/2]+v[NR/2+1])/2 }'
-}
 conv() { "$RUN" "$ROOT/$B/zarn2vokk" level.qmt out.map >>conv.times; }
 check() { "$RUN" sh check.sh "$ROOT/$B/zarncheck" level.qmt >>check.times; }
 
@@ -55,10 +39,7 @@ while [ "$I" -lt "$RUNS" ]; do
 done
 echo "$TILES tiles ($(wc -c <level.qmt) bytes), $RUNS pairs, order swapped every pair;" \
      "zarncheck found $("$ROOT/$B/zarncheck" -q level.qmt | wc -l) problem lines"
-printf '%-12s %9s %9s %10s\n' "" "wall s" "cpu s" "peak KiB"
-for P in "converter conv" "zarncheck check"; do
-    set -- $P
-    printf '%-12s %9s %9s %10s\n' "$1" "$(median "$2.times" 1)" "$(median "$2.times" 2)" \
-        "$(median "$2.times" 3)"
-done
+printf '%-14s %9s %9s %10s\n' "" "wall s" "cpu s" "peak KiB"
+row converter conv
+row zarncheck check
 echo "zarncheck / converter: $(pairratio check.times conv.times)x wall (median of the pairs)"
