@@ -320,24 +320,24 @@ bool writeSvg(std::FILE *f, const Scene &s)
         }
         w.put("</g>\n");
     }
+    // Items and areas: one marker group per record, its listing line as the tooltip.
+    const auto markers = [&](const std::vector<PointRec> &points,
+                             const std::vector<std::string> &lines, const char *idPrefix,
+                             const char *cls, auto shapeOf, auto colourOf) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const PointRec &p = points[i];
+            w.put(std::string("<g id=\"") + idPrefix + std::to_string(i) + "\" class=\"" + cls +
+                  "\" shape-rendering=\"auto\">");
+            w.title(lines[i]);
+            w.put(marker(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
+                         shapeOf(p.typ), colourOf(p.typ)) +
+                  "</g>\n");
+        }
+    };
     if (o.shows(Hide::items))
-        for (size_t i = 0; i < m.items.size(); ++i) {
-            const PointRec &p = m.items[i];
-            w.put("<g id=\"i" + std::to_string(i) + "\" class=\"item\" shape-rendering=\"auto\">");
-            w.title(m.lines.items[i]);
-            w.put(marker(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
-                         itemShape(p.typ), itemColour(p.typ)) +
-                  "</g>\n");
-        }
+        markers(m.items, m.lines.items, "i", "item", itemShape, itemColour);
     if (o.shows(Hide::areas))
-        for (size_t i = 0; i < m.areas.size(); ++i) {
-            const PointRec &p = m.areas[i];
-            w.put("<g id=\"a" + std::to_string(i) + "\" class=\"area\" shape-rendering=\"auto\">");
-            w.title(m.lines.areas[i]);
-            w.put(marker(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
-                         areaShape(p.typ), areaColour(p.typ)) +
-                  "</g>\n");
-        }
+        markers(m.areas, m.lines.areas, "a", "area", areaShape, areaColour);
 
     if (o.shows(Hide::legend)) {
         using S = LegendEntry::Swatch;
