@@ -45,6 +45,14 @@ measure() {
     shift
     "$RUN" "$@" >>"$NAME.times" || { echo "bench: $NAME failed: $*" >&2; exit 1; }
 }
+# One timed run of each of the other builds on level.qmt.
+measurebases() {
+    K=0
+    for P in $BASES; do
+        K=$((K + 1))
+        measure "base$K" "$P" level.qmt base.map
+    done
+}
 # The other builds' rows and the converter's wall ratio against each.
 baserows() {
     K=0
@@ -72,11 +80,7 @@ for N in $SIZES; do
         measure conv "$CONV" level.qmt out.map
         measure floor "$ROOT/$B/z2v-floor" level.qmt floor.map "$SIZE"
         measure nosync "$ROOT/$B/z2v-floor" --no-sync level.qmt floor.map "$SIZE"
-        K=0
-        for P in $BASES; do
-            K=$((K + 1))
-            measure "base$K" "$P" level.qmt base.map
-        done
+        measurebases
         I=$((I + 1))
     done
     echo
@@ -110,11 +114,7 @@ I=0
 while [ "$I" -lt "$RUNS" ]; do
     measure conv "$CONV" level.qmt out.map
     measure sdl "$ROOT/$B/z2v-sdlfloor" bytes.map sdl.map img/a.png img/b.png img/c.png
-    K=0
-    for P in $BASES; do
-        K=$((K + 1))
-        measure "base$K" "$P" level.qmt base.map
-    done
+    measurebases
     I=$((I + 1))
 done
 echo
