@@ -1,7 +1,6 @@
 #include "mapread/blocks.h"
 
 #include <cstring>
-#include <stdexcept>
 
 #include "level/quote.h"
 
@@ -14,18 +13,10 @@ std::string num(uint64_t v) { return std::to_string(v); }
 
 std::string bytes(uint64_t n) { return num(n) + (n == 1 ? " byte" : " bytes"); }
 
-const Field &need(const Layout &layout, const char *name)
-{
-    const Field *f = findField(layout, name);
-    if (f == nullptr)
-        throw std::logic_error(std::string("no field ") + name + " in the format tables");
-    return *f;
-}
-
 struct HeadFields {
-    const Field &type = need(BLOCK_HEAD_LAYOUT, "TYPE");
-    const Field &reserved = need(BLOCK_HEAD_LAYOUT, "RESERVED");
-    const Field &size = need(BLOCK_HEAD_LAYOUT, "SIZE");
+    const Field &type = requireField(BLOCK_HEAD_LAYOUT, "TYPE");
+    const Field &reserved = requireField(BLOCK_HEAD_LAYOUT, "RESERVED");
+    const Field &size = requireField(BLOCK_HEAD_LAYOUT, "SIZE");
 };
 
 const HeadFields &headFields()

@@ -1,7 +1,6 @@
 #include "mapread/records.h"
 
 #include <cstring>
-#include <stdexcept>
 
 #include "level/quote.h"
 
@@ -12,14 +11,6 @@ namespace {
 std::string num(int64_t v) { return std::to_string(v); }
 
 std::string recordsText(int64_t n) { return num(n) + (n == 1 ? " record" : " records"); }
-
-const Field &need(const Layout &layout, const char *name)
-{
-    const Field *f = findField(layout, name);
-    if (f == nullptr)
-        throw std::logic_error(std::string("no field ") + name + " in the format tables");
-    return *f;
-}
 
 std::string showType(int64_t typ)
 {
@@ -115,8 +106,9 @@ struct Describer {
 
 const KeyFields &keyFields()
 {
-    static const KeyFields fields{need(PANEL_LAYOUT, "TEX"), need(TRIGGER_HEAD_LAYOUT, "TYP"),
-                                  need(DOOR_DATA_LAYOUT, "PANELID")};
+    static const KeyFields fields{requireField(PANEL_LAYOUT, "TEX"),
+                                  requireField(TRIGGER_HEAD_LAYOUT, "TYP"),
+                                  requireField(DOOR_DATA_LAYOUT, "PANELID")};
     return fields;
 }
 

@@ -1,6 +1,8 @@
 #include "mapwriter/format.h"
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -292,6 +294,15 @@ const Field *findField(const Layout &layout, const char *name)
         if (std::strcmp(layout.fields[i].name, name) == 0)
             return &layout.fields[i];
     return nullptr;
+}
+
+const Field &requireField(const Layout &layout, const char *name)
+{
+    const Field *f = findField(layout, name);
+    if (f == nullptr)
+        // A broken table, caught by the tests; no user ever sees it.
+        throw std::logic_error(std::string("no field ") + name + " in the format tables"); // not a message
+    return *f;
 }
 
 int64_t fieldValue(const uint8_t *record, const Field &field)

@@ -116,6 +116,8 @@ const Layout *triggerDataLayout(int32_t triggerType);
 
 // The field of LAYOUT called NAME, or null.
 const Field *findField(const Layout &layout, const char *name);
+// The field of LAYOUT called NAME; throws std::logic_error when the tables lack it.
+const Field &requireField(const Layout &layout, const char *name);
 // The number that FIELD holds in the record at RECORD: 32- and 16-bit
 // integers signed, UInt16 and bytes unsigned; 0 for a string field.
 int64_t fieldValue(const uint8_t *record, const Field &field);
