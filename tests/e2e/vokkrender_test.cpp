@@ -168,8 +168,8 @@ TEST(Vokkrender, ExampleMapPixels)
                  HALLX, HALLY, 0, "PNG without images");
 }
 
-// The README shows examples/hall/hall.png: it must still be what the
-// command given there draws.
+// The README shows examples/hall/hall.png: it must still be what
+// scripts/example.sh draws as out/HALL.png.
 TEST(Vokkrender, ReadmePictureIsCurrent)
 {
     const WorkFolder t;
@@ -180,7 +180,8 @@ TEST(Vokkrender, ReadmePictureIsCurrent)
     EXPECT_EQ(now.width, committed.width);
     EXPECT_EQ(now.height, committed.height);
     EXPECT_TRUE(now.rgba == committed.rgba)
-        << "examples/hall/hall.png is out of date: remake it with the command in README.md";
+        << "examples/hall/hall.png is out of date: remake it with "
+           "sh scripts/example.sh && cp out/HALL.png examples/hall/hall.png";
 }
 
 TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
