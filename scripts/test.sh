@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds and runs every test three times, warnings as errors in each: with gcc,
+# Installs what the tests need (scripts/setup-tests.sh), then builds and
+# runs every test three times, warnings as errors in each: with gcc,
 # with gcc under AddressSanitizer and UndefinedBehaviorSanitizer, and with
 # clang. Each run ends with ctest's summary under a line naming its compiler.
 # Then every fuzz target runs for a bounded time (scripts/fuzz.sh).
