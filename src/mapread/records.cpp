@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "level/quote.h"
+#include "common/quote.h"
 
 namespace mapread {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mapread/problem.h"
-#include "mapwriter/format.h"
+#include "format/format.h"
 
 namespace mapread {
 

@@ -35,11 +35,11 @@
 #include "convert/tables.h"
 #include "convert/writemap.h"
 #include "driver/cli.h"
-#include "level/fail.h"
+#include "common/failure.h"
 #include "level/level.h"
 #include "level/reader.h"
 #include "mapwriter/binary.h"
-#include "mapwriter/format.h"
+#include "format/format.h"
 #include "mapwriter/records.h"
 #include "mapwriter/triggers.h"
 

@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "level/fail.h"
+#include "common/failure.h"
 #include "level/level.h"
 #include "level/reader.h"
 

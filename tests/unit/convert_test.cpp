@@ -3,7 +3,7 @@
 // tables cannot hide behind the same name here.
 // Before gtest, whose stopRun() macro would rename the function in Z2V_CHECK.
 #include "convert/tables.h"
-#include "level/fail.h"
+#include "common/failure.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "level/level.h"
 #include "mapwriter/binary.h"
-#include "mapwriter/format.h"
+#include "format/format.h"
 #include "mapwriter/records.h"
 #include "mapwriter/triggers.h"
 

@@ -1,6 +1,6 @@
 // The map writer against a real temporary stream: encodings, block framing,
 // record layouts, trigger records, calling-order checks and write failures.
-#include "level/fail.h"
+#include "common/failure.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include "level/level.h"
 #include "mapwriter/binary.h"
-#include "mapwriter/format.h"
+#include "format/format.h"
 #include "mapwriter/records.h"
 #include "mapwriter/triggers.h"
 

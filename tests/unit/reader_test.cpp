@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "level/fail.h"
+#include "common/failure.h"
 #include "level/level.h"
 #include "level/reader.h"
 

@@ -1,7 +1,7 @@
 // Integer lines of every shape the reader meets, many times over, so that
 // they fall at every offset of its read buffer: short lines take a quick
 // path, the rest the general one, and both must give the grammar's values.
-#include "level/fail.h"
+#include "common/failure.h"
 
 #include <gtest/gtest.h>
 

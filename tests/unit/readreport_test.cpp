@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "level/fail.h"
+#include "common/failure.h"
 #include "level/level.h"
 #include "level/reader.h"
 #include "support/run.h"

@@ -3,7 +3,7 @@
 // and the same console lines as a fresh process that converts only it.
 // The test support first: its parameter names are also level globals.
 #include "support/run.h"
-#include "level/fail.h"
+#include "common/failure.h"
 
 #include <gtest/gtest.h>
 
