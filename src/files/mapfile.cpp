@@ -29,7 +29,7 @@ bool unsyncable(int error) { return error == EINVAL || error == EROFS || error =
 } // namespace
 
 MapFile::MapFile(std::string path, std::string level)
-    : mapName(std::move(path)), levelPath(std::move(level)), failName(mapName)
+    : StreamSink(nullptr, path), mapName(std::move(path)), levelPath(std::move(level))
 {
 }
 
@@ -37,11 +37,11 @@ MapFile::~MapFile() { cleanUp(); }
 
 void MapFile::closeStream() noexcept
 {
-    if (stream != nullptr)
-        std::fclose(stream);
+    if (stream_ != nullptr)
+        std::fclose(stream_);
     else if (streamFd >= 0)
         ::close(streamFd);
-    stream = nullptr;
+    stream_ = nullptr;
     streamFd = -1;
 }
 
@@ -66,14 +66,6 @@ void MapFile::stopErrno(int error)
 {
     cleanUp();
     stopOnSystemError(mapName, error != 0 ? error : EIO);
-}
-
-// A failed write, seek or position query while the map is written.
-void MapFile::ioFail(int error)
-{
-    if (error == 0)
-        stopRun({Failure::Kind::refused, failName, 0, 0, "write failed"});
-    stopOnSystemError(failName, error);
 }
 
 // The name that a chain of dangling symbolic links would create, so that the
@@ -134,19 +126,19 @@ void MapFile::openSpooled(const std::string &path)
         const int error = errno;
         stop("cannot make a temporary file in " + folder + ": " + std::strerror(error));
     }
-    stream = ::fdopen(streamFd, "w+b");
-    if (stream == nullptr)
+    stream_ = ::fdopen(streamFd, "w+b");
+    if (stream_ == nullptr)
         stopErrno(errno);
     streamFd = -1;
     // Faults of the spool are its own, not the device's.
-    failName = mapName + " (spooled in " + folder + ")";
+    name_ = mapName + " (spooled in " + folder + ")";
 }
 
 void MapFile::open()
 {
     cleanUp();
     spooled = false;
-    failName = mapName;
+    name_ = mapName;
     const std::string &path = mapName;
 
     struct stat existing;
@@ -216,45 +208,19 @@ void MapFile::open()
         (void)!::fchown(streamFd, existing.st_uid, existing.st_gid);  // best effort: only root may give files away
     if (::fchmod(streamFd, mode) != 0)
         stopErrno(errno);
-    stream = ::fdopen(streamFd, "wb");
-    if (stream == nullptr)
+    stream_ = ::fdopen(streamFd, "wb");
+    if (stream_ == nullptr)
         stopErrno(errno);
     streamFd = -1;
-}
-
-void MapFile::write(const uint8_t *bytes, size_t n)
-{
-    Z2V_CHECK(stream != nullptr, "no output stream");
-    errno = 0;
-    if (n > 0 && std::fwrite(bytes, 1, n, stream) != n)
-        ioFail(errno);
-}
-
-int64_t MapFile::position()
-{
-    Z2V_CHECK(stream != nullptr, "no output stream");
-    errno = 0;
-    const long p = std::ftell(stream);
-    if (p < 0)
-        ioFail(errno);
-    return int64_t(p);
-}
-
-void MapFile::seek(int64_t pos)
-{
-    Z2V_CHECK(stream != nullptr, "no output stream");
-    errno = 0;
-    if (std::fseek(stream, long(pos), SEEK_SET) != 0)
-        ioFail(errno);
 }
 
 void MapFile::commit()
 {
     errno = 0;
-    if (std::fflush(stream) != 0 || std::ferror(stream))
+    if (std::fflush(stream_) != 0 || std::ferror(stream_))
         stopErrno(errno);
     if (spooled) {
-        const int error = copySpool(stream, heldFd);
+        const int error = copySpool(stream_, heldFd);
         closeStream();  // the spool has no name; closing it frees it
         if (error != 0)
             stopErrno(error);
@@ -268,12 +234,12 @@ void MapFile::commit()
             stopErrno(closeError);
         return;
     }
-    if (::fsync(::fileno(stream)) != 0 && !unsyncable(errno))
+    if (::fsync(::fileno(stream_)) != 0 && !unsyncable(errno))
         stopErrno(errno);
     errno = 0;
-    const int rc = std::fclose(stream);
+    const int rc = std::fclose(stream_);
     const int closeError = errno;
-    stream = nullptr;
+    stream_ = nullptr;
     if (rc != 0)
         stopErrno(closeError);
     if (const int error = renameGuardedFile(mapTarget); error != 0)

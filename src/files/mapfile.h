@@ -1,4 +1,4 @@
-// The map file of a run, as a MapSink. A regular file is written under a
+// The map file of a run, as a MapSink that writes to a stream. A regular file is written under a
 // temporary name beside it (files/signalguard.h) and renamed over it only
 // once complete, so that a failed run leaves no partial map and an older map
 // of that name untouched. A device or a FIFO is written through a spool
@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "mapwriter/sink.h"
+#include "files/streamsink.h"
 
-class MapFile : public MapSink {
+class MapFile : public StreamSink {
 public:
     // PATH: the map, as the user named it; LEVELPATH: the level being read,
     // which the map may not replace.
@@ -23,22 +23,16 @@ public:
     // "PATH: reason" when the map cannot or may not be created; nothing is
     // left behind.
     void open() override;
-    void write(const uint8_t *bytes, size_t n) override;
-    int64_t position() override;
-    void seek(int64_t pos) override;
     // Flushes, syncs and closes the stream and puts the map in place; on
     // failure it cleans up as abort() does before it stops the run.
     void commit() override;
     // Closes the stream and removes the temporary file; never fails.
     void abort() noexcept override;
-    std::string name() const override { return failName; }
 
 private:
     std::string mapName;    // as the user gave it, for messages
     std::string levelPath;  // the level being read
-    std::string failName;   // how write failures name the map
     std::string mapTarget;  // the regular file that the finished map is renamed to
-    std::FILE *stream = nullptr;
     int streamFd = -1;     // the stream's descriptor before it has a stream
     int heldFd = -1;       // the existing map, or the device or FIFO
     bool spooled = false;  // the stream is an unnamed spool, copied to heldFd at the end
@@ -47,7 +41,6 @@ private:
     void cleanUp() noexcept;
     [[noreturn]] void stop(const std::string &why);
     [[noreturn]] void stopErrno(int error);
-    [[noreturn]] void ioFail(int error);
     std::string linkEnd(const std::string &name);
     bool holdsMapOrNothing(int fd);
     bool isLevelBeingRead(const struct stat &map) const;

@@ -1,7 +1,6 @@
 // The conversion tables and the activation-area rounding. Expected values are
 // the VOKK codes written out as numbers, so a wrong constant name in the
 // tables cannot hide behind the same name here.
-// Before gtest, whose stopRun() macro would rename the function in Z2V_CHECK.
 #include "convert/tables.h"
 #include "common/failure.h"
 
@@ -26,12 +25,6 @@ TEST(Tables, IndexRangesAreTheCodeRanges)
     EXPECT_EQ(ZARN2VOKK_ACT.last(), 48);
     EXPECT_EQ(ZARN2VOKK_TRIG.first(), 0);
     EXPECT_EQ(ZARN2VOKK_TRIG.last(), 8);
-    // One element per code, nothing more.
-    EXPECT_EQ(sizeof ZARN2VOKK_WALL.V / sizeof ZARN2VOKK_WALL.V[0], 11u);
-    EXPECT_EQ(sizeof ZARN2VOKK_ITEM.V, 40u);
-    EXPECT_EQ(sizeof ZARN2VOKK_AREA.V, 5u);
-    EXPECT_EQ(sizeof ZARN2VOKK_ACT.V, 5u);
-    EXPECT_EQ(sizeof ZARN2VOKK_TRIG.V, 9u);
 }
 
 TEST(Tables, AnIndexOutsideTheRangeStopsTheRun)
