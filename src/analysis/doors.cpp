@@ -21,9 +21,9 @@ Warning tileWarning(const Level &L, Warning::Kind kind, size_t I, int32_t value)
 
 } // namespace
 
-bool ISDOORTYPE(int32_t S)
+bool isDoorType(int32_t S)
 {
-    return S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR || ISTIMEDDOOR(S) || ISDELAYEDEXTENDER(S);
+    return S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR || isTimedDoor(S) || isDelayedExtender(S);
 }
 
 void MARKDOORS(Level &L, Report &R)
@@ -38,9 +38,9 @@ void MARKDOORS(Level &L, Report &R)
     RectIndex doorTargets, timedTargets;
     size_t doorCount = 0, timedCount = 0;
     for (const Tile &T : L.TILES)
-        if (ISTRIGGERKIND(T.T) && ISDOORTYPE(T.S)) {
+        if (isTriggerKind(T.T) && isDoorType(T.S)) {
             ++doorCount;
-            timedCount += ISTIMEDDOOR(T.S) ? 1 : 0;
+            timedCount += isTimedDoor(T.S) ? 1 : 0;
         }
     doorTargets.reserve(doorCount);
     timedTargets.reserve(timedCount);
@@ -52,19 +52,19 @@ void MARKDOORS(Level &L, Report &R)
         else if (T.T < 0 || T.T > ZARN_SUIT)
             R.warn(tileWarning(L, Warning::Kind::unknownKind, I, T.T));
         T.ID = -1;
-        if (ISWALLKIND(T.T)) {
+        if (isWallKind(T.T)) {
             L.HAVEPANELS = true;
-        } else if (ISITEMKIND(T.T)) {
+        } else if (isItemKind(T.T)) {
             L.HAVEITEMS = true;
-        } else if (ISAREAKIND(T.T)) {
+        } else if (isAreaKind(T.T)) {
             L.HAVEAREAS = true;
-        } else if (ISTRIGGERKIND(T.T)) {
+        } else if (isTriggerKind(T.T)) {
             L.HAVETRIGGERS = true;
-            if (!ISDOORTYPE(T.S))
+            if (!isDoorType(T.S))
                 continue;
-            const Rect TR = L.TARGET(T);
+            const Rect TR = L.targetOf(T);
             doorTargets.add(uint32_t(I), TR.X, TR.Y, TR.W, TR.H);
-            if (ISTIMEDDOOR(T.S))
+            if (isTimedDoor(T.S))
                 timedTargets.add(uint32_t(I), TR.X, TR.Y, TR.W, TR.H);
         }
     }
@@ -74,7 +74,7 @@ void MARKDOORS(Level &L, Report &R)
     int32_t counter = 0;
     for (Tile &T : L.TILES) {
         if (T.T == ZARN_WALL && doorTargets.size() > 0) {
-            const Rect WR = L.WALLRECT(T);
+            const Rect WR = L.wallRect(T);
             if (doorTargets.any(WR.X, WR.Y, WR.W, WR.H)) {
                 T.DOOR = true;
                 if (timedTargets.any(WR.X, WR.Y, WR.W, WR.H))

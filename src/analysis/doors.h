@@ -13,4 +13,4 @@ class Report;
 void MARKDOORS(Level &L, Report &R);
 
 // The subtypes whose target rectangle moves walls.
-bool ISDOORTYPE(int32_t S);
+bool isDoorType(int32_t S);

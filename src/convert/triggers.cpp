@@ -13,7 +13,7 @@
 #include "format/format.h"
 #include "mapwriter/triggers.h"
 
-int32_t UNITSTOPIXELS(float V)
+int32_t unitsToPixels(float V)
 {
     const double D = std::nearbyint(double(V) * 16.0);  // ties to even
     if (!(D >= -2147483648.0))
@@ -48,7 +48,7 @@ struct TriggerPass {
     {
         for (size_t I = 0; I < L.TILES.size(); ++I) {
             const Tile &J = L.TILES[I];
-            if (ISTRIGGERKIND(J.T))
+            if (isTriggerKind(J.T))
                 triggers.push_back(uint32_t(I));
             if (J.SWITCH)
                 switchWalls.push_back(uint32_t(I));
@@ -71,9 +71,9 @@ const std::vector<uint32_t> &doorWallsIn(TriggerPass &P, const Rect &R)
 }
 
 // Records of this converter all carry no texture panel and need no keys.
-void head(MapWriter &M, const Rect &A, int32_t ENABLED, int32_t TYP, int32_t ACT)
+void head(MapWriter &M, const Rect &A, int32_t ENABLED, int32_t TYP, int32_t act)
 {
-    BEGINTRIGGER(M, A.X, A.Y, A.W, A.H, ENABLED, -1, TYP, ACT, 0);
+    BEGINTRIGGER(M, A.X, A.Y, A.W, A.H, ENABLED, -1, TYP, act, 0);
 }
 
 void pressData(MapWriter &M, const Rect &T, int32_t WAIT, bool RANDOM = false)
@@ -91,14 +91,14 @@ void aux(MapWriter &M, const Rect &A, int32_t TYP, const Rect &T, int32_t WAIT)
 
 int32_t cellX(int32_t D) { return MUL32(CELL, D); }
 
-void doorCase(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
+void doorCase(TriggerPass &P, const Tile &T, const Rect &area, int32_t act)
 {
     MapWriter &M = P.M;
     const Level &L = P.L;
-    for (const uint32_t I : doorWallsIn(P, L.TARGET(T))) {
+    for (const uint32_t I : doorWallsIn(P, L.targetOf(T))) {
         const Tile &J = L.TILES[I];
         Z2V_CHECK(J.ID >= 0 && (!J.SWITCH || J.DID >= 0), "door wall without its panel id");
-        head(M, AREA, 1, J.SWITCH ? TRIGGER_PRESS : ZARN2VOKK_TRIG[T.S], ACT);
+        head(M, area, 1, J.SWITCH ? TRIGGER_PRESS : ZARN2VOKK_TRIG[T.S], act);
         if (!J.SWITCH) {
             DOORTRIGGER(M, J.ID, false, false);
             ENDTRIGGER(M);
@@ -110,22 +110,22 @@ void doorCase(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
     }
 }
 
-void timedDoor(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
+void timedDoor(TriggerPass &P, const Tile &T, const Rect &area, int32_t act)
 {
     MapWriter &M = P.M;
     const Level &L = P.L;
     const int32_t N = T.S == ZARN_DOOR ? 0 : T.S - 100;
     const int32_t C = P.WRX, C16 = ADD32(P.WRX, 16);
-    const Rect ENTRY = {C, -80, 16, 16};
-    head(M, AREA, 1, TRIGGER_PRESS, ACT);
+    const Rect entry = {C, -80, 16, 16};
+    head(M, area, 1, TRIGGER_PRESS, act);
     pressData(M, {C, -80, CELL, 16}, 0);
-    aux(M, ENTRY, TRIGGER_PRESS, {C, -64, CELL, 32}, 0);  // entry press
-    aux(M, {C16, -80, 16, 16}, TRIGGER_OFF, ENTRY, 0);    // lock
-    for (const uint32_t I : doorWallsIn(P, L.TARGET(T)))
+    aux(M, entry, TRIGGER_PRESS, {C, -64, CELL, 32}, 0);  // entry press
+    aux(M, {C16, -80, 16, 16}, TRIGGER_OFF, entry, 0);    // lock
+    for (const uint32_t I : doorWallsIn(P, L.targetOf(T)))
         if (const Tile &J = L.TILES[I]; J.SWITCH)
             aux(M, {C, -64, 16, 16}, TRIGGER_PRESS, {cellX(J.DID), -32, CELL, 32}, 0);
     aux(M, {C, -48, 16, 16}, TRIGGER_PRESS, {C, -64, CELL, 16}, SECTOTICK(N));  // delayed press
-    aux(M, {C16, -48, 16, 16}, TRIGGER_ON, ENTRY, SECTOTICK(N));            // unlock
+    aux(M, {C16, -48, 16, 16}, TRIGGER_ON, entry, SECTOTICK(N));            // unlock
     P.WRX = ADD32(P.WRX, CELL);
 }
 
@@ -133,7 +133,7 @@ void timedDoor(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
 bool ownArea(const Level &L, const Tile &T)
 {
     const TriggerFields &G = L.fields(T);
-    const Rect R = L.TARGET(T);
+    const Rect R = L.targetOf(T);
     return T.X == G.X0 && T.Y == G.Y0 && double(G.SX) * 16.0 == double(R.W) &&
            double(G.SY) * 16.0 == double(R.H);
 }
@@ -145,26 +145,26 @@ bool ownArea(const Level &L, const Tile &T)
 size_t pressOverlaps(const Level &L, std::optional<TargetIndex> &targets, const Tile &T)
 {
     const TriggerFields &G = L.fields(T);
-    const Rect PRESS = {G.X0, G.Y0, 16, 16};
-    size_t lines = targetIndex(L, targets).count(PRESS);
-    if (ISCOLLIDE(PRESS, L.TARGET(T)))
+    const Rect press = {G.X0, G.Y0, 16, 16};
+    size_t lines = targetIndex(L, targets).count(press);
+    if (ISCOLLIDE(press, L.targetOf(T)))
         --lines;
     return lines;
 }
 
-void damageCase(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
+void damageCase(TriggerPass &P, const Tile &T, const Rect &area, int32_t act)
 {
     MapWriter &M = P.M;
     const Level &L = P.L;
-    const Rect R = L.TARGET(T);
+    const Rect R = L.targetOf(T);
     const TriggerFields &G = L.fields(T);
     if (ownArea(L, T)) {
-        head(M, {T.X, T.Y, R.W, R.H}, 1, TRIGGER_DAMAGE, ACT);
+        head(M, {T.X, T.Y, R.W, R.H}, 1, TRIGGER_DAMAGE, act);
         DAMAGETRIGGER(M, 666, 0, 0);
         ENDTRIGGER(M);
         return;
     }
-    head(M, AREA, 1, TRIGGER_PRESS, ACT);
+    head(M, area, 1, TRIGGER_PRESS, act);
     pressData(M, {G.X0, G.Y0, 16, 16}, 0);
     head(M, R, 1, TRIGGER_DAMAGE, 0);
     DAMAGETRIGGER(M, 999, 0, 0);
@@ -189,10 +189,10 @@ void convertTrigger(TriggerPass &P, const Tile &T)
     MapWriter &M = P.M;
     const Level &L = P.L;
     const TriggerFields &G = L.fields(T);
-    const Rect AREA = {T.X, T.Y, UNITSTOPIXELS(G.SX), UNITSTOPIXELS(G.SY)};
-    const int32_t ACT = ZARN2VOKK_ACT[T.T];
+    const Rect area = {T.X, T.Y, unitsToPixels(G.SX), unitsToPixels(G.SY)};
+    const int32_t act = ZARN2VOKK_ACT[T.T];
     const int32_t S = T.S;
-    if (!ISKNOWNTRIGGER(S)) {
+    if (!isKnownTrigger(S)) {
         Warning w;
         w.kind = Warning::Kind::unknownTrigger;
         w.index = size_t(&T - L.TILES.data());
@@ -200,41 +200,41 @@ void convertTrigger(TriggerPass &P, const Tile &T)
         w.value = S;
         M.report().warn(w);
     } else if (S == ZARN_EXIT) {
-        head(M, AREA, 1, TRIGGER_EXIT, ACT);
+        head(M, area, 1, TRIGGER_EXIT, act);
         EXITTRIGGER(M, "");
         ENDTRIGGER(M);
     } else if (S == ZARN_TELEPORT) {
-        head(M, AREA, 1, TRIGGER_TELEPORT, ACT);
+        head(M, area, 1, TRIGGER_TELEPORT, act);
         TELEPORTTRIGGER(M, G.X0, ADD32(G.Y0, 32), true, false, 0);
         ENDTRIGGER(M);
     } else if (S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR) {
-        doorCase(P, T, AREA, ACT);
-    } else if (ISTIMEDDOOR(S)) {
-        timedDoor(P, T, AREA, ACT);
+        doorCase(P, T, area, act);
+    } else if (isTimedDoor(S)) {
+        timedDoor(P, T, area, act);
     } else if (S == ZARN_RANDOM || S == ZARN_EXTENDER || S == ZARN_SWITCH ||
-               ISDELAYEDEXTENDER(S)) {
-        const bool DELAYED = ISDELAYEDEXTENDER(S);
-        head(M, AREA, 1, DELAYED ? TRIGGER_PRESS : ZARN2VOKK_TRIG[S], ACT);
-        pressData(M, L.TARGET(T), SECTOTICK(DELAYED ? S - 500 : 0), S == ZARN_RANDOM);
+               isDelayedExtender(S)) {
+        const bool delayed = isDelayedExtender(S);
+        head(M, area, 1, delayed ? TRIGGER_PRESS : ZARN2VOKK_TRIG[S], act);
+        pressData(M, L.targetOf(T), SECTOTICK(delayed ? S - 500 : 0), S == ZARN_RANDOM);
     } else {
-        damageCase(P, T, AREA, ACT);
+        damageCase(P, T, area, act);
     }
 }
 
 } // namespace
 
-bool ISKNOWNTRIGGER(int32_t S)
+bool isKnownTrigger(int32_t S)
 {
-    return (S >= ZARN_CLOSEDOOR && S <= ZARN_EXIT) || ISTIMEDDOOR(S) || ISDELAYEDEXTENDER(S);
+    return (S >= ZARN_CLOSEDOOR && S <= ZARN_EXIT) || isTimedDoor(S) || isDelayedExtender(S);
 }
 
-std::vector<size_t> DAMAGEPRESSWARNINGS(const Level &L)
+std::vector<size_t> damagePressWarnings(const Level &L)
 {
     std::vector<size_t> lines(L.TILES.size(), 0);
     std::optional<TargetIndex> targets;
     for (size_t I = 0; I < L.TILES.size(); ++I) {
         const Tile &T = L.TILES[I];
-        if (ISTRIGGERKIND(T.T) && T.S == ZARN_DAMAGE && !ownArea(L, T))
+        if (isTriggerKind(T.T) && T.S == ZARN_DAMAGE && !ownArea(L, T))
             lines[I] = pressOverlaps(L, targets, T);
     }
     return lines;

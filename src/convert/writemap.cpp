@@ -12,27 +12,27 @@ namespace {
 
 void progress(MapWriter &W, const char *line) { W.report().line(line); }
 
-void WRITEPANELS(Level &L, MapWriter &W)
+void writePanels(Level &L, MapWriter &W)
 {
     progress(W, "panels...");
     W.BEGINBLOCK(BLOCK_PANELS);
     const size_t N = L.TEXTURES.size();
     for (Tile &T : L.TILES) {
-        if (!ISWALLKIND(T.T))
+        if (!isWallKind(T.T))
             continue;
         T.ID = W.WRPANELS;
         if (T.DOOR) {
-            const Texture &TX = L.WALLTEXTURE(T);
+            const Texture &TX = L.wallTexture(T);
             WRITEPANEL(W, N, T.X, T.Y, TX.W, TX.H, TX.ID, PANEL_CLOSEDOOR, 0, TX.FLAGS);
         } else if (T.T >= ZARN_LIFTUP && T.T <= ZARN_LIFTRIGHT) {
             // A lift does not depend on its texture at all.
             WRITEPANEL(W, N, T.X, T.Y, 16, 16, 0, ZARN2VOKK_WALL[T.T], 0, PANEL_FLAG_HIDE);
         } else if (T.T >= ZARN_WATER && T.T <= ZARN_ACID2) {
-            const Texture &TX = L.WALLTEXTURE(T);
+            const Texture &TX = L.wallTexture(T);
             WRITEPANEL(W, N, T.X, T.Y, TX.W, TX.H, TX.ID, ZARN2VOKK_WALL[T.T], 0,
                        TX.FLAGS | PANEL_FLAG_WATERTEXTURES);
         } else {
-            const Texture &TX = L.WALLTEXTURE(T);
+            const Texture &TX = L.wallTexture(T);
             WRITEPANEL(W, N, T.X, T.Y, TX.W, TX.H, TX.ID, ZARN2VOKK_WALL[T.T], 0, TX.FLAGS);
         }
     }
@@ -58,13 +58,13 @@ void WRITEMAP(Level &L, MapWriter &W)
     }
 
     if (L.HAVEPANELS)
-        WRITEPANELS(L, W);
+        writePanels(L, W);
 
     if (L.HAVEITEMS) {
         progress(W, "items...");
         W.BEGINBLOCK(BLOCK_ITEMS);
         for (const Tile &T : L.TILES)
-            if (ISITEMKIND(T.T))
+            if (isItemKind(T.T))
                 WRITEITEM(W, T.X, T.Y, ZARN2VOKK_ITEM[T.T], 0);
         W.ENDBLOCK();
     }

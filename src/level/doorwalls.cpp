@@ -18,7 +18,7 @@ DoorWalls::DoorWalls(const Level &L)
         const Tile &T = L.TILES[I];
         if (!T.DOOR)
             continue;
-        const Rect R = L.WALLRECT(T);
+        const Rect R = L.wallRect(T);
         doors.add(uint32_t(I), R.X, R.Y, R.W, R.H);
         if (T.SWITCH)
             switches.add(uint32_t(I), R.X, R.Y, R.W, R.H);
@@ -58,7 +58,7 @@ TargetIndex::TargetIndex(const Level &L)
     }
     targets.reserve(withFields.size());
     for (const uint32_t I : withFields) {
-        const Rect R = L.TARGET(L.TILES[I]);
+        const Rect R = L.targetOf(L.TILES[I]);
         targets.add(I, R.X, R.Y, R.W, R.H);
     }
     targets.seal();

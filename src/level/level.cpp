@@ -12,7 +12,7 @@ bool ISCOLLIDE(int32_t X0, int32_t Y0, int32_t W0, int32_t H0, int32_t X1, int32
     return XX0 >= X1 && X0 <= XX1 && YY0 >= Y1 && Y0 <= YY1;
 }
 
-const Texture &Level::WALLTEXTURE(const Tile &T) const
+const Texture &Level::wallTexture(const Tile &T) const
 {
     Z2V_CHECK(!TEXTURES.empty(), "no built-in texture entry");
     if (T.S < 0 || size_t(T.S) >= TEXTURES.size())
@@ -20,14 +20,14 @@ const Texture &Level::WALLTEXTURE(const Tile &T) const
     return TEXTURES[size_t(T.S)];
 }
 
-Rect Level::TARGET(const Tile &T) const
+Rect Level::targetOf(const Tile &T) const
 {
     const TriggerFields &G = fields(T);
     return {G.X0, G.Y0, SUB32(G.X1, G.X0), SUB32(G.Y1, G.Y0)};
 }
 
-Rect Level::WALLRECT(const Tile &T) const
+Rect Level::wallRect(const Tile &T) const
 {
-    const Texture &TX = WALLTEXTURE(T);
+    const Texture &TX = wallTexture(T);
     return {T.X, T.Y, TX.W, TX.H};
 }

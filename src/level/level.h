@@ -18,7 +18,7 @@ struct Texture {
 };
 
 // The fields that only trigger tiles carry. They are kept apart from the
-// tile array, in the level's TRIGGERFIELDS: one tile in ten or fewer is a
+// tile array, in the level's triggerFields: one tile in ten or fewer is a
 // trigger, and a level of a million tiles would otherwise carry 24 bytes of
 // zeros per wall.
 struct TriggerFields {
@@ -37,7 +37,7 @@ struct Tile {
     int32_t Y = 0;
     int32_t ID = 0;       // panel id once the panel block is written, else -1
     int32_t DID = 0;      // ordinal among switch walls, else -1
-    uint32_t trig = 0;    // 1 + its entry of the level's TRIGGERFIELDS; 0: all of them zero
+    uint32_t trig = 0;    // 1 + its entry of the level's triggerFields; 0: all of them zero
     bool DOOR = false;    // a door-type trigger moves this plain wall
     bool SWITCH = false;  // a timed door moves it
 };
@@ -54,35 +54,35 @@ struct Level {
     int32_t WIDTH = 0, HEIGHT = 0;
     std::vector<Texture> TEXTURES;
     std::vector<Tile> TILES;
-    std::vector<TriggerFields> TRIGGERFIELDS;
+    std::vector<TriggerFields> triggerFields;
     // Line of the level file where each tile's record starts, for messages.
-    std::vector<int64_t> TILELINE;
+    std::vector<int64_t> tileLines;
     bool HAVEPANELS = false, HAVEITEMS = false, HAVEAREAS = false, HAVETRIGGERS = false;
 
     // A tile's trigger fields, read: zero for a tile that has none.
     const TriggerFields &fields(const Tile &T) const
     {
-        return T.trig == 0 ? noTriggerFields : TRIGGERFIELDS[T.trig - 1];
+        return T.trig == 0 ? noTriggerFields : triggerFields[T.trig - 1];
     }
     // A tile's trigger fields, to be written: its own entry, made on first
     // use. The reference lasts until the next entry is made.
     TriggerFields &setFields(Tile &T)
     {
         if (T.trig == 0) {
-            TRIGGERFIELDS.emplace_back();
-            T.trig = uint32_t(TRIGGERFIELDS.size());
+            triggerFields.emplace_back();
+            T.trig = uint32_t(triggerFields.size());
         }
-        return TRIGGERFIELDS[T.trig - 1];
+        return triggerFields[T.trig - 1];
     }
     // The line where tile I's record starts; 0 when it is not known.
-    int64_t tileLine(size_t I) const { return I < TILELINE.size() ? TILELINE[I] : 0; }
+    int64_t tileLine(size_t I) const { return I < tileLines.size() ? tileLines[I] : 0; }
     // The texture entry a wall is measured and drawn with: the one its S
     // names, or the built-in entry 0 when S names none (the analysis has warned).
-    const Texture &WALLTEXTURE(const Tile &T) const;
+    const Texture &wallTexture(const Tile &T) const;
     // A trigger's target rectangle: (X0, Y0, X1 - X0, Y1 - Y0).
-    Rect TARGET(const Tile &T) const;
+    Rect targetOf(const Tile &T) const;
     // A wall's rectangle: its X, Y and the W, H of its texture.
-    Rect WALLRECT(const Tile &T) const;
+    Rect wallRect(const Tile &T) const;
 
 private:
     static constexpr TriggerFields noTriggerFields{};
@@ -115,12 +115,12 @@ enum : int32_t {
 };
 
 // Families of tile kinds.
-inline bool ISWALLKIND(int32_t T) { return T >= 0 && T <= 10; }
-inline bool ISITEMKIND(int32_t T) { return (T >= 11 && T <= 38) || T == 49 || T == 50; }
-inline bool ISAREAKIND(int32_t T) { return T >= 39 && T <= 43; }
-inline bool ISTRIGGERKIND(int32_t T) { return T >= 44 && T <= 48; }
-inline bool ISTIMEDDOOR(int32_t S) { return S == ZARN_DOOR || (S >= 101 && S <= 400); }
-inline bool ISDELAYEDEXTENDER(int32_t S) { return S >= 501 && S <= 800; }
+inline bool isWallKind(int32_t T) { return T >= 0 && T <= 10; }
+inline bool isItemKind(int32_t T) { return (T >= 11 && T <= 38) || T == 49 || T == 50; }
+inline bool isAreaKind(int32_t T) { return T >= 39 && T <= 43; }
+inline bool isTriggerKind(int32_t T) { return T >= 44 && T <= 48; }
+inline bool isTimedDoor(int32_t S) { return S == ZARN_DOOR || (S >= 101 && S <= 400); }
+inline bool isDelayedExtender(int32_t S) { return S >= 501 && S <= 800; }
 
 // True when the two rectangles share at least one pixel; edges that only
 // touch do not collide. Sizes enter unchanged and the sums wrap at 32 bits.

@@ -215,9 +215,9 @@ void Reader::noteRecordEnd()
 {
     report.failAtEnd = missing;
     if (!options.measureFailedRecord || tile < 0 || missing || report.restLines > 0 ||
-        size_t(tile) >= level.TILELINE.size())
+        size_t(tile) >= level.tileLines.size())
         return;
-    int64_t lines = lineNo - level.TILELINE[size_t(tile)] + 1;
+    int64_t lines = lineNo - level.tileLines[size_t(tile)] + 1;
     while (lines < 5 && !atEnd()) {
         readLine();
         ++lines;
@@ -253,10 +253,10 @@ void Reader::reserveTiles()
         return;
     try {
         level.TILES.reserve(size_t(most));
-        level.TILELINE.reserve(size_t(most));
+        level.tileLines.reserve(size_t(most));
     } catch (const std::bad_alloc &) {
         level.TILES.shrink_to_fit();
-        level.TILELINE.shrink_to_fit();
+        level.tileLines.shrink_to_fit();
     }
 }
 
@@ -322,7 +322,7 @@ void Reader::readKind(int32_t &kind)
         const int64_t last = tile - 1;
         const std::string after =
             last >= 0 ? "the last complete tile record (tile " + std::to_string(last) + ", line " +
-                            std::to_string(level.TILELINE[size_t(last)]) + ")"
+                            std::to_string(level.tileLines[size_t(last)]) + ")"
                       : "the texture list, where the tile records start";
         lineFail("expected an integer for the kind, found " +
                  (lines == 1 ? std::string("a blank line after ")
@@ -394,15 +394,15 @@ void Reader::read()
     reserveTiles();
     while (!atEnd()) {
         tile = int64_t(level.TILES.size());
-        level.TILELINE.push_back(lineNo + 1);
+        level.tileLines.push_back(lineNo + 1);
         Tile &t = level.TILES.emplace_back();
         readKind(t.T);
-        readInt(t.S, ISWALLKIND(t.T)      ? "the texture index"
-                     : ISTRIGGERKIND(t.T) ? "the subtype"
+        readInt(t.S, isWallKind(t.T)      ? "the texture index"
+                     : isTriggerKind(t.T) ? "the subtype"
                                           : "S");
         readInt(t.X, "X");
         readInt(t.Y, "Y");
-        if (ISTRIGGERKIND(t.T)) {
+        if (isTriggerKind(t.T)) {
             TriggerFields &g = level.setFields(t);
             readFloat(g.SX, "SX");
             readFloat(g.SY, "SY");

@@ -21,10 +21,10 @@ void checkDoors(LevelCheck &c)
     const DoorWalls doors(L);
     for (size_t i = 0; i < L.TILES.size(); ++i) {
         const Tile &t = L.TILES[i];
-        if (!ISTRIGGERKIND(t.T))
+        if (!isTriggerKind(t.T))
             continue;
         const TriggerFields &g = L.fields(t);
-        const Rect r = L.TARGET(t);
+        const Rect r = L.targetOf(t);
         const bool empty = r.W <= 0 || r.H <= 0;
         const std::string why = empty ? " (its width or height is not positive)" : "";
         if (t.S == ZARN_CLOSEDOOR || t.S == ZARN_OPENDOOR) {
@@ -33,7 +33,7 @@ void checkDoors(LevelCheck &c)
                                                  " covers no plain wall" + why +
                                                  ": the door opens nothing, and the trigger is "
                                                  "left out of the map");
-        } else if (ISTIMEDDOOR(t.S)) {
+        } else if (isTimedDoor(t.S)) {
             if (!doors.anySwitch(r))
                 c.problems.tileWarning(L, i, "the timed door's rectangle " + showRect(g) +
                                                  " covers no plain wall" + why +

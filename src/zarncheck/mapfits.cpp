@@ -33,11 +33,11 @@ double sizeBound(const Level &L, bool fine)
                    double(L.TILES.size()) * PANEL_RECORD_SIZE +
                    switchWalls * 3 * TRIGGER_RECORD_SIZE;
     for (const Tile &t : L.TILES) {
-        if (!ISTRIGGERKIND(t.T))
+        if (!isTriggerKind(t.T))
             continue;
         double records = 2;
-        if (ISDOORTYPE(t.S))
-            records = (fine ? double(doors->count(L.TARGET(t))) : doorWalls) + 6;
+        if (isDoorType(t.S))
+            records = (fine ? double(doors->count(L.targetOf(t))) : doorWalls) + 6;
         bound += records * TRIGGER_RECORD_SIZE;
     }
     return bound;

@@ -104,8 +104,8 @@ void checkTextureCount(LevelCheck &c)
     // A count too low leaves names where the first tile's kind should be: the
     // reader stops on that line, and it is no integer. A file that simply
     // ends (cut short) needs no other count.
-    if (c.readWhole || c.read.failAtEnd || c.level.TILELINE.empty() ||
-        c.read.failLine != c.level.TILELINE[0])
+    if (c.readWhole || c.read.failAtEnd || c.level.tileLines.empty() ||
+        c.read.failLine != c.level.tileLines[0])
         return;
     const int64_t base = std::max<int64_t>(count, 1);
     for (int64_t fits = base + 1; fits <= base + mostMissingNames; ++fits) {

@@ -17,7 +17,7 @@ void panelSize(const Level &L, const Tile &t, int32_t &w, int32_t &h)
         w = h = 16;
         return;
     }
-    const Texture &tx = L.WALLTEXTURE(t);
+    const Texture &tx = L.wallTexture(t);
     w = tx.W;
     h = tx.H;
 }
@@ -41,7 +41,7 @@ public:
         std::string s;
         for (size_t k = 0; k < hits.size() && k < shown; ++k)
             s += (k == 0 ? "tile " : "; tile ") + std::to_string(hits[k]) + ", line " +
-                 std::to_string(L.TILELINE[hits[k]]);
+                 std::to_string(L.tileLines[hits[k]]);
         if (total > shown)
             s += "; and " + std::to_string(total - shown) + " more";
         return s;
@@ -78,7 +78,7 @@ void checkDuplicateWalls(LevelCheck &c)
     std::vector<Key> walls;
     for (size_t i = 0; i < L.TILES.size(); ++i) {
         const Tile &t = L.TILES[i];
-        if (!ISWALLKIND(t.T))
+        if (!isWallKind(t.T))
             continue;
         Key k{t.T, t.X, t.Y, 0, 0, uint32_t(i)};
         panelSize(L, t, k.w, k.h);
@@ -96,7 +96,7 @@ void checkDuplicateWalls(LevelCheck &c)
         c.problems.tileWarning(L, k.tile, "a wall of the same kind and size (" + std::to_string(k.w) +
                                          "x" + std::to_string(k.h) + ") as tile " +
                                          std::to_string(other) + " (line " +
-                                         std::to_string(L.TILELINE[other]) + ") on the same spot (" +
+                                         std::to_string(L.tileLines[other]) + ") on the same spot (" +
                                          std::to_string(k.x) + ", " + std::to_string(k.y) +
                                          "): remove one of them");
     }
@@ -127,7 +127,7 @@ void checkTiles(LevelCheck &c)
                                          " does not fit the map's 16-bit field: it becomes " +
                                          std::to_string(HEIGHT & 0xFFFF));
 
-    const std::vector<size_t> damageWarnings = DAMAGEPRESSWARNINGS(L);
+    const std::vector<size_t> damageWarnings = damagePressWarnings(L);
     PressedTiles pressedTiles(L);
     bool spawn = false;
     const std::string levelArea = std::to_string(WIDTH) + "x" + std::to_string(HEIGHT);
@@ -144,10 +144,10 @@ void checkTiles(LevelCheck &c)
                                              ? "give it a texture of the level (1 to " +
                                                    std::to_string(lastTexture) + ")"
                                              : "the level names no texture to give it"));
-        if (ISTRIGGERKIND(t.T) && !ISKNOWNTRIGGER(t.S))
+        if (isTriggerKind(t.T) && !isKnownTrigger(t.S))
             problems.tileWarning(L, i, "unknown ZARN trigger " + std::to_string(t.S) +
                                         ", left out of the map");
-        if (ISTRIGGERKIND(t.T) && t.S == ZARN_DAMAGE) {
+        if (isTriggerKind(t.T) && t.S == ZARN_DAMAGE) {
             const size_t n = damageWarnings[i];
             if (n > 0)
                 problems.tileWarning(
@@ -163,15 +163,15 @@ void checkTiles(LevelCheck &c)
         if (!areaKnown || t.T < 0 || t.T > ZARN_SUIT)
             continue;
         Rect r{t.X, t.Y, 1, 1};
-        const char *what = ISWALLKIND(t.T)      ? "wall"
-                           : ISITEMKIND(t.T)    ? "item"
-                           : ISAREAKIND(t.T)    ? "point"
+        const char *what = isWallKind(t.T)      ? "wall"
+                           : isItemKind(t.T)    ? "item"
+                           : isAreaKind(t.T)    ? "point"
                                                 : "trigger";
-        if (ISWALLKIND(t.T)) {
+        if (isWallKind(t.T)) {
             panelSize(L, t, r.W, r.H);
-        } else if (ISTRIGGERKIND(t.T)) {
-            r.W = std::max(UNITSTOPIXELS(g.SX), int32_t(1));
-            r.H = std::max(UNITSTOPIXELS(g.SY), int32_t(1));
+        } else if (isTriggerKind(t.T)) {
+            r.W = std::max(unitsToPixels(g.SX), int32_t(1));
+            r.H = std::max(unitsToPixels(g.SY), int32_t(1));
         }
         if (!ISCOLLIDE(r.X, r.Y, r.W, r.H, 0, 0, WIDTH, HEIGHT))
             problems.tileWarning(L, i, std::string("the ") + what + " at (" + std::to_string(t.X) +

@@ -40,12 +40,12 @@ Level makeGrid(int32_t WALLS)
 void plainMark(Level &L)
 {
     for (const Tile &T : L.TILES) {
-        if (!ISTRIGGERKIND(T.T) || !ISDOORTYPE(T.S))
+        if (!isTriggerKind(T.T) || !isDoorType(T.S))
             continue;
         for (Tile &J : L.TILES)
-            if (J.T == ZARN_WALL && ISCOLLIDE(L.TARGET(T), L.WALLRECT(J))) {
+            if (J.T == ZARN_WALL && ISCOLLIDE(L.targetOf(T), L.wallRect(J))) {
                 J.DOOR = true;
-                J.SWITCH = J.SWITCH || ISTIMEDDOOR(T.S);
+                J.SWITCH = J.SWITCH || isTimedDoor(T.S);
             }
     }
     benchmark::ClobberMemory();

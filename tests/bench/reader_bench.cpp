@@ -26,7 +26,7 @@ struct BenchLevel {
         const int FD = ::mkstemp(P.data());
         if (FD < 0)
             std::abort();
-        PATH = P;
+        path = P;
         std::string S = "Bench Hall\nA million tiles\n32000\n24000\n*NO_MUSIC\nbacks\\dusk\n65\n";
         for (int I = 1; I < 65; ++I)
             S += "walls\\brick" + std::to_string(I) + "\n";
@@ -64,8 +64,8 @@ struct BenchLevel {
         }
         ::close(FD);
     }
-    ~BenchLevel() { ::unlink(PATH.c_str()); }
-    std::string PATH;
+    ~BenchLevel() { ::unlink(path.c_str()); }
+    std::string path;
     size_t SIZE = 0;
 };
 
@@ -81,8 +81,8 @@ void BM_READMAP(benchmark::State &ST)
     size_t tiles = 0;
     for (auto _ : ST) {
         // Every read makes its level afresh, as in a real run.
-        LevelFile file(L.PATH);
-        const Level level = READMAP(file, L.PATH);
+        LevelFile file(L.path);
+        const Level level = READMAP(file, L.path);
         benchmark::DoNotOptimize(level.TILES.data());
         tiles = level.TILES.size();
     }
@@ -111,7 +111,7 @@ void BM_READBASELINE(benchmark::State &ST)
     const BenchLevel &L = LEVEL();
     std::vector<char> BUF(L.SIZE);
     for (auto _ : ST) {
-        const size_t DONE = READALL(L.PATH, BUF);
+        const size_t DONE = READALL(L.path, BUF);
         benchmark::DoNotOptimize(BUF.data());
         if (DONE != L.SIZE)
             ST.SkipWithError("short read");
@@ -126,7 +126,7 @@ void BM_SPLITBASELINE(benchmark::State &ST)
     const BenchLevel &L = LEVEL();
     std::vector<char> BUF(L.SIZE);
     for (auto _ : ST) {
-        const size_t DONE = READALL(L.PATH, BUF);
+        const size_t DONE = READALL(L.path, BUF);
         int64_t SUM = 0;
         const char *P = BUF.data(), *E = P + DONE;
         while (P < E) {

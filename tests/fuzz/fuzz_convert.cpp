@@ -117,7 +117,7 @@ struct BOX {
 
 BOX TARGETOF(const Level &L, const Tile &T)
 {
-    const Rect R = L.TARGET(T);
+    const Rect R = L.targetOf(T);
     return {R.X, R.Y, R.W, R.H};
 }
 
@@ -147,15 +147,15 @@ void CHECKDOORMARKS(const Level &L)
 {
     std::vector<char> DOOR(L.TILES.size(), 0), SWITCH(L.TILES.size(), 0);
     for (const Tile &T : L.TILES) {
-        if (!ISTRIGGERKIND(T.T))
+        if (!isTriggerKind(T.T))
             continue;
-        const bool MOVES = T.S == 0 || T.S == 1 || ISTIMEDDOOR(T.S) || ISDELAYEDEXTENDER(T.S);
+        const bool MOVES = T.S == 0 || T.S == 1 || isTimedDoor(T.S) || isDelayedExtender(T.S);
         if (!MOVES)
             continue;
         for (size_t J = 0; J < L.TILES.size(); ++J)
             if (L.TILES[J].T == ZARN_WALL && OVERLAP(TARGETOF(L, T), WALLOF(L, L.TILES[J]))) {
                 DOOR[J] = 1;
-                if (ISTIMEDDOOR(T.S))
+                if (isTimedDoor(T.S))
                     SWITCH[J] = 1;
             }
     }
@@ -172,14 +172,14 @@ int64_t PLAINTRIGGERCOUNT(const Level &L)
 {
     int64_t N = 0;
     for (const Tile &T : L.TILES) {
-        if (ISTRIGGERKIND(T.T)) {
+        if (isTriggerKind(T.T)) {
             const int32_t S = T.S;
-            if (S == 7 || S == 8 || S == 3 || S == 4 || S == 5 || ISDELAYEDEXTENDER(S)) {
+            if (S == 7 || S == 8 || S == 3 || S == 4 || S == 5 || isDelayedExtender(S)) {
                 N += 1;
             } else if (S == 0 || S == 1) {
                 for (const Tile &J : L.TILES)
                     N += J.DOOR && OVERLAP(TARGETOF(L, T), WALLOF(L, J));
-            } else if (ISTIMEDDOOR(S)) {
+            } else if (isTimedDoor(S)) {
                 N += 5;
                 for (const Tile &J : L.TILES)
                     N += J.SWITCH && OVERLAP(TARGETOF(L, T), WALLOF(L, J));
@@ -198,7 +198,7 @@ int64_t PLAINDAMAGEWARNINGS(const Level &L)
     int64_t N = 0;
     for (size_t I = 0; I < L.TILES.size(); ++I) {
         const Tile &T = L.TILES[I];
-        if (!ISTRIGGERKIND(T.T) || T.S != ZARN_DAMAGE || OWNDAMAGEAREA(L, T))
+        if (!isTriggerKind(T.T) || T.S != ZARN_DAMAGE || OWNDAMAGEAREA(L, T))
             continue;
         for (size_t J = 0; J < L.TILES.size(); ++J)
             N += J != I && OVERLAP({L.fields(T).X0, L.fields(T).Y0, 16, 16}, TARGETOF(L, L.TILES[J]));
@@ -285,9 +285,9 @@ void CHECKMAP(const Level &L, const std::string &M)
     // What the level holds.
     int64_t WALLS = 0, ITEMS = 0, AREAS = 0;
     for (const Tile &T : L.TILES) {
-        WALLS += ISWALLKIND(T.T);
-        ITEMS += ISITEMKIND(T.T);
-        AREAS += ISAREAKIND(T.T);
+        WALLS += isWallKind(T.T);
+        ITEMS += isItemKind(T.T);
+        AREAS += isAreaKind(T.T);
     }
 
     const BLOCKSEEN *TB = FIND(BLOCK_TEXTURES);
@@ -310,7 +310,7 @@ void CHECKMAP(const Level &L, const std::string &M)
     }
     int64_t P = 0;
     for (const Tile &T : L.TILES) {
-        if (!ISWALLKIND(T.T)) {
+        if (!isWallKind(T.T)) {
             EXPECT(T.ID == -1, "a tile that is no wall has a panel id");
             continue;
         }
@@ -400,7 +400,7 @@ void CHECKCONSOLE(const Level &LV, const std::vector<std::string> &L, int64_t LO
     for (const Tile &T : LV.TILES) {
         BADTILES += (T.T >= 0 && T.T <= 6 && (T.S < 0 || size_t(T.S) >= LV.TEXTURES.size())) ||
                     T.T < 0 || T.T > 50;
-        BADSUBTYPES += ISTRIGGERKIND(T.T) && !KNOWNSUBTYPE(T.S);
+        BADSUBTYPES += isTriggerKind(T.T) && !KNOWNSUBTYPE(T.S);
     }
     EXPECT(TILEWARN == BADTILES, "tile warning count");
     EXPECT(UNKNOWN == BADSUBTYPES, "unknown-trigger warning count");

@@ -308,7 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         EXPECT_OR_REPORT(L.TEXTURES[i].NAME == want.textures[i], "texture " + std::to_string(i) + " differs");
     EXPECT_OR_REPORT(L.TILES.size() == want.tiles.size(), "the tile count differs: " + std::to_string(L.TILES.size()) +
                                                   " against " + std::to_string(want.tiles.size()));
-    EXPECT_OR_REPORT(L.TILELINE == want.tileLine, "the tiles' line numbers differ");
+    EXPECT_OR_REPORT(L.tileLines == want.tileLine, "the tiles' line numbers differ");
     for (size_t i = 0; i < L.TILES.size(); ++i)
         EXPECT_OR_REPORT(sameTile(L, L.TILES[i], want.tiles[i], want.fields[i]), "tile " + std::to_string(i) + " differs");
     return 0;

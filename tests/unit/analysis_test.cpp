@@ -268,8 +268,8 @@ void sizedTextures(Level &L)
 void setTiles(Level &L, const std::vector<TileSpec> &T)
 {
     L.TILES.clear();
-    L.TRIGGERFIELDS.clear();
-    L.TILELINE.clear();
+    L.triggerFields.clear();
+    L.tileLines.clear();
     for (const TileSpec &X : T) {
         Tile &t = L.TILES.emplace_back(X.tile);
         if (X.trigger)
@@ -277,7 +277,7 @@ void setTiles(Level &L, const std::vector<TileSpec> &T)
         // Every field the analysis owns starts off wrong, to show it is set.
         t.ID = 7;
         t.DID = 7;
-        L.TILELINE.push_back(int64_t(8 + 4 * (L.TILES.size() - 1)));
+        L.tileLines.push_back(int64_t(8 + 4 * (L.TILES.size() - 1)));
     }
 }
 
@@ -481,7 +481,7 @@ TEST(Doors, SectionFlags)
         sizedTextures(L);
         // S = 8 (an exit) for a trigger; a texture index for a wall.
         setTiles(L, {WALL(C.T, 0, 0, 0)});
-        L.TILES[0].S = ISTRIGGERKIND(C.T) ? ZARN_EXIT : 0;
+        L.TILES[0].S = isTriggerKind(C.T) ? ZARN_EXIT : 0;
         markDoors(L);
         EXPECT_EQ(L.HAVEPANELS, C.PANELS) << "kind " << C.T;
         EXPECT_EQ(L.HAVEITEMS, C.ITEMS) << "kind " << C.T;

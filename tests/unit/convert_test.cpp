@@ -115,20 +115,20 @@ TEST(UnitsToPixels, RoundsHalfToEven)
         {134217720.0f, 2147483520},
     };
     for (const PixelCase &C : CASES)
-        EXPECT_EQ(UNITSTOPIXELS(C.UNITS), C.PIXELS) << C.UNITS << " units";
+        EXPECT_EQ(unitsToPixels(C.UNITS), C.PIXELS) << C.UNITS << " units";
 }
 
 TEST(UnitsToPixels, SaturatesOutsideTheInt32Range)
 {
     // 2^27 units are exactly 2^31 pixels, one past INT32_MAX.
-    EXPECT_EQ(UNITSTOPIXELS(134217728.0f), INT32_MAX);
-    EXPECT_EQ(UNITSTOPIXELS(-134217728.0f), INT32_MIN);  // exactly INT32_MIN, no saturation
-    EXPECT_EQ(UNITSTOPIXELS(-134217744.0f), INT32_MIN);
-    EXPECT_EQ(UNITSTOPIXELS(1e30f), INT32_MAX);
-    EXPECT_EQ(UNITSTOPIXELS(-1e30f), INT32_MIN);
-    EXPECT_EQ(UNITSTOPIXELS(std::numeric_limits<float>::max()), INT32_MAX);
-    EXPECT_EQ(UNITSTOPIXELS(std::numeric_limits<float>::infinity()), INT32_MAX);
-    EXPECT_EQ(UNITSTOPIXELS(-std::numeric_limits<float>::infinity()), INT32_MIN);
+    EXPECT_EQ(unitsToPixels(134217728.0f), INT32_MAX);
+    EXPECT_EQ(unitsToPixels(-134217728.0f), INT32_MIN);  // exactly INT32_MIN, no saturation
+    EXPECT_EQ(unitsToPixels(-134217744.0f), INT32_MIN);
+    EXPECT_EQ(unitsToPixels(1e30f), INT32_MAX);
+    EXPECT_EQ(unitsToPixels(-1e30f), INT32_MIN);
+    EXPECT_EQ(unitsToPixels(std::numeric_limits<float>::max()), INT32_MAX);
+    EXPECT_EQ(unitsToPixels(std::numeric_limits<float>::infinity()), INT32_MAX);
+    EXPECT_EQ(unitsToPixels(-std::numeric_limits<float>::infinity()), INT32_MIN);
 }
 
 } // namespace

@@ -22,17 +22,17 @@ std::vector<Marks> plainMarks(const Level &L)
 {
     std::vector<Marks> M(L.TILES.size(), {false, false});
     for (const Tile &T : L.TILES) {
-        if (!ISTRIGGERKIND(T.T) || !ISDOORTYPE(T.S))
+        if (!isTriggerKind(T.T) || !isDoorType(T.S))
             continue;
         for (size_t J = 0; J < L.TILES.size(); ++J) {
             const Tile &W = L.TILES[J];
             if (W.T != ZARN_WALL)
                 continue;
-            const Texture &TX = L.WALLTEXTURE(W);
+            const Texture &TX = L.wallTexture(W);
             const TriggerFields &F = L.fields(T);
             if (ISCOLLIDE(F.X0, F.Y0, SUB32(F.X1, F.X0), SUB32(F.Y1, F.Y0), W.X, W.Y, TX.W, TX.H)) {
                 M[J].door = true;
-                M[J].timed = M[J].timed || ISTIMEDDOOR(T.S);
+                M[J].timed = M[J].timed || isTimedDoor(T.S);
             }
         }
     }

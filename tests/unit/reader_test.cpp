@@ -25,21 +25,21 @@ struct Scratch {
         std::string P = (fs::temp_directory_path() / "z2vreaderXXXXXX").string();
         if (::mkdtemp(P.data()) == nullptr)
             std::abort();
-        DIR = P;
+        dir = P;
     }
     ~Scratch()
     {
         std::error_code E;
-        fs::remove_all(DIR, E);
+        fs::remove_all(dir, E);
     }
     std::string WRITE(const std::string &DATA, const std::string &FILE = "level.qmt") const
     {
-        const std::string P = DIR + "/" + FILE;
+        const std::string P = dir + "/" + FILE;
         std::ofstream OUT(P, std::ios::binary | std::ios::trunc);
         OUT.write(DATA.data(), std::streamsize(DATA.size()));
         return P;
     }
-    std::string DIR;
+    std::string dir;
 };
 
 std::string FIXTURE(const std::string &NAME_)
@@ -133,7 +133,7 @@ TEST_P(HallLevel, ReadsEveryField)
         EXPECT_EQ(G.ID, 0);
         EXPECT_EQ(G.DID, 0);
     }
-    EXPECT_EQ(L.TILELINE, (std::vector<int64_t>{10, 14, 18, 22, 32, 40}));
+    EXPECT_EQ(L.tileLines, (std::vector<int64_t>{10, 14, 18, 22, 32, 40}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, HallLevel,
@@ -464,13 +464,13 @@ TEST(Reader, RecordLengths)
         {{45, 108, 0, 0, 1, 1, 29, 30, 31, 32}, 66},
     };
     ASSERT_EQ(L.TILES.size(), std::size(WANT));
-    ASSERT_EQ(L.TILELINE.size(), std::size(WANT));
+    ASSERT_EQ(L.tileLines.size(), std::size(WANT));
     for (size_t I = 0; I < L.TILES.size(); ++I) {
         const Tile &G = L.TILES[I];
         const Row &W = WANT[I];
         SCOPED_TRACE("tile " + std::to_string(I));
         expectFields(L, G, W);
-        EXPECT_EQ(L.TILELINE[I], W.LINE);
+        EXPECT_EQ(L.tileLines[I], W.LINE);
     }
 }
 
@@ -507,7 +507,7 @@ TEST(Reader, TextureCounts)
     EXPECT_TRUE(L.TEXTURES.empty());
     ASSERT_EQ(L.TILES.size(), 1u);
     EXPECT_EQ(L.TILES[0].T, 11);
-    EXPECT_EQ(L.TILELINE[0], 8);
+    EXPECT_EQ(L.tileLines[0], 8);
 
     // 1: entry 0 only.
     L = readLevelFile(D.WRITE(LINES({"n", "d", "1", "2", "m", "s", "1", "0", "0", "5", "6"})));
@@ -636,8 +636,8 @@ TEST(Reader, FileThatCannotBeOpened)
 {
     Level L;
     const Scratch D;
-    EXPECT_EQ(readError(D.DIR + "/missing.qmt", L), D.DIR + "/missing.qmt: No such file or directory");
-    EXPECT_EQ(readError(D.DIR, L), D.DIR + ": Is a directory");
+    EXPECT_EQ(readError(D.dir + "/missing.qmt", L), D.dir + "/missing.qmt: No such file or directory");
+    EXPECT_EQ(readError(D.dir, L), D.dir + ": Is a directory");
     EXPECT_EQ(readError("", L), ": No such file or directory");
 }
 

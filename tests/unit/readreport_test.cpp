@@ -24,8 +24,8 @@ struct Reading {
     // Reads TEXT as a level; the reader's message, or "" when it read whole.
     std::string read(const WorkFolder &w, const std::string &text)
     {
-        writeFile(w.PATH("l.qmt"), text);
-        return readError(w.PATH("l.qmt"), level, options, &report);
+        writeFile(w.path("l.qmt"), text);
+        return readError(w.path("l.qmt"), level, options, &report);
     }
 };
 
@@ -67,7 +67,7 @@ TEST(ReadReport, MissingNamesAndFailures)
     EXPECT_EQ(rd.report.namesMissing, 2);
     EXPECT_EQ(rd.level.TEXTURES.size(), 5u);
 
-    const std::string p = w.PATH("l.qmt");
+    const std::string p = w.path("l.qmt");
     EXPECT_EQ(rd.read(w, header(1) + "0\n1\nx\n0\n"),
               p + ":10: tile 0: expected an integer for X, found \"x\"");
     EXPECT_EQ(rd.report.failLine, 10);
@@ -122,7 +122,7 @@ TEST(ReadReport, TextureCountOverride)
     rd.options.textureCountOverride = -1;
     ASSERT_EQ(rd.level.TILES.size(), 1u);
     EXPECT_EQ(rd.level.TILES[0].S, 1);
-    EXPECT_EQ(rd.level.TILELINE[0], 9);
+    EXPECT_EQ(rd.level.tileLines[0], 9);
 }
 
 } // namespace
