@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ clang make pkg-config libsdl1.2-dev libsdl-image1.2-dev
 libgtest-dev libbenchmark-dev python3 libclang-rt-dev libpng-dev chromium time
-dpkg-dev file man-db"
+dpkg-dev file man-db strace"
 
 MISSING=""
 for P in $PACKAGES; do
