@@ -29,20 +29,21 @@ struct TempDir {
     std::string path;
 };
 
-// A child run of the converter that the test can watch and signal.
+// A child run of a program (the converter unless named) that the test can
+// watch and signal.
 class Child {
 public:
     // IGNORED: signals set to SIG_IGN in the child before it starts, as nohup
     // and a shell's & do; every other signal of interest starts at SIG_DFL.
     Child(const std::vector<std::string> &args, const std::string &cwd,
-          const std::vector<int> &ignored = {})
+          const std::vector<int> &ignored = {}, const std::string &program = bin)
     {
         char outName[] = "/tmp/z2vrelXXXXXX";
         outFd_ = ::mkstemp(outName);
         if (outFd_ >= 0)
             ::unlink(outName);
         std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(bin.c_str()));
+        argv.push_back(const_cast<char *>(program.c_str()));
         for (const std::string &a : args)
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
@@ -61,7 +62,7 @@ public:
                 ::signal(s, SIG_IGN);
             if (::chdir(cwd.c_str()) != 0)
                 ::_exit(126);
-            ::execv(bin.c_str(), argv.data());
+            ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
     }
@@ -150,7 +151,7 @@ TEST(SpecialTextures, FifoAndDevicesEndPromptlyAsNotLoaded)
         std::filesystem::create_directory_symlink(images, r.path + "/img");
         writeFile(r.path + "/level.qmt", specialLevel(name));
         RunOptions o;
-        o.CWD = r.path;
+        o.cwd = r.path;
         const RunResult res = runProgram(bin, {"level.qmt", "MAP"}, o);
         EXPECT_EQ(res.status, 0) << res.out << res.err;
         EXPECT_EQ(res.out.rfind("warning: texture " + name + " not loaded: Couldn't open " + name +
@@ -180,6 +181,39 @@ TEST(SpecialTextures, FifoAndDevicesEndPromptlyAsNotLoaded)
     ::close(writer);
 }
 
+// The companions open a texture as the converter does: once, without
+// blocking, and read it only when it is a regular file. A FIFO whose writer
+// stays open and never writes would hold any reader of it forever.
+TEST(SpecialTextures, CompanionsEndPromptlyOnAFifo)
+{
+    TempDir d;
+    std::filesystem::create_directory(d.path + "/walls");
+    ASSERT_EQ(::mkfifo((d.path + "/walls/brick.png").c_str(), 0644), 0) << std::strerror(errno);
+    const int writer = ::open((d.path + "/walls/brick.png").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0) << std::strerror(errno);
+    const std::string hall = Z2V_EXAMPLES "/hall/expected.map";
+
+    Child render({"--textures", d.path, hall, d.path + "/hall.png"}, d.path, {}, Z2V_RENDER);
+    int ws = render.wait(20);
+    ASSERT_NE(ws, -1) << "vokkrender did not end within 20 s; it printed:\n" << render.output();
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws << "\n" << render.output();
+    EXPECT_NE(render.output().find("vokkrender: " + hall + ": texture 1 " + d.path +
+                                   "/walls/brick.png not loaded: not a regular file\n"),
+              std::string::npos)
+        << render.output();
+
+    writeFile(d.path + "/level.qmt", "Fifo\n\n64\n64\n\n\n2\nwalls/brick.png\n0\n1\n0\n0\n"
+                                     "39\n0\n32\n32\n");
+    Child check({"level.qmt"}, d.path, {}, Z2V_ZARNCHECK);
+    ws = check.wait(20);
+    ASSERT_NE(ws, -1) << "zarncheck did not end within 20 s; it printed:\n" << check.output();
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1) << ws << "\n" << check.output();
+    EXPECT_EQ(check.output(), "level.qmt:8: warning: texture walls/brick.png not loaded: not a "
+                              "regular file; walls drawn with it count as 16x16\n"
+                              "level.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n");
+    ::close(writer);
+}
+
 // ---- The image library's size limits --------------------------------------
 
 // The library refuses a surface 16384 or more pixels wide or 65536 or more
@@ -196,7 +230,7 @@ TEST(ImageLimits, TooWideOrTooHighIsNotLoaded)
                                      "img/limit_1x65535.png\nimg/limit_1x65536.png\n"
                                      "0\n1\n0\n0\n0\n2\n0\n16\n0\n3\n0\n32\n0\n4\n0\n48\n");
     RunOptions o;
-    o.CWD = d.path;
+    o.cwd = d.path;
     const RunResult r = runProgram(bin, {"level.qmt", "MAP"}, o);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "warning: texture img/limit_16384x1.png not loaded: Out of memory\n"
@@ -252,7 +286,7 @@ protected:
         // An older map: a real one, from a small level.
         writeFile(d.path + "/small.qmt", "Small\n\n64\n64\n\n\n1\n0\n0\n16\n16\n");
         RunOptions o;
-        o.CWD = d.path;
+        o.cwd = d.path;
         const RunResult r = runProgram(bin, {"small.qmt", "MAP"}, o);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         older = readFile(d.path + "/MAP");
@@ -318,7 +352,7 @@ TEST_F(SignalDuringWrite, AnIgnoredSignalStaysIgnored)
         TempDir r;
         writeFile(r.path + "/big.qmt", bigLevelText());
         RunOptions o;
-        o.CWD = r.path;
+        o.cwd = r.path;
         const RunResult res = runProgram(bin, {"big.qmt", "MAP"}, o);
         ASSERT_EQ(res.status, 0) << res.out << res.err;
         whole = readFile(r.path + "/MAP");

@@ -270,15 +270,15 @@ std::vector<Row> rows()
 // The working folder of a row: the test images as img/, the level, the files.
 RunResult runRow(const WorkFolder &w, const Row &r)
 {
-    fs::create_directory_symlink(IMAGES, w.PATH("img"));
-    const std::string levelPath = w.PATH(r.args.back());
+    fs::create_directory_symlink(IMAGES, w.path("img"));
+    const std::string levelPath = w.path(r.args.back());
     fs::create_directories(fs::path(levelPath).parent_path());
     writeFile(levelPath, r.level);
     for (const auto &[path, from] : r.files) {
-        fs::create_directories(fs::path(w.PATH(path)).parent_path());
-        writeFile(w.PATH(path), readFile(Z2V_FIXTURES + from));
+        fs::create_directories(fs::path(w.path(path)).parent_path());
+        writeFile(w.path(path), readFile(Z2V_FIXTURES + from));
     }
-    return w.RUN(r.args);
+    return w.run(r.args);
 }
 
 TEST(Zarncheck, OneLevelPerProblem)
@@ -317,32 +317,31 @@ TEST(Zarncheck, QuietPrintsOnlyTheProblems)
 TEST(Zarncheck, SeveralLevels)
 {
     const WorkFolder w(CHECK);
-    fs::create_directory_symlink(IMAGES, w.PATH("img"));
-    writeFile(w.PATH("good.qmt"), BASE);
-    writeFile(w.PATH("bad.qmt"), BASE + "\n");
-    fs::create_directory(w.PATH("folder.qmt"));
+    fs::create_directory_symlink(IMAGES, w.path("img"));
+    writeFile(w.path("good.qmt"), BASE);
+    writeFile(w.path("bad.qmt"), BASE + "\n");
+    fs::create_directory(w.path("folder.qmt"));
     const std::string badLine = "bad.qmt:17: error: tile 2: expected an integer for the kind, "
                                 "found a blank line after the last complete tile record "
                                 "(tile 1, line 13): remove it\n";
-    RunResult r = w.RUN({"bad.qmt", "missing.qmt", "good.qmt", "folder.qmt"});
+    RunResult r = w.run({"bad.qmt", "missing.qmt", "good.qmt", "folder.qmt"});
     EXPECT_EQ(r.out, badLine + "bad.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"
                                "good.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n");
     EXPECT_EQ(r.err, "zarncheck: missing.qmt: No such file or directory\n"
                      "zarncheck: folder.qmt: Is a directory\n");
     EXPECT_EQ(r.status, 2);
 
-    r = w.RUN({"-q", "good.qmt", "bad.qmt", "good.qmt"});
+    r = w.run({"-q", "good.qmt", "bad.qmt", "good.qmt"});
     EXPECT_EQ(r.out, badLine);
     EXPECT_EQ(r.status, 1);
-    r = w.RUN({"-q", "good.qmt", "--", "good.qmt"});
+    r = w.run({"-q", "good.qmt", "--", "good.qmt"});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 0);
 }
 
 // 4096 door walls, each taken in by 4000 timed doors: each door writes a
 // record per wall, and the map would pass 2 GiB, where the converter stops.
-// (A test of its own: it takes the writer's time for 2 GiB.)
-TEST(Zarncheck, MapLargerThanTheFormatAddresses)
+std::string tooLargeLevel()
 {
     std::string tiles = SPAWN;
     for (int i = 0; i < 4096; ++i)
@@ -352,10 +351,16 @@ TEST(Zarncheck, MapLargerThanTheFormatAddresses)
         tiles += tile({"44", "2", "0", "0", "1", "1", "0", "0", "1024", "1024"});
     std::string text = level({"img/wall16x16.png"}, tiles);
     text.replace(text.find("640\n480"), 7, "1024\n1024");
+    return text;
+}
+
+// (A test of its own: it takes the writer's time for 2 GiB.)
+TEST(Zarncheck, MapLargerThanTheFormatAddresses)
+{
     const WorkFolder w(CHECK);
-    fs::create_directory_symlink(IMAGES, w.PATH("img"));
-    writeFile(w.PATH("l.qmt"), text);
-    const RunResult r = w.RUN({"l.qmt"});
+    fs::create_directory_symlink(IMAGES, w.path("img"));
+    writeFile(w.path("l.qmt"), tooLargeLevel());
+    const RunResult r = w.run({"l.qmt"});
     EXPECT_EQ(r.out, "l.qmt: error: the map would be larger than 2 GiB, the most the format can "
                      "address, and the converter stops: door triggers write one record per door "
                      "wall their rectangle takes in, so make fewer of them take in many walls\n"
@@ -364,16 +369,51 @@ TEST(Zarncheck, MapLargerThanTheFormatAddresses)
     EXPECT_EQ(r.status, 1);
 }
 
+// One child process per level and no other: the trials of other texture
+// counts and the writer's count of the map's size run inside that child.
+// Counted from the process-making system calls under strace.
+TEST(Zarncheck, OneChildPerLevelAndNoOther)
+{
+    const std::string strace = Z2V_STRACE;
+    if (strace.empty())
+        GTEST_SKIP() << "needs strace";
+    const WorkFolder w(CHECK);
+    fs::create_directory_symlink(IMAGES, w.path("img"));
+    writeFile(w.path("high.qmt"), level({"img/wall32x16.png"}, WALL + SPAWN, "6"));
+    writeFile(w.path("low.qmt"), level({"img/wall32x16.png", "img/wall16x16.png"}, WALL + SPAWN, "2"));
+    writeFile(w.path("large.qmt"), tooLargeLevel());
+    // The leak checker makes a process of its own at exit.
+    const RunResult r = runProgram("/usr/bin/env",
+                                   {"ASAN_OPTIONS=detect_leaks=0", strace, "-f", "-qq", "-o",
+                                    w.path("calls"), "-e", "trace=fork,vfork,clone,clone3", CHECK,
+                                    "high.qmt", "low.qmt", "large.qmt"},
+                                   {w.dir});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("may be too high"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("may be too low"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("larger than 2 GiB"), std::string::npos) << r.out;
+    size_t children = 0;
+    for (const std::string &line : splitLines(readFile(w.path("calls")))) {
+        const bool call = line.find(" fork(") != std::string::npos ||
+                          line.find(" vfork(") != std::string::npos ||
+                          line.find(" clone(") != std::string::npos ||
+                          line.find(" clone3(") != std::string::npos;
+        if (call && line.find("CLONE_THREAD") == std::string::npos)
+            ++children;
+    }
+    EXPECT_EQ(children, 3u) << readFile(w.path("calls"));
+}
+
 // Output that cannot be written is said once per run, and ends it.
 TEST(Zarncheck, StandardOutputFull)
 {
     if (!pathExists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     const WorkFolder w(CHECK);
-    fs::create_directory_symlink(IMAGES, w.PATH("img"));
-    writeFile(w.PATH("l.qmt"), BASE);
+    fs::create_directory_symlink(IMAGES, w.path("img"));
+    writeFile(w.path("l.qmt"), BASE);
     RunOptions o;
-    o.CWD = w.DIR;
+    o.cwd = w.dir;
     const RunResult r =
         runProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", CHECK, "l.qmt", "l.qmt"}, o);
     EXPECT_EQ(r.err, "zarncheck: standard output: No space left on device\n");
@@ -383,17 +423,17 @@ TEST(Zarncheck, StandardOutputFull)
 TEST(Zarncheck, CommandLine)
 {
     const WorkFolder w(CHECK);
-    writeFile(w.PATH("l.qmt"), BASE);
-    writeFile(w.PATH("file"), "");
-    RunResult r = w.RUN({"--help"});
+    writeFile(w.path("l.qmt"), BASE);
+    writeFile(w.path("file"), "");
+    RunResult r = w.run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: zarncheck [OPTION]... LEVEL.qmt...\n", 0), 0u) << r.out;
-    EXPECT_EQ(w.RUN({"-h"}).out, r.out);
-    r = w.RUN({"-v"});
+    EXPECT_EQ(w.run({"-h"}).out, r.out);
+    r = w.run({"-v"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("zarncheck ", 0), 0u) << r.out;
     EXPECT_EQ(splitLines(r.out).size(), 1u);
-    EXPECT_EQ(w.RUN({"--version"}).out, r.out);
+    EXPECT_EQ(w.run({"--version"}).out, r.out);
 
     const std::string tryHelp = "Try 'zarncheck --help' for more information.\n";
     struct Bad {
@@ -411,7 +451,7 @@ TEST(Zarncheck, CommandLine)
              {{"--root=file", "l.qmt"}, "zarncheck: file: not a folder\n"},
          }) {
         SCOPED_TRACE(testing::PrintToString(b.args));
-        r = w.RUN(b.args);
+        r = w.run(b.args);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, b.err);
         EXPECT_EQ(r.status, 2);
@@ -475,9 +515,9 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
         if (status != "0")
             continue;
         const WorkFolder w(CHECK);
-        fs::create_directory_symlink(IMAGES, w.PATH("img"));
-        writeFile(w.PATH("level.qmt"), readFile(d.path() / "level.qmt"));
-        const RunResult r = w.RUN({"-q", "level.qmt"});
+        fs::create_directory_symlink(IMAGES, w.path("img"));
+        writeFile(w.path("level.qmt"), readFile(d.path() / "level.qmt"));
+        const RunResult r = w.run({"-q", "level.qmt"});
         EXPECT_EQ(r.err, "");
 
         // The converter's warnings, by kind, against zarncheck's lines.

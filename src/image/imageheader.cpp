@@ -1,9 +1,9 @@
-#include "zarncheck/imagesize.h"
+#include "image/imageheader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -12,41 +12,66 @@ uint32_t le16(const unsigned char *b) { return uint32_t(b[1]) << 8 | b[0]; }
 uint32_t be32(const unsigned char *b) { return be16(b) << 16 | be16(b + 2); }
 uint32_t le32(const unsigned char *b) { return le16(b + 2) << 16 | le16(b); }
 
-struct FileCloser {
-    void operator()(std::FILE *f) const { std::fclose(f); }
+// Bytes of the file at an offset, by pread: the descriptor's position is
+// the decoder's, not ours.
+class At {
+public:
+    explicit At(int descriptor) : fd(descriptor) {}
+    size_t read(unsigned char *b, size_t n, int64_t offset) const
+    {
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t k = ::pread(fd, b + got, n - got, off_t(offset + int64_t(got)));
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k <= 0)
+                break;
+            got += size_t(k);
+        }
+        return got;
+    }
+    int byte(int64_t offset) const
+    {
+        unsigned char b = 0;
+        return read(&b, 1, offset) == 1 ? b : EOF;
+    }
+
+private:
+    int fd;
 };
 
-// Walks the JPEG markers up to the first frame header.
-ImageSize jpegSize(std::FILE *f)
+// Walks the JPEG markers up to the first frame header, from offset 2.
+ImageSize jpegSize(const At &f)
 {
     ImageSize size;
     unsigned char b[8];
+    int64_t at = 2;
     for (;;) {
-        int c = std::fgetc(f);
+        int c = f.byte(at++);
         if (c != 0xFF)
             return size;
         while (c == 0xFF)
-            c = std::fgetc(f);
+            c = f.byte(at++);
         if (c == EOF)
             return size;
         const bool frame = c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
         if (c == 0xD8 || (c >= 0xD0 && c <= 0xD7) || c == 0x01)
             continue;  // markers without a length
-        if (std::fread(b, 1, 2, f) != 2)
+        if (f.read(b, 2, at) != 2)
             return size;
+        at += 2;
         const uint32_t length = be16(b);
         if (length < 2)
             return size;
         if (frame) {
-            if (std::fread(b, 1, 5, f) != 5)
+            if (f.read(b, 5, at) != 5)
                 return size;
             size.known = true;
             size.height = be16(b + 1);
             size.width = be16(b + 3);
             return size;
         }
-        if (std::fseek(f, long(length - 2), SEEK_CUR) != 0)
-            return size;
+        at += int64_t(length) - 2;
     }
 }
 
@@ -63,14 +88,12 @@ bool hasTgaName(const std::string &path)
 
 } // namespace
 
-ImageSize declaredImageSize(const std::string &path)
+ImageSize declaredImageSizeOf(int fd, const std::string &path)
 {
     ImageSize size;
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f)
-        return size;
+    const At f(fd);
     unsigned char h[26] = {};
-    const size_t n = std::fread(h, 1, sizeof h, f.get());
+    const size_t n = f.read(h, sizeof h, 0);
     if (n >= 24 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0) {
         size = {true, be32(h + 16), be32(h + 20)};
     } else if (n >= 10 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)) {
@@ -79,8 +102,7 @@ ImageSize declaredImageSize(const std::string &path)
         const int64_t height = int32_t(le32(h + 22));  // negative: stored top down
         size = {true, int32_t(le32(h + 18)), height < 0 ? -height : height};
     } else if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8) {
-        std::fseek(f.get(), 2, SEEK_SET);
-        size = jpegSize(f.get());
+        size = jpegSize(f);
     } else if (n >= 12 && h[0] == 0x0A && h[1] <= 5 && h[2] == 1) {
         // PCX: the picture's corners, both inclusive.
         size = {true, int64_t(le16(h + 8)) - le16(h + 4) + 1, int64_t(le16(h + 10)) - le16(h + 6) + 1};
