@@ -204,8 +204,16 @@ std::FILE *openMap(const std::string &path)
         if (out.heldFd >= 0 && !holdsMapOrNothing(out.heldFd))
             stop("exists and is not a map (it does not start with \"MAP\" and byte 1); "
                  "remove it first to replace it");
-        if (out.heldFd < 0)
-            out.heldFd = ::open(out.mapTarget.c_str(), O_WRONLY | O_CLOEXEC);  // a write-only map
+        if (out.heldFd < 0) {
+            // A write-only file may be replaced only when there is nothing in it to lose.
+            out.heldFd = ::open(out.mapTarget.c_str(), O_WRONLY | O_CLOEXEC);
+            struct stat held;
+            const bool empty = out.heldFd >= 0 ? ::fstat(out.heldFd, &held) == 0 && held.st_size == 0
+                                               : existing.st_size == 0;
+            if (!empty)
+                stop("exists and cannot be read to check that it is a map; "
+                     "remove it first to replace it");
+        }
         // Refuses a file that another process holds locked. A file system
         // without locks is no reason to refuse.
         if (out.heldFd >= 0 && ::flock(out.heldFd, LOCK_EX | LOCK_NB) != 0 &&
