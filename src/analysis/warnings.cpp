@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "level/level.h"
+#include "level/quote.h"
 
 AnalysisWarningSink analysisWarningSink = nullptr;
 
@@ -19,8 +20,9 @@ void reportAnalysisWarning(const AnalysisWarning &W)
             line += " (line " + std::to_string(TILELINE[W.index]) + ")";
         line += ": ";
     }
-    line += W.text;
+    // The texture's path may hold any byte: written whole, not as a C string,
+    // and with its control bytes shown rather than sent to the terminal.
+    appendShown(line, W.text);
     line += '\n';
-    // The texture's path may hold any byte: written whole, not as a C string.
     std::fwrite(line.data(), 1, line.size(), stdout);
 }

@@ -5,13 +5,15 @@
 #include <cstring>
 
 #include "level/level.h"
+#include "level/quote.h"
 
 namespace {
 
 [[noreturn]] void usageError(const std::string &message)
 {
     std::fputs("zarn2vokk: ", stdout);
-    std::fwrite(message.data(), 1, message.size(), stdout);
+    const std::string shown = shownBytes(message);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
     throw ExitRequest{1};
 }
@@ -71,10 +73,11 @@ void PARSEARGS(const std::vector<std::string> &ARGS)
 void PRINTTEXTURELIST()
 {
     for (size_t i = 1; i < TEXTURES.size(); ++i) {
-        std::string line = TEXTURES[i].NAME;
-        for (char &c : line)
+        std::string name = TEXTURES[i].NAME;
+        for (char &c : name)
             if (c == '\\')
                 c = '/';
+        std::string line = shownBytes(name);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
     }

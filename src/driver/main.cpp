@@ -15,6 +15,7 @@
 #include "driver/cli.h"
 #include "level/fail.h"
 #include "level/level.h"
+#include "level/quote.h"
 #include "level/reader.h"
 
 namespace {
@@ -62,7 +63,7 @@ int main(int argc, char **argv)
         return flushOutput() ? request.status : 1;
     } catch (const RunError &error) {
         std::fflush(stdout);
-        std::fprintf(stderr, "zarn2vokk: %s\n", error.what());
+        std::fprintf(stderr, "zarn2vokk: %s\n", shownBytes(error.what()).c_str());
         return 1;
     } catch (const std::bad_alloc &) {
         std::fflush(stdout);
@@ -71,7 +72,7 @@ int main(int argc, char **argv)
     } catch (const std::exception &error) {
         // Nothing else should escape, but a message beats an abort.
         std::fflush(stdout);
-        std::fprintf(stderr, "zarn2vokk: %s\n", error.what());
+        std::fprintf(stderr, "zarn2vokk: %s\n", shownBytes(error.what()).c_str());
         return 1;
     }
     return flushOutput() ? 0 : 1;

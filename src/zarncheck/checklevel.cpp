@@ -624,7 +624,7 @@ int checkLevel(const std::string &level, const CheckOptions &options)
         readWhole = true;
     } catch (const RunError &e) {
         if (readReport.failLine == 0) {
-            std::fprintf(stderr, "zarncheck: %s\n", e.what());
+            std::fprintf(stderr, "zarncheck: %s\n", shownBytes(e.what()).c_str());
             return 2;
         }
         std::string text = readReport.failText;

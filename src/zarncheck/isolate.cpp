@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "level/quote.h"
+
 int runIsolated(const std::function<int()> &work)
 {
     std::fflush(stdout);
@@ -19,7 +21,7 @@ int runIsolated(const std::function<int()> &work)
         try {
             status = work();
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "zarncheck: %s\n", e.what());
+            std::fprintf(stderr, "zarncheck: %s\n", shownBytes(e.what()).c_str());
         } catch (...) {
             std::fprintf(stderr, "zarncheck: unexpected failure\n");
         }

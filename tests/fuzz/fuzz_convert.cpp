@@ -443,11 +443,16 @@ void CHECKLISTING()
     PRINTTEXTURELIST();
     std::string WANT;
     for (size_t I = 1; I < TEXTURES.size(); ++I) {
-        std::string N = TEXTURES[I].NAME;
-        for (char &C : N)
-            if (C == '\\')
-                C = '/';
-        WANT += N + '\n';
+        for (const char C : TEXTURES[I].NAME) {
+            const auto B = static_cast<unsigned char>(C);
+            if ((B < 0x20 && B != '\t') || B == 0x7F) {  // shown, not sent to the terminal
+                const char HEX[] = "0123456789abcdef";
+                WANT += {'\\', 'x', HEX[B >> 4], HEX[B & 15]};
+            } else {
+                WANT += C == '\\' ? '/' : C;
+            }
+        }
+        WANT += '\n';
     }
     EXPECT(std::fflush(stdout) == 0, "standard output failed");
     EXPECT(SLURP(FZSTDOUT) == WANT, "texture listing");

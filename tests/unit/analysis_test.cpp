@@ -152,7 +152,7 @@ TEST(Textures, NameWithNulByteIsNotLoaded)
     const std::string NAME("png_32x16.png\0x", 15);
     SETTEXTURES({NAME});
     EXPECT_EQ(CAPTURED(MEASURETEXTURES),
-              "warning: texture " + NAME + " not loaded: the name holds a NUL byte\n");
+              "warning: texture png_32x16.png\\x00x not loaded: the name holds a NUL byte\n");
     EXPECTTEXTURE(1, 16, 16, 0, 0);
 }
 

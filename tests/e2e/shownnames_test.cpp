@@ -1,0 +1,104 @@
+// Names that come from a level or a map reach the terminal through every
+// program's messages: their control bytes are shown as \xNN, never sent raw,
+// while tab and UTF-8 print as they always did.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+
+namespace {
+
+const std::string BIN = Z2V_BIN;
+const std::string DUMP = Z2V_DUMP;
+const std::string RENDER = Z2V_RENDER;
+const std::string ZARNCHECK = Z2V_ZARNCHECK;
+
+// A terminal title sequence (ESC ] ... BEL) and a name of tab and UTF-8.
+const std::string HOSTILE = "esc\x1b]0;title\x07.png";
+const std::string HOSTILESHOWN = "esc\\x1b]0;title\\x07.png";
+const std::string PLAIN = "w\xc3\xa4ll\t\xe2\x82\xac.png";
+
+// Two missing textures, each on a wall, so that every program names both.
+std::string level()
+{
+    return "Names\nd\n640\n480\n\n\n3\n" + HOSTILE + "\n" + PLAIN +
+           "\n0\n1\n0\n0\n"
+           "0\n2\n16\n0\n";
+}
+
+bool holdsControlByte(const std::string &s)
+{
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+TEST(ShownNames, ControlBytesAreEscapedByEveryProgram)
+{
+    const WorkFolder t;
+    writeFile(t.PATH("names.qmt"), level());
+
+    const RunResult conv = runProgram(BIN, {"names.qmt", "names.map"}, {t.DIR});
+    ASSERT_EQ(conv.status, 0) << conv.err;
+    EXPECT_EQ(conv.out, "warning: texture " + HOSTILESHOWN + " not loaded: Couldn't open " +
+                            HOSTILESHOWN + "\n" + "warning: texture " + PLAIN +
+                            " not loaded: Couldn't open " + PLAIN + "\n" +
+                            "magic...\nheader...\ntextures...\npanels...\n");
+    const RunResult list = runProgram(BIN, {"-l", "names.qmt"}, {t.DIR});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, HOSTILESHOWN + "\n" + PLAIN + "\n");
+
+    const RunResult check = runProgram(ZARNCHECK, {"names.qmt"}, {t.DIR});
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_FALSE(holdsControlByte(check.out)) << check.out;
+    EXPECT_NE(check.out.find("names.qmt:8: warning: texture \"" + HOSTILESHOWN +
+                             "\" not loaded: Couldn't open " + HOSTILESHOWN + ";"),
+              std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("Couldn't open " + PLAIN + ";"), std::string::npos) << check.out;
+
+    // vokkrender shows a name's bytes as vokkdump does; the reason names the file as it is.
+    const RunResult render = runProgram(RENDER, {"names.map", "names.png"}, {t.DIR});
+    EXPECT_EQ(render.status, 0) << render.err;
+    EXPECT_EQ(render.err, "vokkrender: names.map: texture 0 " + HOSTILESHOWN +
+                              " not loaded: Couldn't open " + HOSTILESHOWN + "\n" +
+                              "vokkrender: names.map: texture 1 w\\xc3\\xa4ll\\x09\\xe2\\x82\\xac.png"
+                              " not loaded: Couldn't open " + PLAIN + "\n");
+
+    if (!DUMP.empty()) {
+        const RunResult dump = runProgram(DUMP, {"names.map"}, {t.DIR});
+        EXPECT_EQ(dump.status, 0) << dump.err;
+        EXPECT_FALSE(holdsControlByte(dump.out));
+        EXPECT_NE(dump.out.find("  texture 0 NAME=\":" + HOSTILESHOWN + "\" ANIM=0\n"),
+                  std::string::npos)
+            << dump.out;
+    }
+}
+
+// The file names that the user gives are shown the same way.
+TEST(ShownNames, CommandLineNamesAreEscaped)
+{
+    const WorkFolder t;
+    const std::string name = "no\x1b[2Jsuch.qmt";
+    const RunResult conv = runProgram(BIN, {name, "x.map"}, {t.DIR});
+    EXPECT_EQ(conv.status, 1);
+    EXPECT_EQ(conv.err, "zarn2vokk: no\\x1b[2Jsuch.qmt: No such file or directory\n");
+    const RunResult render = runProgram(RENDER, {name, "x.png"}, {t.DIR});
+    EXPECT_EQ(render.status, 2);
+    EXPECT_EQ(render.err, "vokkrender: no\\x1b[2Jsuch.qmt: No such file or directory\n");
+    if (!DUMP.empty()) {
+        const RunResult dump = runProgram(DUMP, {name}, {t.DIR});
+        EXPECT_EQ(dump.status, 2);
+        EXPECT_EQ(dump.err, "vokkdump: no\\x1b[2Jsuch.qmt: No such file or directory\n");
+    }
+    const RunResult check = runProgram(ZARNCHECK, {name}, {t.DIR});
+    EXPECT_EQ(check.status, 2);
+    EXPECT_EQ(check.err, "zarncheck: no\\x1b[2Jsuch.qmt: No such file or directory\n");
+}
+
+} // namespace
