@@ -1,5 +1,6 @@
 // vokkrender: draws a VOKK map as a PNG, or as an SVG for the browser.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,9 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // A file-size limit must show up as a failed write that removes the
+    // temporary file, not kill the run and leave it behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc &) {
