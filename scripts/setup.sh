@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="cmake ninja-build g++ clang make pkg-config libsdl1.2-dev libsdl-image1.2-dev
-libgtest-dev libbenchmark-dev python3 libclang-rt-dev libpng-dev chromium time
+libgtest-dev libbenchmark-dev python3 libclang-rt-dev libpng-dev libexpat1-dev chromium time
 dpkg-dev file man-db"
 
 MISSING=""

@@ -35,20 +35,25 @@ constexpr bool isControlByte(char ch)
     return (c < 0x20 && c != '\t') || c == 0x7F;
 }
 
+// Appends byte CH to OUT as the text \xNN.
+inline void appendHexByte(std::string &out, char ch)
+{
+    static const char hex[] = "0123456789abcdef";
+    const auto c = static_cast<unsigned char>(ch);
+    out += "\\x";
+    out += hex[c >> 4];
+    out += hex[c & 15];
+}
+
 // Appends BYTES to OUT as a message shows a name or a reason: control bytes
 // as \xNN, every other byte as it is.
 inline void appendShown(std::string &out, std::string_view bytes)
 {
-    static const char hex[] = "0123456789abcdef";
     for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (isControlByte(ch)) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
+        if (isControlByte(ch))
+            appendHexByte(out, ch);
+        else
             out += ch;
-        }
     }
 }
 

@@ -1,8 +1,10 @@
 // Names that come from a level or a map reach the terminal through every
 // program's messages: their control bytes are shown as \xNN, never sent raw,
-// while tab and UTF-8 print as they always did.
+// while tab and UTF-8 print as they always did. In vokkrender's SVG any
+// name makes well-formed UTF-8 XML.
 #include <gtest/gtest.h>
 
+#include <expat.h>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,47 @@ TEST(ShownNames, CommandLineNamesAreEscaped)
     const RunResult check = runProgram(ZARNCHECK, {name}, {t.DIR});
     EXPECT_EQ(check.status, 2);
     EXPECT_EQ(check.err, "zarncheck: no\\x1b[2Jsuch.qmt: No such file or directory\n");
+}
+
+// Empty when TEXT is well-formed XML to expat, else its reason.
+std::string xmlError(const std::string &text)
+{
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    const bool ok = XML_Parse(parser, text.data(), int(text.size()), 1) == XML_STATUS_OK;
+    const std::string why = ok ? "" : std::string(XML_ErrorString(XML_GetErrorCode(parser))) +
+                                          " at line " +
+                                          std::to_string(XML_GetCurrentLineNumber(parser));
+    XML_ParserFree(parser);
+    return why;
+}
+
+TEST(ShownNames, SvgOfAnyNameIsWellFormedXml)
+{
+    const WorkFolder t;
+    // Not UTF-8 (a stray byte, an overlong form, a surrogate, a cut sequence),
+    // control bytes and markup, and a name of valid UTF-8 kept as it is.
+    const std::vector<std::string> names = {
+        "\xff\xfe bad.png", "over\xc0\xaflong.png", "sur\xed\xa0\x80.png",
+        "cut\xe2\x82.png", "ctl\x01\x1b\x7f.png", "<&\">.png", "caf\xc3\xa9 \xf0\x9f\x99\x82.png"};
+    std::string level = "Bytes\n\n640\n480\n\n\n" + std::to_string(names.size() + 1) + "\n";
+    for (const std::string &n : names)
+        level += n + "\n";
+    for (size_t i = 1; i <= names.size(); ++i)
+        level += "0\n" + std::to_string(i) + "\n" + std::to_string(i * 16) + "\n0\n";
+    writeFile(t.PATH("bytes.qmt"), level);
+    ASSERT_EQ(runProgram(BIN, {"bytes.qmt", "bytes.map"}, {t.DIR}).status, 0);
+    const RunResult r = runProgram(RENDER, {"bytes.map", "bytes.svg"}, {t.DIR});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string svg = readFile(t.PATH("bytes.svg"));
+    EXPECT_EQ(xmlError(svg), "");
+    for (const char *shown : {"no image: \\xff\\xfe bad.png not loaded",
+                              "no image: over\\xc0\\xaflong.png not loaded",
+                              "no image: sur\\xed\\xa0\\x80.png not loaded",
+                              "no image: cut\\xe2\\x82.png not loaded",
+                              "no image: ctl\\x01\\x1b\\x7f.png not loaded",
+                              "no image: &lt;&amp;&quot;&gt;.png not loaded",
+                              "no image: caf\xc3\xa9 \xf0\x9f\x99\x82.png not loaded"})
+        EXPECT_NE(svg.find(shown), std::string::npos) << shown;
 }
 
 } // namespace
