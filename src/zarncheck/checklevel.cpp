@@ -174,8 +174,11 @@ SDL_Surface *headerSizedLoader(const char *path)
 {
     if (isRegularFile(path)) {
         const ImageSize size = declaredImageSize(path);
-        if (size.known && size.width * size.height >= largeImagePixels &&
-            size.width <= maxImageWidth && size.height <= maxImageHeight) {
+        // Sizes of 0 or less (a PCX with its corners reversed) are left to the
+        // library, which decodes such a file at once.
+        if (size.known && size.width > 0 && size.height > 0 &&
+            size.width * size.height >= largeImagePixels && size.width <= maxImageWidth &&
+            size.height <= maxImageHeight) {
             largeImages.push_back({path, size});
             // A surface of that size without pixels: the analysis reads its size only.
             static unsigned char noPixels[4];

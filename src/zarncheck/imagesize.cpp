@@ -50,6 +50,35 @@ ImageSize jpegSize(std::FILE *f)
     }
 }
 
+// Walks the blocks before the first image, whose size is the picture's: the
+// image library makes a surface of the first frame, not of the logical screen.
+ImageSize gifSize(std::FILE *f, unsigned screenFlags)
+{
+    ImageSize size;
+    if ((screenFlags & 0x80) != 0 &&
+        std::fseek(f, 3L << ((screenFlags & 7) + 1), SEEK_CUR) != 0)  // the global colour table
+        return size;
+    unsigned char b[8];
+    for (;;) {
+        const int c = std::fgetc(f);
+        if (c == EOF || c == 0x3B)
+            return size;  // the trailer: no image
+        if (c == 0x2C) {
+            if (std::fread(b, 1, 8, f) != 8)
+                return size;
+            return {true, le16(b + 4), le16(b + 6)};
+        }
+        if (c != 0x21)
+            continue;  // a stray byte, which the library passes over too
+        if (std::fgetc(f) == EOF)
+            return size;
+        // An extension's data: sub-blocks up to one of length 0.
+        for (int length = std::fgetc(f); length != 0; length = std::fgetc(f))
+            if (length == EOF || std::fseek(f, length, SEEK_CUR) != 0)
+                return size;
+    }
+}
+
 bool hasTgaName(const std::string &path)
 {
     if (path.size() < 4)
@@ -73,17 +102,25 @@ ImageSize declaredImageSize(const std::string &path)
     const size_t n = std::fread(h, 1, sizeof h, f.get());
     if (n >= 24 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0) {
         size = {true, be32(h + 16), be32(h + 20)};
-    } else if (n >= 10 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)) {
-        size = {true, le16(h + 6), le16(h + 8)};
-    } else if (n >= 26 && h[0] == 'B' && h[1] == 'M' && le32(h + 14) >= 40) {
-        const int64_t height = int32_t(le32(h + 22));  // negative: stored top down
-        size = {true, int32_t(le32(h + 18)), height < 0 ? -height : height};
+    } else if (n >= 13 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)) {
+        std::fseek(f.get(), 13, SEEK_SET);
+        size = gifSize(f.get(), h[10]);
+    } else if (n >= 22 && h[0] == 'B' && h[1] == 'M' && le32(h + 14) == 12) {
+        size = {true, le16(h + 18), le16(h + 20)};  // the old header of 16-bit sizes
+    } else if (n >= 26 && h[0] == 'B' && h[1] == 'M') {
+        const int64_t width = int32_t(le32(h + 18)), height = int32_t(le32(h + 22));
+        // Negative height: stored top down. The library refuses a width below 1 or a height of 0.
+        if (width > 0 && height != 0)
+            size = {true, width, height < 0 ? -height : height};
     } else if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8) {
         std::fseek(f.get(), 2, SEEK_SET);
         size = jpegSize(f.get());
     } else if (n >= 12 && h[0] == 0x0A && h[1] <= 5 && h[2] == 1) {
-        // PCX: the picture's corners, both inclusive.
-        size = {true, int64_t(le16(h + 8)) - le16(h + 4) + 1, int64_t(le16(h + 10)) - le16(h + 6) + 1};
+        // PCX: the picture's corners, both inclusive, signed as the image
+        // library reads them: a first corner past the last gives a size of 0
+        // or less, which the library keeps.
+        const auto s16 = [&h](size_t at) { return int64_t(int16_t(le16(h + at))); };
+        size = {true, s16(8) - s16(4) + 1, s16(10) - s16(6) + 1};
     } else if (n >= 18 && hasTgaName(path) && (h[2] == 1 || h[2] == 2 || h[2] == 3 || h[2] == 9 ||
                                                h[2] == 10 || h[2] == 11)) {
         // TGA has no signature: the image library tries it by the name alone.
