@@ -643,7 +643,7 @@ int checkLevel(const std::string &level, const CheckOptions &options)
                                     "record: remove them";
         problems.error(readReport.failLine, text);
     } catch (const std::bad_alloc &) {
-        std::fprintf(stderr, "zarncheck: %s: out of memory\n", level.c_str());
+        std::fprintf(stderr, "zarncheck: %s: out of memory\n", shownBytes(level).c_str());
         return 2;
     }
     const int64_t count = int64_t(TEXTURES.size());
@@ -677,7 +677,7 @@ int checkLevel(const std::string &level, const CheckOptions &options)
 
     if (listRead) {
         if (!options.root.empty() && ::chdir(options.root.c_str()) != 0) {
-            std::fprintf(stderr, "zarncheck: %s: %s\n", options.root.c_str(),
+            std::fprintf(stderr, "zarncheck: %s: %s\n", shownBytes(options.root).c_str(),
                          std::strerror(errno));
             return 2;
         }
@@ -702,7 +702,7 @@ int checkLevel(const std::string &level, const CheckOptions &options)
     // One fixed form, plural nouns even for 1, so that scripts can match it.
     if (!options.quiet)
         std::printf("%s: %zu errors, %zu warnings; %zu tiles, %zu textures, %zu doors\n",
-                    level.c_str(), problems.errors(), problems.warnings(), tiles,
+                    shownBytes(level).c_str(), problems.errors(), problems.warnings(), tiles,
                     TEXTURES.empty() ? size_t(0) : TEXTURES.size() - 1,
                     readWhole ? countDoors() : size_t(0));
     return problems.errors() + problems.warnings() > 0 ? 1 : 0;

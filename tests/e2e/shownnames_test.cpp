@@ -101,6 +101,12 @@ TEST(ShownNames, CommandLineNamesAreEscaped)
     const RunResult check = runProgram(ZARNCHECK, {name}, {t.DIR});
     EXPECT_EQ(check.status, 2);
     EXPECT_EQ(check.err, "zarncheck: no\\x1b[2Jsuch.qmt: No such file or directory\n");
+    // A level that exists: its problems and its summary name it shown too.
+    writeFile(t.PATH("lev\x1b.qmt"), "L\n\n640\n480\n\n\n1\n");
+    const RunResult found = runProgram(ZARNCHECK, {"lev\x1b.qmt"}, {t.DIR});
+    EXPECT_EQ(found.status, 1);
+    EXPECT_FALSE(holdsControlByte(found.out)) << found.out;
+    EXPECT_NE(found.out.find("lev\\x1b.qmt: 0 errors, 1 warnings;"), std::string::npos) << found.out;
 }
 
 // Empty when TEXT is well-formed XML to expat, else its reason.
