@@ -90,6 +90,27 @@ bool hasTgaName(const std::string &path)
     return tail == ".tga";
 }
 
+// Whether the image library decodes a TGA of this header at all: a colour
+// map of at most 256 entries for 8-bit indices, 15 to 32 bits of colour, 8 of
+// grey, each plain or run-length coded, rows stored left to right, not
+// interleaved.
+bool tgaDecodable(const unsigned char *h)
+{
+    const unsigned bits = h[16];
+    if ((h[17] & 0xD0) != 0)
+        return false;
+    switch (h[2] & ~8u) {  // bit 3: run-length coded
+    case 1:
+        return h[1] != 0 && bits == 8 && le16(h + 5) <= 256;
+    case 2:
+        return bits == 15 || bits == 16 || bits == 24 || bits == 32;
+    case 3:
+        return bits == 8;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 ImageSize declaredImageSize(const std::string &path)
@@ -121,8 +142,7 @@ ImageSize declaredImageSize(const std::string &path)
         // or less, which the library keeps.
         const auto s16 = [&h](size_t at) { return int64_t(int16_t(le16(h + at))); };
         size = {true, s16(8) - s16(4) + 1, s16(10) - s16(6) + 1};
-    } else if (n >= 18 && hasTgaName(path) && (h[2] == 1 || h[2] == 2 || h[2] == 3 || h[2] == 9 ||
-                                               h[2] == 10 || h[2] == 11)) {
+    } else if (n >= 18 && hasTgaName(path) && tgaDecodable(h)) {
         // TGA has no signature: the image library tries it by the name alone.
         size = {true, le16(h + 12), le16(h + 14)};
     }

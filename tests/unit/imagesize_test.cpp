@@ -55,15 +55,18 @@ std::string bmp(int64_t w, int64_t h, int header = 40)
     return "BM" + le32(offset + int64_t(pixels.size())) + le32(0) + le32(offset) + info + pixels;
 }
 
-// An uncompressed TGA of TYPE and BPP bits a pixel.
-std::string tga(int w, int h, int type = 2, int bpp = 24, int descriptor = 0)
+// An uncompressed TGA of TYPE and BPP bits a pixel; MAP entries of 24-bit
+// colour map when MAP is not 0.
+std::string tga(int w, int h, int type = 2, int bpp = 24, int descriptor = 0, int map = 0)
 {
     std::string t(18, '\0');
+    t[1] = char(map > 0);
     t[2] = char(type);
+    t.replace(5, 3, le16(map) + char(map > 0 ? 24 : 0));
     t.replace(12, 4, le16(w) + le16(h));
     t[16] = char(bpp);
     t[17] = char(descriptor);
-    return t + std::string(size_t(w * h * (bpp / 8)), '\0');
+    return t + std::string(size_t(map * 3 + w * h * ((bpp + 7) / 8)), '\0');
 }
 
 TEST(ImageSize, HeaderAgreesWithTheImageLibrary)
@@ -105,6 +108,15 @@ TEST(ImageSize, HeaderAgreesWithTheImageLibrary)
         {"top-first.tga", tga(3, 2, 2, 24, 0x20), true, 3, 2},
         {"grey.tga", tga(3, 2, 3, 8), true, 3, 2},
         {"no-width.tga", tga(0, 2), true, 0, 2},
+        {"15-bit.tga", tga(3, 2, 2, 15), true, 3, 2},
+        {"8-bit-colour.tga", tga(3, 2, 2, 8), false, 0, 0},
+        {"16-bit-grey.tga", tga(3, 2, 3, 16), false, 0, 0},
+        {"mapped.tga", tga(3, 2, 1, 8, 0, 256), true, 3, 2},
+        {"mapped-without-map.tga", tga(3, 2, 1, 8), false, 0, 0},
+        {"mapped-257.tga", tga(3, 2, 1, 8, 0, 257), false, 0, 0},
+        {"right-to-left.tga", tga(3, 2, 2, 24, 0x10), false, 0, 0},
+        {"interleaved.tga", tga(3, 2, 2, 24, 0x40), false, 0, 0},
+        {"unknown-type.tga", tga(3, 2, 4, 24), false, 0, 0},
         {"png_32x16.png", readFile(IMAGES + "/png_32x16.png"), true, 32, 16},
         {"jpg_24x24.jpg", readFile(IMAGES + "/jpg_24x24.jpg"), true, 24, 24},
         {"gif_16x48.gif", readFile(IMAGES + "/gif_16x48.gif"), true, 16, 48},
