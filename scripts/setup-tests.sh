@@ -4,8 +4,9 @@
 # clang build and scripts/fuzz.sh), GoogleTest, Google Benchmark, Python
 # (the golden cases and the document checks), Chromium (the SVG pictures),
 # man-db, dpkg-dev and file (the manual pages, the install and package test),
-# GNU time (the benchmark scripts), strace (counting zarncheck's child processes).
+# GNU time (the benchmark scripts), strace (counting zarncheck's child processes),
+# expat (the SVG checked as XML).
 set -eu
 cd "$(dirname "$0")/.."
 exec sh scripts/setup.sh clang libclang-rt-dev libgtest-dev libbenchmark-dev python3 \
-    chromium man-db dpkg-dev file time strace
+    chromium man-db dpkg-dev file time strace libexpat1-dev

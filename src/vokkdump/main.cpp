@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/quote.h"
 #include "mapread/mapread.h"
 #include "version.h"
 
@@ -69,7 +70,7 @@ private:
 
 class Listing : public mapread::MapVisitor {
 public:
-    Listing(Output &out, std::string path) : out_(out), path_(std::move(path)) {}
+    Listing(Output &out, std::string path) : out_(out), path_(shownBytes(path)) {}
     void line(const std::string &text) override { out_.line(text); }
     void record(const BlockKind &, int64_t, const uint8_t *, uint64_t,
                 const std::string &text) override
@@ -81,7 +82,7 @@ public:
         ++problems_;
         out_.sync();
         std::fprintf(stderr, "vokkdump: %s: offset %llu: %s\n", path_.c_str(),
-                     static_cast<unsigned long long>(p.offset), p.what.c_str());
+                     static_cast<unsigned long long>(p.offset), shownBytes(p.what).c_str());
     }
     int problems() const { return problems_; }
 
@@ -93,7 +94,7 @@ private:
 
 int usageError(const std::string &why)
 {
-    std::fprintf(stderr, "vokkdump: %s\n%s", why.c_str(), USAGE);
+    std::fprintf(stderr, "vokkdump: %s\n%s", shownBytes(why).c_str(), USAGE);
     return 2;
 }
 
@@ -135,7 +136,7 @@ int run(int argc, char **argv)
         mapread::readMap(source, listing);
     } catch (const mapread::ReadError &e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "vokkdump: %s: %s\n", path.c_str(), e.what());
+        std::fprintf(stderr, "vokkdump: %s: %s\n", shownBytes(path).c_str(), shownBytes(e.what()).c_str());
         return 2;
     }
     if (!out.finish())

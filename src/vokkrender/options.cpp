@@ -18,7 +18,9 @@ const char USAGE[] =
     "      --hide KIND   leave out panels, items, areas, triggers, links, aux or\n"
     "                    legend (repeatable)\n"
     "      --textures DIR  look for texture images under DIR (default: the\n"
-    "                    current folder)\n"
+    "                    current folder); none is read from outside it\n"
+    "      --textures-anywhere  also read images that a name leads to outside\n"
+    "                    DIR (an absolute name, .., a symbolic link)\n"
     "  -h, --help        show this help\n"
     "  -v, --version     show the version\n"
     "Exit status: 0 for a picture of a valid map, 1 for a picture of a map with\n"
@@ -107,6 +109,10 @@ Options parseOptions(int argc, char **argv)
         }
         if (a == "-a" || a == "--antialias") {
             o.antialias = true;
+            continue;
+        }
+        if (a == "--textures-anywhere") {
+            o.texturesAnywhere = true;
             continue;
         }
         if (a == "-v" || a == "--version") {

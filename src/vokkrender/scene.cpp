@@ -220,12 +220,14 @@ Scene makeScene(const MapModel &m, const Options &o)
     if (legend)
         s.legend = placeLegend(int64_t(layout), s.mapHeight);
 
-    // Only textures that some drawn panel shows are loaded.
+    // Only textures that some drawn panel shows are loaded: a panel of no
+    // area shows none.
     s.images.resize(m.textures.size());
     std::vector<bool> wanted(m.textures.size(), false);
     if (o.shows(Hide::panels))
         for (const PanelRec &p : m.panels)
-            if (!s.panelHidden(p) && p.tex >= 0 && size_t(p.tex) < wanted.size())
+            if (!s.panelHidden(p) && p.r.w > 0 && p.r.h > 0 && p.tex >= 0 &&
+                size_t(p.tex) < wanted.size())
                 wanted[size_t(p.tex)] = true;
     for (size_t i = 0; i < m.textures.size(); ++i) {
         if (!wanted[i])
@@ -234,7 +236,9 @@ Scene makeScene(const MapModel &m, const Options &o)
         std::string why;
         if (path.empty())
             why = "the name holds a zero byte or is empty";
-        else if (loadImage(path, s.images[i], why))
+        else if (!o.texturesAnywhere)
+            why = outsideTextureFolder(m.textures[i], o.textures);
+        if (why.empty() && loadImage(path, s.images[i], why))
             continue;
         s.images[i] = Image{};
         // The path's bytes as vokkdump shows a name, without the quotes.

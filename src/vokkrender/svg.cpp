@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/quote.h"
 #include "vokkrender/png.h"
 #include "vokkrender/texture.h"
 
@@ -34,20 +35,59 @@ std::string base64(const std::string &in)
     return out;
 }
 
+// The length of the UTF-8 sequence of a character that XML allows starting
+// at s[i], or 0: no sequence, an overlong one, a surrogate, U+FFFE, U+FFFF,
+// or beyond U+10FFFF.
+size_t xmlCharLength(const std::string &s, size_t i)
+{
+    const auto byte = [&s](size_t at) { return static_cast<unsigned char>(s[at]); };
+    const unsigned char lead = byte(i);
+    const size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                     : lead >= 0xF0 && lead <= 0xF4                                 ? 4
+                                                                                    : 0;
+    if (n == 0 || i + n > s.size())
+        return 0;
+    uint32_t c = lead & (0x7Fu >> n);
+    for (size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        c = c << 6 | (byte(i + k) & 0x3Fu);
+    }
+    const uint32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
+        return 0;
+    return n;
+}
+
+// Text and attribute values as well-formed UTF-8 XML whatever the bytes: the
+// markup characters as entities, line feeds as they are, and every byte that
+// is a control or not part of a valid UTF-8 character as the text \xNN, as
+// vokkdump shows bytes.
 std::string escape(const std::string &s)
 {
     std::string o;
-    for (const char c : s) {
-        if (c == '&')
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '&') {
             o += "&amp;";
-        else if (c == '<')
+        } else if (c == '<') {
             o += "&lt;";
-        else if (c == '>')
+        } else if (c == '>') {
             o += "&gt;";
-        else if (c == '"')
+        } else if (c == '"') {
             o += "&quot;";
-        else
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            if (const size_t n = xmlCharLength(s, i); n > 0) {
+                o.append(s, i, n);
+                i += n - 1;
+            } else {
+                appendHexByte(o, c);
+            }
+        } else if (c == '\n' || !isControlByte(c)) {
             o += c;
+        } else {
+            appendHexByte(o, c);
+        }
     }
     return o;
 }

@@ -186,11 +186,13 @@ TEST(Vokkrender, ReadmePictureIsCurrent)
 
 TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
 {
-    // Texture names are img\NAME: the case's images live in one folder.
+    // Texture names are img\NAME: the case's images live in one folder,
+    // reached through a link out of the textures folder.
     const WorkFolder t;
     ASSERT_EQ(::symlink((std::string(Z2V_FIXTURES) + "/images").c_str(), t.path("img").c_str()), 0);
     const std::string map = CASES + "/map_lifts_and_liquids/expected.map";
-    const RunResult r = runProgram(RENDER, {"--textures", t.dir, map, t.path("l.png")});
+    const RunResult r =
+        runProgram(RENDER, {"--textures", t.dir, "--textures-anywhere", map, t.path("l.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Picture pic = decodePng(t.path("l.png"));
     const Rgb wall32 = texel(std::string(Z2V_FIXTURES) + "/images/wall32x32.png", 3, 3);
@@ -231,7 +233,8 @@ TEST(Vokkrender, PanelTypesAndBrokenLinks)
     lifts[646] = 0;
     lifts[648] = 0;
     writeFile(t.path("lifts.map"), lifts);
-    const RunResult r = runProgram(RENDER, {"lifts.map", "l.png"}, {t.dir});
+    // The images are found through a link out of the folder.
+    const RunResult r = runProgram(RENDER, {"--textures-anywhere", "lifts.map", "l.png"}, {t.dir});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string wall16 = std::string(Z2V_FIXTURES) + "/images/wall16x32.png";
     expectPoints(decodePng(t.path("l.png")),
