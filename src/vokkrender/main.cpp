@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,9 +48,19 @@ int run(int argc, char **argv)
     }
 
     MapModel model;
+    std::unique_ptr<mapread::FileSource> file;
     try {
-        mapread::FileSource source(o.map);
-        model = readModel(source, o.svg);
+        file = std::make_unique<mapread::FileSource>(o.map);
+        mapread::FileSource &source = *file;
+        // A level or a picture given by mistake gets one clear line, not
+        // a list of what is wrong with it as a map.
+        if (!looksLikeMap(source)) {
+            std::fprintf(stderr,
+                         "vokkrender: %s: not a VOKK map (convert the level with zarn2vokk first)\n",
+                         o.map.c_str());
+            return 2;
+        }
+        model = readModel(source);
     } catch (const mapread::ReadError &e) {
         std::fprintf(stderr, "vokkrender: %s: %s\n", o.map.c_str(), e.what());
         return 2;
@@ -65,7 +76,7 @@ int run(int argc, char **argv)
         std::string why;
         const bool written = writeOutput(o.output, why, [&](std::FILE *f, std::string &reason) {
             if (o.svg) {
-                if (!writeSvg(f, scene)) {
+                if (!writeSvg(f, scene, *file)) {
                     reason = std::strerror(errno ? errno : EIO);
                     return false;
                 }
@@ -79,6 +90,10 @@ int run(int argc, char **argv)
             return 2;
         }
     } catch (const PixelLimitError &e) {
+        std::fprintf(stderr, "vokkrender: %s: %s\n", o.map.c_str(), e.what());
+        return 2;
+    } catch (const mapread::ReadError &e) {
+        // The SVG reads the map a second time.
         std::fprintf(stderr, "vokkrender: %s: %s\n", o.map.c_str(), e.what());
         return 2;
     }

@@ -1,5 +1,6 @@
 #include "vokkrender/model.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -35,7 +36,7 @@ std::string stringField(const Layout &l, const char *name, const uint8_t *r)
 
 class Builder : public mapread::MapVisitor {
 public:
-    Builder(MapModel &m, bool keepLines) : m_(m), keepLines_(keepLines) {}
+    explicit Builder(MapModel &m) : m_(m) {}
     void line(const std::string &) override {}
     void block(const mapread::Block &b) override
     {
@@ -46,14 +47,12 @@ public:
     }
     void problem(const mapread::Problem &p) override { m_.problems.push_back(p); }
     void record(const BlockKind &k, int64_t, const uint8_t *r, uint64_t,
-                const std::string &text) override
+                const std::string &) override
     {
         switch (k.type) {
         case BLOCK_HEADER:
             if (!m_.haveHeader) {
                 m_.haveHeader = true;
-                if (keepLines_)
-                    m_.lines.header = text;
                 m_.width = field(HEADER_LAYOUT, "WIDTH", r);
                 m_.height = field(HEADER_LAYOUT, "HEIGHT", r);
             }
@@ -61,7 +60,6 @@ public:
         case BLOCK_TEXTURES:
             if (firstOfKind_) {
                 m_.textures.push_back(stringField(TEXTURE_LAYOUT, "NAME", r));
-                keep(m_.lines.textures, text);
             }
             break;
         case BLOCK_PANELS: {
@@ -72,7 +70,6 @@ public:
             p.typ = int32_t(field(PANEL_LAYOUT, "TYP", r));
             p.flags = int32_t(field(PANEL_LAYOUT, "FLAGS", r));
             m_.panels.push_back(p);
-            keep(m_.lines.panels, text);
             if (firstOfKind_)
                 ++m_.panelIds;
             break;
@@ -82,7 +79,6 @@ public:
             const Layout &l = k.type == BLOCK_ITEMS ? ITEM_LAYOUT : AREA_LAYOUT;
             const PointRec p{field(l, "X", r), field(l, "Y", r), int32_t(field(l, "TYP", r))};
             (k.type == BLOCK_ITEMS ? m_.items : m_.areas).push_back(p);
-            keep(k.type == BLOCK_ITEMS ? m_.lines.items : m_.lines.areas, text);
             break;
         }
         case BLOCK_TRIGGERS: {
@@ -90,6 +86,7 @@ public:
             const Layout &h = TRIGGER_HEAD_LAYOUT;
             t.r = {field(h, "X", r), field(h, "Y", r), field(h, "W", r), field(h, "H", r)};
             t.typ = int32_t(field(h, "TYP", r));
+            t.enabled = field(h, "ENABLED", r) != 0;
             const uint8_t *d = r + TRIGGER_HEAD_SIZE;
             const Layout *l = triggerDataLayout(int32_t(t.typ));
             if (l == &DOOR_DATA_LAYOUT) {
@@ -100,9 +97,16 @@ public:
                 t.hasTarget = true;
                 t.target = {field(*l, "X", d), field(*l, "Y", d), field(*l, "W", d),
                             field(*l, "H", d)};
+                // The game counts ticks in an unsigned 16-bit field.
+                t.wait = field(*l, "WAIT", d) & 0xFFFF;
+                t.random = field(*l, "RANDOM", d) != 0;
+            }
+            if (l == &TELEPORT_DATA_LAYOUT) {
+                t.hasDestination = true;
+                t.destX = field(*l, "X", d);
+                t.destY = field(*l, "Y", d);
             }
             m_.triggers.push_back(t);
-            keep(m_.lines.triggers, text);
             break;
         }
         default:
@@ -111,25 +115,28 @@ public:
     }
 
 private:
-    void keep(std::vector<std::string> &lines, const std::string &text)
-    {
-        if (keepLines_)
-            lines.push_back(text);
-    }
     MapModel &m_;
-    bool keepLines_;
     unsigned seen_ = 0;
     bool firstOfKind_ = false;
 };
 
 } // namespace
 
-MapModel readModel(mapread::MapSource &source, bool keepLines)
+MapModel readModel(mapread::MapSource &source)
 {
     MapModel m;
-    Builder b(m, keepLines);
+    Builder b(m);
     mapread::readMap(source, b);
     return m;
+}
+
+bool looksLikeMap(mapread::MapSource &source)
+{
+    uint8_t sig[sizeof MAP_SIGNATURE] = {};
+    if (source.size() < sizeof sig)
+        return false;
+    source.read(0, sig, sizeof sig);
+    return std::equal(sig, sig + sizeof sig, MAP_SIGNATURE);
 }
 
 std::string texturePath(const std::string &stored, const std::string &dir)

@@ -104,13 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     mapread::MemorySource again(data, size);
-    const MapModel model = readModel(again, true);
+    const MapModel model = readModel(again);
     if (model.problems.size() != size_t(first.problems))
         finding("vokkrender's model saw other problems than the walk");
     const size_t drawn = model.panels.size() + model.items.size() + model.areas.size() +
                          model.triggers.size();
-    if (drawn > first.records || model.lines.panels.size() != model.panels.size() ||
-        model.lines.triggers.size() != model.triggers.size())
+    if (drawn > first.records)
         finding("vokkrender's model does not match the walk's records");
     Options o;
     o.size = 64;
@@ -122,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (c.width() > 64 || c.height() > 64)
             finding("a picture larger than --size");
         std::FILE *f = std::fopen("/dev/null", "wb");
-        if (f == nullptr || !writeSvg(f, scene))
+        if (f == nullptr || !writeSvg(f, scene, again))
             finding("the SVG could not be written to /dev/null");
         std::fclose(f);
     } catch (const PixelLimitError &) {
