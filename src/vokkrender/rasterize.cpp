@@ -253,8 +253,9 @@ Canvas rasterize(const Scene &s)
         for (const Link &l : links(s)) {
             link(c, l);
             if (l.destination) {
-                c.ring(l.to.x, l.to.y, DESTINATION_RADIUS * s.mark, 1.5 * s.mark, l.colour);
-                c.disc(l.to.x, l.to.y, s.mark, l.colour);
+                const Rgba col = withAlpha(l.colour, LINK_ALPHA);
+                c.ring(l.to.x, l.to.y, DESTINATION_RADIUS * s.mark, 1.5 * s.mark, col);
+                c.disc(l.to.x, l.to.y, s.mark, col);
             }
         }
     const auto markers = [&](const std::vector<PointRec> &points, Look (*lookOf)(int64_t)) {

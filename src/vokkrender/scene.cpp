@@ -415,8 +415,10 @@ Pt lineEnd(const Link &l)
 {
     const Pt d = direction(l);
     const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y;
-    // A link shorter than its arrowhead is all arrowhead.
-    const double back = std::min(ARROW_LENGTH * l.size, std::sqrt(dx * dx + dy * dy));
+    // The line's round end just touches the arrowhead's base, so that the
+    // two never lie on one another (translucent, they would show darker
+    // there). A link shorter than its arrowhead is all arrowhead.
+    const double back = std::min((ARROW_LENGTH + LINK_WIDTH / 2) * l.size, std::sqrt(dx * dx + dy * dy));
     return {l.to.x - d.x * back, l.to.y - d.y * back};
 }
 

@@ -516,7 +516,7 @@ void Svg::linkLayer()
         const Pt end = lineEnd(l);
         out_ << "<line x1=\"" << l.from.x << "\" y1=\"" << l.from.y << "\" x2=\"" << end.x
              << "\" y2=\"" << end.y << "\" stroke=\"" << col << "\" stroke-width=\""
-             << LINK_WIDTH * l.size << "\"";
+             << LINK_WIDTH * l.size << "\" stroke-linecap=\"round\"";
         if (l.dashed)
             out_ << " stroke-dasharray=\"" << 4 * l.size << " " << 3 * l.size << "\"";
         out_ << "/><polygon points=\"" << points(arrowHead(l)) << "\" fill=\"" << col << "\"/>";
@@ -596,7 +596,7 @@ void Svg::legend()
             const Pt end = lineEnd(l);
             out_ << "<g opacity=\"" << opacity(LINK_ALPHA) << "\"><line x1=\"" << l.from.x
                  << "\" y1=\"" << cy << "\" x2=\"" << end.x << "\" y2=\"" << cy << "\" stroke=\""
-                 << c << "\" stroke-width=\"" << LINK_WIDTH * u << "\""
+                 << c << "\" stroke-width=\"" << LINK_WIDTH * u << "\" stroke-linecap=\"round\""
                  << (e.dashed ? " stroke-dasharray=\"" + num(4 * int64_t(u)) + " " + num(3 * int64_t(u)) + "\"" : "")
                  << "/><polygon points=\"" << points(arrowHead(l)) << "\" fill=\"" << c << "\"/></g>";
             break;
