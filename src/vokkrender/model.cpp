@@ -38,9 +38,12 @@ class Builder : public mapread::MapVisitor {
 public:
     explicit Builder(MapModel &m) : m_(m) {}
     void line(const std::string &) override {}
+    bool wantsLines() const override { return false; }
     void block(const mapread::Block &b) override
     {
         const int type = b.kind ? b.kind->type : -1;
+        if (type == BLOCK_PANELS && b.records < (uint64_t(1) << 32))
+            m_.panels.reserve(m_.panels.size() + size_t(b.records));
         firstOfKind_ = type >= 0 && !(seen_ & (1u << type));
         if (type >= 0)
             seen_ |= 1u << type;

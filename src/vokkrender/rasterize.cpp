@@ -138,7 +138,17 @@ void link(Canvas &c, const Link &l)
     c.polygon(arrowHead(l), col);
 }
 
-void trigger(Canvas &c, const Scene &s, const TriggerRec &t)
+// White text on a dark label, as a delay or a step is written.
+void label(Canvas &c, const Glyph &g, const std::string &text)
+{
+    if (g.size == 0)
+        return;
+    c.fill(g.x - g.size, g.y - g.size, g.x + (int64_t(text.size()) * GLYPH_ADVANCE) * g.size,
+           g.y + (GLYPH_HEIGHT + 1) * g.size, LABEL_BACK);
+    c.text(g.x, g.y, text, {255, 255, 255, 255}, g.size);
+}
+
+void trigger(Canvas &c, const Scene &s, const TriggerRec &t, int step)
 {
     const PixelBox b = pixels(s, t.r);
     const TriggerLook look = triggerLook(t.typ, t.random);
@@ -149,13 +159,9 @@ void trigger(Canvas &c, const Scene &s, const TriggerRec &t)
     if (g.size > 0)
         c.text(g.x, g.y, std::string(1, look.glyph), look.colour, g.size);
     const std::string delay = delayLabel(t.wait);
-    const Glyph d = delayPlace(s, t, delay);
-    if (d.size > 0) {
-        c.fill(d.x - d.size, d.y - d.size,
-               d.x + (int64_t(delay.size()) * GLYPH_ADVANCE) * d.size, d.y + (GLYPH_HEIGHT + 1) * d.size,
-               LABEL_BACK);
-        c.text(d.x, d.y, delay, {255, 255, 255, 255}, d.size);
-    }
+    label(c, delayPlace(s, t, delay), delay);
+    const std::string number = step > 0 ? std::to_string(step) : "";
+    label(c, stepPlace(s, t, number), number);
 }
 
 void legend(Canvas &c, const Scene &s, const Image &hatch)
@@ -240,10 +246,11 @@ Canvas rasterize(const Scene &s)
         for (size_t i : panelOrder(m))
             panel(c, s, m.panels[i], hatch);
     if (o.shows(Hide::triggers))
-        for (const TriggerRec &t : m.triggers) {
+        for (size_t i = 0; i < m.triggers.size(); ++i) {
+            const TriggerRec &t = m.triggers[i];
             if (!s.drawsTrigger(t))
                 continue;
-            trigger(c, s, t);
+            trigger(c, s, t, i < s.steps.size() ? s.steps[i] : 0);
             if (s.drawsTarget(t)) {
                 const PixelBox g = pixels(s, t.target);
                 c.outline(g.x0, g.y0, g.x1, g.y1, SWITCH_TARGET, true);

@@ -331,6 +331,8 @@ Scene makeScene(const MapModel &m, const Options &o)
     s.height = int64_t(height);
     if (legend)
         s.legend = placeLegend(entries, s.ui, int64_t(layout), s.mapHeight);
+    if (o.shows(Hide::triggers) && o.shows(Hide::aux))
+        s.steps = auxSteps(m);
     return s;
 }
 
@@ -460,16 +462,65 @@ Glyph delayPlace(const Scene &s, const TriggerRec &t, const std::string &label)
     return {x0 + 1 + size, y1 - 1 - (GLYPH_HEIGHT + 1) * size, size};
 }
 
+Glyph stepPlace(const Scene &s, const TriggerRec &t, const std::string &label)
+{
+    const int64_t x0 = s.firstPixelX(double(t.r.x)), x1 = s.firstPixelX(double(t.r.x + t.r.w));
+    const int64_t y0 = s.firstPixelY(double(t.r.y)), y1 = s.firstPixelY(double(t.r.y + t.r.h));
+    const int size = s.ui;
+    // Only where it stays clear of the glyph in the middle.
+    if (label.empty() || std::min(x1 - x0, y1 - y0) < 40 * size)
+        return {};
+    return {x0 + 1 + size, y0 + 1 + size, size};
+}
+
+std::vector<int> auxSteps(const MapModel &m)
+{
+    const size_t n = m.triggers.size();
+    std::vector<int> steps(n, 0);
+    // The strip's triggers by 32-pixel column, so that a target area meets
+    // only its neighbours.
+    std::map<int64_t, std::vector<size_t>> columns;
+    for (size_t i = 0; i < n; ++i)
+        if (isAux(m.triggers[i]) && m.triggers[i].r.w > 0)
+            for (int64_t c = m.triggers[i].r.x >> 5; c <= (m.triggers[i].r.x + m.triggers[i].r.w - 1) >> 5; ++c)
+                columns[c].push_back(i);
+    const auto takesIn = [](const Rect &a, const Rect &b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    std::vector<size_t> now;
+    for (size_t i = 0; i < n; ++i)
+        if (!isAux(m.triggers[i]) && m.triggers[i].hasTarget)
+            now.push_back(i);
+    for (int step = 1; !now.empty() && step < 1000; ++step) {
+        std::vector<size_t> next;
+        for (const size_t i : now) {
+            const Rect &t = m.triggers[i].target;
+            if (!m.triggers[i].hasTarget || t.w <= 0 || t.h <= 0 || t.y >= 0)
+                continue;
+            // Wide targets are rare; a huge one is not walked column by column.
+            const int64_t first = t.x >> 5, last = (t.x + t.w - 1) >> 5;
+            for (auto c = columns.lower_bound(first); c != columns.end() && c->first <= last; ++c)
+                for (const size_t j : c->second)
+                    if (steps[j] == 0 && takesIn(t, m.triggers[j].r)) {
+                        steps[j] = step;
+                        next.push_back(j);
+                    }
+        }
+        now.swap(next);
+    }
+    return steps;
+}
+
 std::vector<size_t> panelOrder(const MapModel &m)
 {
-    std::vector<size_t> order(m.panels.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    const auto rank = [&m](size_t i) {
-        const int64_t t = m.panels[i].typ;
-        return t == PANEL_BACK ? 0 : t == PANEL_FORE ? 2 : 1;
-    };
-    std::stable_sort(order.begin(), order.end(),
-                     [&rank](size_t a, size_t b) { return rank(a) < rank(b); });
+    // Three ranks, each in the map's order: one pass per rank.
+    std::vector<size_t> order;
+    order.reserve(m.panels.size());
+    for (int rank = 0; rank < 3; ++rank)
+        for (size_t i = 0; i < m.panels.size(); ++i) {
+            const int64_t t = m.panels[i].typ;
+            if ((t == PANEL_BACK ? 0 : t == PANEL_FORE ? 2 : 1) == rank)
+                order.push_back(i);
+        }
     return order;
 }

@@ -54,6 +54,10 @@ struct Scene {
     int ui = 1;
     double mark = 1;
     std::vector<LegendEntry> legend;
+    // By trigger, for those in the strip above the map: the step of the
+    // chain that sets it off, 1 for what a trigger on the map presses, 2 for
+    // what those press, and so on; 0 for the rest.
+    std::vector<int> steps;
     std::vector<Image> images;      // by texture id; empty when not loaded
     std::vector<std::string> warnings;  // textures not loaded
 
@@ -117,6 +121,10 @@ struct Glyph {
 };
 Glyph triggerGlyph(const Scene &s, const TriggerRec &t);
 Glyph delayPlace(const Scene &s, const TriggerRec &t, const std::string &label);
+// The step label's place, in the top left corner of a trigger's area.
+Glyph stepPlace(const Scene &s, const TriggerRec &t, const std::string &label);
+// The steps of the strip's chains (see Scene::steps).
+std::vector<int> auxSteps(const MapModel &m);
 
 // Places the map (throws PixelLimitError) and loads the textures.
 Scene makeScene(const MapModel &model, const Options &options);

@@ -1,6 +1,7 @@
 #include "vokkrender/svg.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -58,11 +59,12 @@ std::string escape(const std::string &s)
     return o;
 }
 
+// The shortest form that reads back as v.
 std::string num(double v)
 {
     char b[40];
-    std::snprintf(b, sizeof b, "%.10g", v);
-    return b;
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, size_t(r.ptr - b));
 }
 std::string num(int64_t v) { return std::to_string(v); }
 
@@ -72,6 +74,11 @@ std::string opacity(uint8_t a) { return num(double(a) / 255.0); }
 class Out {
 public:
     explicit Out(std::FILE *f) : f_(f) { buf_.reserve(1 << 17); }
+    template <size_t N> Out &operator<<(const char (&t)[N])
+    {
+        buf_.append(t, N - 1);
+        return spill();
+    }
     Out &operator<<(const char *t)
     {
         buf_ += t;
@@ -92,6 +99,29 @@ public:
     Out &operator<<(size_t v) { return *this << int64_t(v); }
     Out &operator<<(int v) { return *this << int64_t(v); }
     Out &operator<<(double v) { return *this << num(v); }
+    // A record's line as a tooltip, without its leading blanks.
+    Out &title(const std::string &line)
+    {
+        const size_t from = std::min(line.find_first_not_of(' '), line.size());
+        // Plain printable ASCII, as most lines are, goes in as it is.
+        static const auto PLAIN = [] {
+            std::array<bool, 256> t{};
+            for (int c = ' '; c <= '~'; ++c)
+                t[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"';
+            t['\n'] = true;
+            return t;
+        }();
+        bool plain = true;
+        for (size_t i = from; i < line.size(); ++i)
+            plain &= PLAIN[uint8_t(line[i])];
+        buf_ += "<title>";
+        if (plain)
+            buf_.append(line, from, std::string::npos);
+        else
+            buf_ += escape(line.substr(from));
+        buf_ += "</title>";
+        return spill();
+    }
     bool finish()
     {
         write();
@@ -170,12 +200,6 @@ std::string bitmapText(int64_t x, int64_t y, const std::string &s, int size, Rgb
         x += GLYPH_ADVANCE * size;
     }
     return d.empty() ? d : "<path d=\"" + d + "\" fill=\"" + cssColour(c) + "\"/>";
-}
-
-std::string title(const std::string &line)
-{
-    const size_t from = line.find_first_not_of(' ');
-    return "<title>" + escape(from == std::string::npos ? line : line.substr(from)) + "</title>";
 }
 
 // Every record of the blocks of one type, in file order, with its index
@@ -348,20 +372,24 @@ void Svg::header()
         return false;
     });
     if (area) {
-        out_ << "<g id=\"header\" class=\"header\">" << title(headerLine);
+        out_ << "<g id=\"header\" class=\"header\">";
+        out_.title(headerLine);
         rect({0, 0, m_.width, m_.height}, "fill=\"" + cssColour(MAPAREA) + "\"");
         out_ << "</g>";
     }
     out_ << "\n<g class=\"records\">";
     if (m_.haveHeader && !area)
-        out_ << "<g id=\"header\" class=\"header\">" << title(headerLine) << "</g>";
+        {
+        out_ << "<g id=\"header\" class=\"header\">";
+        out_.title(headerLine) << "</g>";
+    }
     records_.each(BLOCK_TEXTURES, true, [&](int64_t i, const auto &line) {
         // Texture ids count from 0; the level's texture list has its
         // built-in entry 0 before them.
-        out_ << "<g id=\"x-record" << i << "\" class=\"texture\">"
-             << title(line() + "\ntexture " + std::to_string(i) + ", the level's entry " +
-                      std::to_string(i + 1))
-             << "</g>";
+        out_ << "<g id=\"x-record" << i << "\" class=\"texture\">";
+        out_.title(line() + "\ntexture " + std::to_string(i) + ", the level's entry " +
+                   std::to_string(i + 1))
+            << "</g>";
         return true;
     });
     out_ << "</g>\n";
@@ -371,35 +399,51 @@ void Svg::panel(size_t i, const std::string &line)
 {
     const PanelRec &p = m_.panels[i];
     const PanelKind k = panelKind(p.typ);
-    std::string t = line;
-    if (s_.panelMissing(p)) {
+    const bool missing = s_.panelMissing(p);
+    std::string noImage;
+    if (missing) {
         // Say which file was looked for.
         const std::string path = p.tex >= 0 && size_t(p.tex) < m_.textures.size()
                                      ? texturePath(m_.textures[size_t(p.tex)], o_.textures)
                                      : std::string();
-        t += path.empty() ? "\nno image: texture " + std::to_string(p.tex) + " has no file"
-                          : "\nno image: " + path + " not loaded";
+        noImage = path.empty() ? "\nno image: texture " + std::to_string(p.tex) + " has no file"
+                               : "\nno image: " + path + " not loaded";
     }
-    const std::string id = "p" + std::to_string(i);
+    const auto fill = [&] {
+        if (s_.panelHidden(p))
+            out_ << "fill=\"" << cssColour(panelColour(k)) << "\" fill-opacity=\""
+                 << opacity(HIDDEN_FILL_ALPHA) << "\"";
+        else if (missing)
+            out_ << "fill=\"url(#h" << int(k) << ")\"";
+        else
+            out_ << "fill=\"url(#x" << p.tex << ")\"";
+    };
+    const auto place = [&] {
+        out_ << "<rect transform=\"translate(" << p.r.x << " " << p.r.y << ")\" width=\"" << p.r.w
+             << "\" height=\"" << p.r.h << "\" ";
+    };
     if (p.r.w <= 0 || p.r.h <= 0) {
-        out_ << "<g id=\"" << id << "\">" << title(t) << "</g>\n";
+        out_ << "<g id=\"p" << i << "\">";
+        out_.title(line + noImage) << "</g>\n";
         return;
     }
     const bool hidden = s_.panelHidden(p);
-    const std::string fill = hidden ? "fill=\"" + cssColour(panelColour(k)) + "\" fill-opacity=\"" +
-                                          opacity(HIDDEN_FILL_ALPHA) + "\""
-                             : s_.panelImage(p) ? "fill=\"url(#x" + std::to_string(p.tex) + ")\""
-                                                : "fill=\"url(#h" + std::to_string(int(k)) + ")\"";
     const int dir = liftDirection(p.typ);
     const bool lit = i < targeted_.size() && targeted_[i];
     if (!hidden && !panelOutlined(k) && dir < 0 && !lit) {
         // The common case, a wall or background: one element.
-        rect(p.r, "id=\"" + id + "\" " + fill, title(t));
-        out_ << "\n";
+        place();
+        out_ << "id=\"p" << i << "\" ";
+        fill();
+        out_ << ">";
+        out_.title(missing ? line + noImage : line) << "</rect>\n";
         return;
     }
-    out_ << "<g id=\"" << id << "\">" << title(t);
-    rect(p.r, fill);
+    out_ << "<g id=\"p" << i << "\">";
+    out_.title(line + noImage);
+    place();
+    fill();
+    out_ << "/>";
     if (hidden)
         inset(p.r, "stroke=\"" + cssColour(HIDDEN_OUTLINE) + "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\"");
     const Rgba tint = panelTint(k);
@@ -458,8 +502,8 @@ void Svg::triggers()
         const TriggerLook look = triggerLook(t.typ, t.random);
         const std::string col = cssColour(look.colour), aux = isAux(t) ? " aux" : "";
         out_ << "<g id=\"t" << i << "\" class=\"trigger " << triggerGroup(t.typ) << aux << "\""
-             << (target.empty() ? "" : " data-target=\"" + target + "\"") << ">"
-             << title(line() + "\n" + look.label + (t.enabled ? "" : ", disabled"));
+             << (target.empty() ? "" : " data-target=\"" + target + "\"") << ">";
+        out_.title(line() + "\n" + look.label + (t.enabled ? "" : ", disabled"));
         rect(t.r, "fill=\"" + col + "\" fill-opacity=\"" + opacity(TRIGGER_FILL_ALPHA) + "\"");
         inset(t.r, "stroke=\"" + col + "\"" +
                        (t.enabled ? "" : " stroke-dasharray=\"" + num(4 / s_.scale) + "\""),
@@ -468,20 +512,24 @@ void Svg::triggers()
         const Glyph g = triggerGlyph(s_, t);
         if (g.size > 0)
             pixels += bitmapText(g.x, g.y, std::string(1, look.glyph), g.size, look.colour);
+        const auto label = [&](const Glyph &d, const std::string &text) {
+            if (d.size > 0)
+                pixels += "<rect x=\"" + num(d.x - d.size) + "\" y=\"" + num(d.y - d.size) +
+                          "\" width=\"" + num((int64_t(text.size()) * GLYPH_ADVANCE + 1) * d.size) +
+                          "\" height=\"" + num(int64_t(GLYPH_HEIGHT + 2) * d.size) + "\" fill=\"" +
+                          cssColour(LABEL_BACK) + "\" fill-opacity=\"" + opacity(LABEL_BACK.a) + "\"/>" +
+                          bitmapText(d.x, d.y, text, d.size, {255, 255, 255, 255});
+        };
         const std::string delay = delayLabel(t.wait);
-        const Glyph d = delayPlace(s_, t, delay);
-        if (d.size > 0)
-            pixels += "<rect x=\"" + num(d.x - d.size) + "\" y=\"" + num(d.y - d.size) +
-                      "\" width=\"" + num((int64_t(delay.size()) * GLYPH_ADVANCE + 1) * d.size) +
-                      "\" height=\"" + num(int64_t(GLYPH_HEIGHT + 2) * d.size) + "\" fill=\"" +
-                      cssColour(LABEL_BACK) + "\" fill-opacity=\"" + opacity(LABEL_BACK.a) + "\"/>" +
-                      bitmapText(d.x, d.y, delay, d.size, {255, 255, 255, 255});
+        label(delayPlace(s_, t, delay), delay);
+        const std::string step = i < s_.steps.size() && s_.steps[i] > 0 ? std::to_string(s_.steps[i]) : "";
+        label(stepPlace(s_, t, step), step);
         if (!pixels.empty())
             out_ << inPixels(pixels);
         out_ << "</g>\n";
         if (s_.drawsTarget(t)) {
-            out_ << "<g id=\"s" << i << "\" class=\"target" << aux << "\">"
-                 << title("target of trigger " + std::to_string(i));
+            out_ << "<g id=\"s" << i << "\" class=\"target" << aux << "\">";
+            out_.title("target of trigger " + std::to_string(i));
             rect(t.target, "fill=\"none\" stroke=\"" + cssColour(SWITCH_TARGET) + "\" stroke-width=\"" +
                                px1 + "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\"");
             rect(t.target, "class=\"lit\"");
@@ -508,8 +556,8 @@ void Svg::linkLayer()
              << "\" data-trigger=\"t" << l.trigger << "\""
              << (target.empty() ? "" : " data-target=\"" + target + "\"") << ">";
         if (l.broken) {
-            out_ << title("trigger " + std::to_string(l.trigger) + ": broken link")
-                 << cross(l.from.x, l.from.y, l.size) << "</g>\n";
+            out_.title("trigger " + std::to_string(l.trigger) + ": broken link")
+                << cross(l.from.x, l.from.y, l.size) << "</g>\n";
             continue;
         }
         const std::string col = cssColour(l.colour);
@@ -540,7 +588,8 @@ void Svg::markers(int type, const std::vector<PointRec> &points, const char *pre
         if (size_t(n) >= points.size())
             return false;
         const PointRec &p = points[size_t(n)];
-        out_ << "<g id=\"" << prefix << n << "\">" << title(line()) << "<use href=\"#"
+        out_ << "<g id=\"" << prefix << n << "\">";
+        out_.title(line()) << "<use href=\"#"
              << ids[size_t(p.typ) & 255] << "\" x=\"" << s_.px(double(p.x) + ITEM_SIZE / 2.0)
              << "\" y=\"" << s_.py(double(p.y) + ITEM_SIZE / 2.0) << "\"/></g>\n";
         return true;
