@@ -168,6 +168,19 @@ TEST(Vokkrender, ExampleMapPixels)
         for (int64_t x = (0 + HALLX) * 5; x < (16 + HALLX) * 5; ++x)
             white += near(b5.at(x, y), {255, 255, 255}, 0);
     EXPECT_GE(white, 20) << "no delay label on trigger 6";
+    // Each step of the chain numbered in its trigger's top left corner: 1 on
+    // the entry press (trigger 3), 3 on a switch cell's spot (trigger 11),
+    // none on the map's own triggers.
+    const auto corner = [&](int64_t x, int64_t y) {
+        int n = 0;
+        for (int64_t v = (y + HALLY) * 5; v < (y + 6 + HALLY) * 5; ++v)
+            for (int64_t u = (x + HALLX) * 5; u < (x + 6 + HALLX) * 5; ++u)
+                n += near(b5.at(u, v), {255, 255, 255}, 0);
+        return n;
+    };
+    EXPECT_GE(corner(0, -80), 10) << "no step on trigger 3";
+    EXPECT_GE(corner(0, -32), 10) << "no step on trigger 11";
+    EXPECT_EQ(corner(48, 80), 0) << "a step on trigger 0";
 
     // Without the images: flat colours under a hatch, and a warning each.
     const RunResult bare = runProgram(RENDER, {"-s", "1", "--textures", t.DIR, HALL + "/expected.map", t.PATH("bare.png")});
