@@ -66,12 +66,20 @@ public:
             }
             break;
         case BLOCK_PANELS: {
+            // A map holds more panels than anything else: their fields are
+            // looked up once.
+            static const struct {
+                const Field &x = requireField(PANEL_LAYOUT, "X"), &y = requireField(PANEL_LAYOUT, "Y"),
+                            &w = requireField(PANEL_LAYOUT, "W"), &h = requireField(PANEL_LAYOUT, "H"),
+                            &tex = requireField(PANEL_LAYOUT, "TEX"),
+                            &typ = requireField(PANEL_LAYOUT, "TYP"),
+                            &flags = requireField(PANEL_LAYOUT, "FLAGS");
+            } f;
             PanelRec p;
-            p.r = {field(PANEL_LAYOUT, "X", r), field(PANEL_LAYOUT, "Y", r),
-                   field(PANEL_LAYOUT, "W", r), field(PANEL_LAYOUT, "H", r)};
-            p.tex = int32_t(field(PANEL_LAYOUT, "TEX", r));
-            p.typ = int32_t(field(PANEL_LAYOUT, "TYP", r));
-            p.flags = int32_t(field(PANEL_LAYOUT, "FLAGS", r));
+            p.r = {fieldValue(r, f.x), fieldValue(r, f.y), fieldValue(r, f.w), fieldValue(r, f.h)};
+            p.tex = int32_t(fieldValue(r, f.tex));
+            p.typ = int32_t(fieldValue(r, f.typ));
+            p.flags = int32_t(fieldValue(r, f.flags));
             m_.panels.push_back(p);
             if (firstOfKind_)
                 ++m_.panelIds;

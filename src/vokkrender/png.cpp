@@ -20,6 +20,9 @@ png_image header(const Image &img)
 bool writePng(std::FILE *f, const Image &img, std::string &why)
 {
     png_image p = header(img);
+    // A picture of a large map is big: quicker compression, a slightly
+    // larger file.
+    p.flags |= PNG_IMAGE_FLAG_FAST;
     if (png_image_write_to_stdio(&p, f, 0, img.pixels.data(), 0, nullptr) == 0) {
         why = p.message;
         png_image_free(&p);

@@ -58,16 +58,24 @@ void tile(Canvas &c, const Scene &s, const Rect &r, const PixelBox &b, const Ima
         smoothTile(c, s, r, {x0, y0, x1, y1}, t);
         return;
     }
-    std::vector<int64_t> column(size_t(x1 - x0));
+    // The texel column of each pixel column; a small panel (the most of a
+    // large map) needs no allocation.
+    int64_t few[64];
+    std::vector<int64_t> many;
+    int64_t *column = few;
+    if (x1 - x0 > 64) {
+        many.resize(size_t(x1 - x0));
+        column = many.data();
+    }
     for (int64_t x = x0; x < x1; ++x) {
         const double u = s.minX + (double(x) + 0.5) / s.scale - double(r.x);
-        column[size_t(x - x0)] = wrap(int64_t(std::floor(u)), t.width);
+        column[x - x0] = wrap(int64_t(std::floor(u)), t.width);
     }
     for (int64_t y = y0; y < y1; ++y) {
         const double v = s.minY + (double(y) + 0.5) / s.scale - double(r.y);
         const uint8_t *row = &t.pixels[size_t(wrap(int64_t(std::floor(v)), t.height) * t.width * 4)];
         for (int64_t x = x0; x < x1; ++x) {
-            const uint8_t *p = row + column[size_t(x - x0)] * 4;
+            const uint8_t *p = row + column[x - x0] * 4;
             c.blend(x, y, {p[0], p[1], p[2], p[3]});
         }
     }

@@ -269,8 +269,12 @@ private:
         const double h = 0.5 * pixels / s_.scale;
         out_ << "<rect x=\"" << double(r.x) + h << "\" y=\"" << double(r.y) + h << "\" width=\""
              << std::max(0.0, double(r.w) - 2 * h) << "\" height=\""
-             << std::max(0.0, double(r.h) - 2 * h) << "\" fill=\"none\" stroke-width=\"" << 2 * h
-             << "\" " << attrs << "/>";
+             << std::max(0.0, double(r.h) - 2 * h) << "\" fill=\"none\" stroke-width=\"";
+        if (widths_.size() <= size_t(pixels))
+            widths_.resize(size_t(pixels) + 1);
+        if (widths_[size_t(pixels)].empty())
+            widths_[size_t(pixels)] = num(2 * h);
+        out_ << widths_[size_t(pixels)] << "\" " << attrs << "/>";
     }
     // What is drawn in picture pixels over the map's group.
     std::string inPixels(const std::string &inner) const
@@ -304,6 +308,10 @@ private:
     Records records_;
     std::vector<bool> targeted_;  // panels some drawn trigger acts on
     std::vector<std::string> itemMarks_, areaMarks_;  // ids of the markers in defs, by type
+    std::vector<std::pair<std::string, std::string>> looks_;
+    std::vector<std::string> widths_;  // of insets, by picture pixels  // tint and outline, by panel type
+    std::string hiddenOutline_ = "stroke=\"" + cssColour(HIDDEN_OUTLINE) + "\" stroke-dasharray=\"" +
+                                 num(4 / s_.scale) + "\"";
 };
 
 std::string markId(const char *prefix, const std::string &label)
@@ -436,7 +444,11 @@ void Svg::panel(size_t i, const std::string &line)
         out_ << "id=\"p" << i << "\" ";
         fill();
         out_ << ">";
-        out_.title(missing ? line + noImage : line) << "</rect>\n";
+        if (missing)
+            out_.title(line + noImage);
+        else
+            out_.title(line);
+        out_ << "</rect>\n";
         return;
     }
     out_ << "<g id=\"p" << i << "\">";
@@ -444,13 +456,21 @@ void Svg::panel(size_t i, const std::string &line)
     place();
     fill();
     out_ << "/>";
+    // Attributes made once per type: a map may hold many doors and liquids.
+    if (looks_.empty())
+        for (int kind = 0; kind < 10; ++kind) {
+            const Rgba tint = panelTint(PanelKind(kind));
+            looks_.push_back({"fill=\"" + cssColour(tint) + "\" fill-opacity=\"" + opacity(tint.a) + "\"",
+                              "stroke=\"" + cssColour(panelColour(PanelKind(kind))) + "\""});
+        }
     if (hidden)
-        inset(p.r, "stroke=\"" + cssColour(HIDDEN_OUTLINE) + "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\"");
-    const Rgba tint = panelTint(k);
-    if (!hidden && tint.a > 0)
-        rect(p.r, "fill=\"" + cssColour(tint) + "\" fill-opacity=\"" + opacity(tint.a) + "\"");
+        inset(p.r, hiddenOutline_, 1);
+    if (!hidden && panelTint(k).a > 0) {
+        place();
+        out_ << looks_[size_t(k)].first << "/>";
+    }
     if (!hidden && panelOutlined(k))
-        inset(p.r, "stroke=\"" + cssColour(panelColour(k)) + "\"", PANEL_OUTLINE * s_.ui);
+        inset(p.r, looks_[size_t(k)].second, PANEL_OUTLINE * s_.ui);
     // The lift's arrow, placed on the panel's pixels as the PNG places it.
     const int64_t x0 = s_.firstPixelX(double(p.r.x)), x1 = s_.firstPixelX(double(p.r.x + p.r.w));
     const int64_t y0 = s_.firstPixelY(double(p.r.y)), y1 = s_.firstPixelY(double(p.r.y + p.r.h));
