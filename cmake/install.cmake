@@ -27,6 +27,9 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         FILES_MATCHING PATTERN "*.md")
+# The picture that the README shows, at the path it links.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/hall/hall.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/hall)
 
 # The last install rule: what uninstall removes.
 install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/installend.cmake\")")
@@ -51,6 +54,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The completions are installed for bash-completion to load.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "zarn2vokk developers")

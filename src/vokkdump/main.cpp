@@ -15,9 +15,11 @@
 namespace {
 
 const char USAGE[] =
-    "usage: vokkdump [-h] MAP\n"
+    "Usage: vokkdump [OPTION]... MAP\n"
     "Lists every block and record of the map file MAP on standard output, one\n"
     "line each, and reports every problem found in it on standard error.\n"
+    "Texture I of the map (a panel's TEX=I) is entry I + 1 of the level's\n"
+    "texture list: the level's entry 0 is built in and not stored.\n"
     "Exit status: 0 for a valid map, 1 for a map with problems, 2 for a file\n"
     "that cannot be read or a usage error.\n"
     "  -h, --help     show this help\n"

@@ -6,7 +6,7 @@
 #include <vector>
 
 const char USAGE[] =
-    "usage: vokkrender [OPTIONS] MAP OUTPUT\n"
+    "Usage: vokkrender [OPTION]... MAP OUTPUT\n"
     "Draws the map file MAP as a picture: OUTPUT.png (PNG) or OUTPUT.svg (SVG\n"
     "for the browser: zoom, pan, layers, each record's line on a click).\n"
     "  -s, --scale F     picture pixels per map pixel (default: the map fits\n"

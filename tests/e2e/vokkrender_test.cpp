@@ -219,8 +219,8 @@ TEST(Vokkrender, ExampleMapPixels)
                  HALLY, 0, "blue armour");
 }
 
-// The README shows examples/hall/hall.png: it must still be what the
-// command given there draws.
+// The README shows examples/hall/hall.png: it must still be what
+// scripts/example.sh draws as out/HALL.png.
 TEST(Vokkrender, ReadmePictureIsCurrent)
 {
     const WorkFolder t;
@@ -230,7 +230,8 @@ TEST(Vokkrender, ReadmePictureIsCurrent)
     EXPECT_EQ(now.width, committed.width);
     EXPECT_EQ(now.height, committed.height);
     EXPECT_TRUE(now.rgba == committed.rgba)
-        << "examples/hall/hall.png is out of date: remake it with the command in docs/vokkrender.md";
+        << "examples/hall/hall.png is out of date: remake it with "
+           "sh scripts/example.sh && cp out/HALL.png examples/hall/hall.png";
 }
 
 TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
@@ -520,7 +521,7 @@ TEST(Vokkrender, CommandLine)
     }
     const RunResult h = runProgram(RENDER, {"--help"});
     EXPECT_EQ(h.status, 0);
-    EXPECT_EQ(h.out.rfind("usage: vokkrender [OPTIONS] MAP OUTPUT\n", 0), 0u) << h.out;
+    EXPECT_EQ(h.out.rfind("Usage: vokkrender [OPTION]... MAP OUTPUT\n", 0), 0u) << h.out;
     const struct {
         std::vector<std::string> args;
         const char *first;
@@ -560,7 +561,7 @@ TEST(Vokkrender, CommandLine)
         const RunResult r = runProgram(RENDER, b.args);
         EXPECT_EQ(r.status, 2) << b.first;
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), b.first);
-        EXPECT_NE(r.err.find("usage: vokkrender"), std::string::npos);
+        EXPECT_NE(r.err.find("Usage: vokkrender"), std::string::npos);
     }
 }
 
@@ -783,7 +784,7 @@ private:
 
 TEST(Vokkrender, SvgInChromium)
 {
-    ASSERT_STRNE(Z2V_CHROMIUM, "") << "chromium is not installed: run scripts/setup.sh";
+    ASSERT_STRNE(Z2V_CHROMIUM, "") << "chromium is not installed: run scripts/setup-tests.sh";
     const WorkFolder t;
     const RunResult r = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.svg")});
     ASSERT_EQ(r.status, 0) << r.err;
