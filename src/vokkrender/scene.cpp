@@ -200,7 +200,7 @@ int64_t legendWidth(const std::vector<LegendEntry> &entries, int ui, double widt
     return most;
 }
 
-int uiFactor(double width) { return int(std::clamp(std::floor(width / 500), 1.0, 3.0)); }
+int uiFactor(double width) { return width < 900 ? 1 : width < 3000 ? 2 : 3; }
 
 PixelLimitError::PixelLimitError(double w, double h)
     : std::runtime_error("the picture would be " + dimension(w) + " x " + dimension(h) +

@@ -73,7 +73,7 @@ constexpr Rgba BROKEN{255, 0, 0, 255};           // a cross at a broken referenc
 constexpr Rgba LIFT_ARROW{255, 255, 255, 255};
 constexpr Rgba LABEL_BACK{16, 16, 16, 192};     // under a delay label
 constexpr uint8_t TRIGGER_FILL_ALPHA = 64;
-constexpr uint8_t LINK_ALPHA = 160;             // links stay see-through on a dense map
+constexpr uint8_t LINK_ALPHA = 112;             // links stay see-through on a dense map
 constexpr uint8_t HIDDEN_FILL_ALPHA = 96;
 constexpr int HATCH_PERIOD = 8, HATCH_WIDTH = 2;  // in map pixels
 constexpr double LINK_WIDTH = 1.5;                 // in picture pixels, times the scene's ui

@@ -884,6 +884,10 @@ const char SCRIPT[] = R"(<script><![CDATA[
   }
   window.addEventListener('resize', place);
   place();
+  // A record named after '#' in the address starts selected: a link can
+  // point at one trigger.
+  var named = location.hash ? byId(decodeURIComponent(location.hash.slice(1))) : null;
+  if (named && svg.contains(named)) select(named);
 })();
 ]]></script>
 )";

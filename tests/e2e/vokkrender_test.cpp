@@ -85,7 +85,7 @@ const Rgb BACKGROUND{24, 24, 32}, MAPAREA{48, 48, 56}, WALL{128, 128, 128}, HATC
     CLOSETRAP{240, 50, 70}, TELEPORT{180, 80, 255}, SMALLMEDKIT{255, 64, 64}, OTHER{255, 0, 255},
     RIM{16, 16, 16}, ARROW{255, 255, 255}, BROKEN{255, 0, 0}, WEAPON{255, 220, 0},
     REDTEAM{255, 32, 32}, GREENARMOUR{64, 255, 64}, BLUEARMOUR{48, 112, 255};
-constexpr int TINT = 112, TRIGGERFILL = 64, HIDDENFILL = 96, LINK = 160;
+constexpr int TINT = 112, TRIGGERFILL = 64, HIDDENFILL = 96, LINK = 112;
 
 // The texel of a texture image.
 Rgb texel(const std::string &image, int x, int y) { return decodePng(image).at(x, y); }
