@@ -73,11 +73,18 @@ int run(int argc, char **argv)
         const Scene scene = makeScene(model, o);
         for (const std::string &w : scene.warnings)
             std::fprintf(stderr, "vokkrender: %s: %s\n", o.map.c_str(), w.c_str());
-        std::string why;
+        std::string why, mapError;
         const bool written = writeOutput(o.output, why, [&](std::FILE *f, std::string &reason) {
             if (o.svg) {
-                if (!writeSvg(f, scene, *file)) {
-                    reason = std::strerror(errno ? errno : EIO);
+                // The SVG reads the map a second time; a map that fails then
+                // ends the run as a failed write would, leaving no file.
+                try {
+                    if (!writeSvg(f, scene, *file)) {
+                        reason = std::strerror(errno ? errno : EIO);
+                        return false;
+                    }
+                } catch (const mapread::ReadError &e) {
+                    mapError = e.what();
                     return false;
                 }
                 return true;
@@ -85,15 +92,15 @@ int run(int argc, char **argv)
             const Canvas canvas = rasterize(scene);
             return writePng(f, canvas.image(), reason);
         });
+        if (!mapError.empty()) {
+            std::fprintf(stderr, "vokkrender: %s: %s\n", o.map.c_str(), mapError.c_str());
+            return 2;
+        }
         if (!written) {
             std::fprintf(stderr, "vokkrender: %s: %s\n", o.output.c_str(), why.c_str());
             return 2;
         }
     } catch (const PixelLimitError &e) {
-        std::fprintf(stderr, "vokkrender: %s: %s\n", o.map.c_str(), e.what());
-        return 2;
-    } catch (const mapread::ReadError &e) {
-        // The SVG reads the map a second time.
         std::fprintf(stderr, "vokkrender: %s: %s\n", o.map.c_str(), e.what());
         return 2;
     }

@@ -73,7 +73,7 @@ std::string opacity(uint8_t a) { return num(double(a) / 255.0); }
 // The SVG's text, gathered in a buffer written out in large pieces.
 class Out {
 public:
-    explicit Out(std::FILE *f) : f_(f) { buf_.reserve(1 << 17); }
+    explicit Out(std::FILE *f) : f_(f) { buf_.reserve((1 << 20) + (1 << 16)); }
     template <size_t N> Out &operator<<(const char (&t)[N])
     {
         buf_.append(t, N - 1);
@@ -131,7 +131,7 @@ public:
 private:
     Out &spill()
     {
-        if (buf_.size() >= (1 << 16))
+        if (buf_.size() >= (1 << 20))
             write();
         return *this;
     }
@@ -213,24 +213,28 @@ public:
         mapread::BlockIterator it(source_);
         mapread::Block b;
         int64_t n = 0;
-        uint8_t rec[HEADER_RECORD_SIZE > TRIGGER_RECORD_SIZE ? HEADER_RECORD_SIZE : TRIGGER_RECORD_SIZE];
         while (it.next(b)) {
             if (b.kind == nullptr || b.kind->type != type)
                 continue;
             const auto rs = uint64_t(b.recordSize());
-            for (uint64_t i = 0; i < b.records; ++i) {
-                const uint64_t at = b.contentOffset() + i * rs;
-                const BlockKind &k = *b.kind;
-                bool read = false;
-                const auto line = [&]() {
-                    if (!read)
-                        source_.read(at, rec, size_t(rs));
-                    read = true;
-                    problems_.clear();
-                    return mapread::describeRecord(k, int64_t(i), rec, at, counts_, problems_);
-                };
-                if (!fn(n++, line))
-                    return;
+            const BlockKind &k = *b.kind;
+            // Read a few thousand records at a time: in order, with no
+            // seek between the records a walk passes over.
+            const uint64_t per = std::max<uint64_t>(1, (1 << 16) / rs);
+            for (uint64_t first = 0; first < b.records; first += per) {
+                const uint64_t count = std::min(per, b.records - first);
+                chunk_.resize(size_t(count * rs));
+                source_.read(b.contentOffset() + first * rs, chunk_.data(), chunk_.size());
+                for (uint64_t j = 0; j < count; ++j) {
+                    const uint64_t i = first + j, at = b.contentOffset() + i * rs;
+                    const uint8_t *rec = chunk_.data() + j * rs;
+                    const auto line = [&]() {
+                        problems_.clear();
+                        return mapread::describeRecord(k, int64_t(i), rec, at, counts_, problems_);
+                    };
+                    if (!fn(n++, line))
+                        return;
+                }
             }
             if (firstBlockOnly)
                 return;
@@ -241,6 +245,7 @@ private:
     mapread::MapSource &source_;
     mapread::RecordCounts counts_;
     std::vector<mapread::Problem> problems_;
+    std::vector<uint8_t> chunk_;
 };
 
 class Svg {
@@ -252,12 +257,11 @@ public:
     bool write();
 
 private:
-    // A rectangle at r, in map coordinates, its own user space starting at
-    // its corner so that a pattern fill repeats from there.
+    // A rectangle at r, in map coordinates, of a plain colour.
     void rect(const Rect &r, const std::string &attrs, const std::string &inner = "")
     {
-        out_ << "<rect transform=\"translate(" << r.x << " " << r.y << ")\" width=\"" << r.w
-             << "\" height=\"" << r.h << "\" " << attrs;
+        out_ << "<rect x=\"" << r.x << "\" y=\"" << r.y << "\" width=\"" << r.w << "\" height=\""
+             << r.h << "\" " << attrs;
         if (inner.empty())
             out_ << "/>";
         else
@@ -426,9 +430,18 @@ void Svg::panel(size_t i, const std::string &line)
         else
             out_ << "fill=\"url(#x" << p.tex << ")\"";
     };
+    // A pattern repeats from the origin of the user space: a panel whose
+    // corner is not on the pattern's grid gets a user space of its own that
+    // starts at its corner, as the PNG repeats a texture from there.
+    const Image *img = s_.panelImage(p);
+    const int64_t pw = img ? img->width : HATCH_PERIOD, ph = img ? img->height : HATCH_PERIOD;
+    const bool aligned = s_.panelHidden(p) || (p.r.x % pw == 0 && p.r.y % ph == 0);
     const auto place = [&] {
-        out_ << "<rect transform=\"translate(" << p.r.x << " " << p.r.y << ")\" width=\"" << p.r.w
-             << "\" height=\"" << p.r.h << "\" ";
+        if (aligned)
+            out_ << "<rect x=\"" << p.r.x << "\" y=\"" << p.r.y;
+        else
+            out_ << "<rect transform=\"translate(" << p.r.x << " " << p.r.y << ")";
+        out_ << "\" width=\"" << p.r.w << "\" height=\"" << p.r.h << "\" ";
     };
     if (p.r.w <= 0 || p.r.h <= 0) {
         out_ << "<g id=\"p" << i << "\">";
