@@ -864,8 +864,8 @@ TEST(Vokkrender, SvgInChromium)
 
     // Zoom and pan, each seen by where the small medkit's disc and the
     // weapon's bar are now. The keys zoom about the middle of the picture.
-    const auto [mx, my] = where(56, 104);
-    const auto [wx, wy] = where(148, 88);
+    const int mx = where(56, 104).first, my = where(56, 104).second;
+    const int wx = where(148, 88).first, wy = where(148, 88).second;
     const double cx = double(ref.width) / 2, cy = double(ref.height) / 2;
     const auto seen = [&](double x, double y, Rgb c, const char *what) {
         const Picture now = chromium.screenshot();
@@ -885,7 +885,7 @@ TEST(Vokkrender, SvgInChromium)
     seen(mx + 100, my + 50, SMALLMEDKIT, "after a drag");
     ASSERT_TRUE(chromium.key("0"));
     ASSERT_TRUE(chromium.wheel(mx, my, -100));  // in, about the pointer: the disc stays
-    seen(mx + (wx - mx) * 1.25, wy + 0.0 * (wy - my) + (wy - my) * 0.25, WEAPON, "after the wheel");
+    seen(mx + (wx - mx) * 1.25, my + (wy - my) * 1.25, WEAPON, "after the wheel");
     EXPECT_TRUE(near(chromium.screenshot().at(mx, my), SMALLMEDKIT, 3)) << "the wheel zooms about the pointer";
     ASSERT_TRUE(chromium.key("0"));
 
