@@ -6,15 +6,6 @@
 
 namespace {
 
-struct PixelBox {
-    int64_t x0, y0, x1, y1;
-};
-
-PixelBox pixels(const Scene &s, const Rect &r)
-{
-    return {s.firstPixelX(double(r.x)), s.firstPixelY(double(r.y)),
-            s.firstPixelX(double(r.x + r.w)), s.firstPixelY(double(r.y + r.h))};
-}
 
 int64_t wrap(int64_t v, int64_t n) { return ((v % n) + n) % n; }
 
@@ -101,7 +92,7 @@ void panel(Canvas &c, const Scene &s, const PanelRec &p, const Image &hatch)
 {
     if (p.r.w <= 0 || p.r.h <= 0)
         return;
-    const PixelBox b = pixels(s, p.r);
+    const PixelBox b = s.pixels(p.r);
     const PanelKind k = panelKind(p.typ);
     if (s.panelHidden(p)) {
         c.fill(b.x0, b.y0, b.x1, b.y1, withAlpha(panelColour(k), HIDDEN_FILL_ALPHA));
@@ -158,7 +149,7 @@ void label(Canvas &c, const Glyph &g, const std::string &text)
 
 void trigger(Canvas &c, const Scene &s, const TriggerRec &t, int step)
 {
-    const PixelBox b = pixels(s, t.r);
+    const PixelBox b = s.pixels(t.r);
     const TriggerLook look = triggerLook(t.typ, t.random);
     c.fill(b.x0, b.y0, b.x1, b.y1, withAlpha(look.colour, TRIGGER_FILL_ALPHA));
     for (int i = 0; i < s.ui; ++i)
@@ -246,7 +237,7 @@ Canvas rasterize(const Scene &s)
     if (o.antialias)
         c.setSamples(4);
     if (m.haveHeader && m.width > 0 && m.height > 0) {
-        const PixelBox b = pixels(s, {0, 0, m.width, m.height});
+        const PixelBox b = s.pixels({0, 0, m.width, m.height});
         c.fill(b.x0, b.y0, b.x1, b.y1, MAPAREA);
     }
     const Image hatch = hatchTile();
@@ -260,7 +251,7 @@ Canvas rasterize(const Scene &s)
                 continue;
             trigger(c, s, t, i < s.steps.size() ? s.steps[i] : 0);
             if (s.drawsTarget(t)) {
-                const PixelBox g = pixels(s, t.target);
+                const PixelBox g = s.pixels(t.target);
                 c.outline(g.x0, g.y0, g.x1, g.y1, SWITCH_TARGET, true);
             }
         }

@@ -153,26 +153,21 @@ std::vector<LegendEntry> legendEntries(const Scene &s)
         if (broken)
             e.push_back({S::cross, BROKEN, "broken link"});
     }
-    if (o.shows(Hide::items)) {
+    // Items and areas by type, each look once.
+    const auto marks = [&e](const std::vector<PointRec> &points, Look (*lookOf)(int64_t)) {
         std::vector<bool> seen(256, false);
-        for (const PointRec &p : m.items)
+        for (const PointRec &p : points)
             seen[size_t(p.typ) & 255] = true;
         for (size_t typ = 0; typ < 256; ++typ)
             if (seen[typ]) {
-                const Look l = itemLook(int64_t(typ));
+                const Look l = lookOf(int64_t(typ));
                 once(e, {S::marker, l.colour, l.label, l.shape});
             }
-    }
-    if (o.shows(Hide::areas)) {
-        std::vector<bool> seen(256, false);
-        for (const PointRec &p : m.areas)
-            seen[size_t(p.typ) & 255] = true;
-        for (size_t typ = 0; typ < 256; ++typ)
-            if (seen[typ]) {
-                const Look l = areaLook(int64_t(typ));
-                once(e, {S::marker, l.colour, l.label, l.shape});
-            }
-    }
+    };
+    if (o.shows(Hide::items))
+        marks(m.items, itemLook);
+    if (o.shows(Hide::areas))
+        marks(m.areas, areaLook);
     return e;
 }
 
@@ -441,8 +436,7 @@ std::vector<std::pair<Pt, Pt>> dashes(const Link &l)
 
 Glyph triggerGlyph(const Scene &s, const TriggerRec &t)
 {
-    const int64_t x0 = s.firstPixelX(double(t.r.x)), x1 = s.firstPixelX(double(t.r.x + t.r.w));
-    const int64_t y0 = s.firstPixelY(double(t.r.y)), y1 = s.firstPixelY(double(t.r.y + t.r.h));
+    const auto [x0, y0, x1, y1] = s.pixels(t.r);
     const int64_t room = std::min(x1 - x0, y1 - y0);
     if (room < 2 * GLYPH_HEIGHT || triggerLook(t.typ, t.random).glyph == 0)
         return {};
@@ -452,8 +446,7 @@ Glyph triggerGlyph(const Scene &s, const TriggerRec &t)
 
 Glyph delayPlace(const Scene &s, const TriggerRec &t, const std::string &label)
 {
-    const int64_t x0 = s.firstPixelX(double(t.r.x)), x1 = s.firstPixelX(double(t.r.x + t.r.w));
-    const int64_t y0 = s.firstPixelY(double(t.r.y)), y1 = s.firstPixelY(double(t.r.y + t.r.h));
+    const auto [x0, y0, x1, y1] = s.pixels(t.r);
     const int size = s.ui;
     const int64_t w = (int64_t(label.size()) * GLYPH_ADVANCE + 1) * size;
     if (label.empty() || x1 - x0 < w + 2 || y1 - y0 < (GLYPH_HEIGHT + 2) * size + 2)
@@ -464,8 +457,7 @@ Glyph delayPlace(const Scene &s, const TriggerRec &t, const std::string &label)
 
 Glyph stepPlace(const Scene &s, const TriggerRec &t, const std::string &label)
 {
-    const int64_t x0 = s.firstPixelX(double(t.r.x)), x1 = s.firstPixelX(double(t.r.x + t.r.w));
-    const int64_t y0 = s.firstPixelY(double(t.r.y)), y1 = s.firstPixelY(double(t.r.y + t.r.h));
+    const auto [x0, y0, x1, y1] = s.pixels(t.r);
     const int size = s.ui;
     // Only where it stays clear of the glyph in the middle.
     if (label.empty() || std::min(x1 - x0, y1 - y0) < 40 * size)

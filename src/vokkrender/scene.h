@@ -41,6 +41,11 @@ struct LegendEntry {
     int64_t x = 0, y = 0;  // top left, in picture pixels
 };
 
+// The pixels a map rectangle covers: x0 <= x < x1, y0 <= y < y1.
+struct PixelBox {
+    int64_t x0, y0, x1, y1;
+};
+
 struct Scene {
     Scene(const MapModel &m, const Options &o) : model(m), options(o) {}
     const MapModel &model;
@@ -69,6 +74,11 @@ struct Scene {
     // The pixels whose centres lie in [x, x + w): first, one past the last.
     int64_t firstPixelX(double x) const;
     int64_t firstPixelY(double y) const;
+    PixelBox pixels(const Rect &r) const
+    {
+        return {firstPixelX(double(r.x)), firstPixelY(double(r.y)), firstPixelX(double(r.x + r.w)),
+                firstPixelY(double(r.y + r.h))};
+    }
 
     bool drawsTrigger(const TriggerRec &t) const { return options.shows(Hide::aux) || !isAux(t); }
     // A switch trigger's target area, unless it lies in a hidden aux strip.

@@ -485,8 +485,7 @@ void Svg::panel(size_t i, const std::string &line)
     if (!hidden && panelOutlined(k))
         inset(p.r, looks_[size_t(k)].second, PANEL_OUTLINE * s_.ui);
     // The lift's arrow, placed on the panel's pixels as the PNG places it.
-    const int64_t x0 = s_.firstPixelX(double(p.r.x)), x1 = s_.firstPixelX(double(p.r.x + p.r.w));
-    const int64_t y0 = s_.firstPixelY(double(p.r.y)), y1 = s_.firstPixelY(double(p.r.y + p.r.h));
+    const auto [x0, y0, x1, y1] = s_.pixels(p.r);
     const double size = liftArrowSize(x1 - x0, y1 - y0, 8 * s_.mark);
     if (dir >= 0 && size > 0)
         out_ << inPixels(marker(double(x0 + x1) / 2, double(y0 + y1) / 2, arrowShape(dir, size),
