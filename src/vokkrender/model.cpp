@@ -98,6 +98,7 @@ public:
             t.r = {field(h, "X", r), field(h, "Y", r), field(h, "W", r), field(h, "H", r)};
             t.typ = int32_t(field(h, "TYP", r));
             t.enabled = field(h, "ENABLED", r) != 0;
+            t.act = int32_t(field(h, "ACT", r));
             const uint8_t *d = r + TRIGGER_HEAD_SIZE;
             const Layout *l = triggerDataLayout(int32_t(t.typ));
             if (l == &DOOR_DATA_LAYOUT) {

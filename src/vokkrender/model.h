@@ -22,7 +22,7 @@ struct PointRec {  // an item or an area
 };
 struct TriggerRec {
     Rect r;
-    int32_t typ = 0;
+    int32_t typ = 0, act = 0;  // type and activation bits
     bool enabled = true;
     bool hasPanel = false;  // door, trap and lift types: the panel they move
     int64_t panelId = -1;

@@ -161,6 +161,8 @@ void trigger(Canvas &c, const Scene &s, const TriggerRec &t, int step)
     label(c, delayPlace(s, t, delay), delay);
     const std::string number = step > 0 ? std::to_string(step) : "";
     label(c, stepPlace(s, t, number), number);
+    const std::string way = activationLabel(t.act);
+    label(c, activationPlace(s, t, way), way);
 }
 
 void legend(Canvas &c, const Scene &s, const Image &hatch)
@@ -219,6 +221,10 @@ void legend(Canvas &c, const Scene &s, const Image &hatch)
                 c.outline(x + i, y + i, x + side - i, y + side - i, e.colour);
             break;
         case S::cross: cross(c, cx, cy, u); break;
+        case S::tag:
+            c.fill(x, y, x + side, y + side, LABEL_BACK);
+            c.fill(x + 3 * u, y + 5 * u, x + 9 * u, y + 7 * u, {255, 255, 255, 255});
+            break;
         }
         std::string label = e.label;  // the font's lower case is for labels such as "5 s"
         for (char &ch : label)

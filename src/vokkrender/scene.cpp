@@ -97,7 +97,7 @@ std::vector<LegendEntry> legendEntries(const Scene &s)
             e.push_back({S::hatch, panelColour(PanelKind::wall), "no image"});
     }
     bool targets = false, disabled = false, closing = false, opening = false, broken = false,
-         teleports = false;
+         teleports = false, use = false, shot = false, monster = false;
     if (o.shows(Hide::triggers) || o.shows(Hide::links)) {
         // In a fixed order, whatever the map's order.
         static const std::pair<int32_t, bool> kinds[] = {
@@ -116,6 +116,10 @@ std::vector<LegendEntry> legendEntries(const Scene &s)
                 if (std::string(triggerLook(kinds[i].first, kinds[i].second).label) == look.label)
                     present[i] = true;
             targets = targets || s.drawsTarget(t);
+            const int64_t a = t.act;
+            use = use || (a & ACTIVATE_PLAYERPRESS);
+            shot = shot || (a & ACTIVATE_SHOT);
+            monster = monster || (a & (ACTIVATE_MONSTERCOLLIDE | ACTIVATE_MONSTERPRESS));
             disabled = disabled || !t.enabled;
             teleports = teleports || t.hasDestination;
         }
@@ -134,6 +138,15 @@ std::vector<LegendEntry> legendEntries(const Scene &s)
         }
         if (o.shows(Hide::triggers) && targets)
             e.push_back({S::target, SWITCH_TARGET, "switch target"});
+        // How triggers are set off, where the map has them so.
+        const struct {
+            bool present;
+            const char *label;
+        } ways[] = {{use, "USE: the use key"}, {shot, "SHOT: a shot"}, {monster, "MON: a monster"}};
+        if (o.shows(Hide::triggers))
+            for (const auto &w : ways)
+                if (w.present)
+                    e.push_back({S::tag, LABEL_BACK, w.label});
     }
     if (o.shows(Hide::links)) {
         for (const Link &l : links(s)) {
@@ -463,6 +476,17 @@ Glyph stepPlace(const Scene &s, const TriggerRec &t, const std::string &label)
     if (label.empty() || std::min(x1 - x0, y1 - y0) < 40 * size)
         return {};
     return {x0 + 1 + size, y0 + 1 + size, size};
+}
+
+Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &label)
+{
+    const auto [x0, y0, x1, y1] = s.pixels(t.r);
+    const int size = s.ui;
+    const int64_t w = int64_t(label.size()) * GLYPH_ADVANCE * size;
+    // Clear of the glyph in the middle and of a step number at the left.
+    if (label.empty() || std::min(x1 - x0, y1 - y0) < 40 * size || x1 - x0 < w + 12 * size)
+        return {};
+    return {x1 - 1 - w, y0 + 1 + size, size};
 }
 
 std::vector<int> auxSteps(const MapModel &m)

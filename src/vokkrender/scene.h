@@ -32,7 +32,7 @@ public:
 };
 
 struct LegendEntry {
-    enum class Swatch { flat, outlined, hidden, hatch, trigger, target, line, marker, ring, cross } swatch;
+    enum class Swatch { flat, outlined, hidden, hatch, trigger, target, line, marker, ring, cross, tag } swatch;
     Rgba colour;
     std::string label;
     Shape shape = {};    // of a marker
@@ -131,8 +131,10 @@ struct Glyph {
 };
 Glyph triggerGlyph(const Scene &s, const TriggerRec &t);
 Glyph delayPlace(const Scene &s, const TriggerRec &t, const std::string &label);
-// The step label's place, in the top left corner of a trigger's area.
+// The step label's place, in the top left corner of a trigger's area, and
+// the activation tag's, in its top right corner.
 Glyph stepPlace(const Scene &s, const TriggerRec &t, const std::string &label);
+Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &label);
 // The steps of the strip's chains (see Scene::steps).
 std::vector<int> auxSteps(const MapModel &m);
 

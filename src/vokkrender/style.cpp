@@ -256,6 +256,19 @@ std::string delayLabel(int64_t ticks)
     return b;
 }
 
+std::string activationLabel(int64_t act)
+{
+    std::string s;
+    const auto add = [&s](const char *part) { s += (s.empty() ? "" : "+") + std::string(part); };
+    if (act & ACTIVATE_PLAYERPRESS)
+        add("USE");
+    if (act & ACTIVATE_SHOT)
+        add("SHOT");
+    if (act & (ACTIVATE_MONSTERCOLLIDE | ACTIVATE_MONSTERPRESS))
+        add("MON");
+    return s;
+}
+
 std::string cssColour(Rgba c)
 {
     char b[8];

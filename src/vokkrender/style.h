@@ -61,6 +61,10 @@ TriggerLook triggerLook(int64_t typ, bool random);
 const char *triggerGroup(int64_t typ);  // the family's name: "door", "switch", ...
 // A switch's wait as the label drawn by it, "5 s" or "0.6 s"; "" for none.
 std::string delayLabel(int64_t ticks);
+// How a trigger is set off, as the tag drawn in its corner: "USE", "SHOT",
+// "MON" (a monster), joined by "+"; "" when only the player's touch (the
+// usual way) or nothing (set off by other triggers).
+std::string activationLabel(int64_t act);
 
 constexpr Rgba BACKGROUND{24, 24, 32, 255};   // outside the map's own area
 constexpr Rgba MAPAREA{48, 48, 56, 255};      // inside 0,0 .. WIDTH,HEIGHT

@@ -556,6 +556,8 @@ void Svg::triggers()
         label(delayPlace(s_, t, delay), delay);
         const std::string step = i < s_.steps.size() && s_.steps[i] > 0 ? std::to_string(s_.steps[i]) : "";
         label(stepPlace(s_, t, step), step);
+        const std::string way = activationLabel(t.act);
+        label(activationPlace(s_, t, way), way);
         if (!pixels.empty())
             out_ << inPixels(pixels);
         out_ << "</g>\n";
@@ -699,6 +701,11 @@ void Svg::legend()
                  << "\" stroke-width=\"" << 2 * u << "\"/>";
             break;
         case S::cross: out_ << cross(cx, cy, u); break;
+        case S::tag:
+            out_ << "<rect " << box << " fill=\"" << c << "\" fill-opacity=\"" << opacity(LABEL_BACK.a)
+                 << "\"/><rect x=\"" << x + 3 * u << "\" y=\"" << y + 5 * u << "\" width=\"" << 6 * u
+                 << "\" height=\"" << 2 * u << "\" fill=\"#ffffff\"/>";
+            break;
         }
         out_ << "<text x=\"" << x + 16 * u << "\" y=\"" << y + 10 * u << "\">" << escape(e.label)
              << "</text>\n";

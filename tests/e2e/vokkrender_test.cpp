@@ -181,6 +181,10 @@ TEST(Vokkrender, ExampleMapPixels)
     EXPECT_GE(corner(0, -80), 10) << "no step on trigger 3";
     EXPECT_GE(corner(0, -32), 10) << "no step on trigger 11";
     EXPECT_EQ(corner(48, 80), 0) << "a step on trigger 0";
+    // How a trigger is set off, in its top right corner: USE on trigger 0
+    // (pressed), nothing on trigger 1 (touched, the usual way).
+    EXPECT_GE(corner(57, 80), 10) << "no USE on trigger 0";
+    EXPECT_EQ(corner(97, 80), 0) << "a tag on trigger 1";
 
     // Without the images: flat colours under a hatch, and a warning each.
     const RunResult bare = runProgram(RENDER, {"-s", "1", "--textures", t.DIR, HALL + "/expected.map", t.PATH("bare.png")});
