@@ -102,23 +102,36 @@ public:
     // A record's line as a tooltip, without its leading blanks.
     Out &title(const std::string &line)
     {
-        const size_t from = std::min(line.find_first_not_of(' '), line.size());
+        openTitle(line);
+        return closeTitle();
+    }
+    // The same in pieces: the line, more text, the end.
+    Out &openTitle(const std::string &line)
+    {
+        buf_ += "<title>";
+        return text(line, std::min(line.find_first_not_of(' '), line.size()));
+    }
+    Out &text(const std::string &t, size_t from = 0)
+    {
         // Plain printable ASCII, as most lines are, goes in as it is.
         static const auto PLAIN = [] {
-            std::array<bool, 256> t{};
+            std::array<bool, 256> p{};
             for (int c = ' '; c <= '~'; ++c)
-                t[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"';
-            t['\n'] = true;
-            return t;
+                p[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"';
+            p['\n'] = true;
+            return p;
         }();
         bool plain = true;
-        for (size_t i = from; i < line.size(); ++i)
-            plain &= PLAIN[uint8_t(line[i])];
-        buf_ += "<title>";
+        for (size_t i = from; i < t.size(); ++i)
+            plain &= PLAIN[uint8_t(t[i])];
         if (plain)
-            buf_.append(line, from, std::string::npos);
+            buf_.append(t, from, std::string::npos);
         else
-            buf_ += escape(line.substr(from));
+            buf_ += escape(t.substr(from));
+        return spill();
+    }
+    Out &closeTitle()
+    {
         buf_ += "</title>";
         return spill();
     }
@@ -443,9 +456,17 @@ void Svg::panel(size_t i, const std::string &line)
             out_ << "<rect transform=\"translate(" << p.r.x << " " << p.r.y << ")";
         out_ << "\" width=\"" << p.r.w << "\" height=\"" << p.r.h << "\" ";
     };
+    // The line, the texture as the level numbers it, why it is striped.
+    const auto title = [&] {
+        out_.openTitle(line) << "\ntexture " << p.tex << ", the level's entry " << int64_t(p.tex) + 1;
+        if (missing)
+            out_.text(noImage);
+        out_.closeTitle();
+    };
     if (p.r.w <= 0 || p.r.h <= 0) {
         out_ << "<g id=\"p" << i << "\">";
-        out_.title(line + noImage) << "</g>\n";
+        title();
+        out_ << "</g>\n";
         return;
     }
     const bool hidden = s_.panelHidden(p);
@@ -457,15 +478,12 @@ void Svg::panel(size_t i, const std::string &line)
         out_ << "id=\"p" << i << "\" ";
         fill();
         out_ << ">";
-        if (missing)
-            out_.title(line + noImage);
-        else
-            out_.title(line);
+        title();
         out_ << "</rect>\n";
         return;
     }
     out_ << "<g id=\"p" << i << "\">";
-    out_.title(line + noImage);
+    title();
     place();
     fill();
     out_ << "/>";
@@ -785,8 +803,6 @@ const char SCRIPT[] = R"(<script><![CDATA[
   function text(el) {
     var t = el.querySelector('title');
     var s = t ? t.textContent : el.id;
-    var tex = /^panel \d+ .* TEX=(\d+) /.exec(s);
-    if (tex) s += '\ntexture ' + tex[1] + ', the level\'s entry ' + (+tex[1] + 1);
     var target = byId(el.getAttribute('data-target'));
     var tt = target && target.querySelector('title');
     if (tt) s += '\nacts on ' + tt.textContent.split('\n')[0];

@@ -809,10 +809,12 @@ TEST(Vokkrender, SvgInChromium)
     EXPECT_NE(svg.find("<title>texture 1 NAME=&quot;:walls\\\\brick.png&quot; ANIM=0\n"
                        "texture 1, the level's entry 2</title>"),
               std::string::npos);
-    // A striped panel's tooltip names the file that was looked for.
+    // A panel's tooltip names its texture as the level numbers it, and a
+    // striped panel's the file that was looked for.
     ASSERT_EQ(runProgram(RENDER, {"--textures", t.DIR, HALL + "/expected.map", t.PATH("bare.svg")}).status, 0);
     EXPECT_NE(readFile(t.PATH("bare.svg"))
                   .find("<title>panel 0 X=0 Y=112 W=32 H=16 TEX=0 TYP=PANEL_WALL ALPHA=0 FLAGS=0\n"
+                        "texture 0, the level's entry 1\n"
                         "no image: " + t.DIR + "/walls/floor.png not loaded</title>"),
               std::string::npos);
     size_t records = 0, switches = 0;
