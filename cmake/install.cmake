@@ -27,9 +27,13 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         FILES_MATCHING PATTERN "*.md")
-# The picture that the README shows, at the path it links.
+# The pictures that the README shows, at the paths it links.
 install(FILES ${PROJECT_SOURCE_DIR}/examples/hall/hall.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/hall)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/dense/before.png
+              ${PROJECT_SOURCE_DIR}/examples/dense/after.png
+              ${PROJECT_SOURCE_DIR}/examples/dense/selected.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/dense)
 
 # The last install rule: what uninstall removes.
 install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/installend.cmake\")")

@@ -15,5 +15,5 @@ cd examples/hall
 grep -vx '[a-z]*\.\.\.' "$OUT/HALL.log" || true
 rm -f "$OUT/HALL.log"
 "$BIN/vokkdump" "$OUT/HALL" > "$OUT/HALL.txt"
-"$BIN/vokkrender" --scale 3 "$OUT/HALL" "$OUT/HALL.png"
+"$BIN/vokkrender" "$OUT/HALL" "$OUT/HALL.png"
 echo "example: the check in out/HALL.check, the map in out/HALL, its listing in out/HALL.txt, its picture in out/HALL.png"

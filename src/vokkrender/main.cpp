@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,9 +52,19 @@ int run(int argc, char **argv)
     // Names and reasons may hold control bytes: shown, never sent to the terminal.
     const std::string mapName = shownBytes(o.map);
     MapModel model;
+    std::unique_ptr<mapread::FileSource> file;
     try {
-        mapread::FileSource source(o.map);
-        model = readModel(source, o.svg);
+        file = std::make_unique<mapread::FileSource>(o.map);
+        mapread::FileSource &source = *file;
+        // A level or a picture given by mistake gets one clear line, not
+        // a list of what is wrong with it as a map.
+        if (!looksLikeMap(source)) {
+            std::fprintf(stderr,
+                         "vokkrender: %s: not a VOKK map (convert the level with zarn2vokk first)\n",
+                         mapName.c_str());
+            return 2;
+        }
+        model = readModel(source);
     } catch (const mapread::ReadError &e) {
         std::fprintf(stderr, "vokkrender: %s: %s\n", mapName.c_str(), shownBytes(e.what()).c_str());
         return 2;
@@ -66,11 +77,18 @@ int run(int argc, char **argv)
         const Scene scene = makeScene(model, o);
         for (const std::string &w : scene.warnings)
             std::fprintf(stderr, "vokkrender: %s: %s\n", mapName.c_str(), shownBytes(w).c_str());
-        std::string why;
+        std::string why, mapError;
         const bool written = writeOutput(o.output, why, [&](std::FILE *f, std::string &reason) {
             if (o.svg) {
-                if (!writeSvg(f, scene)) {
-                    reason = std::strerror(errno ? errno : EIO);
+                // The SVG reads the map a second time; a map that fails then
+                // ends the run as a failed write would, leaving no file.
+                try {
+                    if (!writeSvg(f, scene, *file)) {
+                        reason = std::strerror(errno ? errno : EIO);
+                        return false;
+                    }
+                } catch (const mapread::ReadError &e) {
+                    mapError = e.what();
                     return false;
                 }
                 return true;
@@ -78,6 +96,11 @@ int run(int argc, char **argv)
             const Canvas canvas = rasterize(scene);
             return writePng(f, canvas.image(), reason);
         });
+        if (!mapError.empty()) {
+            std::fprintf(stderr, "vokkrender: %s: %s\n", mapName.c_str(),
+                         shownBytes(mapError).c_str());
+            return 2;
+        }
         if (!written) {
             std::fprintf(stderr, "vokkrender: %s: %s\n", shownBytes(o.output).c_str(),
                          shownBytes(why).c_str());

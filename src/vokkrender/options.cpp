@@ -8,9 +8,10 @@
 const char USAGE[] =
     "Usage: vokkrender [OPTION]... MAP OUTPUT\n"
     "Draws the map file MAP as a picture: OUTPUT.png (PNG) or OUTPUT.svg (SVG\n"
-    "for the browser, with a tooltip per record and links highlighted on hover).\n"
+    "for the browser: zoom, pan, layers, each record's line on a click).\n"
     "  -s, --scale F     picture pixels per map pixel (default: the map fits\n"
-    "                    2048 pixels, with a scale from 1/16 to 1)\n"
+    "                    2048 pixels, down to 1/16; a small map is enlarged\n"
+    "                    a whole number of times to about 1000 pixels wide)\n"
     "      --size N      fit the whole picture, legend included, within N x N\n"
     "                    pixels (no legend when it cannot fit)\n"
     "  -a, --antialias   smooth the edges of lines and markers, and average\n"

@@ -22,6 +22,9 @@ png_image header(const Image &img)
 bool writePng(std::FILE *f, const Image &img, std::string &why)
 {
     png_image p = header(img);
+    // A picture of a large map is big: quicker compression, a slightly
+    // larger file.
+    p.flags |= PNG_IMAGE_FLAG_FAST;
     errno = 0;
     if (png_image_write_to_stdio(&p, f, 0, img.pixels.data(), 0, nullptr) == 0) {
         // The system's reason for a failed write (a full disk, a file-size

@@ -107,13 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     mapread::MemorySource again(data, size);
-    const MapModel model = readModel(again, true);
+    const MapModel model = readModel(again);
     if (model.problems.size() != size_t(first.problems))
         finding("vokkrender's model saw other problems than the walk");
     const size_t drawn = model.panels.size() + model.items.size() + model.areas.size() +
                          model.triggers.size();
-    if (drawn > first.records || model.lines.panels.size() != model.panels.size() ||
-        model.lines.triggers.size() != model.triggers.size())
+    if (drawn > first.records)
         finding("vokkrender's model does not match the walk's records");
     Options o;
     o.size = 64;
@@ -127,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         char *svg = nullptr;
         size_t svgSize = 0;
         std::FILE *f = ::open_memstream(&svg, &svgSize);
-        if (f == nullptr || !writeSvg(f, scene) || std::fclose(f) != 0)
+        if (f == nullptr || !writeSvg(f, scene, again) || std::fclose(f) != 0)
             finding("the SVG could not be written to memory");
         XML_Parser parser = XML_ParserCreate(nullptr);
         if (parser == nullptr)

@@ -24,6 +24,9 @@ listed() { # PREFIX
         echo "$1/share/doc/zarn2vokk/docs/$(basename "$D")"
     done
     echo "$1/share/doc/zarn2vokk/examples/hall/hall.png"
+    for F in after before selected; do
+        echo "$1/share/doc/zarn2vokk/examples/dense/$F.png"
+    done
 }
 
 # Every file that the installed README links or shows must be installed
