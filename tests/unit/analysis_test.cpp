@@ -165,7 +165,7 @@ TEST(Textures, EachFileIsDecodedOnce)
     KeptReport r;
     MEASURETEXTURES(L, files.sizer(), r);
     EXPECT_EQ(files.decoded, 2);
-    for (size_t I : {1, 2, 3, 4, 6})
+    for (size_t I : {size_t(1), size_t(2), size_t(3), size_t(4), size_t(6)})
         expectTexture(L, I, 32, 16, int32_t(I - 1), 0);
     expectTexture(L, 5, 16, 16, 4, 0);
     ASSERT_EQ(r.warnings.size(), 1u);
