@@ -3,7 +3,8 @@
 # (install it with: apt install ./out/zarn2vokk_*_amd64.deb).
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/setup.sh
+# cpack works out the Depends with dpkg-shlibdeps (dpkg-dev), which needs file.
+sh scripts/setup.sh dpkg-dev file
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release >/dev/null
 mkdir -p out

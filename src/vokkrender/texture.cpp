@@ -1,8 +1,11 @@
 #include "vokkrender/texture.h"
 
 #include <SDL.h>
+#include <cstdlib>
 
 #include "image/imagefile.h"
+
+#include "vokkrender/model.h"
 
 bool loadImage(const std::string &path, Image &out, std::string &why)
 {
@@ -59,6 +62,59 @@ bool loadImage(const std::string &path, Image &out, std::string &why)
     SDL_FreeSurface(rgba);
     SDL_FreeSurface(src);
     return true;
+}
+
+namespace {
+
+const char *const anywhere = " (--textures-anywhere reads images from anywhere)";
+
+// The canonical form of PATH, or empty when some part of it does not exist.
+std::string realPath(const std::string &path)
+{
+    char *real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return {};
+    std::string s = real;
+    std::free(real);
+    return s;
+}
+
+} // namespace
+
+std::string outsideTextureFolder(const std::string &stored, const std::string &dir)
+{
+    const std::string name = texturePath(stored, "");
+    if (name.empty())
+        return {};
+    if (name[0] == '/')
+        return std::string("the name is absolute, and images are read only under the textures "
+                           "folder") + anywhere;
+    // Before any file is looked at: "a/../../b" leaves the folder whatever a is.
+    int64_t depth = 0;
+    for (size_t at = 0; at <= name.size();) {
+        size_t end = name.find('/', at);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string part = name.substr(at, end - at);
+        if (part == "..")
+            --depth;
+        else if (!part.empty() && part != ".")
+            ++depth;
+        if (depth < 0)
+            return std::string("the name leaves the textures folder through \"..\"") + anywhere;
+        at = end + 1;
+    }
+    const std::string folder = realPath(dir.empty() ? "." : dir);
+    const std::string file = realPath(texturePath(stored, dir));
+    if (folder.empty() || file.empty())
+        return {};
+    const bool within = folder == "/" ? file.size() > 1
+                                      : file.size() > folder.size() &&
+                                            file.compare(0, folder.size(), folder) == 0 &&
+                                            file[folder.size()] == '/';
+    if (!within)
+        return std::string("a symbolic link leads out of the textures folder") + anywhere;
+    return {};
 }
 
 Image hatchTile()

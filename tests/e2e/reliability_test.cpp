@@ -1,5 +1,6 @@
 // Runs that must end by themselves and clean up: textures that are not
-// regular files, and signals that arrive while the map is being written.
+// regular files, and signals and limits that arrive while the map or the
+// picture is being written.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -404,6 +405,27 @@ TEST_F(SignalDuringWrite, AnIgnoredSignalStaysIgnored)
         EXPECT_EQ(listNames(d.path), (std::vector<std::string>{"MAP", "chatty.qmt", "small.qmt"}));
         EXPECT_TRUE(readFile(d.path + "/MAP") == whole) << "the map is not the whole map";
     }
+}
+
+// vokkrender under a file-size limit: the write fails with the system's
+// reason, instead of SIGXFSZ killing the run and leaving the temporary file,
+// and the older picture stays as it was.
+TEST(RenderFileSizeLimit, FailsCleanlyAndKeepsTheOlderPicture)
+{
+    const WorkFolder t;
+    const std::string map = std::string(Z2V_EXAMPLES) + "/hall/expected.map";
+    for (const char *name : {"hall.png", "hall.svg"}) {
+        SCOPED_TRACE(name);
+        writeFile(t.path(name), "older picture");
+        RunOptions o;
+        o.cwd = t.dir;
+        o.fileSizeLimit = 512;
+        const RunResult r = runProgram(Z2V_RENDER, {"--hide", "panels", map, name}, o);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "vokkrender: " + std::string(name) + ": File too large\n");
+        EXPECT_EQ(readFile(t.path(name)), "older picture");
+    }
+    EXPECT_EQ(t.list(), (std::vector<std::string>{"hall.png", "hall.svg"}));
 }
 
 } // namespace

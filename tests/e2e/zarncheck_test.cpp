@@ -158,6 +158,11 @@ std::vector<Row> rows()
                     "memory\"), so " + SIXTEEN + ": make it smaller") +
              "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
          1, {"l.qmt"}, {{"wide.tga", "/zarncheck/wide_16384x1.tga"}}},
+        // The header's corners are signed: 2x2, as the converter makes it, not
+        // 65534 pixels to the left and above the level.
+        {"PCX whose first corner is -1", level({"corners.pcx"}, WALL + SPAWN),
+         "l.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n", 0, {"l.qmt"},
+         {{"corners.pcx", "/zarncheck/corners_minus1_0.pcx"}}},
         // Its size comes from the header: zarncheck does not decode it.
         {"image large enough to cost", level({"large.png"}, WALL + SPAWN),
          problem(8, "warning: texture large.png is 4096x4096 pixels: the converter decodes the "
