@@ -98,19 +98,17 @@ public:
     // (false); what was read is kept in out.
     bool readUntil(const std::string &text)
     {
-        char b[4096];
-        while (out.find(text) == std::string::npos) {
-            const ssize_t n = ::read(stdoutFd_, b, sizeof b);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
+        while (out.find(text) == std::string::npos)
+            if (!readMore())
                 return false;
-            out.append(b, size_t(n));
-        }
         return true;
     }
     // Reads the rest of the piped standard output.
-    void readAll() { readUntil(std::string(1, '\0')); }
+    void readAll()
+    {
+        while (readMore()) {
+        }
+    }
     std::string out;  // the piped standard output read so far
 
     // Waits at most SECONDS for the run to end; a run still going then is
@@ -148,6 +146,21 @@ public:
     }
 
 private:
+    // One read of the piped standard output into out; false at its end.
+    bool readMore()
+    {
+        char b[4096];
+        for (;;) {
+            const ssize_t n = ::read(stdoutFd_, b, sizeof b);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            out.append(b, size_t(n));
+            return true;
+        }
+    }
+
     pid_t pid_ = -1;
     int outFd_ = -1;
     int stdoutFd_ = -1;
