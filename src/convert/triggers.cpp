@@ -44,7 +44,7 @@ struct TriggerPass {
     std::vector<uint32_t> doorHits;
     int32_t WRX = 0;  // left X of the next free timer column
 
-    TriggerPass(const Level &level, MapWriter &writer) : L(level), M(writer), doorWalls(level)
+    TriggerPass(const Level &level, MapWriter &writer) : L(level), M(writer), doorWalls(level, false)
     {
         for (size_t I = 0; I < L.TILES.size(); ++I) {
             const Tile &J = L.TILES[I];

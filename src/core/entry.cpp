@@ -1,5 +1,6 @@
 #include "core/entry.h"
 
+#include <memory>
 #include <new>
 
 #include "analysis/textures.h"
@@ -46,10 +47,11 @@ ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,
             return {};
         }
         ANALYSE(L, sizer, report);
-        MapWriter writer(map, options.mapName, report);
+        // The writer holds 64 KiB: on the heap, for small stacks.
+        const auto writer = std::make_unique<MapWriter>(map, options.mapName, report);
         opened = true;
         map.open();
-        WRITEMAP(L, writer);
+        WRITEMAP(L, *writer);
         map.commit();
         return {};
     } catch (const RunError &e) {

@@ -4,24 +4,26 @@
 
 #include "common/failure.h"
 
-DoorWalls::DoorWalls(const Level &L)
+DoorWalls::DoorWalls(const Level &L, bool withSwitches)
 {
     Z2V_CHECK(L.TILES.size() < UINT32_MAX, "too many tiles to index");
-    size_t doorCount = 0, switchCount = 0;
-    for (const Tile &T : L.TILES) {
-        doorCount += T.DOOR ? 1 : 0;
-        switchCount += T.SWITCH ? 1 : 0;
-    }
-    doors.reserve(doorCount);
-    switches.reserve(switchCount);
-    for (size_t I = 0; I < L.TILES.size(); ++I) {
+    // Door walls are few among the tiles: found in one walk, then indexed.
+    std::vector<uint32_t> found;
+    size_t switchCount = 0;
+    for (size_t I = 0; I < L.TILES.size(); ++I)
+        if (L.TILES[I].DOOR) {
+            found.push_back(uint32_t(I));
+            switchCount += L.TILES[I].SWITCH ? 1 : 0;
+        }
+    doors.reserve(found.size());
+    if (withSwitches)
+        switches.reserve(switchCount);
+    for (const uint32_t I : found) {
         const Tile &T = L.TILES[I];
-        if (!T.DOOR)
-            continue;
         const Rect R = L.wallRect(T);
-        doors.add(uint32_t(I), R.X, R.Y, R.W, R.H);
-        if (T.SWITCH)
-            switches.add(uint32_t(I), R.X, R.Y, R.W, R.H);
+        doors.add(I, R.X, R.Y, R.W, R.H);
+        if (T.SWITCH && withSwitches)
+            switches.add(I, R.X, R.Y, R.W, R.H);
     }
     doors.seal();
     switches.seal();
@@ -41,27 +43,31 @@ bool DoorWalls::anySwitch(const Rect &R) const { return switches.any(R.X, R.Y, R
 TargetIndex::TargetIndex(const Level &L)
 {
     Z2V_CHECK(L.TILES.size() < UINT32_MAX, "too many tiles to index");
+    auto zeroTarget = [&L](const Tile &T) {
+        const TriggerFields &G = L.fields(T);
+        return G.X0 == 0 && G.Y0 == 0 && G.X1 == 0 && G.Y1 == 0;
+    };
     // Only tiles with trigger fields can have a target rectangle other than
-    // (0, 0, 0, 0).
+    // (0, 0, 0, 0), and they are few.
     std::vector<uint32_t> withFields;
-    for (size_t I = 0; I < L.TILES.size(); ++I) {
-        if (L.TILES[I].trig != 0) {
-            const TriggerFields &G = L.fields(L.TILES[I]);
-            if (G.X0 != 0 || G.Y0 != 0 || G.X1 != 0 || G.Y1 != 0) {
-                withFields.push_back(uint32_t(I));
-                continue;
-            }
-        }
-        ++zeros;
-        if (firstZeros.size() < keptZeros)
-            firstZeros.push_back(uint32_t(I));
-    }
+    for (size_t I = 0; I < L.TILES.size(); ++I)
+        if (L.TILES[I].trig != 0)
+            withFields.push_back(uint32_t(I));
+    zeros = L.TILES.size() - withFields.size();
     targets.reserve(withFields.size());
     for (const uint32_t I : withFields) {
-        const Rect R = L.targetOf(L.TILES[I]);
-        targets.add(I, R.X, R.Y, R.W, R.H);
+        const Tile &T = L.TILES[I];
+        if (zeroTarget(T)) {
+            ++zeros;
+        } else {
+            const Rect R = L.targetOf(T);
+            targets.add(I, R.X, R.Y, R.W, R.H);
+        }
     }
     targets.seal();
+    for (size_t I = 0; I < L.TILES.size() && firstZeros.size() < keptZeros; ++I)
+        if (zeroTarget(L.TILES[I]))
+            firstZeros.push_back(uint32_t(I));
 }
 
 size_t TargetIndex::count(const Rect &R) const

@@ -9,17 +9,18 @@
 #include "level/level.h"
 #include "level/rectindex.h"
 
-// The plain walls marked DOOR, by their wall rectangles; the switch walls
-// among them also on their own, for "does a timed door move any wall".
+// The plain walls marked DOOR, by their wall rectangles; with SWITCHES, the
+// switch walls among them also on their own, for "does a timed door move
+// any wall".
 class DoorWalls {
 public:
-    explicit DoorWalls(const Level &L);
+    DoorWalls(const Level &L, bool withSwitches);
     size_t size() const { return doors.size(); }
     // The door walls that R overlaps, in tile order.
     void query(const Rect &R, std::vector<uint32_t> &out) const;
     size_t count(const Rect &R) const;
     bool any(const Rect &R) const;
-    bool anySwitch(const Rect &R) const;
+    bool anySwitch(const Rect &R) const;  // needs withSwitches
 
 private:
     RectIndex doors, switches;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
+
 // Two's complement arithmetic on int32 fields, without signed-overflow UB.
 inline int32_t ADD32(int32_t A, int32_t B) { return int32_t(uint32_t(A) + uint32_t(B)); }
 inline int32_t SUB32(int32_t A, int32_t B) { return int32_t(uint32_t(A) - uint32_t(B)); }
@@ -78,11 +80,25 @@ struct Level {
     int64_t tileLine(size_t I) const { return I < tileLines.size() ? tileLines[I] : 0; }
     // The texture entry a wall is measured and drawn with: the one its S
     // names, or the built-in entry 0 when S names none (the analysis has warned).
-    const Texture &wallTexture(const Tile &T) const;
+    const Texture &wallTexture(const Tile &T) const
+    {
+        Z2V_CHECK(!TEXTURES.empty(), "no built-in texture entry");
+        if (T.S < 0 || size_t(T.S) >= TEXTURES.size())
+            return TEXTURES[0];
+        return TEXTURES[size_t(T.S)];
+    }
     // A trigger's target rectangle: (X0, Y0, X1 - X0, Y1 - Y0).
-    Rect targetOf(const Tile &T) const;
+    Rect targetOf(const Tile &T) const
+    {
+        const TriggerFields &G = fields(T);
+        return {G.X0, G.Y0, SUB32(G.X1, G.X0), SUB32(G.Y1, G.Y0)};
+    }
     // A wall's rectangle: its X, Y and the W, H of its texture.
-    Rect wallRect(const Tile &T) const;
+    Rect wallRect(const Tile &T) const
+    {
+        const Texture &TX = wallTexture(T);
+        return {T.X, T.Y, TX.W, TX.H};
+    }
 
 private:
     static constexpr TriggerFields noTriggerFields{};

@@ -59,8 +59,7 @@ class Reader {
 public:
     Reader(ByteSource &from, const std::string &name, Level &into, const ReadOptions &opts,
            ReadReport &rep)
-        : source(from), path(name), level(into), options(opts), report(rep),
-          buf(new unsigned char[bufSize])
+        : source(from), path(name), level(into), options(opts), report(rep)
     {
     }
     void read();
@@ -72,7 +71,6 @@ private:
     Level &level;
     const ReadOptions &options;
     ReadReport &report;
-    std::unique_ptr<unsigned char[]> buf;
     size_t pos = 0, len = 0;
     bool eof = false;       // no byte left, or a Ctrl-Z was met
     int64_t lineNo = 0;     // number of the line read last
@@ -81,6 +79,7 @@ private:
     std::string_view view;  // the last line read: into buf, or text
     int64_t tile = -1;      // index of the tile being read, -1 outside the tile records
     int64_t base = 0;       // offset in the source of buf[0]
+    unsigned char buf[bufSize];
 
     void noteCtrlZ(int64_t line);
     bool fill();
@@ -112,7 +111,7 @@ bool Reader::fill()
         return true;
     if (eof)
         return false;
-    const size_t n = source.read(buf.get(), bufSize);
+    const size_t n = source.read(buf, bufSize);
     base += int64_t(len);
     pos = 0;
     len = n;
@@ -146,7 +145,7 @@ void Reader::readLine()
     if (missing)
         return;
     {
-        const unsigned char *b = buf.get() + pos;
+        const unsigned char *b = buf + pos;
         const size_t n = len - pos;
         size_t i = 0;
         while (i < n && !isLineStop(b[i]))
@@ -171,7 +170,7 @@ void Reader::readLine()
     for (;;) {
         if (!fill())
             break;
-        const unsigned char *b = buf.get() + pos;
+        const unsigned char *b = buf + pos;
         const size_t n = len - pos;
         size_t i = 0;
         while (i < n && !isLineStop(b[i]))
@@ -266,7 +265,7 @@ void Reader::reserveTiles()
 // left to readLine and scanInt. Returns false when it read nothing.
 bool Reader::quickInt(int32_t &value)
 {
-    const unsigned char *b = buf.get() + pos;
+    const unsigned char *b = buf + pos;
     const size_t n = len - pos;
     if (n < 12)
         return false;
@@ -519,7 +518,9 @@ void READMAP(ByteSource &SOURCE, const std::string &FNAME, Level &LEVEL,
     ReadReport &report = REPORT != nullptr ? *REPORT : ownReport;
     report = ReadReport{};
     LEVEL = Level{};
-    Reader(SOURCE, FNAME, LEVEL, OPTIONS, report).read();
+    // 64 KiB of buffer: on the heap, for small stacks.
+    const auto reader = std::make_unique<Reader>(SOURCE, FNAME, LEVEL, OPTIONS, report);
+    reader->read();
 }
 
 Level READMAP(ByteSource &SOURCE, const std::string &FNAME, const ReadOptions &OPTIONS,

@@ -7,7 +7,7 @@
 #include "level/level.h"
 
 MapWriter::MapWriter(MapSink &out, std::string path, Report &report)
-    : sink(out), path_(std::move(path)), report_(report), pending(new uint8_t[bufferSize])
+    : sink(out), path_(std::move(path)), report_(report)
 {
 }
 
@@ -37,7 +37,7 @@ void MapWriter::flushPending()
 {
     const size_t N = pendingLen;
     pendingLen = 0;
-    put(pending.get(), N);
+    put(pending, N);
 }
 
 void MapWriter::writeBytesChecked(const uint8_t *X, int32_t N)
@@ -51,14 +51,14 @@ void MapWriter::writeBytesChecked(const uint8_t *X, int32_t N)
         put(X, M);
     } else if (pendingLen + M <= bufferSize) {
         if (M > 0)
-            std::memcpy(pending.get() + pendingLen, X, M);
+            std::memcpy(pending + pendingLen, X, M);
         pendingLen += M;
     } else {
         flushPending();
         if (M >= bufferSize) {
             put(X, M);
         } else {
-            std::memcpy(pending.get(), X, M);
+            std::memcpy(pending, X, M);
             pendingLen = M;
         }
     }

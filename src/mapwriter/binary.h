@@ -7,13 +7,13 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "mapwriter/sink.h"
 
 class Report;
 
+// 64 KiB large: where the stack is small (a browser), make it on the heap.
 class MapWriter {
 public:
     // PATH names the map in failures; REPORT takes the writer's warnings.
@@ -66,11 +66,12 @@ private:
     MapSink &sink;
     std::string path_;
     Report &report_;
+    size_t pendingLen = 0;
     // The open block's bytes not yet handed to the sink: a map is millions
     // of small fields, and one sink call per field cost more than
-    // everything else the writer does.
-    std::unique_ptr<uint8_t[]> pending;
-    size_t pendingLen = 0;
+    // everything else the writer does. Held in the object, so that the
+    // compiler knows a byte stored here changes no counter.
+    uint8_t pending[bufferSize];
 
     void writeBytesChecked(const uint8_t *X, int32_t N);
     int32_t position();

@@ -18,7 +18,7 @@ std::string showRect(const TriggerFields &g)
 void checkDoors(LevelCheck &c)
 {
     const Level &L = c.level;
-    const DoorWalls doors(L);
+    const DoorWalls doors(L, true);
     for (size_t i = 0; i < L.TILES.size(); ++i) {
         const Tile &t = L.TILES[i];
         if (!isTriggerKind(t.T))

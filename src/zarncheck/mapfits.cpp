@@ -28,7 +28,7 @@ double sizeBound(const Level &L, bool fine)
     }
     std::optional<DoorWalls> doors;
     if (fine)
-        doors.emplace(L);
+        doors.emplace(L, false);
     double bound = 4096.0 + double(L.TEXTURES.size()) * TEXTURE_RECORD_SIZE +
                    double(L.TILES.size()) * PANEL_RECORD_SIZE +
                    switchWalls * 3 * TRIGGER_RECORD_SIZE;

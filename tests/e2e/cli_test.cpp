@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <chrono>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,25 +189,24 @@ TEST(Cli, DamagedLevelStopsFirst)
 }
 
 // A level read from a pipe whose writer stays open: the run stops on the bad
-// line at once instead of waiting for lines that may never come.
+// line at once instead of waiting for lines that may never come. It must
+// end while the writer still holds the pipe open (the writer only ends by
+// being killed after it), not when the writer gives up.
 TEST(Cli, BadLevelOnAnOpenPipeStopsAtOnce)
 {
     const WorkFolder D(BIN);
     writeFile(D.path("bad.qmt"), readFile(HALL) + "11\n0\n1.0\n");
     RunOptions O;
     O.cwd = D.path("");
-    const auto T0 = std::chrono::steady_clock::now();
     const RunResult R = runProgram(
         "/bin/sh",
         {"-c", "mkfifo pipe && { (cat bad.qmt; exec sleep 30) > pipe & W=$!; }; "
-               "\"$0\" pipe out.map; S=$?; kill $W; exit $S",
+               "\"$0\" pipe out.map; S=$?; kill -0 $W && echo writer still there; kill $W; exit $S",
          BIN},
         O);
-    const auto SECONDS =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - T0);
     EXPECT_EQ(R.err, "zarn2vokk: pipe:48: tile 6: expected an integer for X, found \"1.0\"\n");
+    EXPECT_EQ(R.out, "writer still there\n");
     EXPECT_EQ(R.status, 1);
-    EXPECT_LT(SECONDS.count(), 15);
 }
 
 TEST(Cli, LevelThatCannotBeOpened)

@@ -36,13 +36,19 @@ class Child {
 public:
     // IGNORED: signals set to SIG_IGN in the child before it starts, as nohup
     // and a shell's & do; every other signal of interest starts at SIG_DFL.
+    // PIPED: standard output goes to a pipe that the test reads (stdout()),
+    // standard error alone to output().
     Child(const std::vector<std::string> &args, const std::string &cwd,
-          const std::vector<int> &ignored = {}, const std::string &program = bin)
+          const std::vector<int> &ignored = {}, const std::string &program = bin,
+          bool piped = false)
     {
         char outName[] = "/tmp/z2vrelXXXXXX";
         outFd_ = ::mkstemp(outName);
         if (outFd_ >= 0)
             ::unlink(outName);
+        int pipeFds[2] = {-1, -1};
+        if (piped && ::pipe(pipeFds) != 0)
+            return;
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(program.c_str()));
         for (const std::string &a : args)
@@ -52,8 +58,12 @@ public:
         if (pid_ == 0) {
             const int in = ::open("/dev/null", O_RDONLY);
             ::dup2(in, 0);
-            ::dup2(outFd_, 1);
+            ::dup2(piped ? pipeFds[1] : outFd_, 1);
             ::dup2(outFd_, 2);
+            if (piped) {
+                ::close(pipeFds[0]);
+                ::close(pipeFds[1]);
+            }
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -66,6 +76,10 @@ public:
             ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
+        if (piped) {
+            ::close(pipeFds[1]);
+            stdoutFd_ = pipeFds[0];
+        }
     }
     ~Child()
     {
@@ -75,8 +89,27 @@ public:
         }
         if (outFd_ >= 0)
             ::close(outFd_);
+        if (stdoutFd_ >= 0)
+            ::close(stdoutFd_);
     }
     pid_t pid() const { return pid_; }
+
+    // Reads the piped standard output until it holds TEXT (true) or ends
+    // (false); what was read is kept in out.
+    bool readUntil(const std::string &text)
+    {
+        while (out.find(text) == std::string::npos)
+            if (!readMore())
+                return false;
+        return true;
+    }
+    // Reads the rest of the piped standard output.
+    void readAll()
+    {
+        while (readMore()) {
+        }
+    }
+    std::string out;  // the piped standard output read so far
 
     // Waits at most SECONDS for the run to end; a run still going then is
     // killed. Returns the wait status, or -1 when it had to be killed.
@@ -113,8 +146,24 @@ public:
     }
 
 private:
+    // One read of the piped standard output into out; false at its end.
+    bool readMore()
+    {
+        char b[4096];
+        for (;;) {
+            const ssize_t n = ::read(stdoutFd_, b, sizeof b);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            out.append(b, size_t(n));
+            return true;
+        }
+    }
+
     pid_t pid_ = -1;
     int outFd_ = -1;
+    int stdoutFd_ = -1;
     int status_ = -1;
 };
 
@@ -251,21 +300,21 @@ TEST(ImageLimits, TooWideOrTooHighIsNotLoaded)
 
 // ---- Signals while the map is being written -------------------------------
 
-// A level of a million walls on the built-in texture: no image to load, and
-// an 18 MB map that takes a while to write.
-std::string bigLevel()
-{
-    std::string s = "Big\n\n4000\n4000\n\n\n1\n";
-    s.reserve(16 << 20);
-    for (int i = 0; i < 1000000; ++i)
-        s += "0\n0\n" + std::to_string((i % 1000) * 16) + "\n" + std::to_string(i / 1000 * 16) + "\n";
-    return s;
-}
+// A level whose conversion is caught writing by what it prints: 100 000
+// walls on the built-in texture and a damage trigger whose press takes in
+// all their (0, 0, 0, 0) target rectangles, so that the trigger block, with
+// the map's temporary file open, prints 100 000 warning lines. Piped to a
+// reader that stops reading, those lines hold the run in the middle of its
+// map for as long as the test likes, on any machine.
+constexpr int chattyWalls = 100000;
+const std::string chattyWarning = "waring: trigger damage may activate triggers at -8x-8\n";
 
-const std::string &bigLevelText()
+std::string chattyLevel()
 {
-    static const std::string s = bigLevel();
-    return s;
+    std::string s = "Chatty\n\n4000\n4000\n\n\n1\n";
+    for (int i = 0; i < chattyWalls; ++i)
+        s += "0\n0\n" + std::to_string((i % 1000) * 16) + "\n" + std::to_string(i / 1000 * 16) + "\n";
+    return s + "44\n6\n100\n100\n1\n1\n-8\n-8\n8\n8\n";
 }
 
 bool isTempName(const std::string &n) { return n.rfind(".MAP.", 0) == 0; }
@@ -283,7 +332,7 @@ class SignalDuringWrite : public testing::Test {
 protected:
     void SetUp() override
     {
-        writeFile(d.path + "/big.qmt", bigLevelText());
+        writeFile(d.path + "/chatty.qmt", chattyLevel());
         // An older map: a real one, from a small level.
         writeFile(d.path + "/small.qmt", "Small\n\n64\n64\n\n\n1\n0\n0\n16\n16\n");
         RunOptions o;
@@ -294,9 +343,6 @@ protected:
         ASSERT_FALSE(older.empty());
     }
 
-    // Starts the conversion of the big level over the older map, waits until
-    // its temporary file exists and stops it there, so that the signal comes
-    // while the map is being written whatever the speed of the machine.
     // A file left by an earlier, failed case must not be taken for the next run's.
     void clearLeftovers()
     {
@@ -304,21 +350,14 @@ protected:
             ::unlink((d.path + "/" + n).c_str());
     }
 
-    void startAndCatchWriting(Child &c)
+    // Reads the run's output up to its first warning line, which it prints
+    // only once its map's temporary file exists, and no further: the run
+    // cannot get past its trigger block until the rest is read.
+    void catchWriting(Child &c)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (tempFiles(d.path).empty()) {
-            int ws;
-            ASSERT_EQ(::waitpid(c.pid(), &ws, WNOHANG), 0)
-                << "the run ended before its temporary file was seen:\n" << c.output();
-            ASSERT_LT(std::chrono::steady_clock::now(), end) << "no temporary file after 60 s";
-        }
-        ASSERT_EQ(::kill(c.pid(), SIGSTOP), 0);
-        // Stopped for sure once waitpid reports it.
-        int ws = 0;
-        ASSERT_EQ(::waitpid(c.pid(), &ws, WUNTRACED), c.pid());
-        ASSERT_TRUE(WIFSTOPPED(ws)) << ws;
-        ASSERT_EQ(tempFiles(d.path).size(), 1u) << "the run got past writing before it was stopped";
+        ASSERT_TRUE(c.readUntil(chattyWarning))
+            << "the run ended before its trigger block:\n" << c.out << c.output();
+        ASSERT_EQ(tempFiles(d.path).size(), 1u);
         ASSERT_EQ(readFile(d.path + "/MAP"), older);
     }
 
@@ -331,15 +370,14 @@ TEST_F(SignalDuringWrite, EndsByTheSignalAndLeavesTheOlderMapAlone)
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         clearLeftovers();
-        Child c({"big.qmt", "MAP"}, d.path);
-        ASSERT_NO_FATAL_FAILURE(startAndCatchWriting(c));
+        Child c({"chatty.qmt", "MAP"}, d.path, {}, bin, true);
+        ASSERT_NO_FATAL_FAILURE(catchWriting(c));
         ASSERT_EQ(::kill(c.pid(), sig), 0);
-        ASSERT_EQ(::kill(c.pid(), SIGCONT), 0);
         const int ws = c.wait(60);
         ASSERT_NE(ws, -1) << "the run did not end after the signal";
         EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == sig)
             << "wait status " << ws << "; it printed:\n" << c.output();
-        EXPECT_EQ(listNames(d.path), (std::vector<std::string>{"MAP", "big.qmt", "small.qmt"}));
+        EXPECT_EQ(listNames(d.path), (std::vector<std::string>{"MAP", "chatty.qmt", "small.qmt"}));
         EXPECT_EQ(readFile(d.path + "/MAP"), older);
     }
 }
@@ -351,28 +389,33 @@ TEST_F(SignalDuringWrite, AnIgnoredSignalStaysIgnored)
     std::string whole;
     {
         TempDir r;
-        writeFile(r.path + "/big.qmt", bigLevelText());
+        writeFile(r.path + "/chatty.qmt", chattyLevel());
         RunOptions o;
         o.cwd = r.path;
-        const RunResult res = runProgram(bin, {"big.qmt", "MAP"}, o);
-        ASSERT_EQ(res.status, 0) << res.out << res.err;
+        const RunResult res = runProgram(bin, {"chatty.qmt", "MAP"}, o);
+        ASSERT_EQ(res.status, 0) << res.err;
         whole = readFile(r.path + "/MAP");
-        ASSERT_GT(whole.size(), 18000000u);
+        ASSERT_GT(whole.size(), size_t(chattyWalls) * 18);
     }
+    std::string printed = "magic...\nheader...\npanels...\ntriggers...\n";
+    for (int i = 0; i < chattyWalls; ++i)
+        printed += chattyWarning;
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         writeFile(d.path + "/MAP", older);
         clearLeftovers();
-        Child c({"big.qmt", "MAP"}, d.path, {sig});
-        ASSERT_NO_FATAL_FAILURE(startAndCatchWriting(c));
+        Child c({"chatty.qmt", "MAP"}, d.path, {sig}, bin, true);
+        ASSERT_NO_FATAL_FAILURE(catchWriting(c));
         ASSERT_EQ(::kill(c.pid(), sig), 0);
-        ASSERT_EQ(::kill(c.pid(), SIGCONT), 0);
+        c.readAll();
         const int ws = c.wait(60);
         ASSERT_NE(ws, -1) << "the run did not end";
         EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0)
             << "wait status " << ws << "; it printed:\n" << c.output();
-        EXPECT_EQ(c.output(), "magic...\nheader...\npanels...\n");
-        EXPECT_EQ(listNames(d.path), (std::vector<std::string>{"MAP", "big.qmt", "small.qmt"}));
+        EXPECT_TRUE(c.out == printed) << "the output differs; it printed " << c.out.size()
+                                      << " bytes";
+        EXPECT_EQ(c.output(), "");
+        EXPECT_EQ(listNames(d.path), (std::vector<std::string>{"MAP", "chatty.qmt", "small.qmt"}));
         EXPECT_TRUE(readFile(d.path + "/MAP") == whole) << "the map is not the whole map";
     }
 }

@@ -36,16 +36,3 @@ TextureSizer sizesOf(const std::map<std::string, std::pair<int32_t, int32_t>> &s
         return {true, it->second.first, it->second.second, {}};
     };
 }
-
-Converted convertText(const std::string &text, const TextureSizer &sizer)
-{
-    Converted c;
-    ConvertOptions options;
-    options.levelName = "level.qmt";
-    const ConvertResult r = convertLevelBytes(
-        text, sizer, options, c.map, {[&c](std::string_view l) { c.lines.emplace_back(l); }, {}});
-    c.ok = r.ok;
-    if (!r.ok)
-        c.failure = failureText(r.failure);
-    return c;
-}

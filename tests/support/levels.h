@@ -1,5 +1,5 @@
-// The core as the unit tests call it: levels read from files or text, and
-// whole conversions into memory with texture sizes given by the test.
+// The core as the unit tests call it: levels read from files or text,
+// texture sizes given by the test, and a report that keeps what it is told.
 #pragma once
 #include <map>
 #include <string>
@@ -35,12 +35,3 @@ struct KeptReport final : Report {
     std::vector<std::string> lines;
     std::vector<Warning> warnings;
 };
-
-// A whole conversion of TEXT in memory.
-struct Converted {
-    bool ok = false;
-    std::string map;                 // the map's bytes; empty when it failed
-    std::vector<std::string> lines;  // the console lines
-    std::string failure;             // failureText of the failure
-};
-Converted convertText(const std::string &text, const TextureSizer &sizer);

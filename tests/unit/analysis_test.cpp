@@ -145,6 +145,33 @@ TEST(Textures, FailedLoadsWarnInListOrder)
     }
 }
 
+// Each image file, by device and inode, is decoded once per run, whatever
+// name the level gives it; every texture that names it gets its size.
+TEST(Textures, EachFileIsDecodedOnce)
+{
+    struct CountingFiles final : TextureFiles {
+        int decoded = 0;
+        bool sizeWithoutDecoding(ImageFile &, const std::string &, TextureSize &) override
+        {
+            ++decoded;
+            return false;
+        }
+    };
+    Level L;
+    setTextures(L, {IMAGES + "wall32x16.png", IMAGES + "png_32x16.png", IMAGES + "./wall32x16.png",
+                    IMAGES + "walls/../wall32x16.png", IMAGES + "missing.png",
+                    IMAGES + "wall32x16.png"});
+    CountingFiles files;
+    KeptReport r;
+    MEASURETEXTURES(L, files.sizer(), r);
+    EXPECT_EQ(files.decoded, 2);
+    for (size_t I : {size_t(1), size_t(2), size_t(3), size_t(4), size_t(6)})
+        expectTexture(L, I, 32, 16, int32_t(I - 1), 0);
+    expectTexture(L, 5, 16, 16, 4, 0);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].index, 5u);
+}
+
 // Names are opened relative to the working directory, every backslash
 // turned into a slash; the stored name keeps its backslashes.
 TEST(Textures, BackslashNamesLoadThroughSlashes)
