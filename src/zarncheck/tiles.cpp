@@ -1,6 +1,7 @@
 // The checks of the tiles one by one, of the level's size and of walls that
 // stand on one another.
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,22 @@ private:
     const Level &L;
     std::optional<TargetIndex> targets;
 };
+
+// Whether R lies wholly within (0, 0, W, H).
+bool inside(const Rect &R, int32_t W, int32_t H)
+{
+    return R.X >= 0 && R.Y >= 0 && int64_t(R.X) + R.W <= W && int64_t(R.Y) + R.H <= H;
+}
+
+bool isWhole(float v) { return v >= 0.0f && v <= 1e7f && float(int32_t(v)) == v; }
+
+// A size in units as the level would give it: "2", "0.5".
+std::string number(float v)
+{
+    char s[32];
+    std::snprintf(s, sizeof s, "%g", double(v));
+    return s;
+}
 
 } // namespace
 
@@ -173,10 +190,33 @@ void checkTiles(LevelCheck &c)
             r.W = std::max(unitsToPixels(g.SX), int32_t(1));
             r.H = std::max(unitsToPixels(g.SY), int32_t(1));
         }
-        if (!ISCOLLIDE(r.X, r.Y, r.W, r.H, 0, 0, WIDTH, HEIGHT))
-            problems.tileWarning(L, i, std::string("the ") + what + " at (" + std::to_string(t.X) +
-                                        ", " + std::to_string(t.Y) +
-                                        ") lies outside the level's " + levelArea + " area");
+        const std::string at = "(" + std::to_string(t.X) + ", " + std::to_string(t.Y) + ")";
+        if (!ISCOLLIDE(r.X, r.Y, r.W, r.H, 0, 0, WIDTH, HEIGHT)) {
+            problems.tileWarning(L, i, std::string("the ") + what + " at " + at +
+                                        " lies outside the level's " + levelArea + " area");
+        } else if (!inside(r, WIDTH, HEIGHT)) {
+            // A size in pixels where units of 16 are meant: whole numbers
+            // that reach past the edge, and would fit as pixels.
+            const bool pixels = isTriggerKind(t.T) && isWhole(g.SX) && isWhole(g.SY) &&
+                                g.SX >= 1.0f && g.SY >= 1.0f && (g.SX >= 16.0f || g.SY >= 16.0f) &&
+                                inside({t.X, t.Y, int32_t(g.SX), int32_t(g.SY)}, WIDTH, HEIGHT);
+            if (pixels)
+                problems.tileWarning(L, i, "the trigger's activation area, " + number(g.SX) + "x" +
+                                            number(g.SY) + " units of 16 pixels (" +
+                                            std::to_string(r.W) + "x" + std::to_string(r.H) +
+                                            " pixels), reaches past the level's " + levelArea +
+                                            " area: if the size was meant in pixels, it is " +
+                                            number(g.SX / 16.0f) + "x" + number(g.SY / 16.0f) +
+                                            " units");
+            else
+                problems.tileWarning(L, i, std::string("the ") + what + " at " + at + ", " +
+                                            std::to_string(r.W) + "x" + std::to_string(r.H) +
+                                            ", reaches past the level's " + levelArea + " area");
+        }
+        if (isTriggerKind(t.T) && t.S == ZARN_TELEPORT && !inside({g.X0, g.Y0, 1, 1}, WIDTH, HEIGHT))
+            problems.tileWarning(L, i, "the teleport's destination (" + std::to_string(g.X0) + ", " +
+                                        std::to_string(g.Y0) + ") lies outside the level's " +
+                                        levelArea + " area");
     }
     if (!spawn)
         problems.warning(0, "no spawn point (a deathmatch or team point, kinds 39 to 41): "

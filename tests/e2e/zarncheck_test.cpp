@@ -65,6 +65,15 @@ const std::string NOSPAWN = "l.qmt: warning: no spawn point (a deathmatch or tea
                             "39 to 41): players have nowhere to start\n";
 const std::string SIXTEEN = "walls drawn with it count as 16x16";
 
+// The summary of a level the reader stopped in, at line LINE.
+std::string stopped(int errors, int warnings, int line, int tiles, int textures)
+{
+    return "l.qmt: " + std::to_string(errors) + " errors, " + std::to_string(warnings) +
+           " warnings; not read to its end (the reader stops at line " + std::to_string(line) +
+           "): " + std::to_string(tiles) + " tiles, " + std::to_string(textures) +
+           " textures before it\n";
+}
+
 std::vector<Row> rows()
 {
     const std::string trigger44 = "44\n";
@@ -73,12 +82,12 @@ std::vector<Row> rows()
         {"blank lines after the last record", BASE + "\n \n",
          problem(17, "error: tile 2: expected an integer for the kind, found 2 blank lines after "
                      "the last complete tile record (tile 1, line 13): remove them") +
-             "l.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"},
+             stopped(1, 0, 17, 2, 1)},
         {"bytes after the last record", BASE + "xyz\n",
          problem(17, "error: tile 2: expected an integer for the kind, found \"xyz\"; this "
                      "line after the last complete tile record is not a tile record: remove "
                      "it") +
-             "l.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"},
+             stopped(1, 0, 17, 2, 1)},
         {"file ends inside the texture list", level({"img/wall32x16.png"}, "", "4"),
          problem(9, "error: the file ends inside the texture list: the texture count 4 calls "
                     "for 3 names, the file holds 1, and the level has no tiles (the converter "
@@ -94,41 +103,41 @@ std::vector<Row> rows()
                          "converter also warns that the missing texture is not loaded)") +
              NOSPAWN + "l.qmt: 1 errors, 2 warnings; 0 tiles, 3 textures, 0 doors\n"},
         {"texture count too high, tiles swallowed", level({"img/wall32x16.png"}, WALL + SPAWN, "6"),
-         problem(7, "warning: the texture count 6 may be too high: the last 4 texture names, "
+         problem(7, "error: the texture count 6 may be too high: the last 4 texture names, "
                     "\"0\", \"1\", \"0\", \"0\", are plain integers, and with a count of 2 the "
-                    "tile records line up") +
-             "l.qmt: 0 errors, 1 warnings; 1 tiles, 5 textures, 0 doors\n"},
+                    "tile records line up; read with 6, 1 tile is lost and 0 invented") +
+             "l.qmt: 1 errors, 0 warnings; 1 tiles, 5 textures, 0 doors\n"},
         {"texture count too low", level({"img/wall32x16.png", "img/wall16x16.png"}, WALL + SPAWN, "2"),
          problem(7, "warning: the texture count 2 may be too low: with a count of 3, line 9 is "
                     "the last texture name and the tile records line up") +
              problem(9, "error: tile 0: expected an integer for the kind, found "
                         "\"img/wall16x16.png\"") +
-             "l.qmt: 1 errors, 1 warnings; 0 tiles, 1 textures, 0 doors\n"},
+             stopped(1, 1, 9, 0, 1)},
         {"texture count two too low",
          level({"img/wall32x16.png", "img/wall16x16.png", "img/wall16x32.png"}, WALL + SPAWN, "2"),
          problem(7, "warning: the texture count 2 may be too low: with a count of 4, lines 9 to "
                     "10 are the last texture names and the tile records line up") +
              problem(9, "error: tile 0: expected an integer for the kind, found "
                         "\"img/wall16x16.png\"") +
-             "l.qmt: 1 errors, 1 warnings; 0 tiles, 1 textures, 0 doors\n"},
+             stopped(1, 1, 9, 0, 1)},
         // The first tile's kind is an integer, and the file simply ends: no count fits better.
         {"file cut inside its last record", BASE.substr(0, BASE.size() - 4),
          problem(16, "error: tile 1: expected an integer for Y, found the end of the file") +
-             "l.qmt: 1 errors, 0 warnings; 1 tiles, 1 textures, 0 doors\n"},
+             stopped(1, 0, 16, 1, 1)},
         {"a short record after the last one", BASE + "5\nfoo\n",
          problem(18, "error: tile 2: expected an integer for the texture index, found \"foo\"; "
                      "these 2 lines after the last complete tile record are not a tile record: "
                      "remove them") +
-             "l.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"},
+             stopped(1, 0, 18, 2, 1)},
         {"image only in the level's folder", level({"walls\\w.png"}, WALL + SPAWN),
          "sub/l.qmt:8: warning: texture walls/w.png is not found from the current folder but "
-         "is in the level's folder sub: run from there, or pass --root sub\n"
+         "is in the level's folder sub: run from sub, or pass --root sub\n"
          "sub/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
          1, {"sub/l.qmt"}, {{"sub/walls/w.png", "/images/wall16x16.png"}}},
         {"image in a level's folder with a blank at the end of its name",
          level({"walls\\w.png"}, WALL + SPAWN),
          "sub /l.qmt:8: warning: texture walls/w.png is not found from the current folder but "
-         "is in the level's folder \"sub \": run from there, or pass --root \"sub \"\n"
+         "is in the level's folder \"sub \": run from \"sub \", or pass --root \"sub \"\n"
          "sub /l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
          1, {"sub /l.qmt"}, {{"sub /walls/w.png", "/images/wall16x16.png"}}},
         {"image in the folder that --root names", level({"walls\\w.png"}, WALL + SPAWN),
@@ -163,7 +172,9 @@ std::vector<Row> rows()
          problem(8, "warning: texture large.png is 4096x4096 pixels: the converter decodes the "
                     "whole image only to learn its size, with up to 64 MiB of memory (4 bytes a "
                     "pixel) and time to match; a smaller image would do") +
-             "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
+             problem(9, "warning: tile 0: the wall at (0, 0), 4096x4096, reaches past the "
+                        "level's 640x480 area") +
+             "l.qmt: 0 errors, 2 warnings; 2 tiles, 1 textures, 0 doors\n",
          1, {"l.qmt"}, {{"large.png", "/zarncheck/large_4096x4096.png"}}},
         {"names with blanks, no bytes or control bytes",
          level({"img/wall16x16.png ", "", "img/wall\x01\x7f.png"}, WALL + SPAWN),
@@ -211,7 +222,9 @@ std::vector<Row> rows()
                      "area") +
              problem(21, "warning: tile 3: the wall at (640, 0) lies outside the level's "
                          "640x480 area") +
-             "l.qmt: 0 errors, 2 warnings; 5 tiles, 1 textures, 0 doors\n"},
+             problem(25, "warning: tile 4: the wall at (620, 470), 32x16, reaches past the "
+                         "level's 640x480 area") +
+             "l.qmt: 0 errors, 3 warnings; 5 tiles, 1 textures, 0 doors\n"},
         {"no spawn point", level({"img/wall32x16.png"}, WALL),
          NOSPAWN + "l.qmt: 0 errors, 1 warnings; 1 tiles, 1 textures, 0 doors\n"},
         {"what the converter warns about, by tile",
@@ -249,7 +262,7 @@ std::vector<Row> rows()
         {"empty file", "",
          problem(3, "error: expected an integer for the level width, found the end of the "
                     "file") +
-             "l.qmt: 1 errors, 0 warnings; 0 tiles, 0 textures, 0 doors\n"},
+             stopped(1, 0, 3, 0, 0)},
         {"texts longer than their fields",
          std::string(33, 'n') + "\nD\n640\n480\n" + std::string(65, 'm') + "\n\n2\n" +
              std::string(64, 't') + "\n" + WALL + SPAWN,
@@ -325,7 +338,8 @@ TEST(Zarncheck, SeveralLevels)
                                 "found a blank line after the last complete tile record "
                                 "(tile 1, line 13): remove it\n";
     RunResult r = w.run({"bad.qmt", "missing.qmt", "good.qmt", "folder.qmt"});
-    EXPECT_EQ(r.out, badLine + "bad.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"
+    EXPECT_EQ(r.out, badLine + "bad.qmt: 1 errors, 0 warnings; not read to its end (the reader "
+                               "stops at line 17): 2 tiles, 1 textures before it\n"
                                "good.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n");
     EXPECT_EQ(r.err, "zarncheck: missing.qmt: No such file or directory\n"
                      "zarncheck: folder.qmt: Is a directory\n");
@@ -491,7 +505,8 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
         {"trigger_damage_press_warnings", "entry-0 1"},
         {"trigger_doors_plain_walls", "opens-nothing 1, no-spawn 1"},
         {"trigger_doors_switch_walls", "entry-0 5, no-spawn 1"},
-        {"trigger_exit_teleport", "outside 1, no-spawn 1"},
+        {"trigger_exit_teleport", "outside 1, destination 1, no-spawn 1"},
+        {"trigger_extenders", "empty-target 1, unmeant-door 1, no-spawn 1"},
         {"trigger_timed_doors", "opens-nothing 1, no-spawn 1"},
         {"trigger_unknown_subtypes", "entry-0 1, no-spawn 1"},
         {"map_wall_lift_item_point", ""},
@@ -531,6 +546,7 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
         }
         size_t ownTextures = 0, ownKinds = 0, ownNoTexture = 0, ownTriggers = 0, ownPresses = 0;
         size_t outside = 0, entry0 = 0, opensNothing = 0, noSpawn = 0, cut = 0, other = 0;
+        size_t destination = 0, emptyTarget = 0, unmeantDoor = 0, reachesPast = 0;
         for (const std::string &l : splitLines(r.out)) {
             EXPECT_EQ(l.find(": error: "), std::string::npos) << l;
             if (l.find(": warning: texture ") != std::string::npos) {
@@ -544,8 +560,17 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
             } else if (const size_t at = l.find("takes in the target rectangle of ");
                        at != std::string::npos) {
                 ownPresses += std::stoul(l.substr(at + 33));
+            } else if (l.find("the teleport's destination") != std::string::npos) {
+                ++destination;
             } else if (l.find(" lies outside the level") != std::string::npos) {
                 ++outside;
+            } else if (l.find(" reaches past the level") != std::string::npos) {
+                ++reachesPast;
+            } else if (l.find("the target rectangle") != std::string::npos &&
+                       l.find("covers no pixel") != std::string::npos) {
+                ++emptyTarget;
+            } else if (l.find("the wall becomes a door in the map") != std::string::npos) {
+                ++unmeantDoor;
             } else if (l.find("is on texture entry 0") != std::string::npos) {
                 ++entry0;
             } else if (l.find("opens nothing") != std::string::npos) {
@@ -567,6 +592,10 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
         std::string found;
         for (const auto &[what, n] : std::vector<std::pair<const char *, size_t>>{
                  {"outside", outside},
+                 {"destination", destination},
+                 {"reaches-past", reachesPast},
+                 {"empty-target", emptyTarget},
+                 {"unmeant-door", unmeantDoor},
                  {"entry-0", entry0},
                  {"opens-nothing", opensNothing},
                  {"no-spawn", noSpawn},
