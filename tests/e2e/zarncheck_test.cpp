@@ -277,6 +277,175 @@ std::vector<Row> rows()
          problem(3, "warning: the level width 70000 does not fit the map's 16-bit field: it "
                     "becomes 4464") +
              "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n"},
+        // Four lines that are a record, one of them mistyped: not junk.
+        {"a broken record at the end", BASE + tile({"0", "1", "x", "0"}),
+         problem(19, "error: tile 2: expected an integer for X, found \"x\"") +
+             stopped(1, 0, 19, 2, 1)},
+        // A teleport with a line too many: the records after it are read out
+        // of step, and the exit and the spawn point are lost.
+        {"a record with a line too many",
+         level({"img/wall32x16.png"},
+               WALL + tile({"44", "7", "100", "100", "1", "1", "32", "32", "5"}) + SPAWN +
+                   tile({"0", "1", "32", "0"}) + tile({"44", "8", "600", "0", "1", "2"}) +
+                   tile({"0", "1", "64", "0"}) + tile({"0", "1", "96", "0"})),
+         "l.qmt:13: error: tile 1: read as a trigger (kind 44) of subtype 7, the record takes 8"
+         " lines, but it has 9: the next record lines up at line 22; read out of step, 5 tiles"
+         " are lost and 5 invented, an exit and a spawn point among the lost\n"
+         "l.qmt:44: error: tile 7: expected an integer for Y, found the end of the file\n"
+         "l.qmt: 2 errors, 0 warnings; not read to its end (the reader stops at line 44): 7"
+         " tiles, 1 textures before it\n"},
+        // A door trigger without its last two numbers.
+        {"a record with two lines too few",
+         level({"img/wall32x16.png"},
+               WALL + tile({"45", "1", "100", "100", "1", "1", "0", "0"}) + SPAWN +
+                   tile({"0", "1", "32", "0"}) + tile({"44", "8", "600", "0", "1", "2"}) +
+                   tile({"0", "1", "64", "0"}) + tile({"0", "1", "96", "0"})),
+         "l.qmt:13: error: tile 1: read as a trigger (kind 45) of subtype 1, the record takes 10"
+         " lines, but it has 8: the next record lines up at line 21; read out of step, 3 tiles"
+         " are lost and 3 invented, an exit and a spawn point among the lost\n"
+         "l.qmt:13: warning: tile 1: the door trigger's rectangle (0, 0)-(39, 0) covers no plain"
+         " wall (its width or height is not positive): the door opens nothing, and the trigger is"
+         " left out of the map\n"
+         "l.qmt:23: warning: tile 2: unknown kind 100, left out of the map\n"
+         "l.qmt:31: warning: tile 4: unknown kind 600, left out of the map\n"
+         "l.qmt: warning: no spawn point (a deathmatch or team point, kinds 39 to 41): players"
+         " have nowhere to start\n"
+         "l.qmt: 1 errors, 4 warnings; 7 tiles, 1 textures, 0 doors\n"},
+        // Two lines of the first tile taken for names: it loses that tile,
+        // and the rest is read out of step.
+        {"texture count two too high",
+         level({"img/wall32x16.png", "44", "8"},
+               tile({"100", "100", "1", "30"}) + SPAWN + tile({"0", "1", "32", "0"})),
+         "l.qmt:7: error: the texture count 4 may be too high: the last 2 texture names, \"44\","
+         " \"8\", are plain integers, and with a count of 2 the tile records line up; read with"
+         " 4, 1 tile is lost and 1 invented, an exit among the lost\n"
+         "l.qmt:11: warning: tile 0: unknown kind 100, left out of the map\n"
+         "l.qmt: 1 errors, 1 warnings; 3 tiles, 3 textures, 0 doors\n"},
+        // Counts 6 and 2 both line the records up, but 6 leaves four plain
+        // integers as names: the lines of a record.
+        {"texture count too high, no integer left as a name",
+         level({"img/wall32x16.png", "11", "0", "5", "5", "12", "0", "9", "9"}, SPAWN, "10"),
+         "l.qmt:7: error: the texture count 10 may be too high: the last 8 texture names, \"11\","
+         " \"0\", \"5\", \"5\", \"12\", \"0\", \"9\", \"9\", are plain integers, and with a count"
+         " of 2 the tile records line up; read with 10, 2 tiles are lost and 0 invented\n"
+         "l.qmt: 1 errors, 0 warnings; 1 tiles, 9 textures, 0 doors\n"},
+        {"texture count eight too high",
+         level({"img/wall32x16.png"},
+               tile({"44", "7", "100", "100", "1", "1", "32", "32"}) + WALL + SPAWN, "10"),
+         "l.qmt:7: error: the texture count 10 may be too high: the last 8 texture names, \"44\","
+         " \"7\", \"100\", \"100\", \"1\", \"1\", \"32\", \"32\", are plain integers, and with a"
+         " count of 2 the tile records line up; read with 10, 1 tile is lost and 0 invented\n"
+         "l.qmt: 1 errors, 0 warnings; 2 tiles, 9 textures, 0 doors\n"},
+        // Ten lines taken for names: more than are tried.
+        {"texture count ten too high",
+         level({"img/wall32x16.png"},
+               tile({"44", "4", "100", "100", "1", "1", "300", "300", "310", "310"}) + WALL +
+                   SPAWN,
+               "12"),
+         "l.qmt:9: warning: texture 44 not loaded: Couldn't open 44; walls drawn with it count as"
+         " 16x16\n"
+         "l.qmt:10: warning: texture 4 not loaded: Couldn't open 4; walls drawn with it count as"
+         " 16x16\n"
+         "l.qmt:11: warning: texture 100 not loaded: Couldn't open 100; walls drawn with it count"
+         " as 16x16\n"
+         "l.qmt:12: warning: texture 100 not loaded: Couldn't open 100; walls drawn with it count"
+         " as 16x16\n"
+         "l.qmt:13: warning: texture 1 not loaded: Couldn't open 1; walls drawn with it count as"
+         " 16x16\n"
+         "l.qmt:14: warning: texture 1 not loaded: Couldn't open 1; walls drawn with it count as"
+         " 16x16\n"
+         "l.qmt:15: warning: texture 300 not loaded: Couldn't open 300; walls drawn with it count"
+         " as 16x16\n"
+         "l.qmt:16: warning: texture 300 not loaded: Couldn't open 300; walls drawn with it count"
+         " as 16x16\n"
+         "l.qmt:17: warning: texture 310 not loaded: Couldn't open 310; walls drawn with it count"
+         " as 16x16\n"
+         "l.qmt:18: warning: texture 310 not loaded: Couldn't open 310; walls drawn with it count"
+         " as 16x16\n"
+         "l.qmt: 0 errors, 10 warnings; 2 tiles, 11 textures, 0 doors\n"},
+        {"texture count eight too low",
+         level({"img/wall32x16.png", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"}, WALL + SPAWN,
+               "2"),
+         "l.qmt:7: warning: the texture count 2 may be too low: with a count of 10, lines 9 to 16"
+         " are the last texture names and the tile records line up\n"
+         "l.qmt:9: error: tile 0: expected an integer for the kind, found \"a1\"\n"
+         "l.qmt: 1 errors, 1 warnings; not read to its end (the reader stops at line 9): 0 tiles,"
+         " 1 textures before it\n"},
+        {"texture count nine too low",
+         level({"img/wall32x16.png", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9"},
+               WALL + SPAWN, "2"),
+         "l.qmt:9: error: tile 0: expected an integer for the kind, found \"a1\"\n"
+         "l.qmt: 1 errors, 0 warnings; not read to its end (the reader stops at line 9): 0 tiles,"
+         " 1 textures before it\n"},
+        {"records after a Ctrl-Z", BASE + "\x1a" + tile({"0", "1", "32", "0"}) +
+                                       tile({"44", "8", "600", "0", "1", "2"}) + SPAWN,
+         "l.qmt:17: error: the end-of-file mark (byte 26) ends the level here, and the 3 tile"
+         " records after it are not in the map, an exit and a spawn point among them: remove the"
+         " mark\n"
+         "l.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"},
+        {"a header line missing", "Name\n640\n480\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg/wall32x16.png\n" +
+                                      WALL + SPAWN,
+         "l.qmt:2: warning: the header seems to lack a line before line 2: with one added there,"
+         " the level reads whole; the header's seven lines are the name, the description, the"
+         " width, the height, the music, the sky and the texture count\n"
+         "l.qmt:4: error: expected an integer for the level height, found \"*NO_MUSIC\"\n"
+         "l.qmt: 1 errors, 1 warnings; not read to its end (the reader stops at line 4): 0 tiles,"
+         " 0 textures before it\n"},
+        {"a header line too many",
+         "Name\nDescription\nmore description\n640\n480\n*NO_MUSIC\n*NO_BACKGROUND\n2\n"
+         "img/wall32x16.png\n" + WALL + SPAWN,
+         "l.qmt:3: error: expected an integer for the level width, found \"more description\"\n"
+         "l.qmt:3: warning: line 3 seems to be a line too many in the header: without it, the"
+         " level reads whole; the header's seven lines are the name, the description, the width,"
+         " the height, the music, the sky and the texture count\n"
+         "l.qmt: 1 errors, 1 warnings; not read to its end (the reader stops at line 3): 0 tiles,"
+         " 0 textures before it\n"},
+        {"trigger geometry",
+         level({"img/wall32x16.png"},
+               WALL + SPAWN + tile({"45", "4", "40", "40", "1", "1", "300", "300", "300", "310"}) +
+                   tile({"45", "5", "40", "40", "1", "1", "300", "310", "310", "300"}) +
+                   tile({"45", "503", "40", "40", "1", "1", "300", "300", "200", "310"}) +
+                   tile({"44", "7", "40", "40", "1", "1", "700", "100"}) +
+                   tile({"44", "8", "600", "400", "4", "8"}) +
+                   tile({"44", "8", "400", "300", "16", "16"})),
+         "l.qmt:17: warning: tile 2: the target rectangle (300, 300)-(300, 310) covers no pixel"
+         " (its width or height is not positive): the trigger sets off nothing\n"
+         "l.qmt:27: warning: tile 3: the target rectangle (300, 310)-(310, 300) covers no pixel"
+         " (its width or height is not positive): the trigger switches nothing\n"
+         "l.qmt:37: warning: tile 4: the target rectangle (300, 300)-(200, 310) covers no pixel"
+         " (its width or height is not positive): the trigger sets off nothing\n"
+         "l.qmt:47: warning: tile 5: the teleport's destination (700, 100) lies outside the"
+         " level's 640x480 area\n"
+         "l.qmt:55: warning: tile 6: the trigger at (600, 400), 64x128, reaches past the level's"
+         " 640x480 area\n"
+         "l.qmt:61: warning: tile 7: the trigger's activation area, 16x16 units of 16 pixels"
+         " (256x256 pixels), reaches past the level's 640x480 area: if the size was meant in"
+         " pixels, it is 1x1 units\n"
+         "l.qmt: 0 errors, 6 warnings; 8 tiles, 1 textures, 0 doors\n"},
+        {"walls a delayed set-off makes doors",
+         level({"img/wall32x16.png"},
+               WALL + tile({"0", "1", "64", "0"}) + SPAWN +
+                   tile({"45", "503", "40", "40", "1", "1", "0", "0", "100", "16"}) +
+                   tile({"45", "1", "40", "60", "1", "1", "60", "0", "70", "10"})),
+         "l.qmt:9: warning: tile 0: the wall becomes a door in the map, which no door trigger"
+         " opens: the target rectangle of tile 3 (line 21), a trigger that sets off others after"
+         " 3 seconds, takes it in; move that rectangle off the wall\n"
+         "l.qmt: 0 errors, 1 warnings; 5 tiles, 1 textures, 2 doors\n"},
+        {"image in a folder above the level's", level({"textures\\w.png"}, WALL + SPAWN),
+         "mod/levels/l.qmt:8: warning: texture textures/w.png is not found from the current"
+         " folder but is found from mod, a folder above the level's: run from mod, or pass --root"
+         " mod\n"
+         "mod/levels/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n", 1, {"mod/levels/l.qmt"}, {{"mod/textures/w.png", "/images/wall16x16.png"}}},
+        {"image in the level's folder, another root given", level({"walls\\w.png"}, WALL + SPAWN),
+         "sub/l.qmt:8: warning: texture walls/w.png is not found from r but is in the level's"
+         " folder sub: run from sub, or pass --root sub\n"
+         "sub/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n", 1, {"--root", "r", "sub/l.qmt"},
+         {{"sub/walls/w.png", "/images/wall16x16.png"}, {"r/x.png", "/images/wall16x16.png"}}},
+        {"image under another letter case, the level's in capitals",
+         level({"WALLS\\BRICK.PNG"}, WALL + SPAWN),
+         "l.qmt:8: warning: texture WALLS/BRICK.PNG is not found, but walls/brick.png is, with"
+         " other letter case: rename the file or the texture name so that they match\n"
+         "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n", 1, {"l.qmt"}, {{"walls/brick.png", "/images/wall16x16.png"}}},
     };
 }
 
