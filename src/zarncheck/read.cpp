@@ -100,11 +100,15 @@ void checkTextureCount(LevelCheck &c)
                 break;
             integers.insert(integers.begin(), quoteBytes(textures[i].NAME));
         }
-        // From the given count outward: the fewest names taken for tile
-        // lines with which the records line up best.
+        // From the given count outward, the count with which the records
+        // look out of step least, a plain integer left as a name counting
+        // as one such record: lines of a record read as names leave the
+        // rest of its lines as names too.
         const std::string *bytes = c.levelBytes();
         if (bytes == nullptr)
             return;
+        // A count that makes more records look out of step than the given
+        // one is no better.
         const size_t asGiven = c.readWhole ? outOfStep(c.level) : SIZE_MAX;
         size_t best = 0, bestSigns = SIZE_MAX;
         CountTrial chosen;
@@ -112,8 +116,9 @@ void checkTextureCount(LevelCheck &c)
             CountTrial t = readWithCount(*bytes, c.path, count - int64_t(j));
             if (!t.whole)
                 continue;
-            const size_t signs = outOfStep(t.level);
-            if (signs < bestSigns && signs <= asGiven) {
+            const size_t odd = outOfStep(t.level);
+            const size_t signs = odd + (integers.size() - j);
+            if (signs < bestSigns && odd <= asGiven) {
                 best = j;
                 bestSigns = signs;
                 chosen = std::move(t);

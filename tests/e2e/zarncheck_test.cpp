@@ -653,6 +653,55 @@ TEST(Zarncheck, ExampleLevelIsClean)
     EXPECT_EQ(r.status, 0);
 }
 
+// A level with every kind and every named subtype, each used as meant: no
+// line, exit 0. Door triggers each move a wall of their own; the triggers
+// that set others off aim at an empty spot, damage zones are their own areas.
+TEST(Zarncheck, EveryKindAndSubtypeUsedAsMeantIsClean)
+{
+    std::string tiles;
+    auto add = [&tiles](std::initializer_list<int64_t> values) {
+        for (const int64_t v : values)
+            tiles += std::to_string(v) + "\n";
+    };
+    for (int k = 0; k <= 10; ++k)
+        add({k, 1, 64 * k, 0});
+    for (int k = 11; k <= 50; ++k)
+        if (k < 39 || k > 48)
+            add({k, 0, 20 * k, 100});
+    for (int k = 39; k <= 43; ++k)
+        add({k, 0, 40 * k, 200});
+    int x = 0;
+    for (int kind = 44; kind <= 48; ++kind) {
+        for (const int sub : {0, 1, 2, 3, 4, 5, 6, 7, 8, 101, 400, 501, 800}) {
+            x += 32;
+            const int y = 300 + 100 * (kind - 44);
+            tiles += std::to_string(kind) + "\n" + std::to_string(sub) + "\n" +
+                     std::to_string(x) + "\n" + std::to_string(y) + "\n1\n1\n";
+            if (sub == 8)
+                continue;
+            if (sub == 7) {
+                add({100, 250});
+            } else if (sub == 6) {
+                add({x, y, x + 16, y + 16});
+            } else if (sub <= 2 || (sub >= 101 && sub <= 400)) {
+                add({x, 900, x + 32, 916});
+                add({0, 1, x, 900});
+            } else {
+                add({x, 950, x + 16, 966});
+            }
+        }
+    }
+    std::string text = level({"img/wall32x16.png"}, tiles);
+    text.replace(text.find("640\n480"), 7, "2560\n1024");
+    const WorkFolder w(CHECK);
+    fs::create_directory_symlink(IMAGES, w.path("img"));
+    writeFile(w.path("l.qmt"), text);
+    const RunResult r = w.run({"-q", "l.qmt"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 // For every golden case, zarncheck reports each warning that the converter
 // prints, by tile and line, and nothing that would stop the converter.
 // Golden levels are made to show one conversion rule each, not to be
