@@ -82,7 +82,6 @@ constexpr Step steps[] = {
     {whenListRead, checkTextLengths},
     {whenReadWhole, checkTiles},
     {whenReadWhole, checkDoors},
-    {whenReadWhole, checkUnmeantDoors},
     {whenReadWhole, checkDuplicateWalls},
     {whenReadWhole, checkMapFits},
 };

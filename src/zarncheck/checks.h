@@ -72,7 +72,8 @@ void checkLargeImages(LevelCheck &c);   // textures.cpp
 void checkTextureImages(LevelCheck &c); // why a texture did not load (textures.cpp)
 void checkTextLengths(LevelCheck &c);   // texts cut to their field (textures.cpp)
 void checkTiles(LevelCheck &c);         // each tile, the level's size, spawn points (tiles.cpp)
-void checkDoors(LevelCheck &c);         // doors that move no wall, empty targets (doors.cpp)
-void checkUnmeantDoors(LevelCheck &c);  // walls made doors by no door trigger (doors.cpp)
+// Doors that move no wall, empty targets, walls made doors by no door
+// trigger (doors.cpp).
+void checkDoors(LevelCheck &c);
 void checkDuplicateWalls(LevelCheck &c);  // tiles.cpp
 void checkMapFits(LevelCheck &c);       // what the writer would stop on (mapfits.cpp)

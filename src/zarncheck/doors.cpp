@@ -16,6 +16,8 @@ std::string showRect(const TriggerFields &g)
            std::to_string(g.X1) + ", " + std::to_string(g.Y1) + ")";
 }
 
+void checkUnmeantDoors(LevelCheck &c, const DoorWalls &doors);
+
 } // namespace
 
 void checkDoors(LevelCheck &c)
@@ -56,13 +58,16 @@ void checkDoors(LevelCheck &c)
                                              "positive): the trigger switches nothing");
         }
     }
+    checkUnmeantDoors(c, doors);
 }
 
 // A trigger that sets off others after a delay (subtypes 501 to 800) also
 // turns the plain walls its target rectangle takes in into doors, which
 // nothing may ever open: each such wall that no door trigger's own target
 // takes in is named, with the first trigger that takes it in.
-void checkUnmeantDoors(LevelCheck &c)
+namespace {
+
+void checkUnmeantDoors(LevelCheck &c, const DoorWalls &doors)
 {
     const Level &L = c.level;
     RectIndex doorTargets;
@@ -80,7 +85,6 @@ void checkUnmeantDoors(LevelCheck &c)
     if (!delayed)
         return;
     doorTargets.seal();
-    const DoorWalls doors(L);
     std::vector<uint32_t> walls;
     std::vector<bool> named(L.TILES.size(), false);
     for (size_t i = 0; i < L.TILES.size(); ++i) {
@@ -105,3 +109,5 @@ void checkUnmeantDoors(LevelCheck &c)
         }
     }
 }
+
+} // namespace

@@ -104,15 +104,13 @@ void checkTextureCount(LevelCheck &c)
         // look out of step least, a plain integer left as a name counting
         // as one such record: lines of a record read as names leave the
         // rest of its lines as names too.
-        const std::string *bytes = c.levelBytes();
-        if (bytes == nullptr)
-            return;
+        const std::string *bytes = integers.empty() ? nullptr : c.levelBytes();
         // A count that makes more records look out of step than the given
         // one is no better.
         const size_t asGiven = c.readWhole ? outOfStep(c.level) : SIZE_MAX;
         size_t best = 0, bestSigns = SIZE_MAX;
         CountTrial chosen;
-        for (size_t j = 1; j <= integers.size(); ++j) {
+        for (size_t j = 1; bytes != nullptr && j <= integers.size(); ++j) {
             CountTrial t = readWithCount(*bytes, c.path, count - int64_t(j));
             if (!t.whole)
                 continue;
