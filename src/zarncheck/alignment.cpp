@@ -13,11 +13,11 @@ namespace {
 
 // Records looked back from the first one that is out of step, line counts
 // tried around each (less than the shortest record, 4), records that must
-// read cleanly after a trial start, and findings at most.
+// read cleanly after a trial start, findings and searches at most.
 constexpr size_t lookBack = 8;
 constexpr int32_t deltas[] = {1, -1, 2, -2, 3, -3};
 constexpr size_t enough = 16;
-constexpr size_t mostFindings = 8;
+constexpr size_t mostFindings = 8, mostSearches = 64;
 
 std::string kindText(const Tile &t)
 {
@@ -53,10 +53,15 @@ private:
     std::string_view text;
     size_t complete = 0;  // the records the reader read whole
 
-    // A record read out of step; the record the reader stopped in is one.
+    // A record read out of step; the record the reader stopped in is one,
+    // and so is a wall on the built-in entry 0 right after a trigger, the
+    // record whose length most often is off.
     bool sign(size_t i) const
     {
-        return i >= complete || looksOutOfStep(L, L.TILES[i], L.fields(L.TILES[i]));
+        if (i >= complete || looksOutOfStep(L, L.TILES[i], L.fields(L.TILES[i])))
+            return true;
+        const Tile &t = L.TILES[i];
+        return i > 0 && t.T <= ZARN_ACID2 && t.S == 0 && isTriggerKind(L.TILES[i - 1].T);
     }
     int odd(size_t i) const
     {
@@ -125,20 +130,28 @@ bool Aligner::find(size_t first, size_t from, const LineCursor &base, Trial &bes
 
 void Aligner::run()
 {
-    size_t from = 0;
-    for (size_t findings = 0; findings < mostFindings; ++findings) {
+    size_t from = 0, findings = 0, searches = 0;
+    // Only ever moved on: the records looked back from never go back.
+    LineCursor walker(text);
+    while (findings < mostFindings && searches < mostSearches) {
         size_t first = from;
         while (first < L.TILES.size() && !sign(first))
             ++first;
         if (first >= L.TILES.size())
             return;
         const size_t back = first > from + lookBack ? first - lookBack : from;
-        LineCursor base(text);
-        if (!base.skipTo(L.tileLines[back]))
+        if (!walker.skipTo(L.tileLines[back]))
             return;
+        const LineCursor base = walker;
+        ++searches;
         Trial t;
-        if (!find(first, from, base, t))
-            return;
+        // A record out of step that no other length explains (a kind that
+        // is none, written so on purpose) is passed over.
+        if (!find(first, from, base, t)) {
+            from = first + 1;
+            continue;
+        }
+        ++findings;
 
         // Read on from there until the reading meets the lines as read, or
         // stops looking like records.
@@ -198,7 +211,9 @@ void checkRecordAlignment(LevelCheck &c)
     const size_t complete = L.TILES.size() - (c.readWhole ? 0 : 1);
     bool any = !c.readWhole;
     for (size_t i = 0; i < complete && !any; ++i)
-        any = looksOutOfStep(L, L.TILES[i], L.fields(L.TILES[i]));
+        any = looksOutOfStep(L, L.TILES[i], L.fields(L.TILES[i])) ||
+              (i > 0 && L.TILES[i].T <= ZARN_ACID2 && L.TILES[i].S == 0 &&
+               isTriggerKind(L.TILES[i - 1].T));
     if (!any)
         return;
     const std::string *bytes = c.levelBytes();

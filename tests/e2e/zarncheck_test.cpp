@@ -294,6 +294,20 @@ std::vector<Row> rows()
          "l.qmt:44: error: tile 7: expected an integer for Y, found the end of the file\n"
          "l.qmt: 2 errors, 0 warnings; not read to its end (the reader stops at line 44): 7"
          " tiles, 1 textures before it\n"},
+        // A kind that is none, written so: passed over, and the record out
+        // of step after it still found.
+        {"a record out of step after an unknown kind",
+         level({"img/wall32x16.png"},
+               WALL + tile({"60", "0", "5", "5"}) + SPAWN +
+                   tile({"44", "7", "100", "100", "1", "1", "32", "32", "5"}) + SPAWN +
+                   tile({"0", "1", "32", "0"}) + tile({"44", "8", "600", "0", "1", "2"}) +
+                   tile({"0", "1", "64", "0"}) + tile({"0", "1", "96", "0"})),
+         problem(21, "error: tile 3: read as a trigger (kind 44) of subtype 7, the record takes "
+                     "8 lines, but it has 9: the next record lines up at line 30; read out of "
+                     "step, 5 tiles are lost and 5 invented, an exit and a spawn point among the "
+                     "lost") +
+             problem(52, "error: tile 9: expected an integer for Y, found the end of the file") +
+             stopped(2, 0, 52, 9, 1)},
         // A door trigger without its last two numbers.
         {"a record with two lines too few",
          level({"img/wall32x16.png"},
