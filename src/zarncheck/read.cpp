@@ -140,15 +140,14 @@ void checkTextureCount(LevelCheck &c)
             const ReadingChange change =
                 c.readWhole ? compareReadings(recordsOf(c.level), recordsOf(chosen.level))
                             : ReadingChange{};
-            if (c.readWhole && change.lost + change.invented == 0) {
+            // A level the reader stops in has its error already.
+            if (!c.readWhole || change.lost + change.invented == 0) {
                 c.problems.warning(countLine, text);
             } else {
-                if (c.readWhole)
-                    text += "; read with " + std::to_string(count) + ", " +
-                            counted(change.lost, "tile is", "tiles are") + " lost and " +
-                            std::to_string(change.invented) + " invented" +
-                            notableAmong(change.exits, change.doors, change.spawns,
-                                         "among the lost");
+                text += "; read with " + std::to_string(count) + ", " +
+                        counted(change.lost, "tile is", "tiles are") + " lost and " +
+                        std::to_string(change.invented) + " invented" +
+                        notableAmong(change.exits, change.doors, change.spawns, "among the lost");
                 c.problems.error(countLine, text);
             }
             return;
