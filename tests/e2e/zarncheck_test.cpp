@@ -77,6 +77,11 @@ std::string stopped(int errors, int warnings, int line, int tiles, int textures)
 std::vector<Row> rows()
 {
     const std::string trigger44 = "44\n";
+    // A spawn point, a wall, an exit and two walls: what a record out of
+    // step before them makes the map lose.
+    const std::string AFTER = SPAWN + tile({"0", "1", "32", "0"}) +
+                              tile({"44", "8", "600", "0", "1", "2"}) +
+                              tile({"0", "1", "64", "0"}) + tile({"0", "1", "96", "0"});
     return {
         {"clean", BASE, BASEDONE, 0},
         {"blank lines after the last record", BASE + "\n \n",
@@ -285,9 +290,7 @@ std::vector<Row> rows()
         // of step, and the exit and the spawn point are lost.
         {"a record with a line too many",
          level({"img/wall32x16.png"},
-               WALL + tile({"44", "7", "100", "100", "1", "1", "32", "32", "5"}) + SPAWN +
-                   tile({"0", "1", "32", "0"}) + tile({"44", "8", "600", "0", "1", "2"}) +
-                   tile({"0", "1", "64", "0"}) + tile({"0", "1", "96", "0"})),
+               WALL + tile({"44", "7", "100", "100", "1", "1", "32", "32", "5"}) + AFTER),
          "l.qmt:13: error: tile 1: read as a trigger (kind 44) of subtype 7, the record takes 8"
          " lines, but it has 9: the next record lines up at line 22; read out of step, 5 tiles"
          " are lost and 5 invented, an exit and a spawn point among the lost\n"
@@ -299,9 +302,7 @@ std::vector<Row> rows()
         {"a record out of step after an unknown kind",
          level({"img/wall32x16.png"},
                WALL + tile({"60", "0", "5", "5"}) + SPAWN +
-                   tile({"44", "7", "100", "100", "1", "1", "32", "32", "5"}) + SPAWN +
-                   tile({"0", "1", "32", "0"}) + tile({"44", "8", "600", "0", "1", "2"}) +
-                   tile({"0", "1", "64", "0"}) + tile({"0", "1", "96", "0"})),
+                   tile({"44", "7", "100", "100", "1", "1", "32", "32", "5"}) + AFTER),
          problem(21, "error: tile 3: read as a trigger (kind 44) of subtype 7, the record takes "
                      "8 lines, but it has 9: the next record lines up at line 30; read out of "
                      "step, 5 tiles are lost and 5 invented, an exit and a spawn point among the "
@@ -311,9 +312,7 @@ std::vector<Row> rows()
         // A door trigger without its last two numbers.
         {"a record with two lines too few",
          level({"img/wall32x16.png"},
-               WALL + tile({"45", "1", "100", "100", "1", "1", "0", "0"}) + SPAWN +
-                   tile({"0", "1", "32", "0"}) + tile({"44", "8", "600", "0", "1", "2"}) +
-                   tile({"0", "1", "64", "0"}) + tile({"0", "1", "96", "0"})),
+               WALL + tile({"45", "1", "100", "100", "1", "1", "0", "0"}) + AFTER),
          "l.qmt:13: error: tile 1: read as a trigger (kind 45) of subtype 1, the record takes 10"
          " lines, but it has 8: the next record lines up at line 21; read out of step, 3 tiles"
          " are lost and 3 invented, an exit and a spawn point among the lost\n"
