@@ -289,7 +289,9 @@ void checkHeaderLines(LevelCheck &c)
                                "width, the height, the music, the sky and the texture count";
     for (int64_t line = countLine; line >= 1; --line) {
         const size_t from = starts[size_t(line - 1)];
-        if (readsWhole(bytes->substr(0, from) + "\n" + bytes->substr(from))) {
+        // CR LF ends a line after whatever break the line before has (a lone
+        // LF after a lone CR would join it).
+        if (readsWhole(bytes->substr(0, from) + "\r\n" + bytes->substr(from))) {
             c.problems.warning(line, "the header seems to lack a line before line " +
                                          std::to_string(line) +
                                          ": with one added there, the level reads whole" + header);

@@ -488,6 +488,33 @@ TEST(Zarncheck, OneLevelPerProblem)
     }
 }
 
+// The trials of other readings split the lines as the reader does: the
+// same findings at the same lines with CR LF or CR line ends.
+TEST(Zarncheck, OtherReadingsWhateverTheLineEnds)
+{
+    for (const Row &r : rows()) {
+        const std::string name = r.name;
+        if (name.find("out of step") == std::string::npos &&
+            name.find("line too many") == std::string::npos &&
+            name.find("lines too few") == std::string::npos &&
+            name.find("two too high") == std::string::npos &&
+            name.find("records after a Ctrl-Z") == std::string::npos &&
+            name.find("header") == std::string::npos)
+            continue;
+        for (const char *end : {"\r\n", "\r"}) {
+            SCOPED_TRACE(name + (end[1] != 0 ? " CR LF" : " CR"));
+            Row other = r;
+            other.level.clear();
+            for (const char c : r.level)
+                other.level += c == '\n' ? std::string(end) : std::string(1, c);
+            const WorkFolder w(CHECK);
+            const RunResult res = runRow(w, other);
+            EXPECT_EQ(res.out, r.out);
+            EXPECT_EQ(res.status, r.status);
+        }
+    }
+}
+
 // -q leaves out the summary lines and nothing else.
 TEST(Zarncheck, QuietPrintsOnlyTheProblems)
 {
