@@ -37,6 +37,7 @@ struct Trial {
     int64_t start = 0;  // the line the next record lines up at
     size_t record = 0;  // the record whose length is off
     int32_t delta = 0;
+    int odd = 0;        // how odd the records read from there look
 };
 
 class Aligner {
@@ -76,32 +77,34 @@ private:
             n += odd(i);
         return n;
     }
-    bool linesUp(const LineCursor &base, size_t record, int64_t start) const;
+    int linesUp(const LineCursor &base, size_t record, int64_t start) const;
     bool find(size_t first, size_t from, const LineCursor &base, Trial &best) const;
 };
 
 // Whether the records read from START read cleanly, far enough or to the
-// end, and look less out of step than the lines read as they are.
-bool Aligner::linesUp(const LineCursor &base, size_t record, int64_t start) const
+// end, and look less odd than the lines read as they are: how odd they look
+// if so, -1 if not.
+int Aligner::linesUp(const LineCursor &base, size_t record, int64_t start) const
 {
     LineCursor cur = base;
     if (!cur.skipTo(start))
-        return false;
+        return -1;
     size_t read = 0;
     int odd = 0;
     Record r;
     while (read < enough && !cur.atEnd()) {
         if (!readRecord(cur, r) || looksOutOfStep(L, r.tile, r.fields))
-            return false;
+            return -1;
         odd += oddness(L, r.tile, r.fields);
         ++read;
     }
-    return read > 0 && odd < oddnessBefore(record + 1, cur.line());
+    return read > 0 && odd < oddnessBefore(record + 1, cur.line()) ? odd : -1;
 }
 
 // The best trial for the records out of step from FIRST on, looking back
-// no further than FROM: the earliest line to line up at, then the smallest
-// change, then the latest record.
+// no further than FROM: the records read from there least odd, then the
+// earliest line to line up at, then the smallest change, then the latest
+// record.
 bool Aligner::find(size_t first, size_t from, const LineCursor &base, Trial &best) const
 {
     bool found = false;
@@ -116,11 +119,16 @@ bool Aligner::find(size_t first, size_t from, const LineCursor &base, Trial &bes
             if (length + d < 1)
                 continue;
             const int64_t start = L.tileLines[k] + length + d;
-            if (found && (start > best.start ||
-                          (start == best.start && std::abs(d) >= std::abs(best.delta))))
+            const int odd = linesUp(base, k, start);
+            if (odd < 0)
                 continue;
-            if (linesUp(base, k, start)) {
-                best = {start, k, d};
+            const bool better =
+                !found || odd < best.odd ||
+                (odd == best.odd &&
+                 (start < best.start ||
+                  (start == best.start && std::abs(d) < std::abs(best.delta))));
+            if (better) {
+                best = {start, k, d, odd};
                 found = true;
             }
         }
