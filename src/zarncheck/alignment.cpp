@@ -33,6 +33,16 @@ std::string kindText(const Tile &t)
     return "a tile of no known kind" + kind;
 }
 
+// Tile I looks read out of step, or is a wall on the built-in entry 0 right
+// after a trigger, the record whose length most often is off.
+bool readOutOfStep(const Level &L, size_t i)
+{
+    const Tile &t = L.TILES[i];
+    if (looksOutOfStep(L, t, L.fields(t)))
+        return true;
+    return i > 0 && t.T <= ZARN_ACID2 && t.S == 0 && isTriggerKind(L.TILES[i - 1].T);
+}
+
 struct Trial {
     int64_t start = 0;  // the line the next record lines up at
     size_t record = 0;  // the record whose length is off
@@ -54,16 +64,8 @@ private:
     std::string_view text;
     size_t complete = 0;  // the records the reader read whole
 
-    // A record read out of step; the record the reader stopped in is one,
-    // and so is a wall on the built-in entry 0 right after a trigger, the
-    // record whose length most often is off.
-    bool sign(size_t i) const
-    {
-        if (i >= complete || looksOutOfStep(L, L.TILES[i], L.fields(L.TILES[i])))
-            return true;
-        const Tile &t = L.TILES[i];
-        return i > 0 && t.T <= ZARN_ACID2 && t.S == 0 && isTriggerKind(L.TILES[i - 1].T);
-    }
+    // A record read out of step; the record the reader stopped in is one.
+    bool sign(size_t i) const { return i >= complete || readOutOfStep(L, i); }
     int odd(size_t i) const
     {
         return i >= complete ? strongOddness : oddness(L, L.TILES[i], L.fields(L.TILES[i]));
@@ -212,16 +214,14 @@ void Aligner::run()
 
 void checkRecordAlignment(LevelCheck &c)
 {
-    if (!c.listRead || c.brokenTail || c.level.TILES.empty() ||
-        c.countAdvised)
+    // Another texture count explains the records out of step already.
+    if (!c.listRead || c.brokenTail || c.level.TILES.empty() || c.countAdvised)
         return;
     const Level &L = c.level;
     const size_t complete = L.TILES.size() - (c.readWhole ? 0 : 1);
     bool any = !c.readWhole;
     for (size_t i = 0; i < complete && !any; ++i)
-        any = looksOutOfStep(L, L.TILES[i], L.fields(L.TILES[i])) ||
-              (i > 0 && L.TILES[i].T <= ZARN_ACID2 && L.TILES[i].S == 0 &&
-               isTriggerKind(L.TILES[i - 1].T));
+        any = readOutOfStep(L, i);
     if (!any)
         return;
     const std::string *bytes = c.levelBytes();
