@@ -57,7 +57,7 @@ std::vector<Record> recordsOf(const Level &L)
 }
 
 // Most texture names a count may be short of, and most plain integers at the
-// end of the list tried as a tile's lines: each try reads the file again.
+// end of the list tried as a tile's lines: each try reads the level again.
 constexpr int64_t mostMissingNames = 8, mostIntegerNames = 8;
 
 } // namespace
@@ -84,7 +84,7 @@ void checkTextureList(LevelCheck &c)
 // The texture count, when the file's tile records would line up with
 // another one: integers at the end of the texture list that are really the
 // first tile's lines, or names that the count left out. The trials read the
-// file again: only a regular file can be.
+// level's bytes again, in memory: only those of a regular file can be had.
 void checkTextureCount(LevelCheck &c)
 {
     if (!c.listRead || c.brokenTail)
