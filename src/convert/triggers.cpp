@@ -228,14 +228,15 @@ bool isKnownTrigger(int32_t S)
     return (S >= ZARN_CLOSEDOOR && S <= ZARN_EXIT) || isTimedDoor(S) || isDelayedExtender(S);
 }
 
-std::vector<size_t> damagePressWarnings(const Level &L)
+std::vector<DamagePressLines> damagePressWarnings(const Level &L)
 {
-    std::vector<size_t> lines(L.TILES.size(), 0);
+    std::vector<DamagePressLines> lines;
     std::optional<TargetIndex> targets;
     for (size_t I = 0; I < L.TILES.size(); ++I) {
         const Tile &T = L.TILES[I];
         if (isTriggerKind(T.T) && T.S == ZARN_DAMAGE && !ownArea(L, T))
-            lines[I] = pressOverlaps(L, targets, T);
+            if (const size_t N = pressOverlaps(L, targets, T); N > 0)
+                lines.push_back({uint32_t(I), N});
     }
     return lines;
 }

@@ -20,7 +20,11 @@ int32_t unitsToPixels(float V);
 // checking tools). The subtypes it converts: any other one is reported as an
 // unknown trigger and left out of the map.
 bool isKnownTrigger(int32_t S);
-// For every tile, how many "waring: trigger damage may activate triggers at"
-// lines the conversion prints for it (0 but for damage triggers with a
-// separate zone). Needs the analysed level.
-std::vector<size_t> damagePressWarnings(const Level &L);
+// The tiles the conversion prints "waring: trigger damage may activate
+// triggers at" lines for (damage triggers with a separate zone), in tile
+// order, each with how many. Needs the analysed level.
+struct DamagePressLines {
+    uint32_t tile;
+    size_t lines;
+};
+std::vector<DamagePressLines> damagePressWarnings(const Level &L);

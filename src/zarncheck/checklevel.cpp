@@ -10,6 +10,7 @@
 #include "common/quote.h"
 #include "files/levelfile.h"
 #include "zarncheck/checks.h"
+#include "zarncheck/records.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ struct Step {
 constexpr Step steps[] = {
     {always, checkTextureList},
     {always, checkTextureCount},
+    {always, checkHeaderLines},
     {always, checkFileEnd},
+    {always, checkRecordAlignment},
     {whenListRead, measureTextures},
     {whenListRead, checkLargeImages},
     {whenListRead, checkTextureImages},
@@ -86,10 +89,19 @@ constexpr Step steps[] = {
 
 } // namespace
 
+const std::string *LevelCheck::levelBytes()
+{
+    if (!bytesTried) {
+        bytesTried = true;
+        bytes = loadLevelBytes(path);
+    }
+    return bytes ? &*bytes : nullptr;
+}
+
 int checkLevel(const std::string &level, const CheckOptions &options)
 {
-    LevelCheck c{level, options, dirName(level), {}, {}, {}, false, false, false,
-                 {},    {},      INT64_MAX,      {}, {}};
+    LevelCheck c(level, options);
+    c.folder = dirName(level);
     c.folderAbs = absoluteFolder(c.folder);
     try {
         if (!readLevel(c))
@@ -114,9 +126,19 @@ int checkLevel(const std::string &level, const CheckOptions &options)
 
     c.problems.print(level, stdout);
     // One fixed form, plural nouns even for 1, so that scripts can match it.
-    if (!options.quiet)
+    // A level the reader stopped in has no door count to give: the doors
+    // are marked only once the whole level is read.
+    const size_t textures = c.level.TEXTURES.empty() ? 0 : c.level.TEXTURES.size() - 1;
+    if (options.quiet) {
+    } else if (c.readWhole) {
         std::printf("%s: %zu errors, %zu warnings; %zu tiles, %zu textures, %zu doors\n",
-                    shownBytes(level).c_str(), c.problems.errors(), c.problems.warnings(), tiles,
-                    c.level.TEXTURES.empty() ? size_t(0) : c.level.TEXTURES.size() - 1, doors);
+                    shownBytes(level).c_str(), c.problems.errors(), c.problems.warnings(), tiles, textures,
+                    doors);
+    } else {
+        std::printf("%s: %zu errors, %zu warnings; not read to its end (the reader stops at "
+                    "line %lld): %zu tiles, %zu textures before it\n",
+                    shownBytes(level).c_str(), c.problems.errors(), c.problems.warnings(),
+                    static_cast<long long>(c.read.failLine), tiles, textures);
+    }
     return c.problems.errors() + c.problems.warnings() > 0 ? 1 : 0;
 }

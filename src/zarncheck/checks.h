@@ -3,6 +3,7 @@
 // order their problems are listed for a line.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct LargeImage {
 
 // Everything the checks of one level read and write.
 struct LevelCheck {
+    LevelCheck(const std::string &levelPath, const CheckOptions &opts) : path(levelPath), options(opts) {}
     const std::string &path;  // the level, as the user named it
     const CheckOptions &options;
     std::string folder;       // the level's folder as named, and absolute
@@ -36,8 +38,17 @@ struct LevelCheck {
     // When the count is too high: the first entry whose "name" is a tile's
     // line. Those are not named again as textures that do not load.
     int64_t namesAreTileLinesFrom = INT64_MAX;
+    bool countAdvised = false;  // another texture count was named
     FolderCache folders;
     ProblemList problems;
+
+    // The level file's bytes, read on first use; null when it is no
+    // regular file. The checks that try other readings run on them.
+    const std::string *levelBytes();
+
+private:
+    std::optional<std::string> bytes;
+    bool bytesTried = false;
 };
 
 // Header lines: name, description, width, height, music, sky, texture count;
@@ -53,12 +64,16 @@ std::string quotedPath(const std::string &path);
 // The families. Each adds its problems to C.problems.
 void checkTextureList(LevelCheck &c);   // the file's end inside the list, the count (read.cpp)
 void checkTextureCount(LevelCheck &c);  // a count that would line the tiles up (read.cpp)
-void checkFileEnd(LevelCheck &c);       // bytes past Ctrl-Z, no final line break (read.cpp)
+void checkHeaderLines(LevelCheck &c);   // a header line missing or one too many (read.cpp)
+void checkFileEnd(LevelCheck &c);       // what Ctrl-Z leaves out, no final line break (read.cpp)
+void checkRecordAlignment(LevelCheck &c);  // a record with a line too many or too few (alignment.cpp)
 void measureTextures(LevelCheck &c);    // the analysis, its warnings taken (textures.cpp)
 void checkLargeImages(LevelCheck &c);   // textures.cpp
 void checkTextureImages(LevelCheck &c); // why a texture did not load (textures.cpp)
 void checkTextLengths(LevelCheck &c);   // texts cut to their field (textures.cpp)
 void checkTiles(LevelCheck &c);         // each tile, the level's size, spawn points (tiles.cpp)
-void checkDoors(LevelCheck &c);         // doors that move no wall (doors.cpp)
+// Doors that move no wall, empty targets, walls made doors by no door
+// trigger (doors.cpp).
+void checkDoors(LevelCheck &c);
 void checkDuplicateWalls(LevelCheck &c);  // tiles.cpp
 void checkMapFits(LevelCheck &c);       // what the writer would stop on (mapfits.cpp)

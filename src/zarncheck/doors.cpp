@@ -2,7 +2,10 @@
 // cover no pixel. The conversion finds the walls a door moves among the door
 // walls, as here; each trigger asks only whether there is one, so a level
 // with many door walls and many triggers costs no more than its lookups.
+#include <vector>
+
 #include "level/doorwalls.h"
+#include "level/rectindex.h"
 #include "zarncheck/checks.h"
 
 namespace {
@@ -12,6 +15,8 @@ std::string showRect(const TriggerFields &g)
     return "(" + std::to_string(g.X0) + ", " + std::to_string(g.Y0) + ")-(" +
            std::to_string(g.X1) + ", " + std::to_string(g.Y1) + ")";
 }
+
+void checkUnmeantDoors(LevelCheck &c, const DoorWalls &doors);
 
 } // namespace
 
@@ -42,6 +47,67 @@ void checkDoors(LevelCheck &c)
             c.problems.tileWarning(L, i, "the damage zone " + showRect(g) +
                                              " covers no pixel (its width or height is not "
                                              "positive): it damages nothing");
+        } else if (empty && (t.S == ZARN_RANDOM || t.S == ZARN_EXTENDER ||
+                             isDelayedExtender(t.S))) {
+            c.problems.tileWarning(L, i, "the target rectangle " + showRect(g) +
+                                             " covers no pixel (its width or height is not "
+                                             "positive): the trigger sets off nothing");
+        } else if (empty && t.S == ZARN_SWITCH) {
+            c.problems.tileWarning(L, i, "the target rectangle " + showRect(g) +
+                                             " covers no pixel (its width or height is not "
+                                             "positive): the trigger switches nothing");
+        }
+    }
+    checkUnmeantDoors(c, doors);
+}
+
+// A trigger that sets off others after a delay (subtypes 501 to 800) also
+// turns the plain walls its target rectangle takes in into doors, which
+// nothing may ever open: each such wall that no door trigger's own target
+// takes in is named, with the first trigger that takes it in.
+namespace {
+
+void checkUnmeantDoors(LevelCheck &c, const DoorWalls &doors)
+{
+    const Level &L = c.level;
+    RectIndex doorTargets;
+    bool delayed = false;
+    for (size_t i = 0; i < L.TILES.size(); ++i) {
+        const Tile &t = L.TILES[i];
+        if (!isTriggerKind(t.T))
+            continue;
+        delayed = delayed || isDelayedExtender(t.S);
+        if (t.S == ZARN_CLOSEDOOR || t.S == ZARN_OPENDOOR || isTimedDoor(t.S)) {
+            const Rect r = L.targetOf(t);
+            doorTargets.add(uint32_t(i), r.X, r.Y, r.W, r.H);
+        }
+    }
+    if (!delayed)
+        return;
+    doorTargets.seal();
+    std::vector<uint32_t> walls;
+    std::vector<bool> named(L.TILES.size(), false);
+    for (size_t i = 0; i < L.TILES.size(); ++i) {
+        const Tile &t = L.TILES[i];
+        if (!isTriggerKind(t.T) || !isDelayedExtender(t.S))
+            continue;
+        walls.clear();
+        doors.query(L.targetOf(t), walls);
+        for (const uint32_t w : walls) {
+            if (named[w])
+                continue;
+            named[w] = true;
+            const Rect r = L.wallRect(L.TILES[w]);
+            if (doorTargets.any(r.X, r.Y, r.W, r.H))
+                continue;
+            c.problems.tileWarning(
+                L, w, "the wall becomes a door in the map, which no door trigger opens: the "
+                      "target rectangle of tile " + std::to_string(i) + " (line " +
+                      std::to_string(L.tileLine(i)) + "), a trigger that sets off others after " +
+                      std::to_string(t.S - 500) +
+                      " seconds, takes it in; move that rectangle off the wall");
         }
     }
 }
+
+} // namespace

@@ -43,6 +43,11 @@ void ProblemList::tileWarning(const Level &L, size_t tile, std::string_view mess
     add(L.tileLine(tile), false, "tile " + std::to_string(tile) + ": ", message);
 }
 
+void ProblemList::tileError(const Level &L, size_t tile, std::string_view message)
+{
+    add(L.tileLine(tile), true, "tile " + std::to_string(tile) + ": ", message);
+}
+
 void ProblemList::print(const std::string &level, std::FILE *out)
 {
     // Each text's end, kept before the items are reordered.

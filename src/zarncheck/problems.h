@@ -16,6 +16,7 @@ public:
     void warning(int64_t line, std::string_view message);
     // A problem about tile TILE of L, at the line where its record starts.
     void tileWarning(const Level &L, size_t tile, std::string_view message);
+    void tileError(const Level &L, size_t tile, std::string_view message);
 
     size_t errors() const { return errorCount; }
     size_t warnings() const { return items.size() - errorCount; }

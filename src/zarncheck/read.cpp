@@ -10,36 +10,54 @@
 #include "common/quote.h"
 #include "files/levelfile.h"
 #include "zarncheck/checks.h"
+#include "zarncheck/records.h"
 
 namespace {
 
-// Reads the level again as if its texture count were COUNT: true when the
-// whole file then reads as tile records and no texture name from entry
-// FIRSTNEW on is a plain integer (a tile's line).
-bool linesUpWith(const std::string &path, int64_t count, int64_t firstNew = INT64_MAX)
-{
-    if (count < 0 || count > MAXTEXTURECOUNT)
-        return false;
-    Level trial;
+// A reading of the level's bytes with another texture count, in this
+// process.
+struct CountTrial {
+    bool whole = false;  // the whole file read as tile records
+    Level level;
     ReadReport report;
+};
+
+CountTrial readWithCount(const std::string &bytes, const std::string &path, int64_t count)
+{
+    CountTrial t;
+    if (count < 0 || count > MAXTEXTURECOUNT)
+        return t;
     ReadOptions options;
     options.textureCountOverride = count;
     try {
-        LevelFile file(path);
-        READMAP(file, path, trial, options, &report);
+        MemorySource source(bytes);
+        READMAP(source, path, t.level, options, &t.report);
+        t.whole = t.report.namesMissing == 0;
     } catch (const RunError &) {
-        return false;
     }
-    for (int64_t i = std::max<int64_t>(firstNew, 1); i < count; ++i) {
-        int32_t v = 0;
-        if (PARSEINTLINE(trial.TEXTURES[size_t(i)].NAME, v))
-            return false;
-    }
-    return report.namesMissing == 0;
+    return t;
+}
+
+// How many tiles of a reading look out of step.
+size_t outOfStep(const Level &L)
+{
+    size_t n = 0;
+    for (const Tile &t : L.TILES)
+        n += looksOutOfStep(L, t, L.fields(t)) ? 1 : 0;
+    return n;
+}
+
+std::vector<Record> recordsOf(const Level &L)
+{
+    std::vector<Record> r;
+    r.reserve(L.TILES.size());
+    for (size_t i = 0; i < L.TILES.size(); ++i)
+        r.push_back(recordOf(L, i));
+    return r;
 }
 
 // Most texture names a count may be short of, and most plain integers at the
-// end of the list tried as a tile's lines: each try reads the file again.
+// end of the list tried as a tile's lines: each try reads the level again.
 constexpr int64_t mostMissingNames = 8, mostIntegerNames = 8;
 
 } // namespace
@@ -66,10 +84,10 @@ void checkTextureList(LevelCheck &c)
 // The texture count, when the file's tile records would line up with
 // another one: integers at the end of the texture list that are really the
 // first tile's lines, or names that the count left out. The trials read the
-// file again: only a regular file can be.
+// level's bytes again, in memory: only those of a regular file can be had.
 void checkTextureCount(LevelCheck &c)
 {
-    if (!c.listRead || c.brokenTail || !isRegularFile(c.path))
+    if (!c.listRead || c.brokenTail)
         return;
     const std::vector<Texture> &textures = c.level.TEXTURES;
     const int64_t count = int64_t(textures.size());
@@ -82,22 +100,56 @@ void checkTextureCount(LevelCheck &c)
                 break;
             integers.insert(integers.begin(), quoteBytes(textures[i].NAME));
         }
-        // The most integers that can be tile lines: a count that leaves some
-        // of them as names is still too high.
-        for (size_t j = integers.size(); j >= 1; --j) {
-            if (!linesUpWith(c.path, count - int64_t(j)))
+        // From the given count outward, the count with which the records
+        // look out of step least, a plain integer left as a name counting
+        // as one such record: lines of a record read as names leave the
+        // rest of its lines as names too.
+        const std::string *bytes = integers.empty() ? nullptr : c.levelBytes();
+        // A count that makes more records look out of step than the given
+        // one is no better.
+        const size_t asGiven = c.readWhole ? outOfStep(c.level) : SIZE_MAX;
+        size_t best = 0, bestSigns = SIZE_MAX;
+        CountTrial chosen;
+        for (size_t j = 1; bytes != nullptr && j <= integers.size(); ++j) {
+            CountTrial t = readWithCount(*bytes, c.path, count - int64_t(j));
+            if (!t.whole)
                 continue;
+            const size_t odd = outOfStep(t.level);
+            const size_t signs = odd + (integers.size() - j);
+            if (signs < bestSigns && odd <= asGiven) {
+                best = j;
+                bestSigns = signs;
+                chosen = std::move(t);
+            }
+        }
+        if (best > 0) {
+            const size_t j = best;
             std::string names;
             for (size_t k = integers.size() - j; k < integers.size(); ++k)
                 names += (names.empty() ? "" : ", ") + integers[k];
             c.namesAreTileLinesFrom = count - int64_t(j);
-            c.problems.warning(countLine,
-                               "the texture count " + std::to_string(count) + " may be too high: " +
-                                   (j == 1 ? "the last texture name, " + names + ", is a plain integer"
-                                           : "the last " + std::to_string(j) + " texture names, " +
-                                                 names + ", are plain integers") +
-                                   ", and with a count of " + std::to_string(count - int64_t(j)) +
-                                   " the tile records line up");
+            c.countAdvised = true;
+            std::string text = "the texture count " + std::to_string(count) +
+                               " may be too high: " +
+                               (j == 1 ? "the last texture name, " + names + ", is a plain integer"
+                                       : "the last " + std::to_string(j) + " texture names, " +
+                                             names + ", are plain integers") +
+                               ", and with a count of " + std::to_string(count - int64_t(j)) +
+                               " the tile records line up";
+            // What the map gets from the count as it is, against the other.
+            const ReadingChange change =
+                c.readWhole ? compareReadings(recordsOf(c.level), recordsOf(chosen.level))
+                            : ReadingChange{};
+            // A level the reader stops in has its error already.
+            if (!c.readWhole || change.lost + change.invented == 0) {
+                c.problems.warning(countLine, text);
+            } else {
+                text += "; read with " + std::to_string(count) + ", " +
+                        counted(change.lost, "tile is", "tiles are") + " lost and " +
+                        std::to_string(change.invented) + " invented" +
+                        notableAmong(change.exits, change.doors, change.spawns, "among the lost");
+                c.problems.error(countLine, text);
+            }
             return;
         }
     }
@@ -107,10 +159,20 @@ void checkTextureCount(LevelCheck &c)
     if (c.readWhole || c.read.failAtEnd || c.level.tileLines.empty() ||
         c.read.failLine != c.level.tileLines[0])
         return;
+    const std::string *bytes = c.levelBytes();
+    if (bytes == nullptr)
+        return;
     const int64_t base = std::max<int64_t>(count, 1);
     for (int64_t fits = base + 1; fits <= base + mostMissingNames; ++fits) {
-        if (!linesUpWith(c.path, fits, base))
+        const CountTrial t = readWithCount(*bytes, c.path, fits);
+        bool names = t.whole;
+        for (int64_t i = base; names && i < fits; ++i) {
+            int32_t v = 0;
+            names = !PARSEINTLINE(t.level.TEXTURES[size_t(i)].NAME, v);
+        }
+        if (!names)
             continue;
+        c.countAdvised = true;
         const int64_t first = countLine + base, last = countLine + fits - 1;
         c.problems.warning(countLine, "the texture count " + std::to_string(count) +
                                           " may be too low: with a count of " +
@@ -125,9 +187,58 @@ void checkTextureCount(LevelCheck &c)
     }
 }
 
+// The records a Ctrl-Z leaves out: what follows it, read as records from
+// the mark on (or from one of the next few lines, when the mark stands
+// inside a record), when all of it reads as records.
+size_t recordsAfterMark(const Level &L, std::string_view rest, ReadingChange &notable)
+{
+    constexpr int64_t mostSkipped = 9;
+    for (int64_t skip = 0; skip <= mostSkipped; ++skip) {
+        LineCursor cur(rest);
+        if (skip > 0 && !cur.skipTo(1 + skip))
+            break;
+        std::vector<Record> found;
+        Record r;
+        bool clean = true;
+        while (clean && !cur.atEnd()) {
+            clean = readRecord(cur, r) && !looksOutOfStep(L, r.tile, r.fields);
+            found.push_back(r);
+        }
+        if (clean && !found.empty()) {
+            notable = compareReadings({}, found);
+            return found.size();
+        }
+    }
+    return 0;
+}
+
 // What is left of the file that the reader never looks at.
 void checkFileEnd(LevelCheck &c)
 {
+    if (c.read.ctrlZOffset >= 0) {
+        const std::string *bytes = c.levelBytes();
+        if (bytes == nullptr || int64_t(bytes->size()) <= c.read.ctrlZOffset)
+            return;
+        const std::string_view rest = std::string_view(*bytes).substr(size_t(c.read.ctrlZOffset) + 1);
+        if (rest.empty())
+            return;
+        ReadingChange notable;
+        const size_t records = c.listRead ? recordsAfterMark(c.level, rest, notable) : 0;
+        if (records > 0)
+            c.problems.error(c.read.ctrlZLine,
+                             "the end-of-file mark (byte 26) ends the level here, and the " +
+                                 counted(records, "tile record", "tile records") + " after it " +
+                                 (records == 1 ? "is" : "are") + " not in the map" +
+                                 notableAmong(notable.exits, notable.doors, notable.spawns,
+                                              "among them") +
+                                 ": remove the mark");
+        else
+            c.problems.warning(c.read.ctrlZLine,
+                               counted(rest.size(), "byte", "bytes") +
+                                   " after the end-of-file mark (byte 26) " +
+                                   (rest.size() == 1 ? "is" : "are") + " ignored");
+        return;
+    }
     if (!c.readWhole)
         return;
     struct stat st;
@@ -135,21 +246,65 @@ void checkFileEnd(LevelCheck &c)
     const int fd = ::open(c.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (c.read.ctrlZOffset >= 0) {
-            const int64_t after = int64_t(st.st_size) - c.read.ctrlZOffset - 1;
-            if (after > 0)
-                c.problems.warning(c.read.ctrlZLine,
-                                   counted(size_t(after), "byte", "bytes") +
-                                       " after the end-of-file mark (byte 26) " +
-                                       (after == 1 ? "is" : "are") + " ignored");
-        } else if (st.st_size > 0) {
-            char last = '\n';
-            if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
-                c.problems.warning(c.read.lines,
-                                   "the last line has no line break: if the file was cut short, "
-                                   "its value may be incomplete");
-        }
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
+            c.problems.warning(c.read.lines,
+                               "the last line has no line break: if the file was cut short, "
+                               "its value may be incomplete");
     }
     ::close(fd);
+}
+
+// A header line missing or one too many shifts the header: the reader then
+// stops on the width, the height or the texture count. Each line is tried
+// added or left out in turn; the last place that makes the level read whole
+// is named.
+void checkHeaderLines(LevelCheck &c)
+{
+    const int64_t at = c.read.failLine;
+    if (c.readWhole || (at != widthLine && at != heightLine && at != countLine))
+        return;
+    const std::string *bytes = c.levelBytes();
+    if (bytes == nullptr)
+        return;
+    std::vector<size_t> starts;  // where lines 1 to 8 start
+    LineCursor cur(*bytes);
+    for (int64_t line = 1; line <= countLine + 1; ++line) {
+        starts.push_back(cur.offset());
+        cur.next();
+    }
+    auto readsWhole = [&c](const std::string &text) {
+        Level trial;
+        ReadReport report;
+        try {
+            MemorySource source(text);
+            READMAP(source, c.path, trial, {}, &report);
+        } catch (const RunError &) {
+            return false;
+        }
+        return report.namesMissing == 0 && outOfStep(trial) == 0;
+    };
+    const char *const header = "; the header's seven lines are the name, the description, the "
+                               "width, the height, the music, the sky and the texture count";
+    for (int64_t line = countLine; line >= 1; --line) {
+        const size_t from = starts[size_t(line - 1)];
+        // CR LF ends a line after whatever break the line before has (a lone
+        // LF after a lone CR would join it).
+        if (readsWhole(bytes->substr(0, from) + "\r\n" + bytes->substr(from))) {
+            c.problems.warning(line, "the header seems to lack a line before line " +
+                                         std::to_string(line) +
+                                         ": with one added there, the level reads whole" + header);
+            return;
+        }
+    }
+    for (int64_t line = countLine; line >= 1; --line) {
+        const size_t from = starts[size_t(line - 1)], to = starts[size_t(line)];
+        if (to > from && readsWhole(bytes->substr(0, from) + bytes->substr(to))) {
+            c.problems.warning(line, "line " + std::to_string(line) +
+                                         " seems to be a line too many in the header: without "
+                                         "it, the level reads whole" + header);
+            return;
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <unistd.h>
 
 #include "analysis/textures.h"
@@ -68,6 +69,48 @@ private:
     std::vector<Warning> &warnings;
 };
 
+// The level's folder and the folders above it, each as the user would name
+// it (from the folder zarncheck started in) and as an absolute path; the
+// folder the names are looked up from is left out.
+struct Folder {
+    std::string named, shown, abs;
+    bool own;  // the level's own folder, not one above it
+};
+
+std::vector<Folder> levelFolders(const std::string &named, const std::string &abs)
+{
+    constexpr int mostAbove = 8;
+    std::vector<Folder> folders;
+    std::string n = named.empty() ? "." : named, a = abs;
+    for (int up = 0; up <= mostAbove && !a.empty(); ++up) {
+        if (!sameFolder(a, "."))
+            folders.push_back({n, quotedPath(n), a, up == 0});
+        if (a == "/")
+            break;
+        const size_t slash = a.find_last_of('/');
+        a = slash == 0 ? "/" : a.substr(0, slash);
+        // One folder up, by name: drop the last part, unless it is "." or "..".
+        const size_t cut = n.find_last_of('/');
+        const std::string last = cut == std::string::npos ? n : n.substr(cut + 1);
+        if (last == "." && cut == std::string::npos)
+            n = "..";
+        else if (last == "." || last == ".." || last.empty())
+            n += "/..";
+        else
+            n = cut == std::string::npos ? "." : cut == 0 ? "/" : n.substr(0, cut);
+    }
+    return folders;
+}
+
+template <class Has>
+const Folder *findIn(const std::vector<Folder> &folders, Has &&has)
+{
+    for (const Folder &f : folders)
+        if (has(f))
+            return &f;
+    return nullptr;
+}
+
 } // namespace
 
 void measureTextures(LevelCheck &c)
@@ -114,8 +157,7 @@ void checkTextureImages(LevelCheck &c)
     ProblemList &problems = c.problems;
     const std::string shownFrom =
         options.root.empty() ? "the current folder" : quotedPath(options.root);
-    const std::string shownFolder = quotedPath(levelFolder);
-    const bool levelFolderIsBase = sameFolder(levelFolderAbs, ".");
+    const std::vector<Folder> folders = levelFolders(levelFolder, levelFolderAbs);
     for (const Warning &w : c.warnings) {
         // Names past the end of the file are reported as the file's end.
         if (w.kind != Warning::Kind::textureNotLoaded ||
@@ -169,22 +211,31 @@ void checkTextureImages(LevelCheck &c)
                                             : "trailing blanks") +
                                        "; " + quotedPath(trimmed) +
                                        " exists: remove the blanks at the end of the line");
-        } else if (!levelFolderIsBase && fileExists(joinPath(levelFolderAbs, path))) {
+        } else if (const Folder *f = findIn(folders, [&](const Folder &d) {
+                       return fileExists(joinPath(d.abs, path));
+                   })) {
             problems.warning(line, "texture " + quotedPath(path) + " is not found from " + shownFrom +
-                                       " but is in the level's folder " + shownFolder +
-                                       ": run from there, or pass --root " + shownFolder);
+                                       " but is " +
+                                       (f->own ? "in the level's folder " + f->shown
+                                               : "found from " + f->shown +
+                                                     ", a folder above the level's") +
+                                       ": run from " + f->shown + ", or pass --root " + f->shown);
         } else if (!(other = c.folders.findOtherCase(".", path)).empty()) {
             problems.warning(line, "texture " + quotedPath(path) + " is not found, but " +
                                        quotedPath(joinPath(options.root, other)) +
                                        " is, with other letter case: rename the file or the "
                                        "texture name so that they match");
-        } else if (!levelFolderIsBase && !(other = c.folders.findOtherCase(levelFolderAbs, path)).empty()) {
+        } else if (const Folder *cased = findIn(folders, [&](const Folder &d) {
+                       return !(other = c.folders.findOtherCase(d.abs, path)).empty();
+                   })) {
             problems.warning(line, "texture " + quotedPath(path) + " is not found from " + shownFrom +
-                                       ", but the level's folder has " +
-                                       quotedPath(joinPath(levelFolder, other)) +
+                                       ", but " +
+                                       (cased->own ? std::string("the level's folder")
+                                                              : cased->shown) +
+                                       " has " + quotedPath(joinPath(cased->named, other)) +
                                        ", with other letter case: rename the file or the "
                                        "texture name so that they match, and run from " +
-                                       shownFolder + " or pass --root " + shownFolder);
+                                       cased->shown + " or pass --root " + cased->shown);
         } else {
             problems.warning(line, notLoaded);
         }

@@ -1,6 +1,7 @@
 // The checks of the tiles one by one, of the level's size and of walls that
 // stand on one another.
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -52,53 +53,111 @@ private:
     std::optional<TargetIndex> targets;
 };
 
+// Whether R lies wholly within (0, 0, W, H).
+bool inside(const Rect &R, int32_t W, int32_t H)
+{
+    return R.X >= 0 && R.Y >= 0 && int64_t(R.X) + R.W <= W && int64_t(R.Y) + R.H <= H;
+}
+
+bool isWhole(float v) { return v >= 0.0f && v <= 1e7f && float(int32_t(v)) == v; }
+
+// A size in units as the level would give it: "2", "0.5".
+std::string number(float v)
+{
+    char s[32];
+    std::snprintf(s, sizeof s, "%g", double(v));
+    return s;
+}
+
 } // namespace
 
-// Walls of the same kind on the same spot with the same size.
+// Walls of the same kind on the same spot with the same size. Each wall's
+// kind, spot and size is hashed into a bit table of eight bits a wall, and
+// a second table marks the bits met twice; only the walls on those bits
+// (the duplicates, and about one wall in twelve besides) are sorted, by the
+// full hash, and compared in full. A million walls cost 2 MB here, not a
+// copy of their fields.
 void checkDuplicateWalls(LevelCheck &c)
 {
     const Level &L = c.level;
     struct Key {
-        int32_t t, x, y, w, h;
+        uint64_t hash;
         uint32_t tile;
         bool operator<(const Key &o) const
         {
-            if (t != o.t) return t < o.t;
-            if (x != o.x) return x < o.x;
-            if (y != o.y) return y < o.y;
-            if (w != o.w) return w < o.w;
-            if (h != o.h) return h < o.h;
-            return tile < o.tile;
+            return hash != o.hash ? hash < o.hash : tile < o.tile;
         }
-        bool sameSpot(const Key &o) const
+    };
+    struct Wall {
+        int32_t t, x, y, w, h;
+        bool operator==(const Wall &o) const
         {
             return t == o.t && x == o.x && y == o.y && w == o.w && h == o.h;
         }
     };
+    auto wallOf = [&L](size_t tile) {
+        const Tile &t = L.TILES[tile];
+        Wall w{t.T, t.X, t.Y, 0, 0};
+        panelSize(L, t, w.w, w.h);
+        return w;
+    };
+    auto hashOf = [](const Wall &w) {
+        uint64_t h = 14695981039346656037ull;
+        for (const int32_t v : {w.t, w.x, w.y, w.w, w.h})
+            h = (h ^ uint32_t(v)) * 1099511628211ull;
+        return h ^ (h >> 31);
+    };
+    size_t count = 0;
+    for (const Tile &t : L.TILES)
+        count += isWallKind(t.T) ? 1 : 0;
+    if (count < 2)
+        return;
+    size_t bits = 1024;
+    while (bits < count * 8)
+        bits *= 2;
+    std::vector<bool> seen(bits), twice(bits);
+    for (size_t i = 0; i < L.TILES.size(); ++i) {
+        if (!isWallKind(L.TILES[i].T))
+            continue;
+        const size_t b = size_t(hashOf(wallOf(i)) & (bits - 1));
+        if (seen[b])
+            twice[b] = true;
+        seen[b] = true;
+    }
     std::vector<Key> walls;
     for (size_t i = 0; i < L.TILES.size(); ++i) {
-        const Tile &t = L.TILES[i];
-        if (!isWallKind(t.T))
+        if (!isWallKind(L.TILES[i].T))
             continue;
-        Key k{t.T, t.X, t.Y, 0, 0, uint32_t(i)};
-        panelSize(L, t, k.w, k.h);
-        walls.push_back(k);
+        const uint64_t h = hashOf(wallOf(i));
+        if (twice[size_t(h & (bits - 1))])
+            walls.push_back({h, uint32_t(i)});
     }
     std::sort(walls.begin(), walls.end());
-    size_t first = 0;  // the first wall of the group of walls[i]
-    for (size_t i = 1; i < walls.size(); ++i) {
-        if (!walls[i].sameSpot(walls[first])) {
-            first = i;
+    // Within a run of equal hashes, each wall is compared with the first of
+    // each kind, spot and size met so far in the run (nearly always one).
+    std::vector<size_t> firsts;
+    for (size_t i = 0; i < walls.size(); ++i) {
+        if (i == 0 || walls[i].hash != walls[i - 1].hash) {
+            firsts.assign(1, walls[i].tile);
             continue;
         }
-        const Key &k = walls[i];
-        const size_t other = walls[first].tile;
-        c.problems.tileWarning(L, k.tile, "a wall of the same kind and size (" + std::to_string(k.w) +
-                                         "x" + std::to_string(k.h) + ") as tile " +
-                                         std::to_string(other) + " (line " +
-                                         std::to_string(L.tileLines[other]) + ") on the same spot (" +
-                                         std::to_string(k.x) + ", " + std::to_string(k.y) +
-                                         "): remove one of them");
+        const Wall w = wallOf(walls[i].tile);
+        size_t other = SIZE_MAX;
+        for (const size_t f : firsts)
+            if (wallOf(f) == w) {
+                other = f;
+                break;
+            }
+        if (other == SIZE_MAX) {
+            firsts.push_back(walls[i].tile);
+            continue;
+        }
+        c.problems.tileWarning(L, walls[i].tile,
+                               "a wall of the same kind and size (" + std::to_string(w.w) + "x" +
+                                   std::to_string(w.h) + ") as tile " + std::to_string(other) +
+                                   " (line " + std::to_string(L.tileLines[other]) +
+                                   ") on the same spot (" + std::to_string(w.x) + ", " +
+                                   std::to_string(w.y) + "): remove one of them");
     }
 }
 
@@ -127,7 +186,8 @@ void checkTiles(LevelCheck &c)
                                          " does not fit the map's 16-bit field: it becomes " +
                                          std::to_string(HEIGHT & 0xFFFF));
 
-    const std::vector<size_t> damageWarnings = damagePressWarnings(L);
+    const std::vector<DamagePressLines> damageWarnings = damagePressWarnings(L);
+    size_t nextDamage = 0;  // the first of them not yet reached
     PressedTiles pressedTiles(L);
     bool spawn = false;
     const std::string levelArea = std::to_string(WIDTH) + "x" + std::to_string(HEIGHT);
@@ -147,9 +207,8 @@ void checkTiles(LevelCheck &c)
         if (isTriggerKind(t.T) && !isKnownTrigger(t.S))
             problems.tileWarning(L, i, "unknown ZARN trigger " + std::to_string(t.S) +
                                         ", left out of the map");
-        if (isTriggerKind(t.T) && t.S == ZARN_DAMAGE) {
-            const size_t n = damageWarnings[i];
-            if (n > 0)
+        if (nextDamage < damageWarnings.size() && damageWarnings[nextDamage].tile == i) {
+            const size_t n = damageWarnings[nextDamage++].lines;
                 problems.tileWarning(
                     L, i, "the damage trigger's press at " + std::to_string(g.X0) + "x" +
                            std::to_string(g.Y0) + " (16x16) takes in the target rectangle of " +
@@ -173,10 +232,33 @@ void checkTiles(LevelCheck &c)
             r.W = std::max(unitsToPixels(g.SX), int32_t(1));
             r.H = std::max(unitsToPixels(g.SY), int32_t(1));
         }
-        if (!ISCOLLIDE(r.X, r.Y, r.W, r.H, 0, 0, WIDTH, HEIGHT))
-            problems.tileWarning(L, i, std::string("the ") + what + " at (" + std::to_string(t.X) +
-                                        ", " + std::to_string(t.Y) +
-                                        ") lies outside the level's " + levelArea + " area");
+        auto at = [&t] { return "(" + std::to_string(t.X) + ", " + std::to_string(t.Y) + ")"; };
+        if (!ISCOLLIDE(r.X, r.Y, r.W, r.H, 0, 0, WIDTH, HEIGHT)) {
+            problems.tileWarning(L, i, std::string("the ") + what + " at " + at() +
+                                        " lies outside the level's " + levelArea + " area");
+        } else if (!inside(r, WIDTH, HEIGHT)) {
+            // A size in pixels where units of 16 are meant: whole numbers
+            // that reach past the edge, and would fit as pixels.
+            const bool pixels = isTriggerKind(t.T) && isWhole(g.SX) && isWhole(g.SY) &&
+                                g.SX >= 1.0f && g.SY >= 1.0f && (g.SX >= 16.0f || g.SY >= 16.0f) &&
+                                inside({t.X, t.Y, int32_t(g.SX), int32_t(g.SY)}, WIDTH, HEIGHT);
+            if (pixels)
+                problems.tileWarning(L, i, "the trigger's activation area, " + number(g.SX) + "x" +
+                                            number(g.SY) + " units of 16 pixels (" +
+                                            std::to_string(r.W) + "x" + std::to_string(r.H) +
+                                            " pixels), reaches past the level's " + levelArea +
+                                            " area: if the size was meant in pixels, it is " +
+                                            number(g.SX / 16.0f) + "x" + number(g.SY / 16.0f) +
+                                            " units");
+            else
+                problems.tileWarning(L, i, std::string("the ") + what + " at " + at() + ", " +
+                                            std::to_string(r.W) + "x" + std::to_string(r.H) +
+                                            ", reaches past the level's " + levelArea + " area");
+        }
+        if (isTriggerKind(t.T) && t.S == ZARN_TELEPORT && !inside({g.X0, g.Y0, 1, 1}, WIDTH, HEIGHT))
+            problems.tileWarning(L, i, "the teleport's destination (" + std::to_string(g.X0) + ", " +
+                                        std::to_string(g.Y0) + ") lies outside the level's " +
+                                        levelArea + " area");
     }
     if (!spawn)
         problems.warning(0, "no spawn point (a deathmatch or team point, kinds 39 to 41): "

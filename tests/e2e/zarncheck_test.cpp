@@ -65,20 +65,34 @@ const std::string NOSPAWN = "l.qmt: warning: no spawn point (a deathmatch or tea
                             "39 to 41): players have nowhere to start\n";
 const std::string SIXTEEN = "walls drawn with it count as 16x16";
 
+// The summary of a level the reader stopped in, at line LINE.
+std::string stopped(int errors, int warnings, int line, int tiles, int textures)
+{
+    return "l.qmt: " + std::to_string(errors) + " errors, " + std::to_string(warnings) +
+           " warnings; not read to its end (the reader stops at line " + std::to_string(line) +
+           "): " + std::to_string(tiles) + " tiles, " + std::to_string(textures) +
+           " textures before it\n";
+}
+
 std::vector<Row> rows()
 {
     const std::string trigger44 = "44\n";
+    // A spawn point, a wall, an exit and two walls: what a record out of
+    // step before them makes the map lose.
+    const std::string AFTER = SPAWN + tile({"0", "1", "32", "0"}) +
+                              tile({"44", "8", "600", "0", "1", "2"}) +
+                              tile({"0", "1", "64", "0"}) + tile({"0", "1", "96", "0"});
     return {
         {"clean", BASE, BASEDONE, 0},
         {"blank lines after the last record", BASE + "\n \n",
          problem(17, "error: tile 2: expected an integer for the kind, found 2 blank lines after "
                      "the last complete tile record (tile 1, line 13): remove them") +
-             "l.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"},
+             stopped(1, 0, 17, 2, 1)},
         {"bytes after the last record", BASE + "xyz\n",
          problem(17, "error: tile 2: expected an integer for the kind, found \"xyz\"; this "
                      "line after the last complete tile record is not a tile record: remove "
                      "it") +
-             "l.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"},
+             stopped(1, 0, 17, 2, 1)},
         {"file ends inside the texture list", level({"img/wall32x16.png"}, "", "4"),
          problem(9, "error: the file ends inside the texture list: the texture count 4 calls "
                     "for 3 names, the file holds 1, and the level has no tiles (the converter "
@@ -94,41 +108,41 @@ std::vector<Row> rows()
                          "converter also warns that the missing texture is not loaded)") +
              NOSPAWN + "l.qmt: 1 errors, 2 warnings; 0 tiles, 3 textures, 0 doors\n"},
         {"texture count too high, tiles swallowed", level({"img/wall32x16.png"}, WALL + SPAWN, "6"),
-         problem(7, "warning: the texture count 6 may be too high: the last 4 texture names, "
+         problem(7, "error: the texture count 6 may be too high: the last 4 texture names, "
                     "\"0\", \"1\", \"0\", \"0\", are plain integers, and with a count of 2 the "
-                    "tile records line up") +
-             "l.qmt: 0 errors, 1 warnings; 1 tiles, 5 textures, 0 doors\n"},
+                    "tile records line up; read with 6, 1 tile is lost and 0 invented") +
+             "l.qmt: 1 errors, 0 warnings; 1 tiles, 5 textures, 0 doors\n"},
         {"texture count too low", level({"img/wall32x16.png", "img/wall16x16.png"}, WALL + SPAWN, "2"),
          problem(7, "warning: the texture count 2 may be too low: with a count of 3, line 9 is "
                     "the last texture name and the tile records line up") +
              problem(9, "error: tile 0: expected an integer for the kind, found "
                         "\"img/wall16x16.png\"") +
-             "l.qmt: 1 errors, 1 warnings; 0 tiles, 1 textures, 0 doors\n"},
+             stopped(1, 1, 9, 0, 1)},
         {"texture count two too low",
          level({"img/wall32x16.png", "img/wall16x16.png", "img/wall16x32.png"}, WALL + SPAWN, "2"),
          problem(7, "warning: the texture count 2 may be too low: with a count of 4, lines 9 to "
                     "10 are the last texture names and the tile records line up") +
              problem(9, "error: tile 0: expected an integer for the kind, found "
                         "\"img/wall16x16.png\"") +
-             "l.qmt: 1 errors, 1 warnings; 0 tiles, 1 textures, 0 doors\n"},
+             stopped(1, 1, 9, 0, 1)},
         // The first tile's kind is an integer, and the file simply ends: no count fits better.
         {"file cut inside its last record", BASE.substr(0, BASE.size() - 4),
          problem(16, "error: tile 1: expected an integer for Y, found the end of the file") +
-             "l.qmt: 1 errors, 0 warnings; 1 tiles, 1 textures, 0 doors\n"},
+             stopped(1, 0, 16, 1, 1)},
         {"a short record after the last one", BASE + "5\nfoo\n",
          problem(18, "error: tile 2: expected an integer for the texture index, found \"foo\"; "
                      "these 2 lines after the last complete tile record are not a tile record: "
                      "remove them") +
-             "l.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"},
+             stopped(1, 0, 18, 2, 1)},
         {"image only in the level's folder", level({"walls\\w.png"}, WALL + SPAWN),
          "sub/l.qmt:8: warning: texture walls/w.png is not found from the current folder but "
-         "is in the level's folder sub: run from there, or pass --root sub\n"
+         "is in the level's folder sub: run from sub, or pass --root sub\n"
          "sub/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
          1, {"sub/l.qmt"}, {{"sub/walls/w.png", "/images/wall16x16.png"}}},
         {"image in a level's folder with a blank at the end of its name",
          level({"walls\\w.png"}, WALL + SPAWN),
          "sub /l.qmt:8: warning: texture walls/w.png is not found from the current folder but "
-         "is in the level's folder \"sub \": run from there, or pass --root \"sub \"\n"
+         "is in the level's folder \"sub \": run from \"sub \", or pass --root \"sub \"\n"
          "sub /l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
          1, {"sub /l.qmt"}, {{"sub /walls/w.png", "/images/wall16x16.png"}}},
         {"image in the folder that --root names", level({"walls\\w.png"}, WALL + SPAWN),
@@ -168,7 +182,9 @@ std::vector<Row> rows()
          problem(8, "warning: texture large.png is 4096x4096 pixels: the converter decodes the "
                     "whole image only to learn its size, with up to 64 MiB of memory (4 bytes a "
                     "pixel) and time to match; a smaller image would do") +
-             "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
+             problem(9, "warning: tile 0: the wall at (0, 0), 4096x4096, reaches past the "
+                        "level's 640x480 area") +
+             "l.qmt: 0 errors, 2 warnings; 2 tiles, 1 textures, 0 doors\n",
          1, {"l.qmt"}, {{"large.png", "/zarncheck/large_4096x4096.png"}}},
         {"names with blanks, no bytes or control bytes",
          level({"img/wall16x16.png ", "", "img/wall\x01\x7f.png"}, WALL + SPAWN),
@@ -216,7 +232,9 @@ std::vector<Row> rows()
                      "area") +
              problem(21, "warning: tile 3: the wall at (640, 0) lies outside the level's "
                          "640x480 area") +
-             "l.qmt: 0 errors, 2 warnings; 5 tiles, 1 textures, 0 doors\n"},
+             problem(25, "warning: tile 4: the wall at (620, 470), 32x16, reaches past the "
+                         "level's 640x480 area") +
+             "l.qmt: 0 errors, 3 warnings; 5 tiles, 1 textures, 0 doors\n"},
         {"no spawn point", level({"img/wall32x16.png"}, WALL),
          NOSPAWN + "l.qmt: 0 errors, 1 warnings; 1 tiles, 1 textures, 0 doors\n"},
         {"what the converter warns about, by tile",
@@ -254,7 +272,7 @@ std::vector<Row> rows()
         {"empty file", "",
          problem(3, "error: expected an integer for the level width, found the end of the "
                     "file") +
-             "l.qmt: 1 errors, 0 warnings; 0 tiles, 0 textures, 0 doors\n"},
+             stopped(1, 0, 3, 0, 0)},
         {"texts longer than their fields",
          std::string(33, 'n') + "\nD\n640\n480\n" + std::string(65, 'm') + "\n\n2\n" +
              std::string(64, 't') + "\n" + WALL + SPAWN,
@@ -269,6 +287,183 @@ std::vector<Row> rows()
          problem(3, "warning: the level width 70000 does not fit the map's 16-bit field: it "
                     "becomes 4464") +
              "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n"},
+        // Four lines that are a record, one of them mistyped: not junk.
+        {"a broken record at the end", BASE + tile({"0", "1", "x", "0"}),
+         problem(19, "error: tile 2: expected an integer for X, found \"x\"") +
+             stopped(1, 0, 19, 2, 1)},
+        // A teleport with a line too many: the records after it are read out
+        // of step, and the exit and the spawn point are lost.
+        {"a record with a line too many",
+         level({"img/wall32x16.png"},
+               WALL + tile({"44", "7", "100", "100", "1", "1", "32", "32", "5"}) + AFTER),
+         "l.qmt:13: error: tile 1: read as a trigger (kind 44) of subtype 7, the record takes 8"
+         " lines, but it has 9: the next record lines up at line 22; read out of step, 5 tiles"
+         " are lost and 5 invented, an exit and a spawn point among the lost\n"
+         "l.qmt:44: error: tile 7: expected an integer for Y, found the end of the file\n"
+         "l.qmt: 2 errors, 0 warnings; not read to its end (the reader stops at line 44): 7"
+         " tiles, 1 textures before it\n"},
+        // A kind that is none, written so: passed over, and the record out
+        // of step after it still found.
+        {"a record out of step after an unknown kind",
+         level({"img/wall32x16.png"},
+               WALL + tile({"60", "0", "5", "5"}) + SPAWN +
+                   tile({"44", "7", "100", "100", "1", "1", "32", "32", "5"}) + AFTER),
+         problem(21, "error: tile 3: read as a trigger (kind 44) of subtype 7, the record takes "
+                     "8 lines, but it has 9: the next record lines up at line 30; read out of "
+                     "step, 5 tiles are lost and 5 invented, an exit and a spawn point among the "
+                     "lost") +
+             problem(52, "error: tile 9: expected an integer for Y, found the end of the file") +
+             stopped(2, 0, 52, 9, 1)},
+        // A door trigger without its last two numbers.
+        {"a record with two lines too few",
+         level({"img/wall32x16.png"},
+               WALL + tile({"45", "1", "100", "100", "1", "1", "0", "0"}) + AFTER),
+         "l.qmt:13: error: tile 1: read as a trigger (kind 45) of subtype 1, the record takes 10"
+         " lines, but it has 8: the next record lines up at line 21; read out of step, 3 tiles"
+         " are lost and 3 invented, an exit and a spawn point among the lost\n"
+         "l.qmt:13: warning: tile 1: the door trigger's rectangle (0, 0)-(39, 0) covers no plain"
+         " wall (its width or height is not positive): the door opens nothing, and the trigger is"
+         " left out of the map\n"
+         "l.qmt:23: warning: tile 2: unknown kind 100, left out of the map\n"
+         "l.qmt:31: warning: tile 4: unknown kind 600, left out of the map\n"
+         "l.qmt: warning: no spawn point (a deathmatch or team point, kinds 39 to 41): players"
+         " have nowhere to start\n"
+         "l.qmt: 1 errors, 4 warnings; 7 tiles, 1 textures, 0 doors\n"},
+        // Two lines of the first tile taken for names: it loses that tile,
+        // and the rest is read out of step.
+        {"texture count two too high",
+         level({"img/wall32x16.png", "44", "8"},
+               tile({"100", "100", "1", "30"}) + SPAWN + tile({"0", "1", "32", "0"})),
+         "l.qmt:7: error: the texture count 4 may be too high: the last 2 texture names, \"44\","
+         " \"8\", are plain integers, and with a count of 2 the tile records line up; read with"
+         " 4, 1 tile is lost and 1 invented, an exit among the lost\n"
+         "l.qmt:11: warning: tile 0: unknown kind 100, left out of the map\n"
+         "l.qmt: 1 errors, 1 warnings; 3 tiles, 3 textures, 0 doors\n"},
+        // Counts 6 and 2 both line the records up, but 6 leaves four plain
+        // integers as names: the lines of a record.
+        {"texture count too high, no integer left as a name",
+         level({"img/wall32x16.png", "11", "0", "5", "5", "12", "0", "9", "9"}, SPAWN, "10"),
+         "l.qmt:7: error: the texture count 10 may be too high: the last 8 texture names, \"11\","
+         " \"0\", \"5\", \"5\", \"12\", \"0\", \"9\", \"9\", are plain integers, and with a count"
+         " of 2 the tile records line up; read with 10, 2 tiles are lost and 0 invented\n"
+         "l.qmt: 1 errors, 0 warnings; 1 tiles, 9 textures, 0 doors\n"},
+        {"texture count eight too high",
+         level({"img/wall32x16.png"},
+               tile({"44", "7", "100", "100", "1", "1", "32", "32"}) + WALL + SPAWN, "10"),
+         "l.qmt:7: error: the texture count 10 may be too high: the last 8 texture names, \"44\","
+         " \"7\", \"100\", \"100\", \"1\", \"1\", \"32\", \"32\", are plain integers, and with a"
+         " count of 2 the tile records line up; read with 10, 1 tile is lost and 0 invented\n"
+         "l.qmt: 1 errors, 0 warnings; 2 tiles, 9 textures, 0 doors\n"},
+        // Ten lines taken for names: more than are tried.
+        {"texture count ten too high",
+         level({"img/wall32x16.png"},
+               tile({"44", "4", "100", "100", "1", "1", "300", "300", "310", "310"}) + WALL +
+                   SPAWN,
+               "12"),
+         "l.qmt:9: warning: texture 44 not loaded: Couldn't open 44; walls drawn with it count as"
+         " 16x16\n"
+         "l.qmt:10: warning: texture 4 not loaded: Couldn't open 4; walls drawn with it count as"
+         " 16x16\n"
+         "l.qmt:11: warning: texture 100 not loaded: Couldn't open 100; walls drawn with it count"
+         " as 16x16\n"
+         "l.qmt:12: warning: texture 100 not loaded: Couldn't open 100; walls drawn with it count"
+         " as 16x16\n"
+         "l.qmt:13: warning: texture 1 not loaded: Couldn't open 1; walls drawn with it count as"
+         " 16x16\n"
+         "l.qmt:14: warning: texture 1 not loaded: Couldn't open 1; walls drawn with it count as"
+         " 16x16\n"
+         "l.qmt:15: warning: texture 300 not loaded: Couldn't open 300; walls drawn with it count"
+         " as 16x16\n"
+         "l.qmt:16: warning: texture 300 not loaded: Couldn't open 300; walls drawn with it count"
+         " as 16x16\n"
+         "l.qmt:17: warning: texture 310 not loaded: Couldn't open 310; walls drawn with it count"
+         " as 16x16\n"
+         "l.qmt:18: warning: texture 310 not loaded: Couldn't open 310; walls drawn with it count"
+         " as 16x16\n"
+         "l.qmt: 0 errors, 10 warnings; 2 tiles, 11 textures, 0 doors\n"},
+        {"texture count eight too low",
+         level({"img/wall32x16.png", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"}, WALL + SPAWN,
+               "2"),
+         "l.qmt:7: warning: the texture count 2 may be too low: with a count of 10, lines 9 to 16"
+         " are the last texture names and the tile records line up\n"
+         "l.qmt:9: error: tile 0: expected an integer for the kind, found \"a1\"\n"
+         "l.qmt: 1 errors, 1 warnings; not read to its end (the reader stops at line 9): 0 tiles,"
+         " 1 textures before it\n"},
+        {"texture count nine too low",
+         level({"img/wall32x16.png", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9"},
+               WALL + SPAWN, "2"),
+         "l.qmt:9: error: tile 0: expected an integer for the kind, found \"a1\"\n"
+         "l.qmt: 1 errors, 0 warnings; not read to its end (the reader stops at line 9): 0 tiles,"
+         " 1 textures before it\n"},
+        {"records after a Ctrl-Z", BASE + "\x1a" + tile({"0", "1", "32", "0"}) +
+                                       tile({"44", "8", "600", "0", "1", "2"}) + SPAWN,
+         "l.qmt:17: error: the end-of-file mark (byte 26) ends the level here, and the 3 tile"
+         " records after it are not in the map, an exit and a spawn point among them: remove the"
+         " mark\n"
+         "l.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"},
+        {"a header line missing", "Name\n640\n480\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg/wall32x16.png\n" +
+                                      WALL + SPAWN,
+         "l.qmt:2: warning: the header seems to lack a line before line 2: with one added there,"
+         " the level reads whole; the header's seven lines are the name, the description, the"
+         " width, the height, the music, the sky and the texture count\n"
+         "l.qmt:4: error: expected an integer for the level height, found \"*NO_MUSIC\"\n"
+         "l.qmt: 1 errors, 1 warnings; not read to its end (the reader stops at line 4): 0 tiles,"
+         " 0 textures before it\n"},
+        {"a header line too many",
+         "Name\nDescription\nmore description\n640\n480\n*NO_MUSIC\n*NO_BACKGROUND\n2\n"
+         "img/wall32x16.png\n" + WALL + SPAWN,
+         "l.qmt:3: error: expected an integer for the level width, found \"more description\"\n"
+         "l.qmt:3: warning: line 3 seems to be a line too many in the header: without it, the"
+         " level reads whole; the header's seven lines are the name, the description, the width,"
+         " the height, the music, the sky and the texture count\n"
+         "l.qmt: 1 errors, 1 warnings; not read to its end (the reader stops at line 3): 0 tiles,"
+         " 0 textures before it\n"},
+        {"trigger geometry",
+         level({"img/wall32x16.png"},
+               WALL + SPAWN + tile({"45", "4", "40", "40", "1", "1", "300", "300", "300", "310"}) +
+                   tile({"45", "5", "40", "40", "1", "1", "300", "310", "310", "300"}) +
+                   tile({"45", "503", "40", "40", "1", "1", "300", "300", "200", "310"}) +
+                   tile({"44", "7", "40", "40", "1", "1", "700", "100"}) +
+                   tile({"44", "8", "600", "400", "4", "8"}) +
+                   tile({"44", "8", "400", "300", "16", "16"})),
+         "l.qmt:17: warning: tile 2: the target rectangle (300, 300)-(300, 310) covers no pixel"
+         " (its width or height is not positive): the trigger sets off nothing\n"
+         "l.qmt:27: warning: tile 3: the target rectangle (300, 310)-(310, 300) covers no pixel"
+         " (its width or height is not positive): the trigger switches nothing\n"
+         "l.qmt:37: warning: tile 4: the target rectangle (300, 300)-(200, 310) covers no pixel"
+         " (its width or height is not positive): the trigger sets off nothing\n"
+         "l.qmt:47: warning: tile 5: the teleport's destination (700, 100) lies outside the"
+         " level's 640x480 area\n"
+         "l.qmt:55: warning: tile 6: the trigger at (600, 400), 64x128, reaches past the level's"
+         " 640x480 area\n"
+         "l.qmt:61: warning: tile 7: the trigger's activation area, 16x16 units of 16 pixels"
+         " (256x256 pixels), reaches past the level's 640x480 area: if the size was meant in"
+         " pixels, it is 1x1 units\n"
+         "l.qmt: 0 errors, 6 warnings; 8 tiles, 1 textures, 0 doors\n"},
+        {"walls a delayed set-off makes doors",
+         level({"img/wall32x16.png"},
+               WALL + tile({"0", "1", "64", "0"}) + SPAWN +
+                   tile({"45", "503", "40", "40", "1", "1", "0", "0", "100", "16"}) +
+                   tile({"45", "1", "40", "60", "1", "1", "60", "0", "70", "10"})),
+         "l.qmt:9: warning: tile 0: the wall becomes a door in the map, which no door trigger"
+         " opens: the target rectangle of tile 3 (line 21), a trigger that sets off others after"
+         " 3 seconds, takes it in; move that rectangle off the wall\n"
+         "l.qmt: 0 errors, 1 warnings; 5 tiles, 1 textures, 2 doors\n"},
+        {"image in a folder above the level's", level({"textures\\w.png"}, WALL + SPAWN),
+         "mod/levels/l.qmt:8: warning: texture textures/w.png is not found from the current"
+         " folder but is found from mod, a folder above the level's: run from mod, or pass --root"
+         " mod\n"
+         "mod/levels/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n", 1, {"mod/levels/l.qmt"}, {{"mod/textures/w.png", "/images/wall16x16.png"}}},
+        {"image in the level's folder, another root given", level({"walls\\w.png"}, WALL + SPAWN),
+         "sub/l.qmt:8: warning: texture walls/w.png is not found from r but is in the level's"
+         " folder sub: run from sub, or pass --root sub\n"
+         "sub/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n", 1, {"--root", "r", "sub/l.qmt"},
+         {{"sub/walls/w.png", "/images/wall16x16.png"}, {"r/x.png", "/images/wall16x16.png"}}},
+        {"image under another letter case, the level's in capitals",
+         level({"WALLS\\BRICK.PNG"}, WALL + SPAWN),
+         "l.qmt:8: warning: texture WALLS/BRICK.PNG is not found, but walls/brick.png is, with"
+         " other letter case: rename the file or the texture name so that they match\n"
+         "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n", 1, {"l.qmt"}, {{"walls/brick.png", "/images/wall16x16.png"}}},
     };
 }
 
@@ -295,6 +490,33 @@ TEST(Zarncheck, OneLevelPerProblem)
         EXPECT_EQ(res.out, r.out);
         EXPECT_EQ(res.err, "");
         EXPECT_EQ(res.status, r.status);
+    }
+}
+
+// The trials of other readings split the lines as the reader does: the
+// same findings at the same lines with CR LF or CR line ends.
+TEST(Zarncheck, OtherReadingsWhateverTheLineEnds)
+{
+    for (const Row &r : rows()) {
+        const std::string name = r.name;
+        if (name.find("out of step") == std::string::npos &&
+            name.find("line too many") == std::string::npos &&
+            name.find("lines too few") == std::string::npos &&
+            name.find("two too high") == std::string::npos &&
+            name.find("records after a Ctrl-Z") == std::string::npos &&
+            name.find("header") == std::string::npos)
+            continue;
+        for (const char *end : {"\r\n", "\r"}) {
+            SCOPED_TRACE(name + (end[1] != 0 ? " CR LF" : " CR"));
+            Row other = r;
+            other.level.clear();
+            for (const char c : r.level)
+                other.level += c == '\n' ? std::string(end) : std::string(1, c);
+            const WorkFolder w(CHECK);
+            const RunResult res = runRow(w, other);
+            EXPECT_EQ(res.out, r.out);
+            EXPECT_EQ(res.status, r.status);
+        }
     }
 }
 
@@ -330,7 +552,8 @@ TEST(Zarncheck, SeveralLevels)
                                 "found a blank line after the last complete tile record "
                                 "(tile 1, line 13): remove it\n";
     RunResult r = w.run({"bad.qmt", "missing.qmt", "good.qmt", "folder.qmt"});
-    EXPECT_EQ(r.out, badLine + "bad.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"
+    EXPECT_EQ(r.out, badLine + "bad.qmt: 1 errors, 0 warnings; not read to its end (the reader "
+                               "stops at line 17): 2 tiles, 1 textures before it\n"
                                "good.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n");
     EXPECT_EQ(r.err, "zarncheck: missing.qmt: No such file or directory\n"
                      "zarncheck: folder.qmt: Is a directory\n");
@@ -475,6 +698,55 @@ TEST(Zarncheck, ExampleLevelIsClean)
     EXPECT_EQ(r.status, 0);
 }
 
+// A level with every kind and every named subtype, each used as meant: no
+// line, exit 0. Door triggers each move a wall of their own; the triggers
+// that set others off aim at an empty spot, damage zones are their own areas.
+TEST(Zarncheck, EveryKindAndSubtypeUsedAsMeantIsClean)
+{
+    std::string tiles;
+    auto add = [&tiles](std::initializer_list<int64_t> values) {
+        for (const int64_t v : values)
+            tiles += std::to_string(v) + "\n";
+    };
+    for (int k = 0; k <= 10; ++k)
+        add({k, 1, 64 * k, 0});
+    for (int k = 11; k <= 50; ++k)
+        if (k < 39 || k > 48)
+            add({k, 0, 20 * k, 100});
+    for (int k = 39; k <= 43; ++k)
+        add({k, 0, 40 * k, 200});
+    int x = 0;
+    for (int kind = 44; kind <= 48; ++kind) {
+        for (const int sub : {0, 1, 2, 3, 4, 5, 6, 7, 8, 101, 400, 501, 800}) {
+            x += 32;
+            const int y = 300 + 100 * (kind - 44);
+            tiles += std::to_string(kind) + "\n" + std::to_string(sub) + "\n" +
+                     std::to_string(x) + "\n" + std::to_string(y) + "\n1\n1\n";
+            if (sub == 8)
+                continue;
+            if (sub == 7) {
+                add({100, 250});
+            } else if (sub == 6) {
+                add({x, y, x + 16, y + 16});
+            } else if (sub <= 2 || (sub >= 101 && sub <= 400)) {
+                add({x, 900, x + 32, 916});
+                add({0, 1, x, 900});
+            } else {
+                add({x, 950, x + 16, 966});
+            }
+        }
+    }
+    std::string text = level({"img/wall32x16.png"}, tiles);
+    text.replace(text.find("640\n480"), 7, "2560\n1024");
+    const WorkFolder w(CHECK);
+    fs::create_directory_symlink(IMAGES, w.path("img"));
+    writeFile(w.path("l.qmt"), text);
+    const RunResult r = w.run({"-q", "l.qmt"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
 // For every golden case, zarncheck reports each warning that the converter
 // prints, by tile and line, and nothing that would stop the converter.
 // Golden levels are made to show one conversion rule each, not to be
@@ -496,7 +768,8 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
         {"trigger_damage_press_warnings", "entry-0 1"},
         {"trigger_doors_plain_walls", "opens-nothing 1, no-spawn 1"},
         {"trigger_doors_switch_walls", "entry-0 5, no-spawn 1"},
-        {"trigger_exit_teleport", "outside 1, no-spawn 1"},
+        {"trigger_exit_teleport", "outside 1, destination 1, no-spawn 1"},
+        {"trigger_extenders", "empty-target 1, unmeant-door 1, no-spawn 1"},
         {"trigger_timed_doors", "opens-nothing 1, no-spawn 1"},
         {"trigger_unknown_subtypes", "entry-0 1, no-spawn 1"},
         {"map_wall_lift_item_point", ""},
@@ -536,6 +809,7 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
         }
         size_t ownTextures = 0, ownKinds = 0, ownNoTexture = 0, ownTriggers = 0, ownPresses = 0;
         size_t outside = 0, entry0 = 0, opensNothing = 0, noSpawn = 0, cut = 0, other = 0;
+        size_t destination = 0, emptyTarget = 0, unmeantDoor = 0, reachesPast = 0;
         for (const std::string &l : splitLines(r.out)) {
             EXPECT_EQ(l.find(": error: "), std::string::npos) << l;
             if (l.find(": warning: texture ") != std::string::npos) {
@@ -549,8 +823,17 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
             } else if (const size_t at = l.find("takes in the target rectangle of ");
                        at != std::string::npos) {
                 ownPresses += std::stoul(l.substr(at + 33));
+            } else if (l.find("the teleport's destination") != std::string::npos) {
+                ++destination;
             } else if (l.find(" lies outside the level") != std::string::npos) {
                 ++outside;
+            } else if (l.find(" reaches past the level") != std::string::npos) {
+                ++reachesPast;
+            } else if (l.find("the target rectangle") != std::string::npos &&
+                       l.find("covers no pixel") != std::string::npos) {
+                ++emptyTarget;
+            } else if (l.find("the wall becomes a door in the map") != std::string::npos) {
+                ++unmeantDoor;
             } else if (l.find("is on texture entry 0") != std::string::npos) {
                 ++entry0;
             } else if (l.find("opens nothing") != std::string::npos) {
@@ -572,6 +855,10 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
         std::string found;
         for (const auto &[what, n] : std::vector<std::pair<const char *, size_t>>{
                  {"outside", outside},
+                 {"destination", destination},
+                 {"reaches-past", reachesPast},
+                 {"empty-target", emptyTarget},
+                 {"unmeant-door", unmeantDoor},
                  {"entry-0", entry0},
                  {"opens-nothing", opensNothing},
                  {"no-spawn", noSpawn},
