@@ -13,6 +13,10 @@ struct Image {  // RGBA, row by row
     std::vector<uint8_t> pixels;
 };
 
+// The tile laid over a panel whose image is missing: diagonal stripes,
+// HATCH_PERIOD map pixels apart, the rest transparent.
+Image hatchTile();
+
 class Canvas {
 public:
     Canvas(int64_t width, int64_t height, Rgba fill);

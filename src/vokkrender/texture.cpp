@@ -64,20 +64,3 @@ bool loadImage(const std::string &path, Image &out, std::string &why)
     SDL_FreeSurface(src);
     return true;
 }
-
-Image hatchTile()
-{
-    Image t;
-    t.width = t.height = HATCH_PERIOD;
-    t.pixels.assign(size_t(HATCH_PERIOD * HATCH_PERIOD * 4), 0);
-    for (int y = 0; y < HATCH_PERIOD; ++y)
-        for (int x = 0; x < HATCH_PERIOD; ++x)
-            if ((x + y) % HATCH_PERIOD < HATCH_WIDTH) {
-                uint8_t *p = &t.pixels[size_t((y * HATCH_PERIOD + x) * 4)];
-                p[0] = HATCH.r;
-                p[1] = HATCH.g;
-                p[2] = HATCH.b;
-                p[3] = 255;
-            }
-    return t;
-}

@@ -1,0 +1,225 @@
+// The worker: the dropped files in the module's file system, and for every
+// level its texture sizes, conversion, findings, listing and picture.
+'use strict';
+const MOD = '/mod';
+let modulePromise = null;
+let M = null;
+let files = [];     // [{path, file}] as the page gave them
+let results = [];   // per level: {path, fsPath, root, map, textures}
+let printed = null; // the lines the module prints while a conversion runs
+let pixels = new Map(); // texture path -> {width, height, data} for the picture
+
+function module() {
+  if (!modulePromise)
+    modulePromise = createZarn2vokk({
+      print: (line) => { if (printed) printed.push(line); },
+      printErr: (line) => { if (printed) printed.push(line); },
+      texturePixels: (path, wPtr, hPtr) => {
+        const p = pixels.get(path);
+        if (!p) return 0;
+        const ptr = M._malloc(p.data.length);
+        M.HEAPU8.set(p.data, ptr);
+        M.HEAP32[wPtr >> 2] = p.width;
+        M.HEAP32[hPtr >> 2] = p.height;
+        return ptr;
+      },
+    }).then((m) => { M = m; return m; });
+  return modulePromise;
+}
+
+function folderOf(p) { const i = p.lastIndexOf('/'); return i < 0 ? '' : p.slice(0, i); }
+function baseName(p) { return p.slice(p.lastIndexOf('/') + 1); }
+function shownFolder(fsFolder) {
+  const rel = fsFolder === MOD ? '' : fsFolder.slice(MOD.length + 1);
+  return rel === '' ? 'the top of what was given' : rel + '/';
+}
+
+function mount() {
+  try { M.FS.unmount(MOD); } catch (e) { /* nothing mounted yet */ }
+  try { M.FS.mkdir(MOD); } catch (e) { /* made before */ }
+  const blobs = files.map((f) => ({ name: f.path, data: f.file }));
+  M.FS.mount(M.FS.filesystems.WORKERFS, { blobs }, MOD);
+}
+
+function stat(path) {
+  try { return M.FS.stat(path); } catch (e) { return null; }
+}
+function isFile(st) { return st && M.FS.isFile(st.mode); }
+
+// The folder the texture names are taken from: of the level's folder and
+// its parents up to the top of what was given, the one from which the most
+// of them exist (nearest the level on a tie).
+function chooseRoot(levelFsPath, names) {
+  let best = null;
+  for (let dir = folderOf(levelFsPath); ; dir = folderOf(dir)) {
+    let found = 0;
+    for (const n of names) if (n !== '' && isFile(stat(dir + '/' + n))) ++found;
+    if (!best || found > best.found) best = { dir, found };
+    if (dir === MOD || dir.length <= MOD.length) break;
+  }
+  return best.dir;
+}
+
+function signature(b) {
+  const at = (i, s) => s.split('').every((c, k) => b[i + k] === c.charCodeAt(0));
+  if (b.length >= 8 && b[0] === 0x89 && at(1, 'PNG')) return 'PNG';
+  if (b.length >= 3 && b[0] === 0xFF && b[1] === 0xD8 && b[2] === 0xFF) return 'JPEG';
+  if (b.length >= 6 && (at(0, 'GIF87a') || at(0, 'GIF89a'))) return 'GIF';
+  if (b.length >= 2 && at(0, 'BM')) return 'BMP';
+  if (b.length >= 12 && at(0, 'RIFF') && at(8, 'WEBP')) return 'WebP';
+  return '';
+}
+
+// The image library refuses surfaces this large.
+const MAXWIDTH = 16383, MAXHEIGHT = 65535;
+
+// How the converter would size the texture NAME under ROOT: {width, height,
+// how} or {reason, how}; keep, when set, also decodes its pixels for the picture.
+async function sizeTexture(root, name, keep) {
+  const path = root + '/' + name;
+  if (name === '' || name.includes('\0')) return { reason: "Couldn't open " + name, how: 'not found' };
+  const st = stat(path);
+  if (!st) return { reason: "Couldn't open " + name, how: 'not found' };
+  if (!M.FS.isFile(st.mode)) return { reason: 'not a regular file', how: 'not a file' };
+  const bytes = M.FS.readFile(path);
+  const kind = signature(bytes);
+  let size = null, how = '';
+  if (kind !== '') {
+    try {
+      const bitmap = await createImageBitmap(new Blob([bytes]));
+      size = { width: bitmap.width, height: bitmap.height };
+      how = 'decoded (' + kind + ')';
+      if (keep && size.width * size.height <= 4096 * 4096) {
+        const canvas = new OffscreenCanvas(size.width, size.height);
+        const g = canvas.getContext('2d');
+        g.drawImage(bitmap, 0, 0);
+        pixels.set(path, { width: size.width, height: size.height, data: g.getImageData(0, 0, size.width, size.height).data });
+      }
+      bitmap.close();
+    } catch (e) {
+      return { reason: 'the browser cannot decode this ' + kind + ' image', how: 'failed (' + kind + ')' };
+    }
+  } else {
+    const h = M.headerSize(path);
+    if (!h) return { reason: 'Unsupported image format', how: 'unknown format' };
+    size = { width: h.width, height: h.height };
+    how = 'header';
+  }
+  if (size.width > MAXWIDTH || size.height > MAXHEIGHT)
+    return { reason: 'Out of memory', how: how + ', ' + size.width + '×' + size.height + ' is too large' };
+  return { width: size.width, height: size.height, how };
+}
+
+function post(type, data, transfer) { self.postMessage(Object.assign({ type }, data), transfer || []); }
+
+async function doLevel(index, path) {
+  const fsPath = MOD + '/' + path;
+  const level = { index, path, mapName: baseName(path).replace(/\.qmt$/i, '') + '.map', findings: [],
+    textures: [], console: [], errors: 0, warnings: 0, tiles: 0, doors: 0, map: null, rootNote: '' };
+  const listed = M.textureNames(fsPath);
+  const names = listed.names;
+  const root = chooseRoot(fsPath, names);
+  level.rootNote = 'Texture names taken from ' + shownFolder(root) + '.';
+  const sizes = {};
+  for (const n of names) {
+    if (n in sizes) continue;
+    sizes[n] = await sizeTexture(root, n, false);
+  }
+  for (const n of names) {
+    const s = sizes[n];
+    level.textures.push({ name: n, width: s.width || 0, height: s.height || 0,
+      how: s.width ? s.how : s.how + ': ' + s.reason });
+  }
+  printed = [];
+  const r = M.convert(fsPath, root, sizes);
+  level.console = printed;
+  printed = null;
+  if (r.error) level.console.push(r.error);
+  level.tiles = r.tiles || 0;
+  level.doors = r.doors || 0;
+  if (r.map) level.map = r.map;
+  // The findings, as zarncheck prints them.
+  const check = M.check ? M.check(fsPath, root, sizes, path) : null;
+  if (check) {
+    level.findings = check.findings;
+    level.errors = check.errors;
+    level.warnings = check.warnings;
+  } else {
+    for (const line of level.console) {
+      if (/^warning: /.test(line)) { level.findings.push({ severity: 'warning', line: 0, text: line }); ++level.warnings; }
+      if (/^zarn2vokk: /.test(line)) { level.findings.push({ severity: 'error', line: 0, text: line }); ++level.errors; }
+    }
+  }
+  results[index] = { path, fsPath, root, map: r.map ? r.map.slice() : null, names };
+  post('level', { level }, level.map ? [level.map.buffer] : []);
+}
+
+async function load(given) {
+  await module();
+  files = given;
+  results = [];
+  mount();
+  const levels = files.map((f) => f.path).filter((p) => /\.qmt$/i.test(p)).sort();
+  for (let i = 0; i < levels.length; ++i) {
+    post('progress', { done: i, total: levels.length, text: 'Level ' + (i + 1) + ' of ' + levels.length + ': ' + levels[i] });
+    try {
+      await doLevel(i, levels[i]);
+    } catch (e) {
+      // One level's failure never stops the others.
+      post('level', { level: { index: i, path: levels[i], mapName: '', findings: [{ severity: 'error', line: 0, text: String(e) }],
+        textures: [], console: [String(e)], errors: 1, warnings: 0, tiles: 0, doors: 0, map: null, rootNote: '' } });
+      results[i] = { path: levels[i], map: null };
+    }
+  }
+  post('done', { total: levels.length });
+}
+
+function levelText(fsPath) {
+  const bytes = M.FS.readFile(fsPath);
+  const text = new TextDecoder('utf-8').decode(bytes);
+  const lines = text.split(/\r?\n/);
+  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+  return lines;
+}
+
+async function view(index, hidden) {
+  const r = results[index];
+  const out = { index, listing: '', problems: [], warnings: [], svg: '', text: [] };
+  try { out.text = levelText(r.fsPath); } catch (e) { out.text = []; }
+  if (!r.map) { out.error = 'the level was not converted'; post('view', out); return; }
+  const d = M.dump(r.map, r.path.replace(/\.qmt$/i, '.map'));
+  out.listing = d.text;
+  out.problems = d.problems;
+  pixels = new Map();
+  for (const n of r.names) await sizeTexture(r.root, n, true);
+  const p = M.picture(r.map, r.root, hidden);
+  pixels = new Map();
+  if (p.error) out.error = p.error;
+  else { out.svg = p.svg; out.warnings = p.warnings; }
+  post('view', out);
+}
+
+function zip() {
+  const entries = {};
+  for (const r of results) {
+    if (!r || !r.map) continue;
+    entries[r.path.replace(/\.qmt$/i, '') + '.map'] = r.map;
+  }
+  const data = fflate.zipSync(entries, { level: 6 });
+  post('zip', { blob: new Blob([data], { type: 'application/zip' }) });
+}
+
+// One message at a time, in order.
+let queue = Promise.resolve();
+self.onmessage = (ev) => {
+  const m = ev.data;
+  queue = queue.then(async () => {
+    try {
+      if (m.type === 'load') await load(m.files);
+      else if (m.type === 'view') await view(m.index, m.hidden);
+      else if (m.type === 'zip') { await module(); zip(); }
+    } catch (e) {
+      post('failed', { text: String(e && e.message || e) });
+    }
+  });
+};
