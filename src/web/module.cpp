@@ -102,6 +102,11 @@ val convert(const std::string &level, const std::string &root, val sizes)
         WRITEMAPSTREAM(f.get(), "MAP01");
         std::fflush(f.get());
         result.set("map", bytesOf(readAll(f.get())));
+        size_t doors = 0;
+        for (const Tile &t : TILES)
+            doors += t.DOOR ? 1 : 0;
+        result.set("tiles", double(TILES.size()));
+        result.set("doors", double(doors));
     } catch (const std::bad_alloc &) {
         result.set("error", std::string("zarn2vokk: out of memory"));
     } catch (const std::exception &e) {
