@@ -66,7 +66,8 @@ function signature(b) {
   if (b.length >= 3 && b[0] === 0xFF && b[1] === 0xD8 && b[2] === 0xFF) return 'JPEG';
   if (b.length >= 6 && (at(0, 'GIF87a') || at(0, 'GIF89a'))) return 'GIF';
   if (b.length >= 2 && at(0, 'BM')) return 'BMP';
-  if (b.length >= 12 && at(0, 'RIFF') && at(8, 'WEBP')) return 'WebP';
+  // The image library knows the plain lossy WebP only ("VP8 "), as the converter does.
+  if (b.length >= 16 && at(0, 'RIFF') && at(8, 'WEBPVP8 ')) return 'WebP';
   return '';
 }
 

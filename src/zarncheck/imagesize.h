@@ -1,5 +1,7 @@
-// The pixel size an image file declares in its header (PNG, GIF, BMP, JPEG, PCX, and TGA by its name),
-// read without decoding it: to tell why the image library refused a file.
+// The pixel size an image file declares in its header (PNG, GIF, BMP, JPEG,
+// PCX, TIFF, XPM, PNM, and TGA by its name), read without decoding it: to
+// tell why the image library refused a file, and to size in the browser the
+// images that the browser cannot decode.
 #pragma once
 #include <cstdint>
 #include <string>

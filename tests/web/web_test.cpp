@@ -22,6 +22,9 @@ namespace {
 const std::string PAGE = Z2V_PAGE;
 const std::string CASES = Z2V_CASES;
 const std::string IMAGES = std::string(Z2V_FIXTURES) + "/images";
+const std::string WEBIMAGES = std::string(Z2V_FIXTURES) + "/web";
+const std::string BIN = Z2V_BIN;
+const std::string DUMP = Z2V_DUMP;
 
 // The JSON string literal s ("..."), unescaped.
 std::string unquote(const std::string &s)
@@ -205,10 +208,112 @@ TEST(Page, GoldenCasesConvertAsOnTheCommandLine)
     // The textures come from the mod's top folder, where img/ is.
     EXPECT_NE(page.text("document.querySelector('#levels tbody tr').cells[0].textContent"), "");
 
-    if (getenv("Z2V_SHOT")) { auto sh = page.browser.call("Page.captureScreenshot", "{\"format\":\"png\",\"captureBeyondViewport\":true}"); writeFile("/tmp/shot.png", Browser::base64Decode(Browser::string(sh, "data"))); for (auto &u : page.requests()) printf("URL %s\n", u.c_str()); }
     for (const std::string &url : page.requests())
         EXPECT_TRUE(url == "file://" + PAGE || url.rfind("data:", 0) == 0 || url.rfind("blob:", 0) == 0)
             << "a request for " << url;
+}
+
+// A level with one wall on each of the textures NAMES.
+std::string levelOf(const std::vector<std::string> &names)
+{
+    std::string level = "Sizes\none wall per image\n4096\n4096\n*NO_MUSIC\n*NO_BACKGROUND\n" +
+                        std::to_string(names.size() + 1) + "\n";
+    for (const std::string &n : names)
+        level += n + "\n";
+    for (size_t i = 0; i < names.size(); ++i)
+        level += "0\n" + std::to_string(i + 1) + "\n" + std::to_string(int(i % 64) * 64) + "\n" +
+                 std::to_string(int(i / 64) * 64) + "\n";
+    return level;
+}
+
+// Images under /usr/share in the formats both sides read, spread over what
+// is there: at most `most` of them, each copied into DEST as NNN_name.
+std::vector<std::string> systemImages(const std::string &dest, size_t most)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it("/usr/share", fs::directory_options::skip_permission_denied, ec), end;
+         it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        std::string ext = it->path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(ec) || it->is_symlink(ec) || it->file_size(ec) > (1u << 20) ||
+            name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") !=
+                std::string::npos ||
+            (ext != ".png" && ext != ".jpg" && ext != ".jpeg" && ext != ".gif" && ext != ".bmp" &&
+             ext != ".webp" && ext != ".xpm" && ext != ".tif" && ext != ".tiff"))
+            continue;
+        found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    fs::create_directories(dest);
+    const size_t step = found.size() / most + 1;
+    for (size_t i = 0; i < found.size(); i += step) {
+        const std::string name = std::to_string(names.size()) + "_" + fs::path(found[i]).filename().string();
+        fs::copy_file(found[i], dest + "/" + name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST(Page, TextureSizesAsTheConverterMeasuresThem)
+{
+    const WorkFolder t;
+    const std::string mod = t.PATH("sizes");
+    fs::create_directories(mod + "/share");
+    std::vector<std::string> names;
+    for (const char *f : {"png_32x16.png", "bmp_64x32.bmp", "gif_16x48.gif", "jpg_24x24.jpg", "tga_128x64.tga",
+                          "pcx_8x40.pcx", "walls/brick.png", "truncated.png", "notimage.png", "empty.png",
+                          "limit_16383x1.png", "limit_16384x1.png", "limit_1x65536.png", "missing.png"}) {
+        if (pathExists(IMAGES + "/" + f)) {
+            fs::create_directories(fs::path(mod + "/" + f).parent_path());
+            fs::copy_file(IMAGES + "/" + f, mod + "/" + f);
+        }
+        names.push_back(f);
+    }
+    for (const char *f : {"webp_40x24.webp", "webp_lossless_40x24.webp", "tif_36x20.tif", "xpm_20x12.xpm", "ppm_28x14.ppm"}) {
+        fs::copy_file(WEBIMAGES + "/" + f, mod + "/" + f);
+        names.push_back(f);
+    }
+    for (const std::string &n : systemImages(mod + "/share", 300))
+        names.push_back("share/" + n);
+    writeFile(mod + "/sizes.qmt", levelOf(names));
+    RunOptions inMod;
+    inMod.CWD = mod;
+    const RunResult native = runProgram(BIN, {"sizes.qmt", t.PATH("native.map")}, inMod);
+    ASSERT_EQ(native.status, 0) << native.err;
+
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("folder", {mod}, 120));
+    const auto maps = pairs(page.text(MAPS, true));
+    ASSERT_EQ(maps.size(), 1u);
+    writeFile(t.PATH("page.map"), Browser::base64Decode(maps.begin()->second));
+    // Panel I is the wall on texture I: its size is the texture's.
+    const std::vector<std::string> want = splitLines(runProgram(DUMP, {t.PATH("native.map")}).out);
+    const std::vector<std::string> got = splitLines(runProgram(DUMP, {t.PATH("page.map")}).out);
+    ASSERT_EQ(got.size(), want.size());
+    size_t panels = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i], want[i]) << "texture of that panel: " << names[panels];
+        panels += want[i].rfind("  panel ", 0) == 0;
+    }
+    EXPECT_EQ(panels, names.size());
+    EXPECT_GT(names.size(), 100u) << "few images under /usr/share";
+    // The formats the browser cannot decode are sized by their headers.
+    const std::string how = page.text("(document.querySelector('#levels button').click(), new Promise((ok) => setTimeout(() => "
+                                      "ok(Array.from(document.querySelectorAll('#textures tbody tr'), (r) => r.cells[0].textContent + '\\t' + "
+                                      "r.cells[2].textContent).join('\\n')), 100)))", true);
+    const auto sizedBy = pairs(how);
+    EXPECT_EQ(sizedBy.at("png_32x16.png"), "decoded (PNG)");
+    EXPECT_EQ(sizedBy.at("webp_40x24.webp"), "decoded (WebP)");
+    EXPECT_EQ(sizedBy.at("tga_128x64.tga"), "header");
+    EXPECT_EQ(sizedBy.at("tif_36x20.tif"), "header");
+    EXPECT_EQ(sizedBy.at("missing.png"), "not found: Couldn't open missing.png");
+    EXPECT_EQ(sizedBy.at("webp_lossless_40x24.webp"), "unknown format: Unsupported image format");
 }
 
 } // namespace
