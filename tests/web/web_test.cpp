@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "level/reader.h"
 #include "support/browser.h"
 #include "support/run.h"
 
@@ -25,6 +30,8 @@ const std::string IMAGES = std::string(Z2V_FIXTURES) + "/images";
 const std::string WEBIMAGES = std::string(Z2V_FIXTURES) + "/web";
 const std::string BIN = Z2V_BIN;
 const std::string DUMP = Z2V_DUMP;
+const std::string RENDER = Z2V_RENDER;
+const std::string HALL = std::string(Z2V_EXAMPLES) + "/hall";
 
 // The JSON string literal s ("..."), unescaped.
 std::string unquote(const std::string &s)
@@ -314,6 +321,158 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
     EXPECT_EQ(sizedBy.at("tif_36x20.tif"), "header");
     EXPECT_EQ(sizedBy.at("missing.png"), "not found: Couldn't open missing.png");
     EXPECT_EQ(sizedBy.at("webp_lossless_40x24.webp"), "unknown format: Unsupported image format");
+}
+
+// Where the picture's box lies in the viewport, once scrolled to its top.
+struct Box {
+    int x = 0, y = 0;
+};
+
+TEST(Page, PictureZoomAndHighlight)
+{
+    const WorkFolder t;
+    fs::copy(HALL, t.PATH("hall"), fs::copy_options::recursive);
+    const RunResult png = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.png")});
+    ASSERT_EQ(png.status, 0) << png.err;
+    const Picture ref = decodePng(t.PATH("hall.png"));
+
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("folder", {t.PATH("hall")}));
+    Browser &b = page.browser;
+    b.evaluate("document.querySelector('#levels button').click()");
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg')", 20)) << "no picture";
+    // At actual size, the picture's top left corner at the box's.
+    b.evaluate("const p = document.getElementById('picture'); window.scrollTo(0, p.getBoundingClientRect().top + "
+               "window.scrollY); p.focus()");
+    ASSERT_TRUE(b.key("1"));
+    ASSERT_EQ(page.text("document.getElementById('picture').dataset.zoom"), "1");
+    const std::string at = page.text("(() => { const r = document.getElementById('picture').getBoundingClientRect(); "
+                                     "return (r.left + 1) + ' ' + (r.top + 1); })()");
+    Box box;
+    ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &box.x, &box.y), 2) << at;
+
+    // The same pixels as vokkrender's PNG of the map: walls with their
+    // textures, a door's tint, markers, a trigger's area, the background.
+    constexpr int64_t HALLX = 8, HALLY = 88;  // the map's origin in the picture
+    const struct {
+        const char *what;
+        int64_t x, y;
+    } points[] = {
+        {"background outside the map", -4, 130}, {"the map's own area", 150, 20},
+        {"a wall's texture", 5, 85},             {"a door's tint over its texture", 67, 83},
+        {"the medkit's marker", 56, 104},        {"a weapon's bar", 152, 88},
+        {"a red team spawn point", 52, 98},      {"a door trigger's area", 50, 84},
+    };
+    const Picture shot = b.screenshot();
+    for (const auto &p : points) {
+        const Rgb want = ref.at(p.x + HALLX, p.y + HALLY);
+        const Rgb got = shot.at(p.x + HALLX + box.x, p.y + HALLY + box.y);
+        EXPECT_TRUE(near(got, want, 3)) << p.what << ": " << show(got) << ", expected " << show(want);
+    }
+
+    // A click on trigger 0 lights up its door, panel 8, and it stays lit
+    // once the pointer has left.
+    const Rgb door = shot.at(70 + HALLX + box.x, 100 + HALLY + box.y);
+    ASSERT_TRUE(b.click(int(52 + HALLX) + box.x, int(84 + HALLY) + box.y));
+    ASSERT_TRUE(b.movePointer(int(150 + HALLX) + box.x, int(20 + HALLY) + box.y));
+    const Rgb lit = b.screenshot().at(70 + HALLX + box.x, 100 + HALLY + box.y);
+    EXPECT_TRUE(near(lit, over({255, 235, 59}, 153, door), 4))
+        << "the door after the click: " << show(lit) << ", was " << show(door);
+    // A click elsewhere puts it out.
+    ASSERT_TRUE(b.click(int(150 + HALLX) + box.x, int(20 + HALLY) + box.y));
+    EXPECT_TRUE(near(b.screenshot().at(70 + HALLX + box.x, 100 + HALLY + box.y), door, 0));
+
+    // Zooming in at the medkit keeps it under the pointer, twice as large.
+    const int mx = int(56 + HALLX) + box.x, my = int(104 + HALLY) + box.y;
+    const Rgb medkit = shot.at(mx, my);
+    ASSERT_TRUE(b.wheel(mx, my, -100));
+    ASSERT_TRUE(b.wheel(mx, my, -100));
+    ASSERT_TRUE(b.wheel(mx, my, -100));
+    EXPECT_EQ(page.text("document.getElementById('picture').dataset.zoom"), "1.953125");
+    const Picture zoomed = b.screenshot();
+    EXPECT_TRUE(near(zoomed.at(mx, my), medkit, 3)) << show(zoomed.at(mx, my));
+    // What was 3 pixels right of the medkit's centre is now about 6 away.
+    EXPECT_TRUE(near(zoomed.at(mx + 5, my), shot.at(mx + 3, my), 3))
+        << show(zoomed.at(mx + 5, my)) << " vs " << show(shot.at(mx + 3, my));
+    // Dragging moves the picture with the pointer.
+    b.call("Input.dispatchMouseEvent", "{\"type\":\"mousePressed\",\"x\":" + std::to_string(mx) + ",\"y\":" +
+                                           std::to_string(my) + ",\"button\":\"left\",\"buttons\":1,\"clickCount\":1}");
+    b.call("Input.dispatchMouseEvent", "{\"type\":\"mouseMoved\",\"x\":" + std::to_string(mx + 40) + ",\"y\":" +
+                                           std::to_string(my + 30) + ",\"button\":\"left\",\"buttons\":1}");
+    b.call("Input.dispatchMouseEvent", "{\"type\":\"mouseReleased\",\"x\":" + std::to_string(mx + 40) + ",\"y\":" +
+                                           std::to_string(my + 30) + ",\"button\":\"left\",\"buttons\":0,\"clickCount\":1}");
+    EXPECT_TRUE(near(b.screenshot().at(mx + 40, my + 30), medkit, 3));
+}
+
+// The browser build reads real numbers without the library's from_chars:
+// run over many lines in node, it must give what the native reader gives,
+// bit for bit and with the same result code.
+TEST(Page, RealNumbersReadAsInTheNativeBuild)
+{
+    std::mt19937_64 random(20261224);
+    std::vector<std::string> lines = {
+        "0", "-0", "+0", "0.0", ".5", "5.", "1e10", "1E-10", "-1.5e+3", " 2.25\t", "\x7f" "3\x01",
+        "3.4028235e38", "3.40282356e38", "3.4028235677973366e38", "3.4028235677973367e38", "1e39",
+        "1.17549435e-38", "1.1754942e-38", "1.4e-45", "7.006e-46", "7.0064923216240861e-46",
+        "7.0064923216240862e-46", "1e-46", "1e-99999999999", "1e99999999999", "0e99999999999",
+        "000000000000000000000000000000001.5", "0.000000000000000000000000000000000000000000001",
+        "1e", "e5", ".", "-", "1.2.3", "0x10", "inf", "nan", "1,5", "", " ",
+    };
+    const auto digits = [&random](size_t n) {
+        std::string d;
+        for (size_t i = 0; i < n; ++i)
+            d += char('0' + random() % 10);
+        return d;
+    };
+    for (int i = 0; i < 60000; ++i) {
+        // Random decimals of every length and scale.
+        std::string m = digits(1 + random() % 24);
+        if (random() % 2 != 0)
+            m.insert(random() % (m.size() + 1), ".");
+        if (random() % 3 != 0)
+            m += (random() % 2 != 0 ? "e" : "E") + std::string(random() % 2 != 0 ? "-" : "") +
+                 std::to_string(random() % 60);
+        lines.push_back((random() % 4 == 0 ? "-" : "") + m);
+    }
+    for (int i = 0; i < 60000; ++i) {
+        // Halfway between two neighbouring floats, and just either side of it.
+        uint32_t bits = uint32_t(random()) & 0x7FFFFFFEu;
+        if ((bits & 0x7F800000u) == 0x7F800000u)
+            bits &= 0x7F7FFFFEu;
+        float f = 0.0f;
+        std::memcpy(&f, &bits, sizeof f);
+        const double mid = (double(f) + double(std::nextafter(f, INFINITY))) / 2;
+        char text[256];
+        std::snprintf(text, sizeof text, "%.*e", int(random() % 3 == 0 ? 150 : 8 + random() % 12), mid);
+        lines.push_back(text);
+        std::snprintf(text, sizeof text, "%.9g", double(f));
+        lines.push_back(text);
+    }
+    std::string input;
+    std::string want;
+    for (const std::string &l : lines) {
+        input += l + "\n";
+        float v = -1.0f;
+        const int r = PARSEREALLINE(l, v);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        char out[32];
+        std::snprintf(out, sizeof out, "%d %08x\n", r, unsigned(bits));
+        want += out;
+    }
+    const WorkFolder t;
+    writeFile(t.PATH("lines"), input);
+    const RunResult node = runProgram(Z2V_NODE, {Z2V_REALPARSE, t.PATH("lines")});
+    ASSERT_EQ(node.status, 0) << node.err;
+    const std::vector<std::string> got = splitLines(node.out), expected = splitLines(want);
+    ASSERT_EQ(got.size(), expected.size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != expected[i] && ++wrong <= 10)
+            ADD_FAILURE() << testing::PrintToString(lines[i]) << ": browser build " << got[i] << ", native "
+                          << expected[i];
+    EXPECT_EQ(wrong, 0u) << "of " << got.size();
 }
 
 } // namespace
