@@ -54,7 +54,7 @@ printf '%s\n' $SOURCES | xargs -P "$JOBS" -I{} sh -c '
     fi'
 OBJECTS=$(printf '%s\n' $SOURCES | while read -r S; do echo "$OUT/obj/$(echo "$S" | tr / _).o"; done)
 
-LINK="-O2 -fexceptions -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB"
+LINK="-O2 -fexceptions -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAXIMUM_MEMORY=4GB"
 # shellcheck disable=SC2086
 em++ $LINK $OBJECTS -lembind -lworkerfs.js -sMODULARIZE=1 -sEXPORT_NAME=createZarn2vokk \
     -sENVIRONMENT=worker -sEXPORTED_RUNTIME_METHODS=FS -sINCOMING_MODULE_JS_API=print,printErr,texturePixels \

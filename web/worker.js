@@ -113,26 +113,65 @@ async function sizeTexture(root, name, keep) {
 
 function post(type, data, transfer) { self.postMessage(Object.assign({ type }, data), transfer || []); }
 
+// The texture names as the level lists them (line 7 holds the count, the
+// names follow one a line), read ahead of the converter only to choose the
+// folder and to size the images before it asks for them: what the
+// converter itself reads decides, and a name this scan missed is sized when
+// the converter asks (by its header, as the browser decodes nothing at once).
+function scanNames(bytes) {
+  const names = [];
+  let line = 1, from = 0, count = 0;
+  for (let i = 0; i <= bytes.length && (line <= 7 || names.length < count - 1); ++i) {
+    if (i < bytes.length && bytes[i] !== 10) continue;
+    let end = i;
+    if (end > from && bytes[end - 1] === 13) --end;
+    const text = new TextDecoder('utf-8').decode(bytes.subarray(from, end));
+    if (line === 7) {
+      count = /^\s*\d+\s*$/.test(text) ? Math.min(Number(text), 65537) : 0;
+    } else if (line > 7) {
+      names.push(text.replace(/\\/g, '/'));
+    }
+    ++line;
+    from = i + 1;
+  }
+  return names;
+}
+
+function headerOnly(root, name) {
+  const path = root + '/' + name;
+  const st = stat(path);
+  if (!st) return { reason: "Couldn't open " + name, how: 'not found' };
+  if (!M.FS.isFile(st.mode)) return { reason: 'not a regular file', how: 'not a file' };
+  const h = M.headerSize(path);
+  if (!h) return { reason: 'Unsupported image format', how: 'unknown format' };
+  if (h.width > MAXWIDTH || h.height > MAXHEIGHT) return { reason: 'Out of memory', how: 'header, too large' };
+  return { width: h.width, height: h.height, how: 'header' };
+}
+
 async function doLevel(index, path) {
   const fsPath = MOD + '/' + path;
   const level = { index, path, mapName: baseName(path).replace(/\.qmt$/i, '') + '.map', findings: [],
     textures: [], console: [], errors: 0, warnings: 0, tiles: 0, doors: 0, map: null, rootNote: '' };
-  const listed = M.textureNames(fsPath);
-  const names = listed.names;
+  const bytes = M.FS.readFile(fsPath);
+  const names = scanNames(bytes);
   const root = chooseRoot(fsPath, names);
   level.rootNote = 'Texture names taken from ' + shownFolder(root) + '.';
-  const sizes = {};
-  for (const n of names) {
-    if (n in sizes) continue;
-    sizes[n] = await sizeTexture(root, n, false);
-  }
-  for (const n of names) {
-    const s = sizes[n];
+  const sizes = new Map();
+  for (const n of names)
+    if (!sizes.has(n)) sizes.set(n, await sizeTexture(root, n, false));
+  const asked = [];
+  const sizer = (name) => {
+    if (!sizes.has(name)) sizes.set(name, headerOnly(root, name));
+    asked.push(name);
+    return sizes.get(name);
+  };
+  printed = [];
+  const r = M.convert(fsPath, root, sizer);
+  for (const n of asked) {
+    const s = sizes.get(n);
     level.textures.push({ name: n, width: s.width || 0, height: s.height || 0,
       how: s.width ? s.how : s.how + ': ' + s.reason });
   }
-  printed = [];
-  const r = M.convert(fsPath, root, sizes);
   level.console = printed;
   printed = null;
   if (r.error) level.console.push(r.error);
@@ -140,7 +179,7 @@ async function doLevel(index, path) {
   level.doors = r.doors || 0;
   if (r.map) level.map = r.map;
   // The findings, as zarncheck prints them.
-  const check = M.check ? M.check(fsPath, root, sizes, path) : null;
+  const check = M.check ? M.check(fsPath, root, sizer, path) : null;
   if (check) {
     level.findings = check.findings;
     level.errors = check.errors;
@@ -151,7 +190,7 @@ async function doLevel(index, path) {
       if (/^zarn2vokk: /.test(line)) { level.findings.push({ severity: 'error', line: 0, text: line }); ++level.errors; }
     }
   }
-  results[index] = { path, fsPath, root, map: r.map ? r.map.slice() : null, names };
+  results[index] = { path, fsPath, root, map: r.map ? r.map.slice() : null, names: asked };
   post('level', { level }, level.map ? [level.map.buffer] : []);
 }
 
@@ -209,6 +248,9 @@ function zip() {
   const data = fflate.zipSync(entries, { level: 6 });
   post('zip', { blob: new Blob([data], { type: 'application/zip' }) });
 }
+
+// The module compiles while the page waits for files.
+module();
 
 // One message at a time, in order.
 let queue = Promise.resolve();

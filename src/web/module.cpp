@@ -48,41 +48,17 @@ std::string readAll(std::FILE *f)
     return out;
 }
 
-// The level's texture names, forward slashes for backslashes, in order from
-// entry 1; error holds the converter's message when the level cannot be read.
-val textureNames(const std::string &level)
+// Converts LEVEL with the texture paths taken from ROOT and sized by SIZER
+// (a function of the path giving {width, height} or {reason}). The progress
+// and warning lines go to standard output as on the command line; map holds
+// the bytes, or error the line the command line would end with.
+val convert(const std::string &level, const std::string &root, val sizer)
 {
     val result = val::object();
-    val names = val::array();
-    try {
-        READMAP(level);
-        for (size_t i = 1; i < TEXTURES.size(); ++i) {
-            std::string path = TEXTURES[i].NAME;
-            for (char &c : path)
-                if (c == '\\')
-                    c = '/';
-            names.call<void>("push", path);
-        }
-    } catch (const std::exception &e) {
-        result.set("error", std::string(e.what()));
-    }
-    result.set("names", names);
-    return result;
-}
-
-// Converts LEVEL with the texture paths taken from ROOT and sized by SIZES
-// (path: {width, height} or {reason}). The progress and warning lines go to
-// standard output as on the command line; map holds the bytes, or error
-// the line the command line would end with.
-val convert(const std::string &level, const std::string &root, val sizes)
-{
-    val result = val::object();
-    webSizer = [&sizes](const std::string &path) {
+    webSizer = [&sizer](const std::string &path) {
         WebSize s;
-        val e = sizes[path];
-        if (e.isUndefined()) {
-            s.reason = "Couldn't open " + path;
-        } else if (e["width"].isUndefined()) {
+        val e = sizer(path);
+        if (e["width"].isUndefined()) {
             s.reason = e["reason"].as<std::string>();
         } else {
             s.known = true;
@@ -201,7 +177,6 @@ val headerSize(const std::string &path)
 
 EMSCRIPTEN_BINDINGS(zarn2vokk)
 {
-    emscripten::function("textureNames", &textureNames);
     emscripten::function("convert", &convert);
     emscripten::function("dump", &dump);
     emscripten::function("picture", &picture);

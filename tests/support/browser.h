@@ -73,6 +73,8 @@ public:
     static std::string base64Decode(const std::string &in);
 
     const std::string &session() const { return session_; }
+    // The browser's process, leader of the group its helpers run in.
+    pid_t pid() const { return pid_; }
 
 private:
     bool readSome(int milliseconds);
