@@ -43,8 +43,12 @@ src/web/measure.cpp src/web/texture.cpp src/web/png.cpp src/web/module.cpp"
 FLAGS="-std=c++20 -O2 -fexceptions -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion"
 [ "${Z2V_WERROR:-0}" = 1 ] && FLAGS="$FLAGS -Werror"
 export ROOT OUT FLAGS
-# Each object is remade when it is older than its source or any header of src/.
-NEWEST=$(ls -t $(find src -name '*.h') "$OUT/generated/version.h" | head -n 1)
+# Each object is remade when it is older than its source, any header of src/
+# or the flags it was compiled with.
+printf '%s\n' "$FLAGS" >"$OUT/obj/flags.new"
+cmp -s "$OUT/obj/flags.new" "$OUT/obj/flags" || mv "$OUT/obj/flags.new" "$OUT/obj/flags"
+rm -f "$OUT/obj/flags.new"
+NEWEST=$(ls -t $(find src -name '*.h') "$OUT/generated/version.h" "$OUT/obj/flags" | head -n 1)
 export NEWEST
 # shellcheck disable=SC2086
 printf '%s\n' $SOURCES | xargs -P "$JOBS" -I{} sh -c '
