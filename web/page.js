@@ -196,6 +196,7 @@
     textHit = 0;
     textFrom = 1;
     showText();
+    view.svg = null;
     $('picture').replaceChildren(el('p', { textContent: 'Drawing…' }));
     $('listing').textContent = '';
     worker.postMessage({ type: 'view', index, hidden });
@@ -212,7 +213,7 @@
   }
 
   // ---- the picture: zoom, pan, highlights ---------------------------------
-  const view = { k: 1, x: 0, y: 0, w: 0, h: 0, svg: null };
+  const view = { k: 1, x: 0, y: 0, w: 0, h: 0, svg: null, index: -1 };
   function place() {
     if (!view.svg) return;
     view.svg.setAttribute('width', view.w * view.k);
@@ -248,11 +249,15 @@
     const doc = new DOMParser().parseFromString(m.svg, 'image/svg+xml');
     const svg = document.importNode(doc.documentElement, true);
     for (const s of svg.querySelectorAll('script')) s.remove();
+    // Another set of layers of the same level keeps the zoom and the place.
+    const same = view.svg && view.index === m.index;
     view.w = Number(svg.getAttribute('width'));
     view.h = Number(svg.getAttribute('height'));
     view.svg = svg;
+    view.index = m.index;
     $('picture').replaceChildren(svg);
-    fit();
+    if (same) place(); else fit();
+    document.body.dataset.picture = (document.body.dataset.picture | 0) + 1;
   }
   const pic = $('picture');
   pic.addEventListener('wheel', (ev) => {

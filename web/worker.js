@@ -27,18 +27,22 @@ function module() {
   return modulePromise;
 }
 
-function folderOf(p) { const i = p.lastIndexOf('/'); return i < 0 ? '' : p.slice(0, i); }
+function folderOf(p) { const i = p.lastIndexOf('/'); return i < 0 ? '.' : p.slice(0, i); }
 function baseName(p) { return p.slice(p.lastIndexOf('/') + 1); }
-function shownFolder(fsFolder) {
-  const rel = fsFolder === MOD ? '' : fsFolder.slice(MOD.length + 1);
-  return rel === '' ? 'the top of what was given' : rel + '/';
-}
+function shownFolder(dir) { return dir === '.' ? 'the files given' : dir + '/'; }
 
+// The files are mounted under MOD, which is the working folder: paths are
+// as the page shows them ("mod/e1/e1m1.qmt"), as if the command line ran in
+// the folder that holds what was given.
+let top = '.';  // the folder given, or '.' for single files
 function mount() {
-  try { M.FS.unmount(MOD); } catch (e) { /* nothing mounted yet */ }
+  try { M.FS.chdir('/'); M.FS.unmount(MOD); } catch (e) { /* nothing mounted yet */ }
   try { M.FS.mkdir(MOD); } catch (e) { /* made before */ }
   const blobs = files.map((f) => ({ name: f.path, data: f.file }));
   M.FS.mount(M.FS.filesystems.WORKERFS, { blobs }, MOD);
+  M.FS.chdir(MOD);
+  const first = files.length > 0 && files[0].path.includes('/') ? files[0].path.split('/')[0] : '.';
+  top = files.every((f) => f.path.startsWith(first + '/')) ? first : '.';
 }
 
 function stat(path) {
@@ -49,13 +53,13 @@ function isFile(st) { return st && M.FS.isFile(st.mode); }
 // The folder the texture names are taken from: of the level's folder and
 // its parents up to the top of what was given, the one from which the most
 // of them exist (nearest the level on a tie).
-function chooseRoot(levelFsPath, names) {
+function chooseRoot(level, names) {
   let best = null;
-  for (let dir = folderOf(levelFsPath); ; dir = folderOf(dir)) {
+  for (let dir = folderOf(level); ; dir = folderOf(dir)) {
     let found = 0;
     for (const n of names) if (n !== '' && isFile(stat(dir + '/' + n))) ++found;
     if (!best || found > best.found) best = { dir, found };
-    if (dir === MOD || dir.length <= MOD.length) break;
+    if (dir === top || dir === '.') break;
   }
   return best.dir;
 }
@@ -149,7 +153,7 @@ function headerOnly(root, name) {
 }
 
 async function doLevel(index, path) {
-  const fsPath = MOD + '/' + path;
+  const fsPath = path;
   const level = { index, path, mapName: baseName(path).replace(/\.qmt$/i, '') + '.map', findings: [],
     textures: [], console: [], errors: 0, warnings: 0, tiles: 0, doors: 0, map: null, rootNote: '' };
   const bytes = M.FS.readFile(fsPath);

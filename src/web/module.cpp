@@ -5,6 +5,7 @@
 #include <emscripten/val.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -67,10 +68,13 @@ val convert(const std::string &level, const std::string &root, val sizer)
         }
         return s;
     };
+    char *here = ::getcwd(nullptr, 0);
+    const std::string cwd = here != nullptr ? here : "/";
+    std::free(here);
     try {
+        READMAP(level);
         if (::chdir(root.c_str()) != 0)
             stopRun(root + ": cannot enter the folder");
-        READMAP(level);
         ANALYSE();
         std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
         if (!f)
@@ -90,6 +94,7 @@ val convert(const std::string &level, const std::string &root, val sizer)
     }
     std::fflush(stdout);
     webSizer = nullptr;
+    (void)::chdir(cwd.c_str());
     return result;
 }
 

@@ -169,6 +169,9 @@ std::string makeMod(const WorkFolder &t)
         fs::create_directories(mod + "/" + name);
         fs::copy_file(c.path() / "level.qmt", mod + "/" + name + "/level.qmt");
     }
+    // Sorted first: the levels after it must still be converted.
+    fs::create_directories(mod + "/broken");
+    writeFile(mod + "/broken/level.qmt", "Broken\nno width\nwide\n");
     return mod;
 }
 
@@ -212,8 +215,17 @@ TEST(Page, GoldenCasesConvertAsOnTheCommandLine)
         EXPECT_EQ(m->second, encode64(readFile((c.path() / "expected.map").string()))) << name;
     }
     EXPECT_EQ(maps.size(), cases);
-    // The textures come from the mod's top folder, where img/ is.
-    EXPECT_NE(page.text("document.querySelector('#levels tbody tr').cells[0].textContent"), "");
+    EXPECT_EQ(maps.count("mod/broken/level.qmt"), 0u);
+    // The textures come from the mod's top folder, where img/ is, not from
+    // the level's own.
+    page.browser.evaluate("document.querySelector('[aria-label=\"View mod/map_texture_formats/level.qmt\"]').click()");
+    EXPECT_EQ(page.text("document.getElementById('view-root').textContent"), "Texture names taken from mod/.");
+    // A level that cannot be read has its row, without a map, and stops no other.
+    const auto broken = pairs(page.text(
+        "Array.from(document.querySelectorAll('#levels tbody tr'), (r) => r.cells[0].textContent + '\\t' + "
+        "r.cells[1].textContent + ' ' + r.cells[6].textContent).join('\\n')"));
+    EXPECT_EQ(broken.at("mod/broken/level.qmt"), "1 no map");
+    EXPECT_EQ(broken.at("mod/map_items/level.qmt"), "0 level.map");
 
     for (const std::string &url : page.requests())
         EXPECT_TRUE(url == "file://" + PAGE || url.rfind("data:", 0) == 0 || url.rfind("blob:", 0) == 0)
@@ -381,6 +393,15 @@ TEST(Page, PictureZoomAndHighlight)
         << "the door after the click: " << show(lit) << ", was " << show(door);
     // A click elsewhere puts it out.
     ASSERT_TRUE(b.click(int(150 + HALLX) + box.x, int(20 + HALLY) + box.y));
+    EXPECT_TRUE(near(b.screenshot().at(70 + HALLX + box.x, 100 + HALLY + box.y), door, 0));
+
+    // Panels switched off: the door's place shows the map's own area; the
+    // zoom and the place stay.
+    b.evaluate("document.getElementById('layer-panels').click()");
+    ASSERT_TRUE(b.waitFor("document.body.dataset.picture === '2'", 20));
+    EXPECT_TRUE(near(b.screenshot().at(70 + HALLX + box.x, 100 + HALLY + box.y), ref.at(150 + HALLX, 20 + HALLY), 3));
+    b.evaluate("document.getElementById('layer-panels').click()");
+    ASSERT_TRUE(b.waitFor("document.body.dataset.picture === '3'", 20));
     EXPECT_TRUE(near(b.screenshot().at(70 + HALLX + box.x, 100 + HALLY + box.y), door, 0));
 
     // Zooming in at the medkit keeps it under the pointer, twice as large.
