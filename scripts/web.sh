@@ -26,17 +26,22 @@ cmp -s "$OUT/generated/version.h.new" "$OUT/generated/version.h" 2>/dev/null ||
     mv "$OUT/generated/version.h.new" "$OUT/generated/version.h"
 rm -f "$OUT/generated/version.h.new"
 
-# What the page needs of the core: reading, analysis and writing of a level,
-# the map reading and the SVG picture, the image header reader.
-SOURCES="src/level/level.cpp src/level/reader.cpp src/level/rectindex.cpp
-src/analysis/doors.cpp src/analysis/warnings.cpp
-src/mapwriter/format.cpp src/mapwriter/binary.cpp src/mapwriter/records.cpp src/mapwriter/triggers.cpp
-src/convert/tables.cpp src/convert/triggers.cpp src/convert/writemap.cpp
+# What the page needs: the library entry and the core behind it, the map
+# reading and the SVG picture, zarncheck's checks with the level file and
+# the image header reader they use, and the page's own glue (src/web, which
+# also stands in for the image library).
+SOURCES="src/common/failure.cpp src/common/paths.cpp src/format/format.cpp
+src/level/level.cpp src/level/reader.cpp src/level/rectindex.cpp src/level/doorwalls.cpp
+src/analysis/textures.cpp src/analysis/doors.cpp src/analysis/warnings.cpp
+src/mapwriter/binary.cpp src/mapwriter/records.cpp src/mapwriter/triggers.cpp
+src/convert/tables.cpp src/convert/writemap.cpp src/convert/triggers.cpp src/core/entry.cpp
 src/mapread/source.cpp src/mapread/blocks.cpp src/mapread/records.cpp src/mapread/mapread.cpp
 src/vokkrender/model.cpp src/vokkrender/style.cpp src/vokkrender/canvas.cpp src/vokkrender/scene.cpp
 src/vokkrender/svg.cpp
-src/zarncheck/imagesize.cpp
-src/web/measure.cpp src/web/texture.cpp src/web/png.cpp src/web/module.cpp"
+src/files/levelfile.cpp src/image/imageheader.cpp
+src/zarncheck/checklevel.cpp src/zarncheck/read.cpp src/zarncheck/textures.cpp src/zarncheck/tiles.cpp
+src/zarncheck/doors.cpp src/zarncheck/mapfits.cpp src/zarncheck/folders.cpp src/zarncheck/problems.cpp
+src/web/imagefile.cpp src/web/texture.cpp src/web/png.cpp src/web/picture.cpp src/web/module.cpp"
 
 # On wasm32 long is 32 bits wide: unsigned 32-bit offsets change sign as they
 # become iterator differences, where on 64-bit hosts they widen safely.
@@ -67,4 +72,5 @@ python3 scripts/webpage.py web "$OUT/obj/zarn2vokk.js" "$VERSION" "$OUT/zarn2vok
 
 em++ $FLAGS -I"$ROOT/src" -c tests/web/realparse.cpp -o "$OUT/obj/realparse.o"
 em++ -O2 -fexceptions "$OUT/obj/realparse.o" "$OUT/obj/src_level_reader.cpp.o" "$OUT/obj/src_level_level.cpp.o" \
+    "$OUT/obj/src_common_failure.cpp.o" "$OUT/obj/src_common_paths.cpp.o" \
     -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1 -o "$OUT/realparse.js"

@@ -15,7 +15,7 @@ function module() {
       print: (line) => { if (printed) printed.push(line); },
       printErr: (line) => { if (printed) printed.push(line); },
       texturePixels: (path, wPtr, hPtr) => {
-        const p = pixels.get(path);
+        const p = pixels.get(absolute('.', path));
         if (!p) return 0;
         const ptr = M._malloc(p.data.length);
         M.HEAPU8.set(p.data, ptr);
@@ -45,6 +45,13 @@ function mount() {
   top = files.every((f) => f.path.startsWith(first + '/')) ? first : '.';
 }
 
+// PATH (relative to DIR, itself relative to the working folder MOD) as an
+// absolute path, without "." steps.
+function absolute(dir, path) {
+  const full = path.startsWith('/') ? path : (dir === '.' ? MOD : MOD + '/' + dir) + '/' + path;
+  return full.replace(/\/(\.\/)+/g, '/');
+}
+
 function stat(path) {
   try { return M.FS.stat(path); } catch (e) { return null; }
 }
@@ -57,7 +64,7 @@ function chooseRoot(level, names) {
   let best = null;
   for (let dir = folderOf(level); ; dir = folderOf(dir)) {
     let found = 0;
-    for (const n of names) if (n !== '' && isFile(stat(dir + '/' + n))) ++found;
+    for (const n of names) if (n !== '' && isFile(stat(absolute(dir, n)))) ++found;
     if (!best || found > best.found) best = { dir, found };
     if (dir === top || dir === '.') break;
   }
@@ -81,7 +88,7 @@ const MAXWIDTH = 16383, MAXHEIGHT = 65535;
 // How the converter would size the texture NAME under ROOT: {width, height,
 // how} or {reason, how}; keep, when set, also decodes its pixels for the picture.
 async function sizeTexture(root, name, keep) {
-  const path = root + '/' + name;
+  const path = absolute(root, name);
   if (name === '' || name.includes('\0')) return { reason: "Couldn't open " + name, how: 'not found' };
   const st = stat(path);
   if (!st) return { reason: "Couldn't open " + name, how: 'not found' };
@@ -142,7 +149,7 @@ function scanNames(bytes) {
 }
 
 function headerOnly(root, name) {
-  const path = root + '/' + name;
+  const path = absolute(root, name);
   const st = stat(path);
   if (!st) return { reason: "Couldn't open " + name, how: 'not found' };
   if (!M.FS.isFile(st.mode)) return { reason: 'not a regular file', how: 'not a file' };
@@ -169,31 +176,37 @@ async function doLevel(index, path) {
     asked.push(name);
     return sizes.get(name);
   };
-  printed = [];
-  const r = M.convert(fsPath, root, sizer);
+  const r = M.convert(bytes, path, level.mapName, sizer);
   for (const n of asked) {
     const s = sizes.get(n);
     level.textures.push({ name: n, width: s.width || 0, height: s.height || 0,
       how: s.width ? s.how : s.how + ': ' + s.reason });
   }
-  level.console = printed;
-  printed = null;
+  level.console = r.lines;
   if (r.error) level.console.push(r.error);
-  level.tiles = r.tiles || 0;
-  level.doors = r.doors || 0;
   if (r.map) level.map = r.map;
-  // The findings, as zarncheck prints them.
-  const check = M.check ? M.check(fsPath, root, sizer, path) : null;
-  if (check) {
-    level.findings = check.findings;
-    level.errors = check.errors;
-    level.warnings = check.warnings;
-  } else {
-    for (const line of level.console) {
-      if (/^warning: /.test(line)) { level.findings.push({ severity: 'warning', line: 0, text: line }); ++level.warnings; }
-      if (/^zarn2vokk: /.test(line)) { level.findings.push({ severity: 'error', line: 0, text: line }); ++level.errors; }
-    }
+  // The findings: zarncheck's lines, as it prints them when run from the
+  // folder that holds what was given, with --root the folder taken.
+  printed = [];
+  M.check(path, root === '.' ? '' : root, (name) => (sizes.has(name) ? sizes.get(name) : headerOnly(root, name)));
+  const out = printed;
+  printed = null;
+  const prefix = path + ':';
+  for (const line of out) {
+    let m;
+    if (line.startsWith(prefix) && (m = /^(\d+): (error|warning): /.exec(line.slice(prefix.length))))
+      level.findings.push({ severity: m[2], line: Number(m[1]), text: line });
+    else if (line.startsWith(prefix + ' error: ') || line.startsWith(prefix + ' warning: '))
+      level.findings.push({ severity: line.startsWith(prefix + ' error: ') ? 'error' : 'warning', line: 0, text: line });
+    else if ((m = /^ (\d+) errors, (\d+) warnings; (\d+) tiles, (\d+) textures, (\d+) doors$/.exec(line.slice(prefix.length)))) {
+      level.errors = Number(m[1]);
+      level.warnings = Number(m[2]);
+      level.tiles = Number(m[3]);
+      level.doors = Number(m[5]);
+    } else
+      level.findings.push({ severity: 'error', line: 0, text: line });  // the check itself failed
   }
+  if (r.error && level.errors === 0) level.errors = 1;
   results[index] = { path, fsPath, root, map: r.map ? r.map.slice() : null, names: asked };
   post('level', { level }, level.map ? [level.map.buffer] : []);
 }

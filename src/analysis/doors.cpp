@@ -3,75 +3,81 @@
 #include <string>
 
 #include "analysis/warnings.h"
-#include "level/fail.h"
+#include "common/failure.h"
 #include "level/level.h"
 #include "level/rectindex.h"
 
-bool ISDOORTYPE(int32_t S)
+namespace {
+
+Warning tileWarning(const Level &L, Warning::Kind kind, size_t I, int32_t value)
 {
-    return S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR || ISTIMEDDOOR(S) || ISDELAYEDEXTENDER(S);
+    Warning w;
+    w.kind = kind;
+    w.index = I;
+    w.line = L.tileLine(I);
+    w.value = value;
+    return w;
 }
 
-void MARKDOORS()
+} // namespace
+
+bool isDoorType(int32_t S)
+{
+    return S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR || isTimedDoor(S) || isDelayedExtender(S);
+}
+
+void MARKDOORS(Level &L, Report &R)
 {
     // The pass starts from a freshly read level: the flags are its own.
-    HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
+    L.HAVEPANELS = L.HAVEITEMS = L.HAVEAREAS = L.HAVETRIGGERS = false;
     // Door-type triggers are few and walls many, so the triggers' target
     // rectangles are gathered and each plain wall looks itself up among
     // them: ISCOLLIDE is symmetric, and a wall only needs to know whether
     // any door-type (any timed-door) target rectangle overlaps it.
-    Z2V_CHECK(TILES.size() < UINT32_MAX, "too many tiles to index");
+    Z2V_CHECK(L.TILES.size() < UINT32_MAX, "too many tiles to index");
     RectIndex doorTargets, timedTargets;
     size_t doorCount = 0, timedCount = 0;
-    for (const Tile &T : TILES)
-        if (ISTRIGGERKIND(T.T) && ISDOORTYPE(T.S)) {
+    for (const Tile &T : L.TILES)
+        if (isTriggerKind(T.T) && isDoorType(T.S)) {
             ++doorCount;
-            timedCount += ISTIMEDDOOR(T.S) ? 1 : 0;
+            timedCount += isTimedDoor(T.S) ? 1 : 0;
         }
     doorTargets.reserve(doorCount);
     timedTargets.reserve(timedCount);
-    for (size_t I = 0; I < TILES.size(); ++I) {
-        Tile &T = TILES[I];
+    for (size_t I = 0; I < L.TILES.size(); ++I) {
+        Tile &T = L.TILES[I];
         if (T.T >= ZARN_WALL && T.T <= ZARN_ACID2 &&
-            (T.S < 0 || size_t(T.S) >= TEXTURES.size()))
-            reportAnalysisWarning({AnalysisWarning::Kind::noSuchTexture, I,
-                                   "texture index " + std::to_string(T.S) +
-                                       " names no texture of the level, so its panel is "
-                                       "hidden (the built-in 16x16 entry 0)",
-                                   {}});
+            (T.S < 0 || size_t(T.S) >= L.TEXTURES.size()))
+            R.warn(tileWarning(L, Warning::Kind::noSuchTexture, I, T.S));
         else if (T.T < 0 || T.T > ZARN_SUIT)
-            reportAnalysisWarning({AnalysisWarning::Kind::unknownKind, I,
-                                   "unknown kind " + std::to_string(T.T) +
-                                       ", left out of the map",
-                                   {}});
+            R.warn(tileWarning(L, Warning::Kind::unknownKind, I, T.T));
         T.ID = -1;
-        if (ISWALLKIND(T.T)) {
-            HAVEPANELS = true;
-        } else if (ISITEMKIND(T.T)) {
-            HAVEITEMS = true;
-        } else if (ISAREAKIND(T.T)) {
-            HAVEAREAS = true;
-        } else if (ISTRIGGERKIND(T.T)) {
-            HAVETRIGGERS = true;
-            if (!ISDOORTYPE(T.S))
+        if (isWallKind(T.T)) {
+            L.HAVEPANELS = true;
+        } else if (isItemKind(T.T)) {
+            L.HAVEITEMS = true;
+        } else if (isAreaKind(T.T)) {
+            L.HAVEAREAS = true;
+        } else if (isTriggerKind(T.T)) {
+            L.HAVETRIGGERS = true;
+            if (!isDoorType(T.S))
                 continue;
-            const TriggerFields &G = T.fields();
-            const int32_t W = SUB32(G.X1, G.X0), H = SUB32(G.Y1, G.Y0);
-            doorTargets.add(uint32_t(I), G.X0, G.Y0, W, H);
-            if (ISTIMEDDOOR(T.S))
-                timedTargets.add(uint32_t(I), G.X0, G.Y0, W, H);
+            const Rect TR = L.targetOf(T);
+            doorTargets.add(uint32_t(I), TR.X, TR.Y, TR.W, TR.H);
+            if (isTimedDoor(T.S))
+                timedTargets.add(uint32_t(I), TR.X, TR.Y, TR.W, TR.H);
         }
     }
     doorTargets.seal();
     timedTargets.seal();
 
     int32_t counter = 0;
-    for (Tile &T : TILES) {
+    for (Tile &T : L.TILES) {
         if (T.T == ZARN_WALL && doorTargets.size() > 0) {
-            const Texture &TX = WALLTEXTURE(T);
-            if (doorTargets.any(T.X, T.Y, TX.W, TX.H)) {
+            const Rect WR = L.wallRect(T);
+            if (doorTargets.any(WR.X, WR.Y, WR.W, WR.H)) {
                 T.DOOR = true;
-                if (timedTargets.any(T.X, T.Y, TX.W, TX.H))
+                if (timedTargets.any(WR.X, WR.Y, WR.W, WR.H))
                     T.SWITCH = true;
             }
         }

@@ -2,12 +2,15 @@
 #pragma once
 #include <cstdint>
 
+struct Level;
+class Report;
+
 // Sets the four section flags, marks the plain walls that door-type triggers
 // move (DOOR) and those that timed doors move (SWITCH), numbers the switch
 // walls (DID) and sets every ID to -1. Tiles that cannot be converted (an
 // unknown kind, a wall whose texture index names no texture) are reported
-// with a warning line on standard output.
-void MARKDOORS();
+// with a warning.
+void MARKDOORS(Level &L, Report &R);
 
 // The subtypes whose target rectangle moves walls.
-bool ISDOORTYPE(int32_t S);
+bool isDoorType(int32_t S);

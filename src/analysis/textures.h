@@ -1,25 +1,30 @@
 // Texture measurement: the first half of ANALYSE.
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
 
-struct SDL_Surface;
+struct Level;
+class Report;
 
-// Completes the level model for conversion: measures the textures, then
+// A texture image's pixel size, or why it has none.
+struct TextureSize {
+    bool known = false;
+    int32_t width = 0, height = 0;
+    std::string failure;  // when not known: the reason, as in "texture PATH not loaded: REASON"
+};
+// From a texture's path (the level's name with backslashes as forward
+// slashes, never holding a NUL byte) to the size of its image.
+using TextureSizer = std::function<TextureSize(const std::string &path)>;
+
+// Completes the level for conversion: measures the textures, then
 // classifies the tiles and marks the doors.
-void ANALYSE();
+void ANALYSE(Level &L, const TextureSizer &SIZER, Report &R);
 
 // Blanks the sky and music placeholders, completes the built-in entry 0
 // (creating it for a level whose texture count is 0) and gives every other
-// texture its image size, or 16 by 16 with a warning on standard output.
-void MEASURETEXTURES();
+// texture its image size, or 16 by 16 with a warning.
+void MEASURETEXTURES(Level &L, const TextureSizer &SIZER, Report &R);
 
-// Decodes the image file at PATH as IMG_Load would, but hands only a regular
-// file to the image library: the path is opened without blocking and checked
-// first, and the library reads that same descriptor, so a FIFO, a terminal or
-// a device named as a texture (or swapped in for it meanwhile) cannot stall
-// the run. Returns the surface, or null with the reason as the image
-// library's error text ("not a regular file" for anything else).
-SDL_Surface *loadRegularImage(const char *path);
-
-// The loader MEASURETEXTURES uses, loadRegularImage unless replaced: the fuzz
-// harness puts a stand-in here that measures images by their names.
-extern SDL_Surface *(*textureImageLoader)(const char *path);
+// A texture's path as the images are looked up by: backslashes as slashes.
+std::string texturePath(const std::string &name);

@@ -1,26 +1,38 @@
 #include "analysis/warnings.h"
 
-#include <cstdio>
-
-#include "level/level.h"
-
-AnalysisWarningSink analysisWarningSink = nullptr;
-
-void reportAnalysisWarning(const AnalysisWarning &W)
+std::string tileWarningText(const Warning &w)
 {
-    if (analysisWarningSink != nullptr) {
-        analysisWarningSink(W);
-        return;
+    switch (w.kind) {
+    case Warning::Kind::noSuchTexture:
+        return "texture index " + std::to_string(w.value) +
+               " names no texture of the level, so its panel is hidden (the built-in 16x16 "
+               "entry 0)";
+    case Warning::Kind::unknownKind:
+        return "unknown kind " + std::to_string(w.value) + ", left out of the map";
+    default:
+        return {};
     }
-    std::string line = "warning: ";
-    if (W.kind != AnalysisWarning::Kind::textureNotLoaded) {
-        line += "tile " + std::to_string(W.index);
-        if (W.index < TILELINE.size())
-            line += " (line " + std::to_string(TILELINE[W.index]) + ")";
-        line += ": ";
+}
+
+std::string warningLine(const Warning &w)
+{
+    switch (w.kind) {
+    case Warning::Kind::textureNotLoaded:
+        // The texture's path may hold any byte: kept whole, NUL bytes too.
+        return "warning: texture " + w.path + " not loaded: " + w.reason;
+    case Warning::Kind::noSuchTexture:
+    case Warning::Kind::unknownKind: {
+        std::string line = "warning: tile " + std::to_string(w.index);
+        if (w.line > 0)
+            line += " (line " + std::to_string(w.line) + ")";
+        return line + ": " + tileWarningText(w);
     }
-    line += W.text;
-    line += '\n';
-    // The texture's path may hold any byte: written whole, not as a C string.
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    case Warning::Kind::unknownTrigger:
+        return "warning: unknown ZARN trigger " + std::to_string(w.value);
+    case Warning::Kind::damagePress:
+        // "waring: " is how this message has always been spelled; scripts match it.
+        return "waring: trigger damage may activate triggers at " + std::to_string(w.x) + "x" +
+               std::to_string(w.y);
+    }
+    return {};
 }

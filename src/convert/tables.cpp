@@ -1,6 +1,6 @@
 #include "convert/tables.h"
 
-#include "mapwriter/format.h"
+#include "format/format.h"
 
 const CodeTable<0, 10, int32_t> ZARN2VOKK_WALL = {{
     PANEL_WALL,       // ZARN_WALL       0

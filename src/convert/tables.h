@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "level/fail.h"
+#include "common/failure.h"
 
 // A constant array whose index is the code itself, FIRST..LAST; an index
 // outside that range is a bug of the caller and stops the run.

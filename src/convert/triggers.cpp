@@ -1,21 +1,19 @@
 #include "convert/triggers.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "analysis/warnings.h"
 #include "convert/tables.h"
-#include "level/fail.h"
+#include "common/failure.h"
 #include "level/level.h"
-#include "level/rectindex.h"
+#include "level/doorwalls.h"
 #include "mapwriter/binary.h"
-#include "mapwriter/format.h"
+#include "format/format.h"
 #include "mapwriter/triggers.h"
 
-int32_t WRX = 0;
-
-int32_t UNITSTOPIXELS(float V)
+int32_t unitsToPixels(float V)
 {
     const double D = std::nearbyint(double(V) * 16.0);  // ties to even
     if (!(D >= -2147483648.0))
@@ -29,269 +27,240 @@ namespace {
 
 constexpr int32_t CELL = 32;  // width of a switch cell and of a timer column
 
-struct Rect {
-    int32_t X, Y, W, H;
-};
-
-Rect target(const Tile &T) { return {T.X0(), T.Y0(), SUB32(T.X1(), T.X0()), SUB32(T.Y1(), T.Y0())}; }
-
-bool zeroTarget(const Tile &J)
-{
-    const TriggerFields &G = J.fields();
-    return G.X0 == 0 && G.Y0 == 0 && G.X1 == 0 && G.Y1 == 0;
-}
-
-// What one run of WRITETRIGGERS looks up, built when the pass starts and
+// What one run of WRITETRIGGERS works with, built when the pass starts and
 // gone when it ends, so that every conversion starts from nothing.
 struct TriggerPass {
-    std::FILE *F;
+    const Level &L;
+    MapWriter &M;
     // The tiles the pass works through, found in one walk over the level:
-    // the triggers, the switch walls and the door walls.
-    std::vector<uint32_t> triggers, switchWalls, doorWallTiles;
-    // Door walls by their wall rectangles.
-    RectIndex doorWalls;
+    // the triggers and the switch walls.
+    std::vector<uint32_t> triggers, switchWalls;
+    DoorWalls doorWalls;
     // Every tile by its target rectangle, built on the first damage trigger
     // that needs it.
-    RectIndex targets;
-    bool haveTargets = false;
-    // Tiles whose target rectangle is (0, 0, 0, 0), as every wall, item and
-    // area point has: counted rather than indexed, since all of them match alike.
-    size_t zeroTargets = 0;
+    std::optional<TargetIndex> targets;
     // The door walls of the trigger being converted; each door case fills it
     // and walks it, and nothing inside that walk queries again.
     std::vector<uint32_t> doorHits;
+    int32_t WRX = 0;  // left X of the next free timer column
+
+    TriggerPass(const Level &level, MapWriter &writer) : L(level), M(writer), doorWalls(level)
+    {
+        for (size_t I = 0; I < L.TILES.size(); ++I) {
+            const Tile &J = L.TILES[I];
+            if (isTriggerKind(J.T))
+                triggers.push_back(uint32_t(I));
+            if (J.SWITCH)
+                switchWalls.push_back(uint32_t(I));
+        }
+    }
 };
 
-void gatherTiles(TriggerPass &P)
+const TargetIndex &targetIndex(const Level &L, std::optional<TargetIndex> &targets)
 {
-    Z2V_CHECK(TILES.size() < UINT32_MAX, "too many tiles to index");
-    for (size_t I = 0; I < TILES.size(); ++I) {
-        const Tile &J = TILES[I];
-        if (ISTRIGGERKIND(J.T))
-            P.triggers.push_back(uint32_t(I));
-        if (J.SWITCH)
-            P.switchWalls.push_back(uint32_t(I));
-        if (J.DOOR)
-            P.doorWallTiles.push_back(uint32_t(I));
-    }
-    P.doorWalls.reserve(P.doorWallTiles.size());
-    for (const uint32_t I : P.doorWallTiles) {
-        const Tile &J = TILES[I];
-        const Texture &TX = WALLTEXTURE(J);
-        P.doorWalls.add(I, J.X, J.Y, TX.W, TX.H);
-    }
-    P.doorWalls.seal();
-}
-
-const RectIndex &targetIndex(TriggerPass &P)
-{
-    if (!P.haveTargets) {
-        // Only tiles with trigger fields can have a target rectangle other
-        // than (0, 0, 0, 0).
-        std::vector<uint32_t> withFields;
-        for (size_t I = 0; I < TILES.size(); ++I)
-            if (TILES[I].trig != 0)
-                withFields.push_back(uint32_t(I));
-        P.zeroTargets = TILES.size() - withFields.size();
-        P.targets.reserve(withFields.size());
-        for (const uint32_t I : withFields) {
-            const Tile &J = TILES[I];
-            if (zeroTarget(J)) {
-                ++P.zeroTargets;
-            } else {
-                const Rect R = target(J);
-                P.targets.add(I, R.X, R.Y, R.W, R.H);
-            }
-        }
-        P.targets.seal();
-        P.haveTargets = true;
-    }
-    return P.targets;
+    if (!targets)
+        targets.emplace(L);
+    return *targets;
 }
 
 // The door walls that R overlaps, in tile order.
 const std::vector<uint32_t> &doorWallsIn(TriggerPass &P, const Rect &R)
 {
-    P.doorWalls.query(R.X, R.Y, R.W, R.H, P.doorHits);
+    P.doorWalls.query(R, P.doorHits);
     return P.doorHits;
 }
 
 // Records of this converter all carry no texture panel and need no keys.
-void head(std::FILE *F, const Rect &A, int32_t ENABLED, int32_t TYP, int32_t ACT)
+void head(MapWriter &M, const Rect &A, int32_t ENABLED, int32_t TYP, int32_t act)
 {
-    BEGINTRIGGER(F, A.X, A.Y, A.W, A.H, ENABLED, -1, TYP, ACT, 0);
+    BEGINTRIGGER(M, A.X, A.Y, A.W, A.H, ENABLED, -1, TYP, act, 0);
 }
 
-void pressData(std::FILE *F, const Rect &T, int32_t WAIT, bool RANDOM = false)
+void pressData(MapWriter &M, const Rect &T, int32_t WAIT, bool RANDOM = false)
 {
-    SWITCHTRIGGER(F, T.X, T.Y, T.W, T.H, WAIT, 1, 0, RANDOM);
-    ENDTRIGGER(F);
+    SWITCHTRIGGER(M, T.X, T.Y, T.W, T.H, WAIT, 1, 0, RANDOM);
+    ENDTRIGGER(M);
 }
 
 // An auxiliary record: enabled, no activation, switch data.
-void aux(std::FILE *F, const Rect &A, int32_t TYP, const Rect &T, int32_t WAIT)
+void aux(MapWriter &M, const Rect &A, int32_t TYP, const Rect &T, int32_t WAIT)
 {
-    head(F, A, 1, TYP, 0);
-    pressData(F, T, WAIT);
+    head(M, A, 1, TYP, 0);
+    pressData(M, T, WAIT);
 }
 
 int32_t cellX(int32_t D) { return MUL32(CELL, D); }
 
-void doorCase(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
+void doorCase(TriggerPass &P, const Tile &T, const Rect &area, int32_t act)
 {
-    std::FILE *F = P.F;
-    for (const uint32_t I : doorWallsIn(P, target(T))) {
-        const Tile &J = TILES[I];
+    MapWriter &M = P.M;
+    const Level &L = P.L;
+    for (const uint32_t I : doorWallsIn(P, L.targetOf(T))) {
+        const Tile &J = L.TILES[I];
         Z2V_CHECK(J.ID >= 0 && (!J.SWITCH || J.DID >= 0), "door wall without its panel id");
-        head(F, AREA, 1, J.SWITCH ? TRIGGER_PRESS : ZARN2VOKK_TRIG[T.S], ACT);
+        head(M, area, 1, J.SWITCH ? TRIGGER_PRESS : ZARN2VOKK_TRIG[T.S], act);
         if (!J.SWITCH) {
-            DOORTRIGGER(F, J.ID, false, false);
-            ENDTRIGGER(F);
+            DOORTRIGGER(M, J.ID, false, false);
+            ENDTRIGGER(M);
         } else {
             // The switch cell's close row (-16) or open row (-32).
             const int32_t D = cellX(J.DID);
-            pressData(F, {D, T.S == ZARN_CLOSEDOOR ? -16 : -32, CELL, 16}, 0);
+            pressData(M, {D, T.S == ZARN_CLOSEDOOR ? -16 : -32, CELL, 16}, 0);
         }
     }
 }
 
-void timedDoor(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
+void timedDoor(TriggerPass &P, const Tile &T, const Rect &area, int32_t act)
 {
-    std::FILE *F = P.F;
+    MapWriter &M = P.M;
+    const Level &L = P.L;
     const int32_t N = T.S == ZARN_DOOR ? 0 : T.S - 100;
-    const int32_t C = WRX, C16 = ADD32(WRX, 16);
-    const Rect ENTRY = {C, -80, 16, 16};
-    head(F, AREA, 1, TRIGGER_PRESS, ACT);
-    pressData(F, {C, -80, CELL, 16}, 0);
-    aux(F, ENTRY, TRIGGER_PRESS, {C, -64, CELL, 32}, 0);  // entry press
-    aux(F, {C16, -80, 16, 16}, TRIGGER_OFF, ENTRY, 0);    // lock
-    for (const uint32_t I : doorWallsIn(P, target(T)))
-        if (const Tile &J = TILES[I]; J.SWITCH)
-            aux(F, {C, -64, 16, 16}, TRIGGER_PRESS, {cellX(J.DID), -32, CELL, 32}, 0);
-    aux(F, {C, -48, 16, 16}, TRIGGER_PRESS, {C, -64, CELL, 16}, SECTOTICK(N));  // delayed press
-    aux(F, {C16, -48, 16, 16}, TRIGGER_ON, ENTRY, SECTOTICK(N));            // unlock
-    WRX = ADD32(WRX, CELL);
+    const int32_t C = P.WRX, C16 = ADD32(P.WRX, 16);
+    const Rect entry = {C, -80, 16, 16};
+    head(M, area, 1, TRIGGER_PRESS, act);
+    pressData(M, {C, -80, CELL, 16}, 0);
+    aux(M, entry, TRIGGER_PRESS, {C, -64, CELL, 32}, 0);  // entry press
+    aux(M, {C16, -80, 16, 16}, TRIGGER_OFF, entry, 0);    // lock
+    for (const uint32_t I : doorWallsIn(P, L.targetOf(T)))
+        if (const Tile &J = L.TILES[I]; J.SWITCH)
+            aux(M, {C, -64, 16, 16}, TRIGGER_PRESS, {cellX(J.DID), -32, CELL, 32}, 0);
+    aux(M, {C, -48, 16, 16}, TRIGGER_PRESS, {C, -64, CELL, 16}, SECTOTICK(N));  // delayed press
+    aux(M, {C16, -48, 16, 16}, TRIGGER_ON, entry, SECTOTICK(N));            // unlock
+    P.WRX = ADD32(P.WRX, CELL);
 }
 
 // The products are compared exactly, before the area is rounded.
-bool ownArea(const Tile &T)
+bool ownArea(const Level &L, const Tile &T)
 {
-    const Rect R = target(T);
-    return T.X == T.X0() && T.Y == T.Y0() && double(T.SX()) * 16.0 == double(R.W) &&
-           double(T.SY()) * 16.0 == double(R.H);
+    const TriggerFields &G = L.fields(T);
+    const Rect R = L.targetOf(T);
+    return T.X == G.X0 && T.Y == G.Y0 && double(G.SX) * 16.0 == double(R.W) &&
+           double(G.SY) * 16.0 == double(R.H);
 }
 
 // The other tiles whose target rectangle the press of a damage trigger with
 // a separate zone takes in. The tile itself is among those the index and
 // the zero rectangles give exactly when the press takes in its own target
 // rectangle, whether that one is indexed or counted as a zero rectangle.
-size_t pressOverlaps(TriggerPass &P, const Tile &T)
+size_t pressOverlaps(const Level &L, std::optional<TargetIndex> &targets, const Tile &T)
 {
-    const Rect R = target(T);
-    size_t lines = targetIndex(P).count(T.X0(), T.Y0(), 16, 16);
-    if (ISCOLLIDE(T.X0(), T.Y0(), 16, 16, 0, 0, 0, 0))
-        lines += P.zeroTargets;
-    if (ISCOLLIDE(T.X0(), T.Y0(), 16, 16, R.X, R.Y, R.W, R.H))
+    const TriggerFields &G = L.fields(T);
+    const Rect press = {G.X0, G.Y0, 16, 16};
+    size_t lines = targetIndex(L, targets).count(press);
+    if (ISCOLLIDE(press, L.targetOf(T)))
         --lines;
     return lines;
 }
 
-void damageCase(TriggerPass &P, const Tile &T, const Rect &AREA, int32_t ACT)
+void damageCase(TriggerPass &P, const Tile &T, const Rect &area, int32_t act)
 {
-    std::FILE *F = P.F;
-    const Rect R = target(T);
-    if (ownArea(T)) {
-        head(F, {T.X, T.Y, R.W, R.H}, 1, TRIGGER_DAMAGE, ACT);
-        DAMAGETRIGGER(F, 666, 0, 0);
-        ENDTRIGGER(F);
+    MapWriter &M = P.M;
+    const Level &L = P.L;
+    const Rect R = L.targetOf(T);
+    const TriggerFields &G = L.fields(T);
+    if (ownArea(L, T)) {
+        head(M, {T.X, T.Y, R.W, R.H}, 1, TRIGGER_DAMAGE, act);
+        DAMAGETRIGGER(M, 666, 0, 0);
+        ENDTRIGGER(M);
         return;
     }
-    head(F, AREA, 1, TRIGGER_PRESS, ACT);
-    pressData(F, {T.X0(), T.Y0(), 16, 16}, 0);
-    head(F, R, 1, TRIGGER_DAMAGE, 0);
-    DAMAGETRIGGER(F, 999, 0, 0);
-    ENDTRIGGER(F);
+    head(M, area, 1, TRIGGER_PRESS, act);
+    pressData(M, {G.X0, G.Y0, 16, 16}, 0);
+    head(M, R, 1, TRIGGER_DAMAGE, 0);
+    DAMAGETRIGGER(M, 999, 0, 0);
+    ENDTRIGGER(M);
     // One line per other tile whose target rectangle the press takes in; the
     // lines are all alike, so only their number matters.
-    const size_t lines = pressOverlaps(P, T);
+    const size_t lines = pressOverlaps(L, P.targets, T);
+    if (lines == 0)
+        return;
+    Warning w;
+    w.kind = Warning::Kind::damagePress;
+    w.index = size_t(&T - L.TILES.data());
+    w.line = L.tileLine(w.index);
+    w.x = G.X0;
+    w.y = G.Y0;
     for (size_t I = 0; I < lines; ++I)
-        // "waring: " is how this message has always been spelled; scripts match it.
-        std::printf("waring: trigger damage may activate triggers at %dx%d\n", int(T.X0()),
-                    int(T.Y0()));
+        M.report().warn(w);
 }
 
 void convertTrigger(TriggerPass &P, const Tile &T)
 {
-    std::FILE *F = P.F;
-    const Rect AREA = {T.X, T.Y, UNITSTOPIXELS(T.SX()), UNITSTOPIXELS(T.SY())};
-    const int32_t ACT = ZARN2VOKK_ACT[T.T];
+    MapWriter &M = P.M;
+    const Level &L = P.L;
+    const TriggerFields &G = L.fields(T);
+    const Rect area = {T.X, T.Y, unitsToPixels(G.SX), unitsToPixels(G.SY)};
+    const int32_t act = ZARN2VOKK_ACT[T.T];
     const int32_t S = T.S;
-    if (!ISKNOWNTRIGGER(S)) {
-        std::printf("warning: unknown ZARN trigger %d\n", int(S));
+    if (!isKnownTrigger(S)) {
+        Warning w;
+        w.kind = Warning::Kind::unknownTrigger;
+        w.index = size_t(&T - L.TILES.data());
+        w.line = L.tileLine(w.index);
+        w.value = S;
+        M.report().warn(w);
     } else if (S == ZARN_EXIT) {
-        head(F, AREA, 1, TRIGGER_EXIT, ACT);
-        EXITTRIGGER(F, "");
-        ENDTRIGGER(F);
+        head(M, area, 1, TRIGGER_EXIT, act);
+        EXITTRIGGER(M, "");
+        ENDTRIGGER(M);
     } else if (S == ZARN_TELEPORT) {
-        head(F, AREA, 1, TRIGGER_TELEPORT, ACT);
-        TELEPORTTRIGGER(F, T.X0(), ADD32(T.Y0(), 32), true, false, 0);
-        ENDTRIGGER(F);
+        head(M, area, 1, TRIGGER_TELEPORT, act);
+        TELEPORTTRIGGER(M, G.X0, ADD32(G.Y0, 32), true, false, 0);
+        ENDTRIGGER(M);
     } else if (S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR) {
-        doorCase(P, T, AREA, ACT);
-    } else if (ISTIMEDDOOR(S)) {
-        timedDoor(P, T, AREA, ACT);
+        doorCase(P, T, area, act);
+    } else if (isTimedDoor(S)) {
+        timedDoor(P, T, area, act);
     } else if (S == ZARN_RANDOM || S == ZARN_EXTENDER || S == ZARN_SWITCH ||
-               ISDELAYEDEXTENDER(S)) {
-        const bool DELAYED = ISDELAYEDEXTENDER(S);
-        head(F, AREA, 1, DELAYED ? TRIGGER_PRESS : ZARN2VOKK_TRIG[S], ACT);
-        pressData(F, target(T), SECTOTICK(DELAYED ? S - 500 : 0), S == ZARN_RANDOM);
+               isDelayedExtender(S)) {
+        const bool delayed = isDelayedExtender(S);
+        head(M, area, 1, delayed ? TRIGGER_PRESS : ZARN2VOKK_TRIG[S], act);
+        pressData(M, L.targetOf(T), SECTOTICK(delayed ? S - 500 : 0), S == ZARN_RANDOM);
     } else {
-        damageCase(P, T, AREA, ACT);
+        damageCase(P, T, area, act);
     }
 }
 
 } // namespace
 
-bool ISKNOWNTRIGGER(int32_t S)
+bool isKnownTrigger(int32_t S)
 {
-    return (S >= ZARN_CLOSEDOOR && S <= ZARN_EXIT) || ISTIMEDDOOR(S) || ISDELAYEDEXTENDER(S);
+    return (S >= ZARN_CLOSEDOOR && S <= ZARN_EXIT) || isTimedDoor(S) || isDelayedExtender(S);
 }
 
-std::vector<size_t> DAMAGEPRESSWARNINGS()
+std::vector<size_t> damagePressWarnings(const Level &L)
 {
-    std::vector<size_t> lines(TILES.size(), 0);
-    TriggerPass P{nullptr, {}, {}, {}, {}, {}, false, 0, {}};
-    for (size_t I = 0; I < TILES.size(); ++I) {
-        const Tile &T = TILES[I];
-        if (ISTRIGGERKIND(T.T) && T.S == ZARN_DAMAGE && !ownArea(T))
-            lines[I] = pressOverlaps(P, T);
+    std::vector<size_t> lines(L.TILES.size(), 0);
+    std::optional<TargetIndex> targets;
+    for (size_t I = 0; I < L.TILES.size(); ++I) {
+        const Tile &T = L.TILES[I];
+        if (isTriggerKind(T.T) && T.S == ZARN_DAMAGE && !ownArea(L, T))
+            lines[I] = pressOverlaps(L, targets, T);
     }
     return lines;
 }
 
-void WRITETRIGGERS(std::FILE *F)
+void WRITETRIGGERS(const Level &L, MapWriter &M)
 {
-    // Timer columns are laid out afresh for every map.
-    WRX = 0;
-    if (!HAVETRIGGERS)
+    if (!L.HAVETRIGGERS)
         return;
-    std::printf("triggers...\n");
-    TriggerPass P{F, {}, {}, {}, {}, {}, false, 0, {}};
-    gatherTiles(P);
-    BEGINBLOCK(F, BLOCK_TRIGGERS);
+    M.report().line("triggers...");
+    // Timer columns are laid out afresh for every map.
+    TriggerPass P(L, M);
+    M.BEGINBLOCK(BLOCK_TRIGGERS);
     for (const uint32_t I : P.triggers)
-        convertTrigger(P, TILES[I]);
+        convertTrigger(P, L.TILES[I]);
     for (const uint32_t I : P.switchWalls) {
-        const Tile &J = TILES[I];
+        const Tile &J = L.TILES[I];
         const int32_t D = cellX(J.DID), D16 = ADD32(D, 16);
-        aux(F, {D16, -32, 16, 32}, TRIGGER_ONOFF, {D, -32, 16, 32}, 0);  // toggle
-        head(F, {D, -32, 16, 16}, 1, TRIGGER_OPENDOOR, 0);                // open spot
-        DOORTRIGGER(F, J.ID, false, false);
-        ENDTRIGGER(F);
+        aux(M, {D16, -32, 16, 32}, TRIGGER_ONOFF, {D, -32, 16, 32}, 0);  // toggle
+        head(M, {D, -32, 16, 16}, 1, TRIGGER_OPENDOOR, 0);                // open spot
+        DOORTRIGGER(M, J.ID, false, false);
+        ENDTRIGGER(M);
         // Cells start closed, like their door panels: the close spot waits disabled.
-        head(F, {D, -16, 16, 16}, 0, TRIGGER_CLOSETRAP, 0);
-        DOORTRIGGER(F, J.ID, false, false);
-        ENDTRIGGER(F);
+        head(M, {D, -16, 16, 16}, 0, TRIGGER_CLOSETRAP, 0);
+        DOORTRIGGER(M, J.ID, false, false);
+        ENDTRIGGER(M);
     }
-    ENDBLOCK(F);
+    M.ENDBLOCK();
 }

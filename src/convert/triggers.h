@@ -3,24 +3,24 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
-// Left X of the next free timer column; WRITETRIGGERS starts it at 0.
-extern int32_t WRX;
+struct Level;
+class MapWriter;
 
-// Writes the trigger block (and its progress line) when the level has triggers.
-void WRITETRIGGERS(std::FILE *F);
+// Writes the trigger block (and its progress line) when the level has
+// triggers. The timer columns start at X 0 for every map.
+void WRITETRIGGERS(const Level &L, MapWriter &M);
 
 // A size in units of 16 pixels as whole pixels: rounded half to even, and
 // held to the int32 range.
-int32_t UNITSTOPIXELS(float V);
+int32_t unitsToPixels(float V);
 
 // What the trigger conversion warns about, asked without writing a map (for
 // checking tools). The subtypes it converts: any other one is reported as an
 // unknown trigger and left out of the map.
-bool ISKNOWNTRIGGER(int32_t S);
+bool isKnownTrigger(int32_t S);
 // For every tile, how many "waring: trigger damage may activate triggers at"
 // lines the conversion prints for it (0 but for damage triggers with a
 // separate zone). Needs the analysed level.
-std::vector<size_t> DAMAGEPRESSWARNINGS();
+std::vector<size_t> damagePressWarnings(const Level &L);

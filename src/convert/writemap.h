@@ -1,14 +1,11 @@
-// Conversion of the analysed level into one VOKK map file.
+// Conversion of the analysed level into one VOKK map.
 #pragma once
-#include <cstdio>
-#include <string>
 
-// Writes the map FNAME: signature, header, then the texture, panel, item,
-// area and trigger blocks (each only when the level has something of its
-// kind) and the end block, printing a progress line before each part.
-void WRITEMAP(const std::string &FNAME);
+struct Level;
+class MapWriter;
 
-// Writes the same content, progress lines included, to the open stream F,
-// with FNAME for messages, and leaves F open: for checking tools that need
-// what the writer would do (the map's size, whether it stops) without a file.
-void WRITEMAPSTREAM(std::FILE *F, const std::string &FNAME);
+// Writes the map through W: signature, header, then the texture, panel,
+// item, area and trigger blocks (each only when the level has something of
+// its kind) and the end block, with a progress line before each part. Gives
+// every wall tile its panel id.
+void WRITEMAP(Level &L, MapWriter &W);

@@ -1,10 +1,6 @@
 #include "driver/cli.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-#include "level/level.h"
 
 namespace {
 
@@ -18,17 +14,6 @@ namespace {
 
 } // namespace
 
-bool flushOutput()
-{
-    errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return true;
-    const int error = errno;
-    std::fprintf(stderr, "zarn2vokk: standard output: %s\n",
-                 error != 0 ? std::strerror(error) : "write error");
-    return false;
-}
-
 void HELP()
 {
     std::fputs("Usage: zarn2vokk [OPTION] FILE.qmt [OUTPUT]\n"
@@ -39,15 +24,16 @@ void HELP()
     throw ExitRequest{0};
 }
 
-void PARSEARGS(const std::vector<std::string> &ARGS)
+CommandLine PARSEARGS(const std::vector<std::string> &ARGS)
 {
+    CommandLine C;
     size_t i = 0;
     for (; i < ARGS.size(); ++i) {
         const std::string &arg = ARGS[i];
         if (arg.empty() || arg[0] != '-')
             break;
         if (arg == "-l")
-            LISTTEXTURES = true;
+            C.LISTTEXTURES = true;
         else if (arg == "-h" || arg == "-?")
             HELP();
         else
@@ -55,27 +41,16 @@ void PARSEARGS(const std::vector<std::string> &ARGS)
     }
     const size_t fileNames = ARGS.size() - i;
     if (fileNames == 1) {
-        INPUTFILE = ARGS[i];
-    } else if (fileNames == 2 && !LISTTEXTURES) {
-        INPUTFILE = ARGS[i];
-        OUTPUTFILE = ARGS[i + 1];
+        C.INPUTFILE = ARGS[i];
+    } else if (fileNames == 2 && !C.LISTTEXTURES) {
+        C.INPUTFILE = ARGS[i];
+        C.OUTPUTFILE = ARGS[i + 1];
     } else {
         usageError("you may specify input file and output file only, use -h to know more");
     }
-    if (INPUTFILE.empty())
+    if (C.INPUTFILE.empty())
         usageError("empty input file path");
-    if (OUTPUTFILE.empty())
+    if (C.OUTPUTFILE.empty())
         usageError("empty output file path");
-}
-
-void PRINTTEXTURELIST()
-{
-    for (size_t i = 1; i < TEXTURES.size(); ++i) {
-        std::string line = TEXTURES[i].NAME;
-        for (char &c : line)
-            if (c == '\\')
-                c = '/';
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
-    }
+    return C;
 }

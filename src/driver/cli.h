@@ -1,4 +1,4 @@
-// Command line, usage text and texture listing.
+// Command line and usage text.
 #pragma once
 #include <string>
 #include <vector>
@@ -10,15 +10,15 @@ struct ExitRequest {
     int status;
 };
 
-// Sets INPUTFILE, OUTPUTFILE and LISTTEXTURES from ARGS (the arguments after
-// the program name); on an error or -h / -? it prints its line(s) on standard
-// output and throws ExitRequest.
-void PARSEARGS(const std::vector<std::string> &ARGS);
+// What the command line asks for.
+struct CommandLine {
+    std::string INPUTFILE;
+    std::string OUTPUTFILE = "MAP01";  // unless the command line names one
+    bool LISTTEXTURES = false;
+};
+
+// The values of ARGS (the arguments after the program name); on an error or
+// -h / -? it prints its line(s) on standard output and throws ExitRequest.
+CommandLine PARSEARGS(const std::vector<std::string> &ARGS);
 // Prints the usage text and throws ExitRequest with status 0.
 [[noreturn]] void HELP();
-// Prints the name of every texture but entry 0, backslashes as forward slashes.
-void PRINTTEXTURELIST();
-// Flushes standard output. When anything printed there was lost, says so on
-// standard error and returns false: a listing or usage text that did not reach
-// its reader is no success.
-bool flushOutput();

@@ -4,18 +4,19 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <new>
 #include <string>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
-#include "analysis/textures.h"
-#include "convert/writemap.h"
+#include "common/failure.h"
+#include "common/stdoutput.h"
+#include "core/entry.h"
 #include "driver/cli.h"
-#include "level/fail.h"
-#include "level/level.h"
-#include "level/reader.h"
+#include "files/levelfile.h"
+#include "files/mapfile.h"
+#include "image/imagefile.h"
 
 namespace {
 
@@ -40,6 +41,48 @@ bool holdStandardDescriptors()
     return true;
 }
 
+// A usage text, listing or progress that did not reach its reader is no success.
+bool flushOutput()
+{
+    std::string reason;
+    if (flushStandardOutput(reason, "write error"))
+        return true;
+    std::fprintf(stderr, "zarn2vokk: standard output: %s\n", reason.c_str());
+    return false;
+}
+
+// The map file, put in place only once the progress lines are out:
+// progress that cannot be shown is a failed run, so it must fail before the
+// map replaces an older one.
+class ConverterMap final : public MapFile {
+public:
+    using MapFile::MapFile;
+    void commit() override
+    {
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            const int error = errno != 0 ? errno : EIO;
+            abort();
+            stopOnSystemError("standard output", error);
+        }
+        MapFile::commit();
+    }
+};
+
+void printLine(std::string_view line)
+{
+    // A line may hold any byte of the level: written whole, not as a C string.
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+int fail(const Failure &failure)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "zarn2vokk: %s\n", failureText(failure).c_str());
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -48,31 +91,28 @@ int main(int argc, char **argv)
         return 1;
     // A file-size limit must show up as a failed write, not kill the run midway.
     std::signal(SIGXFSZ, SIG_IGN);
+    CommandLine cmd;
     try {
-        PARSEARGS(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-        READMAP(INPUTFILE);
-        if (LISTTEXTURES) {
-            PRINTTEXTURELIST();
-        } else {
-            ANALYSE();
-            WRITEMAP(OUTPUTFILE);
-        }
+        cmd = PARSEARGS(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     } catch (const ExitRequest &request) {
-        // A usage text or an argument error that did not reach its reader is no success.
         return flushOutput() ? request.status : 1;
+    }
+    try {
+        LevelFile level(cmd.INPUTFILE);
+        ConverterMap map(cmd.OUTPUTFILE, cmd.INPUTFILE);
+        TextureFiles textures;
+        ConvertOptions options;
+        options.levelName = cmd.INPUTFILE;
+        options.mapName = cmd.OUTPUTFILE;
+        options.listTextures = cmd.LISTTEXTURES;
+        const ConvertResult result =
+            convertLevel(level, textures.sizer(), options, map, {printLine, nullptr});
+        if (!result.ok)
+            return fail(result.failure);
     } catch (const RunError &error) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "zarn2vokk: %s\n", error.what());
-        return 1;
+        return fail(error.failure);
     } catch (const std::bad_alloc &) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "zarn2vokk: out of memory\n");
-        return 1;
-    } catch (const std::exception &error) {
-        // Nothing else should escape, but a message beats an abort.
-        std::fflush(stdout);
-        std::fprintf(stderr, "zarn2vokk: %s\n", error.what());
-        return 1;
+        return fail({Failure::Kind::outOfMemory, {}, 0, 0, {}});
     }
     return flushOutput() ? 0 : 1;
 }

@@ -1,21 +1,6 @@
 #include "level/level.h"
 
-#include "level/fail.h"
-
-std::vector<Texture> TEXTURES;
-std::vector<Tile> TILES;
-std::vector<TriggerFields> TRIGGERFIELDS;
-std::vector<int64_t> TILELINE;
-
-std::string NAME, DESC, MUSIC, SKY;
-int32_t WIDTH = 0, HEIGHT = 0;
-bool HAVEPANELS = false, HAVEITEMS = false, HAVEAREAS = false, HAVETRIGGERS = false;
-
-std::string INPUTFILE;
-std::string OUTPUTFILE = "MAP01";
-bool LISTTEXTURES = false;
-
-void stopRun(const std::string &message) { throw RunError(message); }
+#include "common/failure.h"
 
 bool ISCOLLIDE(int32_t X0, int32_t Y0, int32_t W0, int32_t H0, int32_t X1, int32_t Y1,
                int32_t W1, int32_t H1)
@@ -27,10 +12,22 @@ bool ISCOLLIDE(int32_t X0, int32_t Y0, int32_t W0, int32_t H0, int32_t X1, int32
     return XX0 >= X1 && X0 <= XX1 && YY0 >= Y1 && Y0 <= YY1;
 }
 
-const Texture &WALLTEXTURE(const Tile &T)
+const Texture &Level::wallTexture(const Tile &T) const
 {
     Z2V_CHECK(!TEXTURES.empty(), "no built-in texture entry");
     if (T.S < 0 || size_t(T.S) >= TEXTURES.size())
         return TEXTURES[0];
     return TEXTURES[size_t(T.S)];
+}
+
+Rect Level::targetOf(const Tile &T) const
+{
+    const TriggerFields &G = fields(T);
+    return {G.X0, G.Y0, SUB32(G.X1, G.X0), SUB32(G.Y1, G.Y0)};
+}
+
+Rect Level::wallRect(const Tile &T) const
+{
+    const Texture &TX = wallTexture(T);
+    return {T.X, T.Y, TX.W, TX.H};
 }

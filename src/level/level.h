@@ -1,4 +1,4 @@
-// The in-memory ZARN level shared by every pass, the ZARN codes and ISCOLLIDE.
+// The in-memory ZARN level that every pass is handed, the ZARN codes and ISCOLLIDE.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,8 +18,9 @@ struct Texture {
 };
 
 // The fields that only trigger tiles carry. They are kept apart from the
-// tile array, in TRIGGERFIELDS: one tile in ten or fewer is a trigger, and a
-// level of a million tiles would otherwise carry 24 bytes of zeros per wall.
+// tile array, in the level's triggerFields: one tile in ten or fewer is a
+// trigger, and a level of a million tiles would otherwise carry 24 bytes of
+// zeros per wall.
 struct TriggerFields {
     float SX = 0.0f;  // activation area size, in units of 16 pixels
     float SY = 0.0f;
@@ -28,8 +29,6 @@ struct TriggerFields {
     int32_t X1 = 0;  // just past the target rectangle's right / bottom edge
     int32_t Y1 = 0;
 };
-extern std::vector<TriggerFields> TRIGGERFIELDS;
-inline const TriggerFields NOTRIGGERFIELDS{};  // what a tile without an entry reads
 
 struct Tile {
     int32_t T = 0;  // kind
@@ -38,47 +37,56 @@ struct Tile {
     int32_t Y = 0;
     int32_t ID = 0;       // panel id once the panel block is written, else -1
     int32_t DID = 0;      // ordinal among switch walls, else -1
-    uint32_t trig = 0;    // 1 + its entry of TRIGGERFIELDS; 0: all of them zero
+    uint32_t trig = 0;    // 1 + its entry of the level's triggerFields; 0: all of them zero
     bool DOOR = false;    // a door-type trigger moves this plain wall
     bool SWITCH = false;  // a timed door moves it
-
-    // The trigger fields, read: zero for a tile that has none.
-    const TriggerFields &fields() const
-    {
-        return trig == 0 ? NOTRIGGERFIELDS : TRIGGERFIELDS[trig - 1];
-    }
-    float SX() const { return fields().SX; }
-    float SY() const { return fields().SY; }
-    int32_t X0() const { return fields().X0; }
-    int32_t Y0() const { return fields().Y0; }
-    int32_t X1() const { return fields().X1; }
-    int32_t Y1() const { return fields().Y1; }
-    // The trigger fields, to be written: the tile's own entry, made on first
-    // use. Copies of a tile share it; READMAP empties the store, so a tile
-    // kept from before it reads another tile's fields. The reference lasts
-    // until the next entry is made.
-    TriggerFields &setFields()
-    {
-        if (trig == 0) {
-            TRIGGERFIELDS.emplace_back();
-            trig = uint32_t(TRIGGERFIELDS.size());
-        }
-        return TRIGGERFIELDS[trig - 1];
-    }
 };
 
-extern std::vector<Texture> TEXTURES;
-extern std::vector<Tile> TILES;
-// Line of the level file where each tile's record starts, for messages.
-extern std::vector<int64_t> TILELINE;
+// A rectangle: left X, top Y, width, height, in map pixels.
+struct Rect {
+    int32_t X = 0, Y = 0, W = 0, H = 0;
+};
 
-extern std::string NAME, DESC, MUSIC, SKY;
-extern int32_t WIDTH, HEIGHT;
-extern bool HAVEPANELS, HAVEITEMS, HAVEAREAS, HAVETRIGGERS;
+// One ZARN level: what the reader made of the file, completed by the
+// analysis and, while the panels are written, by their ids.
+struct Level {
+    std::string NAME, DESC, MUSIC, SKY;
+    int32_t WIDTH = 0, HEIGHT = 0;
+    std::vector<Texture> TEXTURES;
+    std::vector<Tile> TILES;
+    std::vector<TriggerFields> triggerFields;
+    // Line of the level file where each tile's record starts, for messages.
+    std::vector<int64_t> tileLines;
+    bool HAVEPANELS = false, HAVEITEMS = false, HAVEAREAS = false, HAVETRIGGERS = false;
 
-extern std::string INPUTFILE;
-extern std::string OUTPUTFILE;  // "MAP01" unless the command line names one
-extern bool LISTTEXTURES;
+    // A tile's trigger fields, read: zero for a tile that has none.
+    const TriggerFields &fields(const Tile &T) const
+    {
+        return T.trig == 0 ? noTriggerFields : triggerFields[T.trig - 1];
+    }
+    // A tile's trigger fields, to be written: its own entry, made on first
+    // use. The reference lasts until the next entry is made.
+    TriggerFields &setFields(Tile &T)
+    {
+        if (T.trig == 0) {
+            triggerFields.emplace_back();
+            T.trig = uint32_t(triggerFields.size());
+        }
+        return triggerFields[T.trig - 1];
+    }
+    // The line where tile I's record starts; 0 when it is not known.
+    int64_t tileLine(size_t I) const { return I < tileLines.size() ? tileLines[I] : 0; }
+    // The texture entry a wall is measured and drawn with: the one its S
+    // names, or the built-in entry 0 when S names none (the analysis has warned).
+    const Texture &wallTexture(const Tile &T) const;
+    // A trigger's target rectangle: (X0, Y0, X1 - X0, Y1 - Y0).
+    Rect targetOf(const Tile &T) const;
+    // A wall's rectangle: its X, Y and the W, H of its texture.
+    Rect wallRect(const Tile &T) const;
+
+private:
+    static constexpr TriggerFields noTriggerFields{};
+};
 
 // Tile kinds (T).
 enum : int32_t {
@@ -107,18 +115,20 @@ enum : int32_t {
 };
 
 // Families of tile kinds.
-inline bool ISWALLKIND(int32_t T) { return T >= 0 && T <= 10; }
-inline bool ISITEMKIND(int32_t T) { return (T >= 11 && T <= 38) || T == 49 || T == 50; }
-inline bool ISAREAKIND(int32_t T) { return T >= 39 && T <= 43; }
-inline bool ISTRIGGERKIND(int32_t T) { return T >= 44 && T <= 48; }
-inline bool ISTIMEDDOOR(int32_t S) { return S == ZARN_DOOR || (S >= 101 && S <= 400); }
-inline bool ISDELAYEDEXTENDER(int32_t S) { return S >= 501 && S <= 800; }
+inline bool isWallKind(int32_t T) { return T >= 0 && T <= 10; }
+inline bool isItemKind(int32_t T) { return (T >= 11 && T <= 38) || T == 49 || T == 50; }
+inline bool isAreaKind(int32_t T) { return T >= 39 && T <= 43; }
+inline bool isTriggerKind(int32_t T) { return T >= 44 && T <= 48; }
+inline bool isTimedDoor(int32_t S) { return S == ZARN_DOOR || (S >= 101 && S <= 400); }
+inline bool isDelayedExtender(int32_t S) { return S >= 501 && S <= 800; }
 
 // True when the two rectangles share at least one pixel; edges that only
 // touch do not collide. Sizes enter unchanged and the sums wrap at 32 bits.
 bool ISCOLLIDE(int32_t X0, int32_t Y0, int32_t W0, int32_t H0, int32_t X1, int32_t Y1,
                int32_t W1, int32_t H1);
 
-// The texture entry a wall is measured and drawn with: the one its S names,
-// or the built-in entry 0 when S names none (the analysis has warned).
-const Texture &WALLTEXTURE(const Tile &T);
+// True when the rectangles share at least one pixel.
+inline bool ISCOLLIDE(const Rect &A, const Rect &B)
+{
+    return ISCOLLIDE(A.X, A.Y, A.W, A.H, B.X, B.Y, B.W, B.H);
+}

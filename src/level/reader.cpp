@@ -1,240 +1,430 @@
 #include "level/reader.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
-#include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "level/fail.h"
+#include "common/failure.h"
+#include "common/quote.h"
 #include "level/level.h"
-#include "level/quote.h"
 
 namespace {
 
-// The open level file: read in fixed chunks so that memory does not grow
-// with the file, only with the longest line.
-int RDFD = -1;
-std::string RDPATH;
-unsigned char RDBUF[1 << 16];
-size_t RDPOS = 0, RDLEN = 0;
-bool RDEOF = false;      // no byte left, or a Ctrl-Z was met
-int64_t RDLINE = 0;      // number of the line read last
-bool RDMISSING = false;  // the last line read lay past the end of the file
-std::string RDTEXT;      // the last line, when it had to be gathered across chunks
-std::string_view RDVIEW; // the last line read: into RDBUF, or RDTEXT
-int64_t RDTILE = -1;     // index of the tile being read, -1 outside the tile records
-int64_t RDBASE = 0;      // file offset of RDBUF[0]
+constexpr unsigned char ctrlZ = 26;
 
-constexpr unsigned char CTRLZ = 26;
+bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
 
-[[noreturn]] void SYSFAIL(int E) { stopRun(RDPATH + ": " + std::strerror(E)); }
+bool isLineStop(unsigned char c) { return c == '\n' || c == '\r' || c == ctrlZ; }
 
-// The byte 26 at RDPOS, on line LINE, ends the file.
-void NOTECTRLZ(int64_t LINE)
+bool isBlankLine(std::string_view l)
 {
-    readReport.ctrlZOffset = RDBASE + int64_t(RDPOS);
-    readReport.ctrlZLine = LINE;
+    for (const char c : l)
+        if (c != ' ' && c != '\t')
+            return false;
+    return true;
 }
 
-// Makes sure a byte is buffered, unless the file is exhausted.
-bool FILL()
+// 0 for a valid integer line, 1 for one that is not an integer, 2 for an
+// integer outside the int32 range.
+int scanInt(std::string_view l, int32_t &v)
 {
-    if (RDPOS < RDLEN)
-        return true;
-    if (RDEOF)
-        return false;
-    for (;;) {
-        const ssize_t N = ::read(RDFD, RDBUF, sizeof RDBUF);
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N < 0)
-            SYSFAIL(errno);
-        RDBASE += int64_t(RDLEN);
-        RDPOS = 0;
-        RDLEN = size_t(N);
-        if (N == 0)
-            RDEOF = true;
-        return N > 0;
+    size_t i = 0;
+    while (i < l.size() && (l[i] == ' ' || l[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < l.size() && (l[i] == '+' || l[i] == '-'))
+        negative = l[i++] == '-';
+    if (i == l.size())
+        return 1;
+    // Accumulate the magnitude; anything past 2^31 is out of range.
+    uint64_t m = 0;
+    for (; i < l.size(); ++i) {
+        if (!ISDIGIT(l[i]))
+            return 1;
+        m = m * 10 + uint64_t(l[i] - '0');
+        if (m > (uint64_t(1) << 31))
+            m = (uint64_t(1) << 31) + 1; // saturate; keep checking the syntax
     }
+    if (negative ? m > (uint64_t(1) << 31) : m > uint64_t(INT32_MAX))
+        return 2;
+    v = negative ? int32_t(-int64_t(m)) : int32_t(m);
+    return 0;
 }
 
-bool ATEND()
+// One reading of one level: the source read in fixed chunks, so that memory
+// does not grow with the file, only with the longest line.
+class Reader {
+public:
+    Reader(ByteSource &from, const std::string &name, Level &into, const ReadOptions &opts,
+           ReadReport &rep)
+        : source(from), path(name), level(into), options(opts), report(rep),
+          buf(new unsigned char[bufSize])
+    {
+    }
+    void read();
+
+private:
+    static constexpr size_t bufSize = size_t(1) << 16;
+    ByteSource &source;
+    const std::string &path;
+    Level &level;
+    const ReadOptions &options;
+    ReadReport &report;
+    std::unique_ptr<unsigned char[]> buf;
+    size_t pos = 0, len = 0;
+    bool eof = false;       // no byte left, or a Ctrl-Z was met
+    int64_t lineNo = 0;     // number of the line read last
+    bool missing = false;   // the last line read lay past the end of the file
+    std::string text;       // the last line, when it had to be gathered across chunks
+    std::string_view view;  // the last line read: into buf, or text
+    int64_t tile = -1;      // index of the tile being read, -1 outside the tile records
+    int64_t base = 0;       // offset in the source of buf[0]
+
+    void noteCtrlZ(int64_t line);
+    bool fill();
+    bool atEnd();
+    void readLine();
+    std::string shown() const;
+    void noteRecordEnd();
+    [[noreturn]] void failAt(int64_t line, const std::string &what);
+    [[noreturn]] void lineFail(const std::string &what);
+    [[noreturn]] void intFail(int result, const char *what);
+    void reserveTiles();
+    bool quickInt(int32_t &value);
+    void readKind(int32_t &kind);
+    void readInt(int32_t &value, const char *what);
+    void readFloat(float &value, const char *what);
+};
+
+// The byte 26 at pos, on line LINE, ends the file.
+void Reader::noteCtrlZ(int64_t line)
 {
-    if (!FILL())
+    report.ctrlZOffset = base + int64_t(pos);
+    report.ctrlZLine = line;
+}
+
+// Makes sure a byte is buffered, unless the source is exhausted.
+bool Reader::fill()
+{
+    if (pos < len)
         return true;
-    if (RDBUF[RDPOS] == CTRLZ) {
-        NOTECTRLZ(RDLINE + 1);
-        RDEOF = true;
-        RDLEN = RDPOS;
+    if (eof)
+        return false;
+    const size_t n = source.read(buf.get(), bufSize);
+    base += int64_t(len);
+    pos = 0;
+    len = n;
+    if (n == 0)
+        eof = true;
+    return n > 0;
+}
+
+bool Reader::atEnd()
+{
+    if (!fill())
+        return true;
+    if (buf[pos] == ctrlZ) {
+        noteCtrlZ(lineNo + 1);
+        eof = true;
+        len = pos;
         return true;
     }
     return false;
 }
 
-bool ISLINESTOP(unsigned char C) { return C == '\n' || C == '\r' || C == CTRLZ; }
-
-// Reads the next line into RDVIEW; past the end of the file it is empty. A
+// Reads the next line into view; past the end of the file it is empty. A
 // line that lies whole in the buffer is not copied; the view then stays valid
 // until the next read.
-void READLINE()
+void Reader::readLine()
 {
-    RDTEXT.clear();
-    RDVIEW = {};
-    RDMISSING = ATEND();
-    ++RDLINE;
-    if (RDMISSING)
+    text.clear();
+    view = {};
+    missing = atEnd();
+    ++lineNo;
+    if (missing)
         return;
     {
-        const unsigned char *B = RDBUF + RDPOS;
-        const size_t N = RDLEN - RDPOS;
-        size_t I = 0;
-        while (I < N && !ISLINESTOP(B[I]))
-            ++I;
+        const unsigned char *b = buf.get() + pos;
+        const size_t n = len - pos;
+        size_t i = 0;
+        while (i < n && !isLineStop(b[i]))
+            ++i;
         // A CR in the last buffered byte needs the next chunk to see an LF,
         // which would overwrite the bytes the view points at.
-        if (I < N && (B[I] != '\r' || I + 1 < N)) {
-            RDVIEW = std::string_view(reinterpret_cast<const char *>(B), I);
-            RDPOS += I;
-            if (B[I] == CTRLZ) { // nothing from here on is read
-                NOTECTRLZ(RDLINE);
-                RDEOF = true;
-                RDLEN = RDPOS;
+        if (i < n && (b[i] != '\r' || i + 1 < n)) {
+            view = std::string_view(reinterpret_cast<const char *>(b), i);
+            pos += i;
+            if (b[i] == ctrlZ) { // nothing from here on is read
+                noteCtrlZ(lineNo);
+                eof = true;
+                len = pos;
                 return;
             }
-            ++RDPOS;
-            if (B[I] == '\r' && B[I + 1] == '\n')
-                ++RDPOS;
+            ++pos;
+            if (b[i] == '\r' && b[i + 1] == '\n')
+                ++pos;
             return;
         }
     }
     for (;;) {
-        if (!FILL())
+        if (!fill())
             break;
-        const unsigned char *B = RDBUF + RDPOS;
-        const size_t N = RDLEN - RDPOS;
-        size_t I = 0;
-        while (I < N && !ISLINESTOP(B[I]))
-            ++I;
-        RDTEXT.append(reinterpret_cast<const char *>(B), I);
-        RDPOS += I;
-        if (I == N)
+        const unsigned char *b = buf.get() + pos;
+        const size_t n = len - pos;
+        size_t i = 0;
+        while (i < n && !isLineStop(b[i]))
+            ++i;
+        text.append(reinterpret_cast<const char *>(b), i);
+        pos += i;
+        if (i == n)
             continue;
-        const unsigned char C = B[I];
-        if (C == CTRLZ) {
-            NOTECTRLZ(RDLINE);
-            RDEOF = true;
-            RDLEN = RDPOS;
+        const unsigned char c = b[i];
+        if (c == ctrlZ) {
+            noteCtrlZ(lineNo);
+            eof = true;
+            len = pos;
             break;
         }
-        ++RDPOS;
-        if (C == '\r' && FILL() && RDBUF[RDPOS] == '\n')
-            ++RDPOS;
+        ++pos;
+        if (c == '\r' && fill() && buf[pos] == '\n')
+            ++pos;
         break;
     }
-    RDVIEW = RDTEXT;
+    view = text;
 }
 
 // How the offending line is shown in a message: quoted, escaped, cut short.
-std::string SHOWN()
+std::string Reader::shown() const
 {
-    if (RDMISSING)
+    if (missing)
         return "the end of the file";
-    if (RDVIEW.empty())
+    if (view.empty())
         return "an empty line";
-    constexpr size_t MAXSHOWN = 40;
-    std::string S = quoteBytes(RDVIEW.substr(0, MAXSHOWN));
-    if (RDVIEW.size() > MAXSHOWN)
-        S += "... (" + std::to_string(RDVIEW.size()) + " bytes)";
-    return S;
+    constexpr size_t maxShown = 40;
+    std::string s = quoteBytes(view.substr(0, maxShown));
+    if (view.size() > maxShown)
+        s += "... (" + std::to_string(view.size()) + " bytes)";
+    return s;
 }
 
 // For the failure report: how far the record that failed reaches (a few
 // lines at most are read, and only on this failure path).
-void NOTERECORDEND()
+void Reader::noteRecordEnd()
 {
-    readReport.failAtEnd = RDMISSING;
-    if (!measureFailedRecord || RDTILE < 0 || RDMISSING || readReport.restLines > 0 || size_t(RDTILE) >= TILELINE.size())
+    report.failAtEnd = missing;
+    if (!options.measureFailedRecord || tile < 0 || missing || report.restLines > 0 ||
+        size_t(tile) >= level.tileLines.size())
         return;
-    int64_t LINES = RDLINE - TILELINE[size_t(RDTILE)] + 1;
-    while (LINES < 5 && !ATEND()) {
-        READLINE();
-        ++LINES;
+    int64_t lines = lineNo - level.tileLines[size_t(tile)] + 1;
+    while (lines < 5 && !atEnd()) {
+        readLine();
+        ++lines;
     }
-    readReport.recordLines = LINES;
+    report.recordLines = lines;
 }
 
-[[noreturn]] void FAILAT(int64_t LINE, const std::string &TEXT)
+void Reader::failAt(int64_t line, const std::string &what)
 {
-    readReport.failLine = LINE;
-    readReport.failText = TEXT;
-    NOTERECORDEND();
-    stopRun(RDPATH + ":" + std::to_string(LINE) + ": " + TEXT);
+    report.failLine = line;
+    report.failText = what;
+    noteRecordEnd();
+    stopRun({Failure::Kind::levelLine, path, 0, line, what});
 }
 
-[[noreturn]] void LINEFAIL(const std::string &MSG)
+void Reader::lineFail(const std::string &what)
 {
-    FAILAT(RDLINE, (RDTILE >= 0 ? "tile " + std::to_string(RDTILE) + ": " : std::string()) + MSG);
+    failAt(lineNo, (tile >= 0 ? "tile " + std::to_string(tile) + ": " : std::string()) + what);
 }
 
-bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
-
-// A tile record is at least four lines of two bytes, so a regular file of
-// SIZE bytes holds at most SIZE / 8 + 1 records: reserving that keeps the
-// tile arrays from being copied as they grow, and costs no memory beyond
-// what the tiles use, since pages that are never written are never mapped in.
-// Where the address space is too tight for that, the arrays simply grow.
-void RESERVETILES(const struct stat &ST)
+// A tile record is at least four lines of two bytes, so a source of SIZE
+// bytes holds at most SIZE / 8 + 1 records: reserving that keeps the tile
+// arrays from being copied as they grow, and costs no memory beyond what the
+// tiles use, since pages that are never written are never mapped in. Where
+// the address space is too tight for that, the arrays simply grow.
+void Reader::reserveTiles()
 {
-    if (!S_ISREG(ST.st_mode) || ST.st_size <= 0)
+    const int64_t size = source.sizeHint();
+    if (size <= 0)
         return;
-    const uint64_t MOST = uint64_t(ST.st_size) / 8 + 1;
-    if (MOST > (uint64_t(1) << 32))
+    const uint64_t most = uint64_t(size) / 8 + 1;
+    if (most > (uint64_t(1) << 32))
         return;
     try {
-        TILES.reserve(size_t(MOST));
-        TILELINE.reserve(size_t(MOST));
+        level.TILES.reserve(size_t(most));
+        level.tileLines.reserve(size_t(most));
     } catch (const std::bad_alloc &) {
-        TILES.shrink_to_fit();
-        TILELINE.shrink_to_fit();
+        level.TILES.shrink_to_fit();
+        level.tileLines.shrink_to_fit();
     }
 }
 
-// 0 for a valid integer line, 1 for one that is not an integer, 2 for an
-// integer outside the int32 range.
-int SCANINT(std::string_view L, int32_t &V)
+// The common integer line, a few digits with an optional minus sign and a
+// line feed, all in the buffer: read and converted in one scan. Anything else
+// (blanks, a plus sign, CR endings, ten digits or more, the buffer's end) is
+// left to readLine and scanInt. Returns false when it read nothing.
+bool Reader::quickInt(int32_t &value)
 {
-    size_t I = 0;
-    while (I < L.size() && (L[I] == ' ' || L[I] == '\t'))
-        ++I;
-    bool NEG = false;
-    if (I < L.size() && (L[I] == '+' || L[I] == '-'))
-        NEG = L[I++] == '-';
-    if (I == L.size())
-        return 1;
-    // Accumulate the magnitude; anything past 2^31 is out of range.
-    uint64_t M = 0;
-    for (; I < L.size(); ++I) {
-        if (!ISDIGIT(L[I]))
-            return 1;
-        M = M * 10 + uint64_t(L[I] - '0');
-        if (M > (uint64_t(1) << 31))
-            M = (uint64_t(1) << 31) + 1; // saturate; keep checking the syntax
+    const unsigned char *b = buf.get() + pos;
+    const size_t n = len - pos;
+    if (n < 12)
+        return false;
+    size_t k = b[0] == '-' ? 1 : 0;
+    const size_t first = k;
+    uint32_t v = 0;
+    while (k < first + 9 && b[k] >= '0' && b[k] <= '9')
+        v = v * 10 + uint32_t(b[k++] - '0');
+    if (k == first || b[k] != '\n')
+        return false;
+    value = first != 0 ? -int32_t(v) : int32_t(v);
+    ++lineNo;
+    missing = false;
+    text.clear();
+    view = std::string_view(reinterpret_cast<const char *>(b), k);
+    pos += k + 1;
+    return true;
+}
+
+void Reader::intFail(int result, const char *what)
+{
+    // A well-formed number that does not fit gets the range in the message.
+    if (result == 2)
+        lineFail(std::string("expected an integer from -2147483648 to 2147483647 for ") + what +
+                 ", found " + shown());
+    lineFail(std::string("expected an integer for ") + what + ", found " + shown());
+}
+
+// The kind line, first of a record. Whatever follows the last complete
+// record starts one, so a blank line here is most often one left at the end
+// of the file: that is said in so many words.
+void Reader::readKind(int32_t &kind)
+{
+    if (quickInt(kind))
+        return;
+    readLine();
+    const int result = scanInt(view, kind);
+    if (result == 0)
+        return;
+    const int64_t line = lineNo;
+    const std::string shownLine = shown();
+    int64_t lines = 1;
+    bool blank = isBlankLine(view);
+    while (!atEnd()) {
+        readLine();
+        ++lines;
+        blank = blank && isBlankLine(view);
     }
-    if (NEG ? M > (uint64_t(1) << 31) : M > uint64_t(INT32_MAX))
-        return 2;
-    V = NEG ? int32_t(-int64_t(M)) : int32_t(M);
-    return 0;
+    lineNo = line;
+    report.restLines = lines;
+    report.restBlank = blank;
+    if (blank) {
+        const int64_t last = tile - 1;
+        const std::string after =
+            last >= 0 ? "the last complete tile record (tile " + std::to_string(last) + ", line " +
+                            std::to_string(level.tileLines[size_t(last)]) + ")"
+                      : "the texture list, where the tile records start";
+        lineFail("expected an integer for the kind, found " +
+                 (lines == 1 ? std::string("a blank line after ")
+                             : std::to_string(lines) + " blank lines after ") +
+                 after + (lines == 1 ? ": remove it" : ": remove them"));
+    }
+    // The line must be shown as it was, not as the last one read.
+    if (result == 2)
+        lineFail("expected an integer from -2147483648 to 2147483647 for the kind, found " +
+                 shownLine);
+    lineFail("expected an integer for the kind, found " + shownLine);
+}
+
+// The next line as an integer / a real number; WHAT names the value in the
+// error message.
+void Reader::readInt(int32_t &value, const char *what)
+{
+    if (quickInt(value))
+        return;
+    readLine();
+    const int result = scanInt(view, value);
+    if (result != 0)
+        intFail(result, what);
+}
+
+void Reader::readFloat(float &value, const char *what)
+{
+    readLine();
+    switch (PARSEREALLINE(view, value)) {
+    case 0:
+        return;
+    case 2:
+        lineFail(std::string("the value of ") + what + ", " + shown() +
+                 ", is beyond the range of a 32-bit float");
+    default:
+        lineFail(std::string("expected a real number for ") + what + ", found " + shown());
+    }
+}
+
+void Reader::read()
+{
+    readLine();
+    level.NAME = view;
+    readLine();
+    level.DESC = view;
+    readInt(level.WIDTH, "the level width");
+    readInt(level.HEIGHT, "the level height");
+    readLine();
+    level.MUSIC = view;
+    readLine();
+    level.SKY = view;
+    int32_t n = 0;
+    readInt(n, "the texture count");
+    if (options.textureCountOverride >= 0 && options.textureCountOverride <= INT32_MAX)
+        n = int32_t(options.textureCountOverride);
+    if (n < 0)
+        lineFail("the texture count must not be negative, found " + std::to_string(n));
+    if (n > MAXTEXTURECOUNT)
+        lineFail("the texture count " + std::to_string(n) + " is above " +
+                 std::to_string(MAXTEXTURECOUNT) +
+                 ", the most a map can hold (65536 textures and the built-in entry)");
+    level.TEXTURES.assign(size_t(n), Texture{});
+    for (int32_t i = 1; i < n; ++i) {
+        readLine();
+        level.TEXTURES[size_t(i)].NAME = view;
+        if (missing)
+            ++report.namesMissing;
+    }
+    reserveTiles();
+    while (!atEnd()) {
+        tile = int64_t(level.TILES.size());
+        level.tileLines.push_back(lineNo + 1);
+        Tile &t = level.TILES.emplace_back();
+        readKind(t.T);
+        readInt(t.S, isWallKind(t.T)      ? "the texture index"
+                     : isTriggerKind(t.T) ? "the subtype"
+                                          : "S");
+        readInt(t.X, "X");
+        readInt(t.Y, "Y");
+        if (isTriggerKind(t.T)) {
+            TriggerFields &g = level.setFields(t);
+            readFloat(g.SX, "SX");
+            readFloat(g.SY, "SY");
+            if (t.S != ZARN_EXIT) {
+                readInt(g.X0, "X0");
+                readInt(g.Y0, "Y0");
+            }
+            if (t.S != ZARN_EXIT && t.S != ZARN_TELEPORT) {
+                readInt(g.X1, "X1");
+                readInt(g.Y1, "Y1");
+            }
+        }
+    }
+    tile = -1;
+    report.lines = lineNo;
 }
 
 } // namespace
 
-bool PARSEINTLINE(std::string_view L, int32_t &V) { return SCANINT(L, V) == 0; }
+bool PARSEINTLINE(std::string_view L, int32_t &V) { return scanInt(L, V) == 0; }
 
 namespace {
 
@@ -352,212 +542,28 @@ int PARSEREALLINE(std::string_view L, float &V)
     return 0;
 }
 
-namespace {
-
-// The common integer line, a few digits with an optional minus sign and a
-// line feed, all in the buffer: read and converted in one scan. Anything else
-// (blanks, a plus sign, CR endings, ten digits or more, the buffer's end) is
-// left to READLINE and SCANINT. Returns false when it read nothing.
-bool QUICKINT(int32_t &I)
+size_t MemorySource::read(unsigned char *buf, size_t n)
 {
-    const unsigned char *B = RDBUF + RDPOS;
-    const size_t N = RDLEN - RDPOS;
-    if (N < 12)
-        return false;
-    size_t K = B[0] == '-' ? 1 : 0;
-    const size_t FIRST = K;
-    uint32_t V = 0;
-    while (K < FIRST + 9 && B[K] >= '0' && B[K] <= '9')
-        V = V * 10 + uint32_t(B[K++] - '0');
-    if (K == FIRST || B[K] != '\n')
-        return false;
-    I = FIRST != 0 ? -int32_t(V) : int32_t(V);
-    ++RDLINE;
-    RDMISSING = false;
-    RDTEXT.clear();
-    RDVIEW = std::string_view(reinterpret_cast<const char *>(B), K);
-    RDPOS += K + 1;
-    return true;
+    const size_t k = std::min(n, bytes_.size() - at_);
+    std::copy_n(bytes_.data() + at_, k, buf);
+    at_ += k;
+    return k;
 }
 
-[[noreturn]] void INTFAIL(int R, const char *WHAT)
+void READMAP(ByteSource &SOURCE, const std::string &FNAME, Level &LEVEL,
+             const ReadOptions &OPTIONS, ReadReport *REPORT)
 {
-    // A well-formed number that does not fit gets the range in the message.
-    if (R == 2)
-        LINEFAIL(std::string("expected an integer from -2147483648 to 2147483647 for ") + WHAT +
-                 ", found " + SHOWN());
-    LINEFAIL(std::string("expected an integer for ") + WHAT + ", found " + SHOWN());
+    ReadReport ownReport;
+    ReadReport &report = REPORT != nullptr ? *REPORT : ownReport;
+    report = ReadReport{};
+    LEVEL = Level{};
+    Reader(SOURCE, FNAME, LEVEL, OPTIONS, report).read();
 }
 
-bool ISBLANKLINE(std::string_view L)
+Level READMAP(ByteSource &SOURCE, const std::string &FNAME, const ReadOptions &OPTIONS,
+              ReadReport *REPORT)
 {
-    for (const char C : L)
-        if (C != ' ' && C != '\t')
-            return false;
-    return true;
-}
-
-// The kind line, first of a record. Whatever follows the last complete
-// record starts one, so a blank line here is most often one left at the end
-// of the file: that is said in so many words.
-void READKIND(int32_t &K)
-{
-    if (QUICKINT(K))
-        return;
-    READLINE();
-    const int R = SCANINT(RDVIEW, K);
-    if (R == 0)
-        return;
-    const int64_t LINE = RDLINE;
-    const std::string SHOWNLINE = SHOWN();
-    int64_t LINES = 1;
-    bool BLANK = ISBLANKLINE(RDVIEW);
-    while (!ATEND()) {
-        READLINE();
-        ++LINES;
-        BLANK = BLANK && ISBLANKLINE(RDVIEW);
-    }
-    RDLINE = LINE;
-    readReport.restLines = LINES;
-    readReport.restBlank = BLANK;
-    if (BLANK) {
-        const int64_t LAST = RDTILE - 1;
-        const std::string AFTER =
-            LAST >= 0 ? "the last complete tile record (tile " + std::to_string(LAST) + ", line " +
-                            std::to_string(TILELINE[size_t(LAST)]) + ")"
-                      : "the texture list, where the tile records start";
-        LINEFAIL("expected an integer for the kind, found " +
-                 (LINES == 1 ? std::string("a blank line after ")
-                             : std::to_string(LINES) + " blank lines after ") +
-                 AFTER + (LINES == 1 ? ": remove it" : ": remove them"));
-    }
-    // The line must be shown as it was, not as the last one read.
-    if (R == 2)
-        LINEFAIL("expected an integer from -2147483648 to 2147483647 for the kind, found " +
-                 SHOWNLINE);
-    LINEFAIL("expected an integer for the kind, found " + SHOWNLINE);
-}
-
-} // namespace
-
-void READINT(int32_t &I, const char *WHAT)
-{
-    if (QUICKINT(I))
-        return;
-    READLINE();
-    const int R = SCANINT(RDVIEW, I);
-    if (R != 0)
-        INTFAIL(R, WHAT);
-}
-
-void READFLOAT(float &I, const char *WHAT)
-{
-    READLINE();
-    switch (PARSEREALLINE(RDVIEW, I)) {
-    case 0:
-        return;
-    case 2:
-        LINEFAIL(std::string("the value of ") + WHAT + ", " + SHOWN() +
-                 ", is beyond the range of a 32-bit float");
-    default:
-        LINEFAIL(std::string("expected a real number for ") + WHAT + ", found " + SHOWN());
-    }
-}
-
-ReadReport readReport;
-int64_t textureCountOverride = -1;
-bool measureFailedRecord = false;
-
-void READMAP(const std::string &FNAME)
-{
-    readReport = ReadReport{};
-    RDPATH = FNAME;
-    RDBASE = 0;
-    RDPOS = RDLEN = 0;
-    RDEOF = false;
-    RDLINE = 0;
-    RDTILE = -1;
-    // A level replaces whatever an earlier READMAP of this process left.
-    NAME.clear();
-    DESC.clear();
-    MUSIC.clear();
-    SKY.clear();
-    WIDTH = HEIGHT = 0;
-    TEXTURES = {};
-    TILES = {};
-    TRIGGERFIELDS = {};
-    TILELINE = {};
-    HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
-    do
-        RDFD = ::open(FNAME.c_str(), O_RDONLY | O_CLOEXEC);
-    while (RDFD < 0 && errno == EINTR);
-    if (RDFD < 0)
-        SYSFAIL(errno);
-    struct stat ST = {};
-    if (::fstat(RDFD, &ST) == 0 && S_ISDIR(ST.st_mode)) {
-        ::close(RDFD);
-        SYSFAIL(EISDIR);
-    }
-    try {
-        READLINE();
-        NAME = RDVIEW;
-        READLINE();
-        DESC = RDVIEW;
-        READINT(WIDTH, "the level width");
-        READINT(HEIGHT, "the level height");
-        READLINE();
-        MUSIC = RDVIEW;
-        READLINE();
-        SKY = RDVIEW;
-        int32_t N = 0;
-        READINT(N, "the texture count");
-        if (textureCountOverride >= 0 && textureCountOverride <= INT32_MAX)
-            N = int32_t(textureCountOverride);
-        if (N < 0)
-            LINEFAIL("the texture count must not be negative, found " + std::to_string(N));
-        if (N > MAXTEXTURECOUNT)
-            LINEFAIL("the texture count " + std::to_string(N) + " is above " +
-                     std::to_string(MAXTEXTURECOUNT) +
-                     ", the most a map can hold (65536 textures and the built-in entry)");
-        TEXTURES.assign(size_t(N), Texture{});
-        for (int32_t I = 1; I < N; ++I) {
-            READLINE();
-            TEXTURES[size_t(I)].NAME = RDVIEW;
-            if (RDMISSING)
-                ++readReport.namesMissing;
-        }
-        RESERVETILES(ST);
-        while (!ATEND()) {
-            RDTILE = int64_t(TILES.size());
-            TILELINE.push_back(RDLINE + 1);
-            Tile &T = TILES.emplace_back();
-            READKIND(T.T);
-            READINT(T.S, ISWALLKIND(T.T)      ? "the texture index"
-                         : ISTRIGGERKIND(T.T) ? "the subtype"
-                                              : "S");
-            READINT(T.X, "X");
-            READINT(T.Y, "Y");
-            if (ISTRIGGERKIND(T.T)) {
-                TriggerFields &G = T.setFields();
-                READFLOAT(G.SX, "SX");
-                READFLOAT(G.SY, "SY");
-                if (T.S != ZARN_EXIT) {
-                    READINT(G.X0, "X0");
-                    READINT(G.Y0, "Y0");
-                }
-                if (T.S != ZARN_EXIT && T.S != ZARN_TELEPORT) {
-                    READINT(G.X1, "X1");
-                    READINT(G.Y1, "Y1");
-                }
-            }
-        }
-        RDTILE = -1;
-        readReport.lines = RDLINE;
-    } catch (...) {
-        ::close(RDFD);
-        RDFD = -1;
-        throw;
-    }
-    ::close(RDFD);
-    RDFD = -1;
+    Level level;
+    READMAP(SOURCE, FNAME, level, OPTIONS, REPORT);
+    return level;
 }

@@ -1,29 +1,16 @@
-// Reader of the ZARN level text format into the level model.
+// Reader of the ZARN level text format into a level.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// Reads the whole level file FNAME into the level model. Stops the run with
-// "FILE:LINE: ..." on the first line it cannot use.
-void READMAP(const std::string &FNAME);
-
-// Read the next line of the open level file as an integer / a real line and
-// store its value in I. WHAT names the value in the error message.
-void READINT(int32_t &I, const char *WHAT);
-void READFLOAT(float &I, const char *WHAT);
+#include "level/level.h"
+#include "level/source.h"
 
 // Most textures a map can hold: texture ids are 16-bit, plus the built-in entry.
 constexpr int32_t MAXTEXTURECOUNT = 65537;
 
-// Pure line grammars, shared with the tests. PARSEINTLINE returns false on an
-// invalid line; PARSEREALLINE returns 0 for a valid line, 1 for an invalid one,
-// 2 for a value beyond the float32 range.
-bool PARSEINTLINE(std::string_view L, int32_t &V);
-int PARSEREALLINE(std::string_view L, float &V);
-
-// What READMAP saw of the file beyond the level model, for checking tools
-// (zarncheck). Reset by every READMAP.
+// What READMAP saw of the file beyond the level, for checking tools (zarncheck).
 struct ReadReport {
     int64_t namesMissing = 0;    // texture names that the file ended before
     int64_t ctrlZOffset = -1;    // offset of the byte 26 that ended the file; -1: none met
@@ -42,13 +29,29 @@ struct ReadReport {
     int64_t recordLines = 0;
     bool failAtEnd = false;  // the failure is that the file ended
 };
-extern ReadReport readReport;
 
-// When not negative, READMAP reads the texture list as if the file's count
-// were this one (a checking tool's "would the tiles line up" trial).
-extern int64_t textureCountOverride;
+struct ReadOptions {
+    // When not negative, the texture list is read as if the file's count
+    // were this one (a checking tool's "would the tiles line up" trial).
+    int64_t textureCountOverride = -1;
+    // A failure inside a tile record reads on a few lines to measure the
+    // record (ReadReport::recordLines). Off for the converter, whose failure
+    // then stops at once: on a pipe the extra lines might never come.
+    bool measureFailedRecord = false;
+};
 
-// When set, a failure inside a tile record reads on a few lines to measure
-// the record (readReport.recordLines). Off for the converter, whose failure
-// then stops at once: on a pipe the extra lines might never come.
-extern bool measureFailedRecord;
+// Reads the whole level from SOURCE into LEVEL, which it replaces; FNAME
+// names the level in messages. Stops with a levelLine failure
+// "FILE:LINE: ..." on the first line it cannot use, LEVEL then holding what
+// was read before it; REPORT, when given, is filled either way.
+void READMAP(ByteSource &SOURCE, const std::string &FNAME, Level &LEVEL,
+             const ReadOptions &OPTIONS = {}, ReadReport *REPORT = nullptr);
+// The level, made from SOURCE.
+Level READMAP(ByteSource &SOURCE, const std::string &FNAME, const ReadOptions &OPTIONS = {},
+              ReadReport *REPORT = nullptr);
+
+// Pure line grammars, shared with the tests. PARSEINTLINE returns false on an
+// invalid line; PARSEREALLINE returns 0 for a valid line, 1 for an invalid one,
+// 2 for a value beyond the float32 range.
+bool PARSEINTLINE(std::string_view L, int32_t &V);
+int PARSEREALLINE(std::string_view L, float &V);

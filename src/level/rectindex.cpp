@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "level/fail.h"
+#include "common/failure.h"
 #include "level/level.h"
 
 namespace {

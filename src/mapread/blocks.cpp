@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "level/quote.h"
+#include "common/quote.h"
 
 namespace mapread {
 
@@ -19,11 +19,8 @@ struct HeadFields {
     const Field &size = requireField(BLOCK_HEAD_LAYOUT, "SIZE");
 };
 
-const HeadFields &headFields()
-{
-    static const HeadFields fields;
-    return fields;
-}
+// Looked up afresh each time: a few names in a short table.
+HeadFields headFields() { return HeadFields{}; }
 
 std::string recordsText(int64_t n) { return num(n) + (n == 1 ? " record" : " records"); }
 
@@ -59,7 +56,7 @@ bool BlockIterator::next(Block &b)
         done_ = true;
         return false;
     }
-    const HeadFields &hf = headFields();
+    const HeadFields hf = headFields();
     b = Block{};
     b.index = index_++;
     b.offset = pos_;

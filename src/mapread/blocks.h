@@ -10,7 +10,7 @@
 
 #include "mapread/problem.h"
 #include "mapread/source.h"
-#include "mapwriter/format.h"
+#include "format/format.h"
 
 namespace mapread {
 

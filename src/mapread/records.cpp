@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "level/quote.h"
+#include "common/quote.h"
 
 namespace mapread {
 
@@ -56,7 +56,7 @@ struct Describer {
 
     void trigger(std::string &s, const uint8_t *r, uint64_t at)
     {
-        const KeyFields &kf = keyFields();
+        const KeyFields kf = keyFields();
         fields(s, TRIGGER_HEAD_LAYOUT, r, at);
         const int64_t typ = fieldValue(r, kf.triggerType);
         if (typ < 1 || typ > TRIGGER_MAX)
@@ -104,12 +104,11 @@ struct Describer {
 
 } // namespace
 
-const KeyFields &keyFields()
+KeyFields keyFields()
 {
-    static const KeyFields fields{requireField(PANEL_LAYOUT, "TEX"),
-                                  requireField(TRIGGER_HEAD_LAYOUT, "TYP"),
-                                  requireField(DOOR_DATA_LAYOUT, "PANELID")};
-    return fields;
+    // Looked up afresh each time: a few names in short tables.
+    return {requireField(PANEL_LAYOUT, "TEX"), requireField(TRIGGER_HEAD_LAYOUT, "TYP"),
+            requireField(DOOR_DATA_LAYOUT, "PANELID")};
 }
 
 std::string showValue(ValueNames family, int64_t v)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mapread/problem.h"
-#include "mapwriter/format.h"
+#include "format/format.h"
 
 namespace mapread {
 
@@ -32,6 +32,6 @@ std::string showValue(ValueNames family, int64_t v);
 struct KeyFields {
     const Field &panelTex, &triggerType, &doorPanel;
 };
-const KeyFields &keyFields();
+KeyFields keyFields();
 
 } // namespace mapread

@@ -1,163 +1,145 @@
 #include "mapwriter/binary.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstring>
 
-#include "level/fail.h"
+#include "common/failure.h"
+#include "format/format.h"
 #include "level/level.h"
-#include "mapwriter/format.h"
-#include "mapwriter/records.h"
-#include "mapwriter/triggers.h"
 
-int32_t WRCOUNT = 0;
-int32_t WRFIXUP = 0;
-std::string WRPATH = "MAP01";
-uint8_t WRPENDING[WRBUFFERSIZE];
-size_t WRPENDINGLEN = 0;
-
-namespace {
-
-[[noreturn]] void ioFail(int E)
+MapWriter::MapWriter(MapSink &out, std::string path, Report &report)
+    : sink(out), path_(std::move(path)), report_(report), pending(new uint8_t[bufferSize])
 {
-    stopRun(WRPATH + ": " + (E != 0 ? std::strerror(E) : "write failed"));
 }
 
-[[noreturn]] void tooLarge()
+void MapWriter::tooLarge()
 {
-    stopRun(WRPATH + ": the map would be larger than 2 GiB, the most the format can address");
+    const std::string name = sink.name();
+    stopRun({Failure::Kind::mapTooLarge, name.empty() ? path_ : name, 0, 0, {}});
 }
 
-int32_t position(std::FILE *F)
+int32_t MapWriter::position()
 {
-    errno = 0;
-    const long P = std::ftell(F);
-    if (P < 0)
-        ioFail(errno);
+    const int64_t P = sink.position();
     if (P > INT32_MAX)
         tooLarge();
     return int32_t(P);
 }
 
-void seekTo(std::FILE *F, int32_t P)
+// Bytes outside a block (the signature, a block's type and reserved field)
+// go to the sink at once.
+void MapWriter::put(const uint8_t *X, size_t N)
 {
-    errno = 0;
-    if (std::fseek(F, P, SEEK_SET) != 0)
-        ioFail(errno);
+    if (N > 0)
+        sink.write(X, N);
 }
 
-// The content of the open block is gathered in WRPENDING and handed to the
-// stream in large pieces: a map is millions of small fields, and one stream call per
-// field cost more than everything else the writer does. Bytes outside a block
-// (the signature, a block's type and reserved field) go to the stream at once.
-
-void put(std::FILE *F, const uint8_t *X, size_t N)
+void MapWriter::flushPending()
 {
-    errno = 0;
-    if (N > 0 && std::fwrite(X, 1, N, F) != N)
-        ioFail(errno);
+    const size_t N = pendingLen;
+    pendingLen = 0;
+    put(pending.get(), N);
 }
 
-void flushPending(std::FILE *F)
+void MapWriter::writeBytesChecked(const uint8_t *X, int32_t N)
 {
-    const size_t N = WRPENDINGLEN;
-    WRPENDINGLEN = 0;
-    put(F, WRPENDING, N);
-}
-
-} // namespace
-
-void writeBytesChecked(std::FILE *F, const uint8_t *X, int32_t N)
-{
-    Z2V_CHECK(F != nullptr, "no output stream");
     Z2V_CHECK(N >= 0, "negative byte count");
     // A block past 2 GiB could not be framed; stop before padding goes wrong.
     if (int64_t(WRCOUNT) + N > INT32_MAX)
         tooLarge();
     const size_t M = size_t(N);
     if (WRFIXUP == 0) {
-        put(F, X, M);
-    } else if (WRPENDINGLEN + M <= WRBUFFERSIZE) {
+        put(X, M);
+    } else if (pendingLen + M <= bufferSize) {
         if (M > 0)
-            std::memcpy(WRPENDING + WRPENDINGLEN, X, M);
-        WRPENDINGLEN += M;
+            std::memcpy(pending.get() + pendingLen, X, M);
+        pendingLen += M;
     } else {
-        flushPending(F);
-        if (M >= WRBUFFERSIZE) {
-            put(F, X, M);
+        flushPending();
+        if (M >= bufferSize) {
+            put(X, M);
         } else {
-            std::memcpy(WRPENDING, X, M);
-            WRPENDINGLEN = M;
+            std::memcpy(pending.get(), X, M);
+            pendingLen = M;
         }
     }
     WRCOUNT = ADD32(WRCOUNT, N);
 }
 
-void WRITECHARS(std::FILE *F, const char *X, int32_t N)
+void MapWriter::WRITECHARS(const char *X, int32_t N)
 {
     for (int32_t I = 0; I < N; ++I) {
         const uint8_t B = static_cast<uint8_t>(X[I]);
-        WRITEBYTES(F, &B, 1);
+        WRITEBYTES(&B, 1);
     }
 }
 
-void WRITEANSISTRING(std::FILE *F, const std::string &S, int32_t MAXLEN)
+void MapWriter::WRITEANSISTRING(const std::string &S, int32_t MAXLEN)
 {
-    Z2V_CHECK(F != nullptr, "no output stream");
     Z2V_CHECK(MAXLEN >= 0, "negative string field width");
     const int32_t LEN = S.size() < size_t(MAXLEN) ? int32_t(S.size()) : MAXLEN;
     for (int32_t I = 0; I < LEN; ++I)
-        WRITECHARS(F, &S[size_t(I)], 1);
+        WRITECHARS(&S[size_t(I)], 1);
     const char ZERO = 0;
     for (int32_t I = LEN; I < MAXLEN; ++I)
-        WRITECHARS(F, &ZERO, 1);
+        WRITECHARS(&ZERO, 1);
 }
 
 int32_t BOOLTOINT(bool X) { return X ? 1 : 0; }
 
-void BEGINBLOCK(std::FILE *F, uint8_t T)
+void MapWriter::BEGINBLOCK(uint8_t T)
 {
     Z2V_CHECK(WRFIXUP == 0, "a block is already open");
-    WRPENDINGLEN = 0;  // nothing can be pending while no block is open
-    WRITEBYTES(F, &T, 1);
-    WRITEINT(F, 0);
-    WRFIXUP = position(F);
-    WRITEINT(F, -1);
+    pendingLen = 0;  // nothing can be pending while no block is open
+    WRITEBYTES(&T, 1);
+    WRITEINT(0);
+    WRFIXUP = position();
+    WRITEINT(-1);
     WRCOUNT = 0;
 }
 
-void ENDBLOCK(std::FILE *F)
+void MapWriter::ENDBLOCK()
 {
-    Z2V_CHECK(F != nullptr, "no output stream");
     Z2V_CHECK(WRFIXUP != 0, "no block is open");
-    flushPending(F);
-    const int32_t POS = position(F);
-    seekTo(F, WRFIXUP);
+    flushPending();
+    const int32_t POS = position();
+    sink.seek(WRFIXUP);
     const uint32_t U = static_cast<uint32_t>(WRCOUNT);
     const uint8_t B[4] = {uint8_t(U), uint8_t(U >> 8), uint8_t(U >> 16), uint8_t(U >> 24)};
-    put(F, B, 4);
-    seekTo(F, POS);
+    put(B, 4);
+    sink.seek(POS);
     WRCOUNT = 0;
     WRFIXUP = 0;
 }
 
-void WRITEEND(std::FILE *F)
+void MapWriter::WRITEEND()
 {
-    BEGINBLOCK(F, BLOCK_END);
-    ENDBLOCK(F);
+    BEGINBLOCK(BLOCK_END);
+    ENDBLOCK();
 }
 
-void resetWriter()
+void MapWriter::flush() { flushPending(); }
+
+void MemorySink::write(const uint8_t *bytes, size_t n)
 {
-    WRCOUNT = 0;
-    WRFIXUP = 0;
-    WRTAG = 0;
-    WRPANELS = 0;
-    WRPENDINGLEN = 0;
+    if (at_ == bytes_.size()) {
+        bytes_.append(reinterpret_cast<const char *>(bytes), n);
+    } else {
+        if (at_ + n > bytes_.size())
+            bytes_.resize(at_ + n);
+        std::memcpy(bytes_.data() + at_, bytes, n);
+    }
+    at_ += n;
 }
 
-void flushWriter(std::FILE *F)
+void MemorySink::seek(int64_t pos)
 {
-    Z2V_CHECK(F != nullptr, "no output stream");
-    flushPending(F);
+    Z2V_CHECK(pos >= 0 && uint64_t(pos) <= bytes_.size(), "seek past the map's end");
+    at_ = size_t(pos);
+}
+
+void CountingSink::write(const uint8_t *, size_t n)
+{
+    at_ += int64_t(n);
+    if (at_ > size_)
+        size_ = at_;
 }

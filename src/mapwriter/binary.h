@@ -1,65 +1,82 @@
-// Byte-level writer of the map format: encodings and size-patched blocks.
-// The content of an open block is handed to the stream in large pieces, the
-// rest at once; ENDBLOCK hands over what is pending before it seeks back to
-// the size field. Every write, seek and position query is checked; the first
-// failure stops the run with "FILE: reason", FILE being WRPATH.
+// Byte-level writer of the map format: encodings and size-patched blocks,
+// over a MapSink. The content of an open block is handed to the sink in large
+// pieces, the rest at once; ENDBLOCK hands over what is pending before it
+// seeks back to the size field. A map that would pass 2 GiB stops the run
+// with a mapTooLarge failure naming the map as PATH.
 #pragma once
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 
-extern int32_t WRCOUNT;  // bytes written since the open block's header was completed
-extern int32_t WRFIXUP;  // file position of the open block's size field; 0 while none is open
-extern std::string WRPATH;  // the map's name as the user gave it, for messages
+#include "mapwriter/sink.h"
 
-// The open block's bytes not yet handed to the stream.
-inline constexpr size_t WRBUFFERSIZE = size_t(1) << 16;
-extern uint8_t WRPENDING[WRBUFFERSIZE];
-extern size_t WRPENDINGLEN;
+class Report;
 
-// WRITEBYTES with every check and every case; WRITEBYTES itself only takes
-// the common one, a short field inside an open block, without a call.
-void writeBytesChecked(std::FILE *F, const uint8_t *X, int32_t N);
+class MapWriter {
+public:
+    // PATH names the map in failures; REPORT takes the writer's warnings.
+    MapWriter(MapSink &sink, std::string path, Report &report);
 
-inline void WRITEBYTES(std::FILE *F, const uint8_t *X, int32_t N)
-{
-    if (F != nullptr && WRFIXUP != 0 && N >= 0 && N <= 8 && WRPENDINGLEN + 8 <= WRBUFFERSIZE &&
-        WRCOUNT <= INT32_MAX - 8) {
-        for (int32_t K = 0; K < N; ++K)
-            WRPENDING[WRPENDINGLEN + size_t(K)] = X[K];
-        WRPENDINGLEN += size_t(N);
-        WRCOUNT += N;
-        return;
+    int32_t WRCOUNT = 0;   // bytes written since the open block's header was completed
+    int32_t WRFIXUP = 0;   // position of the open block's size field; 0 while none is open
+    int32_t WRPANELS = 0;  // panel records written so far: the id of the next panel
+    int32_t WRTAG = 0;     // type of the trigger whose header is written and data is not; else 0
+
+    Report &report() { return report_; }
+    const std::string &path() const { return path_; }
+
+    void WRITEBYTES(const uint8_t *X, int32_t N)
+    {
+        // The common case, a short field inside an open block, without a call.
+        if (WRFIXUP != 0 && N >= 0 && N <= 8 && pendingLen + 8 <= bufferSize &&
+            WRCOUNT <= INT32_MAX - 8) {
+            for (int32_t K = 0; K < N; ++K)
+                pending[pendingLen + size_t(K)] = X[K];
+            pendingLen += size_t(N);
+            WRCOUNT += N;
+            return;
+        }
+        writeBytesChecked(X, N);
     }
-    writeBytesChecked(F, X, N);
-}
+    void WRITEINT(int32_t X)
+    {
+        const uint32_t U = static_cast<uint32_t>(X);  // logical shifts, any host byte order
+        const uint8_t B[4] = {uint8_t(U), uint8_t(U >> 8), uint8_t(U >> 16), uint8_t(U >> 24)};
+        WRITEBYTES(B, 4);
+    }
+    void WRITEINT16(int32_t X)
+    {
+        const uint32_t U = static_cast<uint32_t>(X);  // bits 16-31 are dropped
+        const uint8_t B[2] = {uint8_t(U), uint8_t(U >> 8)};
+        WRITEBYTES(B, 2);
+    }
+    void WRITECHARS(const char *X, int32_t N);
+    void WRITEANSISTRING(const std::string &S, int32_t MAXLEN);
+    void BEGINBLOCK(uint8_t T);
+    void ENDBLOCK();
+    void WRITEEND();
+    // Hands the open block's pending bytes to the sink, for a reader of the
+    // stream that cannot wait for ENDBLOCK.
+    void flush();
 
-inline void WRITEINT(std::FILE *F, int32_t X)
-{
-    const uint32_t U = static_cast<uint32_t>(X);  // logical shifts, any host byte order
-    const uint8_t B[4] = {uint8_t(U), uint8_t(U >> 8), uint8_t(U >> 16), uint8_t(U >> 24)};
-    WRITEBYTES(F, B, 4);
-}
+private:
+    static constexpr size_t bufferSize = size_t(1) << 16;
+    MapSink &sink;
+    std::string path_;
+    Report &report_;
+    // The open block's bytes not yet handed to the sink: a map is millions
+    // of small fields, and one sink call per field cost more than
+    // everything else the writer does.
+    std::unique_ptr<uint8_t[]> pending;
+    size_t pendingLen = 0;
 
-inline void WRITEINT16(std::FILE *F, int32_t X)
-{
-    const uint32_t U = static_cast<uint32_t>(X);  // bits 16-31 are dropped
-    const uint8_t B[2] = {uint8_t(U), uint8_t(U >> 8)};
-    WRITEBYTES(F, B, 2);
-}
-void WRITECHARS(std::FILE *F, const char *X, int32_t N);
-void WRITEANSISTRING(std::FILE *F, const std::string &S, int32_t MAXLEN);
+    void writeBytesChecked(const uint8_t *X, int32_t N);
+    int32_t position();
+    void put(const uint8_t *X, size_t N);
+    void flushPending();
+    [[noreturn]] void tooLarge();
+};
+
 int32_t BOOLTOINT(bool X);
-void BEGINBLOCK(std::FILE *F, uint8_t T);
-void ENDBLOCK(std::FILE *F);
-void WRITEEND(std::FILE *F);
-
-// Sets the writer's state (WRCOUNT, WRFIXUP, WRTAG, WRPANELS) back to what it
-// is at program start, dropping a block left open by a failed run; every map
-// starts with it.
-void resetWriter();
-// Hands the open block's pending bytes to F, for a reader of the stream that
-// cannot wait for ENDBLOCK.
-void flushWriter(std::FILE *F);

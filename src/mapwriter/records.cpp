@@ -1,65 +1,68 @@
 #include "mapwriter/records.h"
 
+#include <cstdio>
+
+#include "analysis/warnings.h"
+#include "format/format.h"
 #include "level/level.h"
 #include "mapwriter/binary.h"
-#include "mapwriter/format.h"
 
-int32_t WRPANELS = 0;
-
-// The level's NAME, DESC and SKY are in scope here, so the parameters that
-// carry the record's own values are named apart from them.
-void WRITEHEADER(std::FILE *F, const std::string &MAPNAME, const std::string &AUTHOR,
-                 const std::string &MAPDESC, const std::string &MUS, const std::string &MAPSKY,
+void WRITEHEADER(MapWriter &M, const std::string &NAME, const std::string &AUTHOR,
+                 const std::string &DESC, const std::string &MUS, const std::string &SKY,
                  int32_t W, int32_t H)
 {
-    BEGINBLOCK(F, BLOCK_HEADER);
-    WRITEANSISTRING(F, MAPNAME, HEADER_NAME_LEN);
-    WRITEANSISTRING(F, AUTHOR, HEADER_AUTHOR_LEN);
-    WRITEANSISTRING(F, MAPDESC, HEADER_DESC_LEN);
-    WRITEANSISTRING(F, MUS, HEADER_MUSIC_LEN);
-    WRITEANSISTRING(F, MAPSKY, HEADER_SKY_LEN);
-    WRITEINT16(F, W);
-    WRITEINT16(F, H);
-    ENDBLOCK(F);
+    M.BEGINBLOCK(BLOCK_HEADER);
+    M.WRITEANSISTRING(NAME, HEADER_NAME_LEN);
+    M.WRITEANSISTRING(AUTHOR, HEADER_AUTHOR_LEN);
+    M.WRITEANSISTRING(DESC, HEADER_DESC_LEN);
+    M.WRITEANSISTRING(MUS, HEADER_MUSIC_LEN);
+    M.WRITEANSISTRING(SKY, HEADER_SKY_LEN);
+    M.WRITEINT16(W);
+    M.WRITEINT16(H);
+    M.ENDBLOCK();
 }
 
-void WRITETEXTURE(std::FILE *F, const std::string &TEXNAME, uint8_t ANIM)
+void WRITETEXTURE(MapWriter &M, const std::string &NAME, uint8_t ANIM)
 {
-    WRITEANSISTRING(F, TEXNAME, TEXTURE_NAME_LEN);
-    WRITEBYTES(F, &ANIM, 1);
+    M.WRITEANSISTRING(NAME, TEXTURE_NAME_LEN);
+    M.WRITEBYTES(&ANIM, 1);
 }
 
-void WRITEPANEL(std::FILE *F, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t TEX,
-                int32_t TYP, int32_t ALPHA, int32_t FLAGS)
+void WRITEPANEL(MapWriter &M, size_t TEXCOUNT, int32_t X, int32_t Y, int32_t W,
+                int32_t H, int32_t TEX, int32_t TYP, int32_t ALPHA, int32_t FLAGS)
 {
-    if (TEX < 0 || size_t(TEX) >= TEXTURES.size()) {
-        std::printf("warning: panel %d [%dx%d:%dx%d:typ=%d] have invalid texture id %d\n",
-                    int(WRPANELS), int(X), int(Y), int(W), int(H), int(TYP), int(TEX));
+    if (TEX < 0 || size_t(TEX) >= TEXCOUNT) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "warning: panel %d [%dx%d:%dx%d:typ=%d] have invalid texture id %d",
+                      int(M.WRPANELS), int(X), int(Y), int(W), int(H), int(TYP),
+                      int(TEX));
+        M.report().line(line);
         TEX = 0;
     }
-    WRITEINT(F, X);
-    WRITEINT(F, Y);
-    WRITEINT16(F, W);
-    WRITEINT16(F, H);
-    WRITEINT16(F, TEX);
-    WRITEINT16(F, TYP);
+    M.WRITEINT(X);
+    M.WRITEINT(Y);
+    M.WRITEINT16(W);
+    M.WRITEINT16(H);
+    M.WRITEINT16(TEX);
+    M.WRITEINT16(TYP);
     const uint8_t lastBytes[2] = {uint8_t(uint32_t(ALPHA)), uint8_t(uint32_t(FLAGS))};
-    WRITEBYTES(F, lastBytes, 2);
-    WRPANELS = ADD32(WRPANELS, 1);
+    M.WRITEBYTES(lastBytes, 2);
+    M.WRPANELS = ADD32(M.WRPANELS, 1);
 }
 
-void WRITEITEM(std::FILE *F, int32_t X, int32_t Y, uint8_t TYP, uint8_t FLAGS)
+void WRITEITEM(MapWriter &M, int32_t X, int32_t Y, uint8_t TYP, uint8_t FLAGS)
 {
-    WRITEINT(F, X);
-    WRITEINT(F, Y);
+    M.WRITEINT(X);
+    M.WRITEINT(Y);
     const uint8_t lastBytes[2] = {TYP, FLAGS};
-    WRITEBYTES(F, lastBytes, 2);
+    M.WRITEBYTES(lastBytes, 2);
 }
 
-void WRITEAREA(std::FILE *F, int32_t X, int32_t Y, uint8_t TYP, uint8_t DIR)
+void WRITEAREA(MapWriter &M, int32_t X, int32_t Y, uint8_t TYP, uint8_t DIR)
 {
-    WRITEINT(F, X);
-    WRITEINT(F, Y);
+    M.WRITEINT(X);
+    M.WRITEINT(Y);
     const uint8_t lastBytes[2] = {TYP, DIR};
-    WRITEBYTES(F, lastBytes, 2);
+    M.WRITEBYTES(lastBytes, 2);
 }

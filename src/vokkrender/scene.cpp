@@ -5,8 +5,8 @@
 #include <cmath>
 #include <map>
 
-#include "level/quote.h"
-#include "mapwriter/format.h"
+#include "common/quote.h"
+#include "format/format.h"
 #include "vokkrender/texture.h"
 
 namespace {

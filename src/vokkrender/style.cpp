@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "mapwriter/format.h"
+#include "format/format.h"
 
 PanelKind panelKind(int64_t typ)
 {

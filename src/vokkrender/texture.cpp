@@ -1,20 +1,16 @@
 #include "vokkrender/texture.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <sys/stat.h>
+
+#include "image/imagefile.h"
 
 bool loadImage(const std::string &path, Image &out, std::string &why)
 {
     // Only a regular file reaches the image library: a FIFO would block it.
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        why = "not a regular file";
-        return false;
-    }
-    SDL_Surface *src = IMG_Load(path.c_str());
+    ImageFile file(path);
+    SDL_Surface *src = file.decode();
     if (src == nullptr) {
-        why = IMG_GetError();
+        why = file.why();
         return false;
     }
     SDL_PixelFormat fmt{};

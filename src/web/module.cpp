@@ -1,6 +1,10 @@
 // What the page's worker calls: the converter, the map listing, the picture
 // and the header sizes, over the files of the dropped mod (mounted in the
 // module's file system by the worker). Results are plain JavaScript values.
+// What the page's worker calls: the converter through the library entry,
+// zarncheck's checks and the header sizes (the map's listing and picture
+// are in picture.cpp). The checks read the dropped files from the module's
+// file system (mounted by the worker); results are plain JavaScript values.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -13,109 +17,22 @@
 #include <unistd.h>
 #include <vector>
 
-#include "analysis/textures.h"
-#include "convert/writemap.h"
-#include "level/fail.h"
-#include "level/level.h"
-#include "level/reader.h"
-#include "mapread/mapread.h"
-#include "vokkrender/model.h"
-#include "vokkrender/scene.h"
-#include "vokkrender/svg.h"
-#include "web/sizes.h"
-#include "zarncheck/imagesize.h"
+#include "core/entry.h"
+#include "image/imagefile.h"
+#include "web/pagesizer.h"
+#include "zarncheck/checklevel.h"
 
 using emscripten::val;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-};
+TextureSizer pageSizer;
 
 val bytesOf(const std::string &s)
 {
     val view = val(emscripten::typed_memory_view(s.size(), reinterpret_cast<const uint8_t *>(s.data())));
     return val::global("Uint8Array").new_(view);  // a copy: the view dies with s
 }
-
-std::string readAll(std::FILE *f)
-{
-    std::string out;
-    std::rewind(f);
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        out.append(buf, n);
-    return out;
-}
-
-// Converts LEVEL with the texture paths taken from ROOT and sized by SIZER
-// (a function of the path giving {width, height} or {reason}). The progress
-// and warning lines go to standard output as on the command line; map holds
-// the bytes, or error the line the command line would end with.
-val convert(const std::string &level, const std::string &root, val sizer)
-{
-    val result = val::object();
-    webSizer = [&sizer](const std::string &path) {
-        WebSize s;
-        val e = sizer(path);
-        if (e["width"].isUndefined()) {
-            s.reason = e["reason"].as<std::string>();
-        } else {
-            s.known = true;
-            s.width = e["width"].as<int32_t>();
-            s.height = e["height"].as<int32_t>();
-        }
-        return s;
-    };
-    char *here = ::getcwd(nullptr, 0);
-    const std::string cwd = here != nullptr ? here : "/";
-    std::free(here);
-    try {
-        READMAP(level);
-        if (::chdir(root.c_str()) != 0)
-            stopRun(root + ": cannot enter the folder");
-        ANALYSE();
-        std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
-        if (!f)
-            stopRun("no room for the map");
-        WRITEMAPSTREAM(f.get(), "MAP01");
-        std::fflush(f.get());
-        result.set("map", bytesOf(readAll(f.get())));
-        size_t doors = 0;
-        for (const Tile &t : TILES)
-            doors += t.DOOR ? 1 : 0;
-        result.set("tiles", double(TILES.size()));
-        result.set("doors", double(doors));
-    } catch (const std::bad_alloc &) {
-        result.set("error", std::string("zarn2vokk: out of memory"));
-    } catch (const std::exception &e) {
-        result.set("error", "zarn2vokk: " + std::string(e.what()));
-    }
-    std::fflush(stdout);
-    webSizer = nullptr;
-    (void)::chdir(cwd.c_str());
-    return result;
-}
-
-class Listing : public mapread::MapVisitor {
-public:
-    explicit Listing(std::string name) : name_(std::move(name)) {}
-    void line(const std::string &text) override { text_ += text + '\n'; }
-    void record(const BlockKind &, int64_t, const uint8_t *, uint64_t, const std::string &text) override
-    {
-        text_ += text + '\n';
-    }
-    void problem(const mapread::Problem &p) override
-    {
-        problems_.push_back("vokkdump: " + name_ + ": offset " + std::to_string(p.offset) + ": " + p.what);
-    }
-    std::string text_;
-    std::vector<std::string> problems_;
-
-private:
-    std::string name_;
-};
 
 val lines(const std::vector<std::string> &v)
 {
@@ -125,51 +42,76 @@ val lines(const std::vector<std::string> &v)
     return a;
 }
 
-// vokkdump's listing of MAP (bytes) and its problem lines, the map named NAME.
-val dump(const std::string &map, const std::string &name)
+// The JavaScript sizer (a function of the texture's path giving
+// {width, height} or {reason}) as the core's.
+TextureSizer sizerOf(val sizer)
 {
-    Listing listing(name);
+    return [sizer](const std::string &path) {
+        TextureSize s;
+        val e = sizer(path);
+        if (e["width"].isUndefined()) {
+            s.failure = e["reason"].as<std::string>();
+        } else {
+            s.known = true;
+            s.width = e["width"].as<int32_t>();
+            s.height = e["height"].as<int32_t>();
+        }
+        return s;
+    };
+}
+
+// Converts the level's bytes, named NAME in failures, its map named MAPNAME;
+// lines holds the console lines as the command line prints them, map the
+// map's bytes, or error the line the command line would end with.
+val convert(const std::string &level, const std::string &name, const std::string &mapName, val sizer)
+{
     val result = val::object();
-    try {
-        mapread::MemorySource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
-        mapread::readMap(source, listing);
-    } catch (const std::exception &e) {
-        listing.problems_.push_back("vokkdump: " + name + ": " + e.what());
-    }
-    result.set("text", listing.text_);
-    result.set("problems", lines(listing.problems_));
+    std::vector<std::string> console;
+    ConvertOptions options;
+    options.levelName = name;
+    options.mapName = mapName;
+    std::string map;
+    const ConvertResult r = convertLevelBytes(
+        level, sizerOf(sizer), options, map, {[&console](std::string_view l) { console.emplace_back(l); }, {}});
+    result.set("lines", lines(console));
+    if (r.ok)
+        result.set("map", bytesOf(map));
+    else
+        result.set("error", "zarn2vokk: " + failureText(r.failure));
     return result;
 }
 
-// vokkrender's SVG of MAP with the textures from the folder TEXTURES, the
-// kinds in HIDDEN left out; warnings holds its texture lines.
-val picture(const std::string &map, const std::string &textures, unsigned hidden)
+// zarncheck's check of the level at PATH (in the module's file system, as
+// the page names it) with the texture names taken from ROOT and sized by
+// SIZER: what it prints on standard output and on standard error goes to
+// the module's print functions, as lines. Returns its status.
+int check(const std::string &path, const std::string &root, val sizer)
 {
-    val result = val::object();
+    char *here = ::getcwd(nullptr, 0);
+    const std::string cwd = here != nullptr ? here : "/";
+    std::free(here);
+    pageSizer = sizerOf(sizer);
+    CheckOptions options;
+    options.root = root;
+    options.levels = {path};
+    int status = 2;
     try {
-        mapread::MemorySource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
-        const MapModel model = readModel(source, true);
-        Options o;
-        o.svg = true;
-        o.textures = textures;
-        o.hidden = hidden;
-        const Scene scene = makeScene(model, o);
-        std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
-        if (!f || !writeSvg(f.get(), scene))
-            throw std::runtime_error("no room for the picture");
-        std::fflush(f.get());
-        result.set("svg", readAll(f.get()));
-        result.set("warnings", lines(scene.warnings));
+        status = checkLevel(path, options);
     } catch (const std::exception &e) {
-        result.set("error", std::string(e.what()));
+        std::fprintf(stderr, "zarncheck: %s: %s\n", path.c_str(), e.what());
     }
-    return result;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pageSizer = nullptr;
+    // The check enters the texture folder; the next level is named from here.
+    (void)::chdir(cwd.c_str());
+    return status;
 }
 
 // The size an image file's header declares, or null.
 val headerSize(const std::string &path)
 {
-    const ImageSize s = declaredImageSize(path);
+    const ImageSize s = declaredImageSize(path);  // opened as the converter opens images
     if (!s.known)
         return val::null();
     val r = val::object();
@@ -180,10 +122,14 @@ val headerSize(const std::string &path)
 
 } // namespace
 
+TextureSize pageSize(const std::string &path)
+{
+    return pageSizer ? pageSizer(path) : TextureSize{false, 0, 0, "no sizer"};
+}
+
 EMSCRIPTEN_BINDINGS(zarn2vokk)
 {
     emscripten::function("convert", &convert);
-    emscripten::function("dump", &dump);
-    emscripten::function("picture", &picture);
+    emscripten::function("check", &check);
     emscripten::function("headerSize", &headerSize);
 }

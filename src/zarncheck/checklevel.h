@@ -6,6 +6,6 @@
 #include "zarncheck/options.h"
 
 // 0: no problem; 1: errors or warnings; 2: the level cannot be read (the
-// reason is on standard error). Fills the level model: run it in a process
-// of its own (see isolate.h).
+// reason is on standard error). With --root it changes the working folder:
+// main runs it in a process of its own for each level (see isolate.h).
 int checkLevel(const std::string &level, const CheckOptions &options);

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/stdoutput.h"
+
 int runIsolated(const std::function<int()> &work)
 {
     std::fflush(stdout);
@@ -23,10 +25,9 @@ int runIsolated(const std::function<int()> &work)
         } catch (...) {
             std::fprintf(stderr, "zarncheck: unexpected failure\n");
         }
-        errno = 0;
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            std::fprintf(stderr, "zarncheck: standard output: %s\n",
-                         errno != 0 ? std::strerror(errno) : "write error");
+        std::string reason;
+        if (!flushStandardOutput(reason, "write error")) {
+            std::fprintf(stderr, "zarncheck: standard output: %s\n", reason.c_str());
             status = outputFailedStatus;
         }
         std::fflush(stderr);

@@ -1,7 +1,8 @@
-// Runs a piece of work in a child process. The level model is module-level
-// state made for one level per run, so each level (and each trial reading of
-// one) gets a fresh copy of it this way; a level that the code cannot cope
-// with also cannot take the other levels down with it.
+// Runs a piece of work in a child process: each level is checked in one,
+// so that a level the image decoders cannot cope with (a crash in a
+// decoder, an image that exhausts memory) cannot take the other levels down
+// with it, and --root's change of folder stays the child's. Everything in a
+// level's check runs in that one child; nothing else is forked.
 #pragma once
 #include <functional>
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stdoutput.h"
 #include "version.h"
 #include "zarncheck/checklevel.h"
 #include "zarncheck/isolate.h"
@@ -17,13 +18,14 @@ int main(int argc, char **argv)
 {
     const ParsedCommandLine cmd =
         parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    std::string reason;
     switch (cmd.action) {
     case ParsedCommandLine::Action::help:
         std::fputs(zarncheckUsage, stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+        return flushStandardOutput(reason, "write error") ? 0 : 2;
     case ParsedCommandLine::Action::version:
         std::puts("zarncheck " Z2V_VERSION);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+        return flushStandardOutput(reason, "write error") ? 0 : 2;
     case ParsedCommandLine::Action::usageError:
         std::fprintf(stderr, "zarncheck: %s\nTry 'zarncheck --help' for more information.\n",
                      cmd.error.c_str());

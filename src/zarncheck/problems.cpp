@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "level/level.h"
 
 std::string &ProblemList::room(size_t bytes)
 {
@@ -53,10 +52,9 @@ void ProblemList::warning(int64_t line, std::string_view message)
     add(line, false, {}, message);
 }
 
-void ProblemList::tileWarning(size_t tile, std::string_view message)
+void ProblemList::tileWarning(const Level &L, size_t tile, std::string_view message)
 {
-    add(tile < TILELINE.size() ? TILELINE[tile] : 0, false, "tile " + std::to_string(tile) + ": ",
-        message);
+    add(L.tileLine(tile), false, "tile " + std::to_string(tile) + ": ", message);
 }
 
 void ProblemList::print(const std::string &level, std::FILE *out)

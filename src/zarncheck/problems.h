@@ -6,14 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "level/level.h"
+
 // A level can have a problem on most of its million lines: each one is kept
 // as 16 bytes plus its text in shared buffers, not as a string of its own.
 class ProblemList {
 public:
     void error(int64_t line, std::string_view message);
     void warning(int64_t line, std::string_view message);
-    // A problem about tile I, at the line where its record starts.
-    void tileWarning(size_t tile, std::string_view message);
+    // A problem about tile TILE of L, at the line where its record starts.
+    void tileWarning(const Level &L, size_t tile, std::string_view message);
 
     size_t errors() const { return errorCount; }
     size_t warnings() const { return items.size() - errorCount; }

@@ -7,23 +7,22 @@
 #include <vector>
 
 #include "analysis/doors.h"
+#include "analysis/warnings.h"
 #include "level/level.h"
 
 namespace {
 
 // SCALE x SCALE blocks, each of 20 x 15 walls, 40 items and 80 triggers
 // (64 of them door-type, each over a 2 x 2 group of walls).
-void MAKELEVEL(int32_t SCALE)
+Level makeLevel(int32_t SCALE)
 {
+    Level L;
     // Entry 0 and three textures as they measure when their images are
     // missing: no image is decoded here.
-    TEXTURES.assign(4, Texture{"", 16, 16, 0, 0});
-    TEXTURES[0].FLAGS = 2;
+    L.TEXTURES.assign(4, Texture{"", 16, 16, 0, 0});
+    L.TEXTURES[0].FLAGS = 2;
     for (int32_t I = 1; I < 4; ++I)
-        TEXTURES[size_t(I)].ID = I - 1;
-    TILES.clear();
-    TRIGGERFIELDS.clear();
-    TILELINE.clear();
+        L.TEXTURES[size_t(I)].ID = I - 1;
     const int32_t DOORTYPES[] = {ZARN_CLOSEDOOR, ZARN_OPENDOOR, ZARN_DOOR, 150, 600};
     for (int32_t BY = 0; BY < SCALE; ++BY)
         for (int32_t BX = 0; BX < SCALE; ++BX) {
@@ -35,31 +34,32 @@ void MAKELEVEL(int32_t SCALE)
                     W.S = (X + Y) % 4;
                     W.X = OX + X * 16;
                     W.Y = OY + Y * 16;
-                    TILES.push_back(W);
+                    L.TILES.push_back(W);
                 }
             for (int32_t I = 0; I < 40; ++I) {
                 Tile M;
                 M.T = ZARN_MEDKIT_SMALL + I % 28;
                 M.X = OX + I * 8;
                 M.Y = OY + 8;
-                TILES.push_back(M);
+                L.TILES.push_back(M);
             }
             for (int32_t I = 0; I < 80; ++I) {
                 Tile R;
                 R.T = ZARN_COLLIDE + I % 5;
                 R.S = I % 5 == 4 ? ZARN_EXTENDER : DOORTYPES[(I / 5) % 5];
                 const int32_t X0 = OX + (I % 10) * 32, Y0 = OY + (I / 10) * 32;
-                R.setFields() = {1.0f, 1.0f, X0, Y0, X0 + 32, Y0 + 32};
-                TILES.push_back(R);
+                L.setFields(R) = {1.0f, 1.0f, X0, Y0, X0 + 32, Y0 + 32};
+                L.TILES.push_back(R);
             }
         }
+    return L;
 }
 
 // The cheapest walk over the tiles: what numbering the switch walls costs.
-void PLAINLOOP()
+void plainLoop(Level &L)
 {
     int32_t COUNTER = 0;
-    for (Tile &T : TILES) {
+    for (Tile &T : L.TILES) {
         T.ID = -1;
         T.DID = T.SWITCH ? COUNTER++ : -1;
     }
@@ -69,16 +69,17 @@ void PLAINLOOP()
 
 void BM_MarkDoors(benchmark::State &STATE)
 {
-    MAKELEVEL(int32_t(STATE.range(0)));
+    Level L = makeLevel(int32_t(STATE.range(0)));
+    SilentReport R;
     using CLOCK = std::chrono::steady_clock;
     constexpr int LOOPS = 32;  // the plain loop is too short to time one at a time
     double LOOPTIME = 0, MARKTIME = 0;
     for (auto _ : STATE) {
         const auto T0 = CLOCK::now();
         for (int I = 0; I < LOOPS; ++I)
-            PLAINLOOP();
+            plainLoop(L);
         const auto T1 = CLOCK::now();
-        MARKDOORS();
+        MARKDOORS(L, R);
         benchmark::ClobberMemory();
         const auto T2 = CLOCK::now();
         const double MARK = std::chrono::duration<double>(T2 - T1).count();
@@ -87,7 +88,7 @@ void BM_MarkDoors(benchmark::State &STATE)
         STATE.SetIterationTime(MARK);
     }
     const double N = double(STATE.iterations());
-    STATE.counters["tiles"] = double(TILES.size());
+    STATE.counters["tiles"] = double(L.TILES.size());
     STATE.counters["loop_ns"] = LOOPTIME / N * 1e9;
     STATE.counters["ratio"] = MARKTIME / LOOPTIME;
 }

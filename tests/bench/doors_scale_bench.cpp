@@ -4,18 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include "analysis/doors.h"
+#include "analysis/warnings.h"
 #include "level/level.h"
 
 namespace {
 
 // A square grid of 16x16 walls on entry 0, and one door trigger per 20 walls
 // whose 48x48 target rectangle covers a few of them.
-void MAKEGRID(int32_t WALLS)
+Level makeGrid(int32_t WALLS)
 {
-    TILES.clear();
-    TRIGGERFIELDS.clear();
-    TEXTURES.assign(1, Texture{});
-    TEXTURES[0].W = TEXTURES[0].H = 16;
+    Level L;
+    L.TEXTURES.assign(1, Texture{});
+    L.TEXTURES[0].W = L.TEXTURES[0].H = 16;
     int32_t SIDE = 1;
     while (SIDE * SIDE < WALLS)
         ++SIDE;
@@ -24,28 +24,28 @@ void MAKEGRID(int32_t WALLS)
         W.T = ZARN_WALL;
         W.X = (I % SIDE) * 16;
         W.Y = (I / SIDE) * 16;
-        TILES.push_back(W);
+        L.TILES.push_back(W);
     }
     for (int32_t I = 0; I < WALLS / 20; ++I) {
         Tile R;
         R.T = ZARN_PRESS;
         R.S = I % 2 ? ZARN_OPENDOOR : 105;
         const int32_t X0 = ((I * 7) % SIDE) * 16 + 8, Y0 = ((I * 13) % SIDE) * 16 + 8;
-        R.setFields() = {0.0f, 0.0f, X0, Y0, X0 + 48, Y0 + 48};
-        TILES.push_back(R);
+        L.setFields(R) = {0.0f, 0.0f, X0, Y0, X0 + 48, Y0 + 48};
+        L.TILES.push_back(R);
     }
+    return L;
 }
 
-void PLAINMARK()
+void plainMark(Level &L)
 {
-    for (const Tile &T : TILES) {
-        if (!ISTRIGGERKIND(T.T) || !ISDOORTYPE(T.S))
+    for (const Tile &T : L.TILES) {
+        if (!isTriggerKind(T.T) || !isDoorType(T.S))
             continue;
-        for (Tile &J : TILES)
-            if (J.T == ZARN_WALL && ISCOLLIDE(T.X0(), T.Y0(), SUB32(T.X1(), T.X0()), SUB32(T.Y1(), T.Y0()), J.X, J.Y,
-                                              WALLTEXTURE(J).W, WALLTEXTURE(J).H)) {
+        for (Tile &J : L.TILES)
+            if (J.T == ZARN_WALL && ISCOLLIDE(L.targetOf(T), L.wallRect(J))) {
                 J.DOOR = true;
-                J.SWITCH = J.SWITCH || ISTIMEDDOOR(T.S);
+                J.SWITCH = J.SWITCH || isTimedDoor(T.S);
             }
     }
     benchmark::ClobberMemory();
@@ -53,20 +53,21 @@ void PLAINMARK()
 
 void BM_MarkDoorsIndexed(benchmark::State &STATE)
 {
-    MAKEGRID(int32_t(STATE.range(0)));
+    Level L = makeGrid(int32_t(STATE.range(0)));
+    SilentReport R;
     for (auto _ : STATE) {
-        MARKDOORS();
+        MARKDOORS(L, R);
         benchmark::ClobberMemory();
     }
-    STATE.counters["tiles"] = double(TILES.size());
+    STATE.counters["tiles"] = double(L.TILES.size());
 }
 
 void BM_MarkDoorsEveryWall(benchmark::State &STATE)
 {
-    MAKEGRID(int32_t(STATE.range(0)));
+    Level L = makeGrid(int32_t(STATE.range(0)));
     for (auto _ : STATE)
-        PLAINMARK();
-    STATE.counters["tiles"] = double(TILES.size());
+        plainMark(L);
+    STATE.counters["tiles"] = double(L.TILES.size());
 }
 
 BENCHMARK(BM_MarkDoorsIndexed)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "level/level.h"
+#include "files/levelfile.h"
 #include "level/reader.h"
 
 namespace {
@@ -17,15 +18,15 @@ namespace {
 constexpr int TILECOUNT = 1000000;
 
 // The level file, written once per run and removed at exit.
-struct LevelFile {
-    LevelFile()
+struct BenchLevel {
+    BenchLevel()
     {
         const char *T = std::getenv("TMPDIR");
         std::string P = std::string(T && *T ? T : "/tmp") + "/z2vbenchXXXXXX";
         const int FD = ::mkstemp(P.data());
         if (FD < 0)
             std::abort();
-        PATH = P;
+        path = P;
         std::string S = "Bench Hall\nA million tiles\n32000\n24000\n*NO_MUSIC\nbacks\\dusk\n65\n";
         for (int I = 1; I < 65; ++I)
             S += "walls\\brick" + std::to_string(I) + "\n";
@@ -63,37 +64,29 @@ struct LevelFile {
         }
         ::close(FD);
     }
-    ~LevelFile() { ::unlink(PATH.c_str()); }
-    std::string PATH;
+    ~BenchLevel() { ::unlink(path.c_str()); }
+    std::string path;
     size_t SIZE = 0;
 };
 
-const LevelFile &LEVEL()
+const BenchLevel &LEVEL()
 {
-    static const LevelFile L;
+    static const BenchLevel L;
     return L;
-}
-
-// The model is module state: every read starts from an empty one, its
-// memory given back, as in a real run.
-void EMPTYMODEL()
-{
-    std::vector<Texture>().swap(TEXTURES);
-    std::vector<Tile>().swap(TILES);
-    std::vector<int64_t>().swap(TILELINE);
 }
 
 void BM_READMAP(benchmark::State &ST)
 {
-    const LevelFile &L = LEVEL();
+    const BenchLevel &L = LEVEL();
+    size_t tiles = 0;
     for (auto _ : ST) {
-        ST.PauseTiming();
-        EMPTYMODEL();
-        ST.ResumeTiming();
-        READMAP(L.PATH);
-        benchmark::DoNotOptimize(TILES.data());
+        // Every read makes its level afresh, as in a real run.
+        LevelFile file(L.path);
+        const Level level = READMAP(file, L.path);
+        benchmark::DoNotOptimize(level.TILES.data());
+        tiles = level.TILES.size();
     }
-    if (TILES.size() != size_t(TILECOUNT))
+    if (tiles != size_t(TILECOUNT))
         ST.SkipWithError("wrong tile count");
     ST.SetBytesProcessed(int64_t(ST.iterations()) * int64_t(L.SIZE));
     ST.counters["tiles/s"] =
@@ -115,10 +108,10 @@ size_t READALL(const std::string &PATH, std::vector<char> &BUF)
 // The floor: the same bytes through read() into one buffer, nothing parsed.
 void BM_READBASELINE(benchmark::State &ST)
 {
-    const LevelFile &L = LEVEL();
+    const BenchLevel &L = LEVEL();
     std::vector<char> BUF(L.SIZE);
     for (auto _ : ST) {
-        const size_t DONE = READALL(L.PATH, BUF);
+        const size_t DONE = READALL(L.path, BUF);
         benchmark::DoNotOptimize(BUF.data());
         if (DONE != L.SIZE)
             ST.SkipWithError("short read");
@@ -130,10 +123,10 @@ void BM_READBASELINE(benchmark::State &ST)
 // line with std::from_chars, with no checks, messages or model to fill.
 void BM_SPLITBASELINE(benchmark::State &ST)
 {
-    const LevelFile &L = LEVEL();
+    const BenchLevel &L = LEVEL();
     std::vector<char> BUF(L.SIZE);
     for (auto _ : ST) {
-        const size_t DONE = READALL(L.PATH, BUF);
+        const size_t DONE = READALL(L.path, BUF);
         int64_t SUM = 0;
         const char *P = BUF.data(), *E = P + DONE;
         while (P < E) {

@@ -17,7 +17,7 @@ const std::string IMAGES = Z2V_FIXTURES "/images";
 
 // A working folder that sees the test images as img/, removed at the end.
 struct ImageCwd : WorkFolder {
-    ImageCwd() : WorkFolder(BIN) { std::filesystem::create_directory_symlink(IMAGES, PATH("img")); }
+    ImageCwd() : WorkFolder(BIN) { std::filesystem::create_directory_symlink(IMAGES, path("img")); }
 };
 
 // What the image library says about a path that fails to load, asked of the
@@ -72,14 +72,14 @@ const std::string LEVEL = "Warnings\n"
 TEST(AnalysisE2E, WarningsInListOrder)
 {
     ImageCwd C;
-    writeFile(C.DIR + "/level.qmt", LEVEL);
-    const RunResult R = C.RUN({"level.qmt"});
+    writeFile(C.dir + "/level.qmt", LEVEL);
+    const RunResult R = C.run({"level.qmt"});
     ASSERT_EQ(R.status, 0) << R.out << R.err;
 
     std::string EXPECTED;
     for (const char *P : {"img/missing.png", "img/truncated.png", ""})
         EXPECTED += std::string("warning: texture ") + P + " not loaded: " +
-                    LOADERROR(C.DIR, P) + "\n";
+                    LOADERROR(C.dir, P) + "\n";
     EXPECTED += "warning: texture img/folder.png not loaded: not a regular file\n";
     EXPECTED += "warning: tile 1 (line 18): texture index 9 names no texture of the level, "
                 "so its panel is hidden (the built-in 16x16 entry 0)\n"
@@ -92,10 +92,10 @@ TEST(AnalysisE2E, WarningsInListOrder)
     const std::string REST = R.out.substr(EXPECTED.size());
     EXPECT_EQ(REST.rfind("magic...\n", 0), 0u) << REST;
     EXPECT_EQ(REST.find("warning"), std::string::npos) << REST;
-    const std::string MAP = readFile(C.DIR + "/MAP01");
+    const std::string MAP = readFile(C.dir + "/MAP01");
     EXPECT_EQ(MAP.substr(0, 4), std::string("MAP\x01", 4));
     if (const std::string DUMP = Z2V_DUMP; !DUMP.empty()) {
-        const RunResult V = runProgram(DUMP, {C.DIR + "/MAP01"});
+        const RunResult V = runProgram(DUMP, {C.dir + "/MAP01"});
         EXPECT_EQ(V.status, 0) << V.err;
     }
     // The PNG decoder reports the broken file on standard error by itself;
@@ -114,9 +114,9 @@ TEST(AnalysisE2E, WarningsInListOrder)
 TEST(AnalysisE2E, ListingLoadsNoImage)
 {
     ImageCwd C;
-    writeFile(C.DIR + "/level.qmt", LEVEL);
-    const std::vector<std::string> BEFORE = C.LIST();
-    const RunResult R = C.RUN({"-l", "level.qmt"});
+    writeFile(C.dir + "/level.qmt", LEVEL);
+    const std::vector<std::string> BEFORE = C.list();
+    const RunResult R = C.run({"-l", "level.qmt"});
     EXPECT_EQ(R.status, 0);
     EXPECT_EQ(R.out, "img/wall32x16.png\n"
                      "img/walls/brick.png\n"
@@ -125,7 +125,7 @@ TEST(AnalysisE2E, ListingLoadsNoImage)
                      "\n"
                      "img/folder.png\n");
     EXPECT_EQ(R.err, "");
-    EXPECT_EQ(C.LIST(), BEFORE);
+    EXPECT_EQ(C.list(), BEFORE);
 }
 
 } // namespace

@@ -79,43 +79,43 @@ TEST(Cli, ArgumentOutcomes)
     for (const Case &C : CASES) {
         SCOPED_TRACE(SHOW(C.ARGS));
         const WorkFolder D(BIN);
-        const RunResult R = D.RUN(C.ARGS);
+        const RunResult R = D.run(C.ARGS);
         EXPECT_EQ(R.out, C.out);
         EXPECT_EQ(R.err, "");
         EXPECT_EQ(R.status, C.status);
-        EXPECT_TRUE(D.LIST().empty());
+        EXPECT_TRUE(D.list().empty());
     }
 }
 
 TEST(Cli, ListsTextures)
 {
     const WorkFolder D(BIN);
-    RunResult R = D.RUN({"-l", HALL});
+    RunResult R = D.run({"-l", HALL});
     EXPECT_EQ(R.out, "walls/brick1\nwalls/door2\n");
     EXPECT_EQ(R.err, "");
     EXPECT_EQ(R.status, 0);
-    R = D.RUN({"-l", "-l", HALL});
+    R = D.run({"-l", "-l", HALL});
     EXPECT_EQ(R.out, "walls/brick1\nwalls/door2\n");
     EXPECT_EQ(R.status, 0);
 
     // Every name in file order: empty ones, duplicates and blanks kept; only
     // backslashes change. The file ends inside the list: the missing names print empty.
-    writeFile(D.PATH("names.qmt"),
+    writeFile(D.path("names.qmt"),
               "n\nd\n1\n2\nm\ns\n8\n\\a\\\\b\\\n\n\\a\\\\b\\\n  x\\y \r\nC:\\T\\w.png\r");
-    R = D.RUN({"-l", "names.qmt"});
+    R = D.run({"-l", "names.qmt"});
     EXPECT_EQ(R.out, "/a//b/\n\n/a//b/\n  x/y \nC:/T/w.png\n\n\n");
     EXPECT_EQ(R.err, "");
     EXPECT_EQ(R.status, 0);
 
     for (const char *N : {"0", "1"}) {
-        writeFile(D.PATH("few.qmt"), std::string("n\nd\n1\n2\nm\ns\n") + N + "\n0\n0\n0\n0\n");
-        R = D.RUN({"-l", "few.qmt"});
+        writeFile(D.path("few.qmt"), std::string("n\nd\n1\n2\nm\ns\n") + N + "\n0\n0\n0\n0\n");
+        R = D.run({"-l", "few.qmt"});
         EXPECT_EQ(R.out, "") << N;
         EXPECT_EQ(R.err, "") << N;
         EXPECT_EQ(R.status, 0) << N;
     }
     // Listing neither converts nor loads images: nothing but the inputs in the folder.
-    EXPECT_EQ(D.LIST(), (std::vector<std::string>{"few.qmt", "names.qmt"}));
+    EXPECT_EQ(D.list(), (std::vector<std::string>{"few.qmt", "names.qmt"}));
 }
 
 // The default output is MAP01 in the working folder; an argument after the
@@ -123,34 +123,34 @@ TEST(Cli, ListsTextures)
 TEST(Cli, OutputPath)
 {
     const WorkFolder D(BIN);
-    writeFile(D.PATH("item.qmt"), ITEMLEVEL);
-    RunResult R = D.RUN({"item.qmt"});
+    writeFile(D.path("item.qmt"), ITEMLEVEL);
+    RunResult R = D.run({"item.qmt"});
     EXPECT_EQ(R.out, ITEMOUT);
     EXPECT_EQ(R.err, "");
     EXPECT_EQ(R.status, 0);
-    const std::string MAP = readFile(D.PATH("MAP01"));
+    const std::string MAP = readFile(D.path("MAP01"));
     ASSERT_EQ(MAP.size(), ITEMMAPSIZE);
     EXPECT_EQ(MAP.substr(0, 4), std::string("MAP\x01", 4));
     if (const std::string DUMP = Z2V_DUMP; !DUMP.empty()) {
-        const RunResult V = runProgram(DUMP, {D.PATH("MAP01")});
+        const RunResult V = runProgram(DUMP, {D.path("MAP01")});
         EXPECT_EQ(V.status, 0) << V.err;
     }
 
     for (const char *OUT : {"-l", "-h", "out.map"}) {
         SCOPED_TRACE(OUT);
-        R = D.RUN({"item.qmt", OUT});
+        R = D.run({"item.qmt", OUT});
         EXPECT_EQ(R.out, ITEMOUT);
         EXPECT_EQ(R.err, "");
         EXPECT_EQ(R.status, 0);
-        EXPECT_EQ(readFile(D.PATH(OUT)), MAP);
+        EXPECT_EQ(readFile(D.path(OUT)), MAP);
     }
     // An output path in another folder, given absolute; the working folder gets nothing new.
     const WorkFolder E(BIN);
-    R = E.RUN({D.PATH("item.qmt"), D.PATH("abs.map")});
+    R = E.run({D.path("item.qmt"), D.path("abs.map")});
     EXPECT_EQ(R.status, 0);
-    EXPECT_EQ(readFile(D.PATH("abs.map")), MAP);
-    EXPECT_TRUE(E.LIST().empty());
-    EXPECT_EQ(D.LIST(),
+    EXPECT_EQ(readFile(D.path("abs.map")), MAP);
+    EXPECT_TRUE(E.list().empty());
+    EXPECT_EQ(D.list(),
               (std::vector<std::string>{"-h", "-l", "MAP01", "abs.map", "item.qmt", "out.map"}));
 }
 
@@ -176,16 +176,16 @@ TEST(Cli, DamagedLevelStopsFirst)
     };
     for (const Case &C : CASES) {
         SCOPED_TRACE(C.err);
-        writeFile(D.PATH("bad.qmt"), C.FILE);
+        writeFile(D.path("bad.qmt"), C.FILE);
         for (const std::vector<std::string> &ARGS :
              {std::vector<std::string>{"-l", "bad.qmt"}, std::vector<std::string>{"bad.qmt"},
               std::vector<std::string>{"bad.qmt", "out.map"}}) {
-            const RunResult R = D.RUN(ARGS);
+            const RunResult R = D.run(ARGS);
             EXPECT_EQ(R.out, "") << SHOW(ARGS);
             EXPECT_EQ(R.err, "zarn2vokk: bad.qmt:" + C.err) << SHOW(ARGS);
             EXPECT_EQ(R.status, 1) << SHOW(ARGS);
         }
-        EXPECT_EQ(D.LIST(), (std::vector<std::string>{"bad.qmt"}));
+        EXPECT_EQ(D.list(), (std::vector<std::string>{"bad.qmt"}));
     }
 }
 
@@ -194,9 +194,9 @@ TEST(Cli, DamagedLevelStopsFirst)
 TEST(Cli, BadLevelOnAnOpenPipeStopsAtOnce)
 {
     const WorkFolder D(BIN);
-    writeFile(D.PATH("bad.qmt"), readFile(HALL) + "11\n0\n1.0\n");
+    writeFile(D.path("bad.qmt"), readFile(HALL) + "11\n0\n1.0\n");
     RunOptions O;
-    O.CWD = D.PATH("");
+    O.cwd = D.path("");
     const auto T0 = std::chrono::steady_clock::now();
     const RunResult R = runProgram(
         "/bin/sh",
@@ -214,9 +214,9 @@ TEST(Cli, BadLevelOnAnOpenPipeStopsAtOnce)
 TEST(Cli, LevelThatCannotBeOpened)
 {
     const WorkFolder D(BIN);
-    ::mkdir(D.PATH("dir.qmt").c_str(), 0755);
+    ::mkdir(D.path("dir.qmt").c_str(), 0755);
     struct Case {
-        std::string PATH;
+        std::string path;
         std::string REASON;
     };
     const Case CASES[] = {
@@ -227,27 +227,27 @@ TEST(Cli, LevelThatCannotBeOpened)
     };
     for (const Case &C : CASES) {
         for (const std::vector<std::string> &ARGS :
-             {std::vector<std::string>{"-l", C.PATH}, std::vector<std::string>{C.PATH}}) {
+             {std::vector<std::string>{"-l", C.path}, std::vector<std::string>{C.path}}) {
             SCOPED_TRACE(SHOW(ARGS));
-            const RunResult R = D.RUN(ARGS);
+            const RunResult R = D.run(ARGS);
             EXPECT_EQ(R.out, "");
-            EXPECT_EQ(R.err, "zarn2vokk: " + C.PATH + ": " + C.REASON + "\n");
+            EXPECT_EQ(R.err, "zarn2vokk: " + C.path + ": " + C.REASON + "\n");
             EXPECT_EQ(R.status, 1);
         }
     }
-    EXPECT_EQ(D.LIST(), (std::vector<std::string>{"dir.qmt"}));
+    EXPECT_EQ(D.list(), (std::vector<std::string>{"dir.qmt"}));
 }
 
 TEST(Cli, LevelWithoutReadPermission)
 {
     const WorkFolder D(BIN);
-    ::chmod(D.DIR.c_str(), 0755);
-    writeFile(D.PATH("locked.qmt"), readFile(HALL));
-    ::chmod(D.PATH("locked.qmt").c_str(), 0);
+    ::chmod(D.dir.c_str(), 0755);
+    writeFile(D.path("locked.qmt"), readFile(HALL));
+    ::chmod(D.path("locked.qmt").c_str(), 0);
     // Root may read any file: run as nobody then.
     RunOptions O;
-    O.CWD = D.DIR;
-    O.UNPRIVILEGED = true;
+    O.cwd = D.dir;
+    O.unprivileged = true;
     const RunResult R = runProgram(BIN, {"-l", "locked.qmt"}, O);
     if (R.status == NOPRIVILEGESTATUS && R.out.empty() && R.err.empty())
         GTEST_SKIP() << "cannot run the program as nobody here";
@@ -262,7 +262,7 @@ TEST(Cli, StandardOutputFull)
     if (!pathExists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     const WorkFolder D(BIN);
-    writeFile(D.PATH("item.qmt"), ITEMLEVEL);
+    writeFile(D.path("item.qmt"), ITEMLEVEL);
     const std::string FULL = "zarn2vokk: standard output: No space left on device\n";
     struct Case {
         std::vector<std::string> ARGS;
@@ -278,7 +278,7 @@ TEST(Cli, StandardOutputFull)
         std::vector<std::string> ARGS = {"-c", "exec \"$0\" \"$@\" >/dev/full", BIN};
         ARGS.insert(ARGS.end(), C.ARGS.begin(), C.ARGS.end());
         RunOptions O;
-        O.CWD = D.DIR;
+        O.cwd = D.dir;
         const RunResult R = runProgram("/bin/sh", ARGS, O);
         EXPECT_EQ(R.err, FULL);
         EXPECT_EQ(R.status, C.status);

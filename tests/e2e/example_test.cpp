@@ -16,7 +16,7 @@ const std::string HALLDIR = Z2V_EXAMPLES "/hall";
 TEST(Example, HallConvertsToItsExpectedMap)
 {
     const WorkFolder T;
-    const std::string OUT = T.DIR + "/HALL";
+    const std::string OUT = T.dir + "/HALL";
     const RunResult R = runProgram(BIN, {"hall.qmt", OUT}, {HALLDIR, -1});
     EXPECT_EQ(R.status, 0) << R.err;
     EXPECT_EQ(R.err, "");

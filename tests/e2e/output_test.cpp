@@ -103,8 +103,8 @@ protected:
     RunResult RUN(const std::string &OUT, long LIMIT = -1) const
     {
         RunOptions O;
-        O.CWD = DIR;
-        O.FILESIZELIMIT = LIMIT;
+        O.cwd = DIR;
+        O.fileSizeLimit = LIMIT;
         return runProgram(BIN, {"level.qmt", OUT}, O);
     }
     // Mounts a tmpfs at DIR/NAME; an empty string when it worked, else why not.
@@ -269,8 +269,8 @@ TEST_F(OutputFile, NoPermission)
     // A writable map in a folder we may not write to cannot be replaced safely.
     for (const char *OUT : {"locked/e1m1.map", "locked/new.map", "readonly.map"}) {
         RunOptions O;
-        O.CWD = DIR;
-        O.UNPRIVILEGED = true;
+        O.cwd = DIR;
+        O.unprivileged = true;
         const RunResult R = runProgram(BIN, {"level.qmt", OUT}, O);
         if (R.status == NOPRIVILEGESTATUS && R.out.empty() && R.err.empty())
             GTEST_SKIP() << "cannot run the program as nobody here";
@@ -417,7 +417,7 @@ TEST_F(OutputFile, UnprintableProgressKeepsTheOlderMap)
     LEVELFILE(10);
     writeFile(AT("old.map"), OLDMAP);
     RunOptions O;
-    O.CWD = DIR;
+    O.cwd = DIR;
     const RunResult R =
         runProgram("/bin/sh", {"-c", "exec \"$0\" level.qmt old.map >/dev/full", BIN}, O);
     EXPECT_EQ(R.status, 1);
@@ -432,7 +432,7 @@ TEST_F(OutputFile, ClosedStandardStreams)
 {
     LEVELFILE(3);
     RunOptions O;
-    O.CWD = DIR;
+    O.cwd = DIR;
     const RunResult R = runProgram("/bin/sh", {"-c", "exec \"$0\" level.qmt new.map >&-", BIN}, O);
     EXPECT_EQ(R.status, 1);
     EXPECT_EQ(R.err, "zarn2vokk: standard output: Bad file descriptor\n");
@@ -459,8 +459,8 @@ TEST_F(OutputFile, AnotherUsersMapInAStickyFolder)
     ::chmod(AT("shared/e1m1.map").c_str(), 0666);
     ::chmod(AT("level.qmt").c_str(), 0644);
     RunOptions O;
-    O.CWD = DIR;
-    O.UNPRIVILEGED = true;
+    O.cwd = DIR;
+    O.unprivileged = true;
     const RunResult R = runProgram(BIN, {"level.qmt", "shared/e1m1.map"}, O);
     if (R.status == NOPRIVILEGESTATUS && R.out.empty() && R.err.empty())
         GTEST_SKIP() << "cannot run the program as nobody here";
@@ -583,7 +583,7 @@ TEST_F(OutputFile, SpoolFolderMissing)
 {
     LEVELFILE(3);
     RunOptions O;
-    O.CWD = DIR;
+    O.cwd = DIR;
     const RunResult R = runProgram(
         "/bin/sh", {"-c", "TMPDIR=\"$1\" exec \"$0\" level.qmt /dev/null", BIN, AT("none")}, O);
     EXPECT_EQ(R.status, 1);

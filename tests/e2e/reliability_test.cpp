@@ -150,7 +150,7 @@ TEST(SpecialTextures, FifoAndDevicesEndPromptlyAsNotLoaded)
         std::filesystem::create_directory_symlink(images, r.path + "/img");
         writeFile(r.path + "/level.qmt", specialLevel(name));
         RunOptions o;
-        o.CWD = r.path;
+        o.cwd = r.path;
         const RunResult res = runProgram(bin, {"level.qmt", "MAP"}, o);
         EXPECT_EQ(res.status, 0) << res.out << res.err;
         EXPECT_EQ(res.out.rfind("warning: texture " + name + " not loaded: Couldn't open " + name +
@@ -196,7 +196,7 @@ TEST(ImageLimits, TooWideOrTooHighIsNotLoaded)
                                      "img/limit_1x65535.png\nimg/limit_1x65536.png\n"
                                      "0\n1\n0\n0\n0\n2\n0\n16\n0\n3\n0\n32\n0\n4\n0\n48\n");
     RunOptions o;
-    o.CWD = d.path;
+    o.cwd = d.path;
     const RunResult r = runProgram(bin, {"level.qmt", "MAP"}, o);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "warning: texture img/limit_16384x1.png not loaded: Out of memory\n"
@@ -252,7 +252,7 @@ protected:
         // An older map: a real one, from a small level.
         writeFile(d.path + "/small.qmt", "Small\n\n64\n64\n\n\n1\n0\n0\n16\n16\n");
         RunOptions o;
-        o.CWD = d.path;
+        o.cwd = d.path;
         const RunResult r = runProgram(bin, {"small.qmt", "MAP"}, o);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         older = readFile(d.path + "/MAP");
@@ -318,7 +318,7 @@ TEST_F(SignalDuringWrite, AnIgnoredSignalStaysIgnored)
         TempDir r;
         writeFile(r.path + "/big.qmt", bigLevelText());
         RunOptions o;
-        o.CWD = r.path;
+        o.cwd = r.path;
         const RunResult res = runProgram(bin, {"big.qmt", "MAP"}, o);
         ASSERT_EQ(res.status, 0) << res.out << res.err;
         whole = readFile(r.path + "/MAP");

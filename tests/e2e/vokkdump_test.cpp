@@ -323,7 +323,7 @@ TEST(Vokkdump, UnreadableFiles)
 {
     const std::string DIR = makeTempDir();
     const struct {
-        std::string PATH, WHY;
+        std::string path, WHY;
     } CASES[] = {
         {DIR + "/missing.map", "No such file or directory"},
         {DIR, "Is a directory"},
@@ -332,10 +332,10 @@ TEST(Vokkdump, UnreadableFiles)
     };
     ASSERT_EQ(::mkfifo((DIR + "/fifo").c_str(), 0600), 0);
     for (const auto &C : CASES) {
-        const RunResult R = runProgram(DUMP, {C.PATH});
-        EXPECT_EQ(R.status, 2) << C.PATH;
-        EXPECT_EQ(R.out, "") << C.PATH;
-        EXPECT_EQ(R.err, "vokkdump: " + C.PATH + ": " + C.WHY + "\n");
+        const RunResult R = runProgram(DUMP, {C.path});
+        EXPECT_EQ(R.status, 2) << C.path;
+        EXPECT_EQ(R.out, "") << C.path;
+        EXPECT_EQ(R.err, "vokkdump: " + C.path + ": " + C.WHY + "\n");
     }
     removeTree(DIR);
 }

@@ -82,19 +82,19 @@ void expectPoints(const Picture &pic, const std::vector<Point> &points, int64_t 
 TEST(Vokkrender, ExampleMapPixels)
 {
     const WorkFolder t;
-    const RunResult r = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.png")});
+    const RunResult r = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const Picture pic = decodePng(t.PATH("hall.png"));
+    const Picture pic = decodePng(t.path("hall.png"));
     EXPECT_EQ(pic.width, 192 + 16);  // the map's width and the margins
     expectPoints(pic, hallPoints(), HALLX, HALLY, 0, "PNG");
     expectPoints(pic, {{"the medkit's dark rim", 61, 104, RIM}}, HALLX, HALLY, 0, "PNG");
 
     // Without the images: flat colours under a hatch, and a warning each.
-    const RunResult bare = runProgram(RENDER, {"--textures", t.DIR, HALL + "/expected.map", t.PATH("bare.png")});
+    const RunResult bare = runProgram(RENDER, {"--textures", t.dir, HALL + "/expected.map", t.path("bare.png")});
     EXPECT_EQ(bare.status, 0);
-    EXPECT_NE(bare.err.find("vokkrender: " + HALL + "/expected.map: texture 1 " + t.DIR +
-                            "/walls/brick.png not loaded: Couldn't open " + t.DIR + "/walls/brick.png\n"),
+    EXPECT_NE(bare.err.find("vokkrender: " + HALL + "/expected.map: texture 1 " + t.dir +
+                            "/walls/brick.png not loaded: Couldn't open " + t.dir + "/walls/brick.png\n"),
               std::string::npos)
         << bare.err;
     // A name's odd bytes are shown as vokkdump shows them.
@@ -103,14 +103,14 @@ TEST(Vokkrender, ExampleMapPixels)
     ASSERT_NE(floor, std::string::npos);
     odd[floor] = '\xff';
     odd[floor + 1] = '"';
-    writeFile(t.PATH("odd.map"), odd);
-    const RunResult o = runProgram(RENDER, {"--hide", "legend", "odd.map", "odd.png"}, {t.DIR});
+    writeFile(t.path("odd.map"), odd);
+    const RunResult o = runProgram(RENDER, {"--hide", "legend", "odd.map", "odd.png"}, {t.dir});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err.substr(0, o.err.find('\n')),
               "vokkrender: odd.map: texture 0 walls/\\xff\\\"oor.png not loaded: Couldn't open "
               "walls/\xff\"oor.png")
         << o.err;
-    const Picture b = decodePng(t.PATH("bare.png"));
+    const Picture b = decodePng(t.path("bare.png"));
     expectPoints(b,
                  {{"a stripe of the hatch (panel 0)", 0, 112, HATCH},
                   {"between the stripes", 4, 112, WALL},
@@ -124,9 +124,9 @@ TEST(Vokkrender, ReadmePictureIsCurrent)
 {
     const WorkFolder t;
     const RunResult r = runProgram(RENDER, {"--scale", "3", "--textures", HALL,
-                                            HALL + "/expected.map", t.PATH("hall.png")});
+                                            HALL + "/expected.map", t.path("hall.png")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const Picture now = decodePng(t.PATH("hall.png")), committed = decodePng(HALL + "/hall.png");
+    const Picture now = decodePng(t.path("hall.png")), committed = decodePng(HALL + "/hall.png");
     EXPECT_EQ(now.width, committed.width);
     EXPECT_EQ(now.height, committed.height);
     EXPECT_TRUE(now.rgba == committed.rgba)
@@ -137,11 +137,11 @@ TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
 {
     // Texture names are img\NAME: the case's images live in one folder.
     const WorkFolder t;
-    ASSERT_EQ(::symlink((std::string(Z2V_FIXTURES) + "/images").c_str(), t.PATH("img").c_str()), 0);
+    ASSERT_EQ(::symlink((std::string(Z2V_FIXTURES) + "/images").c_str(), t.path("img").c_str()), 0);
     const std::string map = CASES + "/map_lifts_and_liquids/expected.map";
-    const RunResult r = runProgram(RENDER, {"--textures", t.DIR, map, t.PATH("l.png")});
+    const RunResult r = runProgram(RENDER, {"--textures", t.dir, map, t.path("l.png")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const Picture pic = decodePng(t.PATH("l.png"));
+    const Picture pic = decodePng(t.path("l.png"));
     const Rgb wall32 = texel(std::string(Z2V_FIXTURES) + "/images/wall32x32.png", 3, 3);
     expectPoints(pic,
                  {{"water's tint over its texture (panel 4)", 3, 67, over(WATER, TINT, wall32)},
@@ -150,19 +150,19 @@ TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
                  8, 8, 0, "PNG");
 
     // --hide panels leaves the map area bare; --hide legend drops the strip.
-    const RunResult h = runProgram(RENDER, {"--hide", "panels", "--hide=legend", map, t.PATH("h.png")});
+    const RunResult h = runProgram(RENDER, {"--hide", "panels", "--hide=legend", map, t.path("h.png")});
     ASSERT_EQ(h.status, 0) << h.err;
-    const Picture hp = decodePng(t.PATH("h.png"));
+    const Picture hp = decodePng(t.path("h.png"));
     EXPECT_EQ(hp.height, 100 + 16);
     expectPoints(hp, {{"where panel 4 was", 3, 67, MAPAREA}}, 8, 8, 0, "--hide panels");
 
     // The timed doors' machinery lies above the map; --hide aux leaves it out.
     const std::string timed = CASES + "/trigger_timed_doors/expected.map";
-    const RunResult a = runProgram(RENDER, {"--hide", "legend", timed, t.PATH("a.png")});
-    const RunResult na = runProgram(RENDER, {"--hide", "legend", "--hide", "aux", timed, t.PATH("na.png")});
+    const RunResult a = runProgram(RENDER, {"--hide", "legend", timed, t.path("a.png")});
+    const RunResult na = runProgram(RENDER, {"--hide", "legend", "--hide", "aux", timed, t.path("na.png")});
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(na.status, 0) << na.err;
-    EXPECT_EQ(decodePng(t.PATH("a.png")).height - decodePng(t.PATH("na.png")).height, 80);
+    EXPECT_EQ(decodePng(t.path("a.png")).height - decodePng(t.path("na.png")).height, 80);
 }
 
 // Panel types told apart: a lift's arrow shows its direction, a textured
@@ -171,7 +171,7 @@ TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
 TEST(Vokkrender, PanelTypesAndBrokenLinks)
 {
     const WorkFolder t;
-    ASSERT_EQ(::symlink((std::string(Z2V_FIXTURES) + "/images").c_str(), t.PATH("img").c_str()), 0);
+    ASSERT_EQ(::symlink((std::string(Z2V_FIXTURES) + "/images").c_str(), t.path("img").c_str()), 0);
     // Panel 0 (PANEL_LIFTUP) shown instead of hidden; panel 1 made PANEL_NONE.
     std::string lifts = readFile(CASES + "/map_lifts_and_liquids/expected.map");
     ASSERT_EQ(lifts.substr(627, 4), std::string("\x80\0\0\x02", 4));
@@ -179,11 +179,11 @@ TEST(Vokkrender, PanelTypesAndBrokenLinks)
     lifts[630] = 0;
     lifts[646] = 0;
     lifts[648] = 0;
-    writeFile(t.PATH("lifts.map"), lifts);
-    const RunResult r = runProgram(RENDER, {"lifts.map", "l.png"}, {t.DIR});
+    writeFile(t.path("lifts.map"), lifts);
+    const RunResult r = runProgram(RENDER, {"lifts.map", "l.png"}, {t.dir});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string wall16 = std::string(Z2V_FIXTURES) + "/images/wall16x32.png";
-    expectPoints(decodePng(t.PATH("l.png")),
+    expectPoints(decodePng(t.path("l.png")),
                  {{"the lift's arrow, above the centre", 8, 5, ARROW},
                   {"its dark rim at the tip", 8, 2, RIM},
                   {"below the arrow's base, the lift's tint", 8, 12,
@@ -197,11 +197,11 @@ TEST(Vokkrender, PanelTypesAndBrokenLinks)
     std::string hall = readFile(HALL + "/expected.map");
     ASSERT_EQ(hall[1132], 8);
     hall[1132] = 99;
-    writeFile(t.PATH("broken.map"), hall);
-    const RunResult b = runProgram(RENDER, {"--textures", HALL, "broken.map", "b.png"}, {t.DIR});
+    writeFile(t.path("broken.map"), hall);
+    const RunResult b = runProgram(RENDER, {"--textures", HALL, "broken.map", "b.png"}, {t.dir});
     EXPECT_EQ(b.status, 1);
     EXPECT_NE(b.err.find("panel id 99 is beyond the panel block of"), std::string::npos) << b.err;
-    expectPoints(decodePng(t.PATH("b.png")),
+    expectPoints(decodePng(t.path("b.png")),
                  {{"the cross at trigger 0's centre", 56, 96, BROKEN},
                   {"on its arm", 53, 93, BROKEN},
                   {"no line towards the door", 61, 96, over(DOORTRIGGER, TRIGGERFILL, MAPAREA)}},
@@ -214,9 +214,9 @@ TEST(Vokkrender, Antialias)
 {
     const WorkFolder t;
     const std::string map = HALL + "/expected.map";
-    ASSERT_EQ(runProgram(RENDER, {"--textures", HALL, map, t.PATH("n.png")}).status, 0);
-    ASSERT_EQ(runProgram(RENDER, {"-a", "--textures", HALL, map, t.PATH("a.png")}).status, 0);
-    const Picture plain = decodePng(t.PATH("n.png")), smooth = decodePng(t.PATH("a.png"));
+    ASSERT_EQ(runProgram(RENDER, {"--textures", HALL, map, t.path("n.png")}).status, 0);
+    ASSERT_EQ(runProgram(RENDER, {"-a", "--textures", HALL, map, t.path("a.png")}).status, 0);
+    const Picture plain = decodePng(t.path("n.png")), smooth = decodePng(t.path("a.png"));
     ASSERT_EQ(plain.width, smooth.width);
     expectPoints(smooth, hallPoints(), HALLX, HALLY, 0, "PNG with --antialias");
     // The medkit's disc at 56, 104 (radius 5, rim 1.25): pixels on its edge
@@ -228,8 +228,8 @@ TEST(Vokkrender, Antialias)
     }
     EXPECT_GE(between, 1) << "no smoothed pixel along the medkit's edge";
 
-    ASSERT_EQ(runProgram(RENDER, {"-a", "-s", "0.5", "--textures", HALL, map, t.PATH("h.png")}).status, 0);
-    const Picture half = decodePng(t.PATH("h.png")), brick = decodePng(HALL + "/walls/brick.png");
+    ASSERT_EQ(runProgram(RENDER, {"-a", "-s", "0.5", "--textures", HALL, map, t.path("h.png")}).status, 0);
+    const Picture half = decodePng(t.path("h.png")), brick = decodePng(HALL + "/walls/brick.png");
     // Picture pixel 6, 86 stands for map pixels 4..5, 84..85: brick texels 4..5, 4..5.
     int sum[3] = {0, 0, 0};
     for (int v = 4; v < 6; ++v)
@@ -260,10 +260,10 @@ TEST(Vokkrender, ScaleAndSize)
     for (const auto &c : cases) {
         std::vector<std::string> args = c.args;
         args.push_back(map);
-        args.push_back(t.PATH("s.png"));
+        args.push_back(t.path("s.png"));
         const RunResult r = runProgram(RENDER, args);
         ASSERT_EQ(r.status, 0) << r.err;
-        const Picture p = decodePng(t.PATH("s.png"));
+        const Picture p = decodePng(t.path("s.png"));
         EXPECT_EQ(p.width, c.width) << c.args[0];
         EXPECT_EQ(p.height, c.height) << c.args[0];
     }
@@ -289,20 +289,20 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
 {
     const WorkFolder t;
     // Cut inside the trigger block: drawn as far as it goes, vokkdump's messages, status 1.
-    writeFile(t.PATH("cut.map"), readFile(HALL + "/expected.map").substr(0, 1500));
-    const RunResult r = runProgram(RENDER, {"--textures", HALL, "cut.map", "cut.png"}, {t.DIR});
+    writeFile(t.path("cut.map"), readFile(HALL + "/expected.map").substr(0, 1500));
+    const RunResult r = runProgram(RENDER, {"--textures", HALL, "cut.map", "cut.png"}, {t.dir});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "vokkrender: cut.map: offset 1108: block 5 BLOCK_TRIGGERS: size 1924 runs "
                      "past the end of the file (388 bytes left)\n")
         << r.err;
-    expectPoints(decodePng(t.PATH("cut.png")),
+    expectPoints(decodePng(t.path("cut.png")),
                  {{"a wall still drawn", 5, 85, texel(HALL + "/walls/brick.png", 5, 5)}}, HALLX,
                  8, 0, "cut map (no machinery above the map left)");
 
-    const RunResult none = runProgram(RENDER, {"none.map", "none.png"}, {t.DIR});
+    const RunResult none = runProgram(RENDER, {"none.map", "none.png"}, {t.dir});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, "vokkrender: none.map: No such file or directory\n");
-    EXPECT_FALSE(pathExists(t.PATH("none.png")));
+    EXPECT_FALSE(pathExists(t.path("none.png")));
 
     // A panel at X 2000000000: at the smallest default scale, 1/16, the map
     // would be (2000000016 + 16) / 16 wide and (16 + 16) / 16 high, and the
@@ -310,8 +310,8 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
     // picture under the pixel limit but makes it taller than a PNG may be.
     // The numbers are those of the picture that would be drawn, legend
     // included, whichever limit is hit.
-    writeFile(t.PATH("far.map"), onePanelMap(2000000000));
-    writeFile(t.PATH("tall.map"), onePanelMap(0, 20000000));
+    writeFile(t.path("far.map"), onePanelMap(2000000000));
+    writeFile(t.path("tall.map"), onePanelMap(0, 20000000));
     const struct {
         std::vector<std::string> args;
         const char *message;
@@ -327,7 +327,7 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
          "/expected.map: the picture would be 7892 x 8519"},
     };
     for (const auto &l : limits) {
-        const RunResult lr = runProgram(RENDER, l.args, {t.DIR});
+        const RunResult lr = runProgram(RENDER, l.args, {t.dir});
         EXPECT_EQ(lr.status, 2) << l.message;
         const std::string want = std::string(l.message) + " pixels; use --scale or --size\n";
         EXPECT_EQ(lr.err.rfind("vokkrender: ", 0), 0u) << lr.err;
@@ -335,12 +335,12 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
                     lr.err.compare(lr.err.size() - want.size(), want.size(), want) == 0)
             << lr.err << "expected the end: " << want;
     }
-    const RunResult fit = runProgram(RENDER, {"--size", "512", "far.map", "far.png"}, {t.DIR});
+    const RunResult fit = runProgram(RENDER, {"--size", "512", "far.map", "far.png"}, {t.dir});
     EXPECT_EQ(fit.status, 0) << fit.err;
-    const RunResult tall = runProgram(RENDER, {"--size", "4096", "tall.map", "tall.png"}, {t.DIR});
+    const RunResult tall = runProgram(RENDER, {"--size", "4096", "tall.map", "tall.png"}, {t.dir});
     EXPECT_EQ(tall.status, 0) << tall.err;
-    EXPECT_EQ(decodePng(t.PATH("tall.png")).height, 4096);
-    EXPECT_EQ(t.LIST(), (std::vector<std::string>{"cut.map", "cut.png", "far.map", "far.png",
+    EXPECT_EQ(decodePng(t.path("tall.png")).height, 4096);
+    EXPECT_EQ(t.list(), (std::vector<std::string>{"cut.map", "cut.png", "far.map", "far.png",
                                                   "tall.map", "tall.png"}));
 }
 
@@ -349,29 +349,29 @@ TEST(Vokkrender, OutputFile)
     const WorkFolder t;
     const std::string map = HALL + "/expected.map";
     // A symbolic link stays; the picture replaces the file it points to.
-    writeFile(t.PATH("old.png"), "old");
-    ASSERT_EQ(::symlink("old.png", t.PATH("link.png").c_str()), 0);
-    const RunResult r = runProgram(RENDER, {map, "link.png"}, {t.DIR});
+    writeFile(t.path("old.png"), "old");
+    ASSERT_EQ(::symlink("old.png", t.path("link.png").c_str()), 0);
+    const RunResult r = runProgram(RENDER, {map, "link.png"}, {t.dir});
     ASSERT_EQ(r.status, 0) << r.err;
     struct stat st;
-    ASSERT_EQ(::lstat(t.PATH("link.png").c_str(), &st), 0);
+    ASSERT_EQ(::lstat(t.path("link.png").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(decodePng(t.PATH("old.png")).width, 208);
+    EXPECT_EQ(decodePng(t.path("old.png")).width, 208);
 
-    const RunResult missing = runProgram(RENDER, {"--hide", "panels", map, "no/such/dir.svg"}, {t.DIR});
+    const RunResult missing = runProgram(RENDER, {"--hide", "panels", map, "no/such/dir.svg"}, {t.dir});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "vokkrender: no/such/dir.svg: No such file or directory\n");
-    ASSERT_EQ(::mkdir(t.PATH("d.png").c_str(), 0755), 0);
-    const RunResult dir = runProgram(RENDER, {"--hide", "panels", map, "d.png"}, {t.DIR});
+    ASSERT_EQ(::mkdir(t.path("d.png").c_str(), 0755), 0);
+    const RunResult dir = runProgram(RENDER, {"--hide", "panels", map, "d.png"}, {t.dir});
     EXPECT_EQ(dir.status, 2);
     EXPECT_EQ(dir.err, "vokkrender: d.png: Is a directory\n");
     // A map named like a picture is not drawn over itself.
-    writeFile(t.PATH("map.png"), readFile(map));
-    const RunResult self = runProgram(RENDER, {"map.png", "./map.png"}, {t.DIR});
+    writeFile(t.path("map.png"), readFile(map));
+    const RunResult self = runProgram(RENDER, {"map.png", "./map.png"}, {t.dir});
     EXPECT_EQ(self.status, 2);
     EXPECT_EQ(self.err, "vokkrender: ./map.png: is the map itself\n");
-    EXPECT_EQ(readFile(t.PATH("map.png")), readFile(map));
-    EXPECT_EQ(t.LIST(), (std::vector<std::string>{"d.png", "link.png", "map.png", "old.png"}));
+    EXPECT_EQ(readFile(t.path("map.png")), readFile(map));
+    EXPECT_EQ(t.list(), (std::vector<std::string>{"d.png", "link.png", "map.png", "old.png"}));
 }
 
 TEST(Vokkrender, CommandLine)
@@ -431,9 +431,9 @@ TEST(Vokkrender, SvgInChromium)
 {
     ASSERT_STRNE(Z2V_CHROMIUM, "") << "chromium is not installed: run scripts/setup.sh";
     const WorkFolder t;
-    const RunResult r = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.svg")});
+    const RunResult r = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.svg")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string svg = readFile(t.PATH("hall.svg"));
+    const std::string svg = readFile(t.path("hall.svg"));
     // One element per record, its tooltip the record's vokkdump line.
     EXPECT_NE(svg.find("<g id=\"t0\" class=\"trigger door\" data-target=\"p8\"><title>trigger 0 X=48 "
                        "Y=80 W=16 H=32 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_OPENDOOR "
@@ -449,10 +449,10 @@ TEST(Vokkrender, SvgInChromium)
     EXPECT_NE(svg.find("<title>texture 1 NAME=&quot;:walls\\\\brick.png&quot; ANIM=0</title>"),
               std::string::npos);
     // A striped panel's tooltip names the file that was looked for.
-    ASSERT_EQ(runProgram(RENDER, {"--textures", t.DIR, HALL + "/expected.map", t.PATH("bare.svg")}).status, 0);
-    EXPECT_NE(readFile(t.PATH("bare.svg"))
+    ASSERT_EQ(runProgram(RENDER, {"--textures", t.dir, HALL + "/expected.map", t.path("bare.svg")}).status, 0);
+    EXPECT_NE(readFile(t.path("bare.svg"))
                   .find("<title>panel 0 X=0 Y=112 W=32 H=16 TEX=0 TYP=PANEL_WALL ALPHA=0 FLAGS=0\n"
-                        "no image: " + t.DIR + "/walls/floor.png not loaded</title>"),
+                        "no image: " + t.dir + "/walls/floor.png not loaded</title>"),
               std::string::npos);
     size_t records = 0, switches = 0;
     for (const std::string &line : splitLines(listing)) {
@@ -462,10 +462,10 @@ TEST(Vokkrender, SvgInChromium)
     EXPECT_EQ(titles, records + switches);
     EXPECT_EQ(svg.find("http://", svg.find("<defs>")), std::string::npos) << "no network";
 
-    const RunResult p = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.png")});
+    const RunResult p = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
     ASSERT_EQ(p.status, 0);
-    const Picture ref = decodePng(t.PATH("hall.png"));
-    Browser chromium(t, "file://" + t.PATH("hall.svg"));
+    const Picture ref = decodePng(t.path("hall.png"));
+    Browser chromium(t, "file://" + t.path("hall.svg"));
     ASSERT_TRUE(chromium.open(ref.width, ref.height)) << "Chromium did not load the SVG";
     const Picture shot = chromium.screenshot();
     ASSERT_EQ(shot.width, ref.width);

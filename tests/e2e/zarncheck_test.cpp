@@ -270,15 +270,15 @@ std::vector<Row> rows()
 // The working folder of a row: the test images as img/, the level, the files.
 RunResult runRow(const WorkFolder &w, const Row &r)
 {
-    fs::create_directory_symlink(IMAGES, w.PATH("img"));
-    const std::string levelPath = w.PATH(r.args.back());
+    fs::create_directory_symlink(IMAGES, w.path("img"));
+    const std::string levelPath = w.path(r.args.back());
     fs::create_directories(fs::path(levelPath).parent_path());
     writeFile(levelPath, r.level);
     for (const auto &[path, from] : r.files) {
-        fs::create_directories(fs::path(w.PATH(path)).parent_path());
-        writeFile(w.PATH(path), readFile(Z2V_FIXTURES + from));
+        fs::create_directories(fs::path(w.path(path)).parent_path());
+        writeFile(w.path(path), readFile(Z2V_FIXTURES + from));
     }
-    return w.RUN(r.args);
+    return w.run(r.args);
 }
 
 TEST(Zarncheck, OneLevelPerProblem)
@@ -317,24 +317,24 @@ TEST(Zarncheck, QuietPrintsOnlyTheProblems)
 TEST(Zarncheck, SeveralLevels)
 {
     const WorkFolder w(CHECK);
-    fs::create_directory_symlink(IMAGES, w.PATH("img"));
-    writeFile(w.PATH("good.qmt"), BASE);
-    writeFile(w.PATH("bad.qmt"), BASE + "\n");
-    fs::create_directory(w.PATH("folder.qmt"));
+    fs::create_directory_symlink(IMAGES, w.path("img"));
+    writeFile(w.path("good.qmt"), BASE);
+    writeFile(w.path("bad.qmt"), BASE + "\n");
+    fs::create_directory(w.path("folder.qmt"));
     const std::string badLine = "bad.qmt:17: error: tile 2: expected an integer for the kind, "
                                 "found a blank line after the last complete tile record "
                                 "(tile 1, line 13): remove it\n";
-    RunResult r = w.RUN({"bad.qmt", "missing.qmt", "good.qmt", "folder.qmt"});
+    RunResult r = w.run({"bad.qmt", "missing.qmt", "good.qmt", "folder.qmt"});
     EXPECT_EQ(r.out, badLine + "bad.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"
                                "good.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n");
     EXPECT_EQ(r.err, "zarncheck: missing.qmt: No such file or directory\n"
                      "zarncheck: folder.qmt: Is a directory\n");
     EXPECT_EQ(r.status, 2);
 
-    r = w.RUN({"-q", "good.qmt", "bad.qmt", "good.qmt"});
+    r = w.run({"-q", "good.qmt", "bad.qmt", "good.qmt"});
     EXPECT_EQ(r.out, badLine);
     EXPECT_EQ(r.status, 1);
-    r = w.RUN({"-q", "good.qmt", "--", "good.qmt"});
+    r = w.run({"-q", "good.qmt", "--", "good.qmt"});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 0);
 }
@@ -353,9 +353,9 @@ TEST(Zarncheck, MapLargerThanTheFormatAddresses)
     std::string text = level({"img/wall16x16.png"}, tiles);
     text.replace(text.find("640\n480"), 7, "1024\n1024");
     const WorkFolder w(CHECK);
-    fs::create_directory_symlink(IMAGES, w.PATH("img"));
-    writeFile(w.PATH("l.qmt"), text);
-    const RunResult r = w.RUN({"l.qmt"});
+    fs::create_directory_symlink(IMAGES, w.path("img"));
+    writeFile(w.path("l.qmt"), text);
+    const RunResult r = w.run({"l.qmt"});
     EXPECT_EQ(r.out, "l.qmt: error: the map would be larger than 2 GiB, the most the format can "
                      "address, and the converter stops: door triggers write one record per door "
                      "wall their rectangle takes in, so make fewer of them take in many walls\n"
@@ -370,10 +370,10 @@ TEST(Zarncheck, StandardOutputFull)
     if (!pathExists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     const WorkFolder w(CHECK);
-    fs::create_directory_symlink(IMAGES, w.PATH("img"));
-    writeFile(w.PATH("l.qmt"), BASE);
+    fs::create_directory_symlink(IMAGES, w.path("img"));
+    writeFile(w.path("l.qmt"), BASE);
     RunOptions o;
-    o.CWD = w.DIR;
+    o.cwd = w.dir;
     const RunResult r =
         runProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", CHECK, "l.qmt", "l.qmt"}, o);
     EXPECT_EQ(r.err, "zarncheck: standard output: No space left on device\n");
@@ -383,17 +383,17 @@ TEST(Zarncheck, StandardOutputFull)
 TEST(Zarncheck, CommandLine)
 {
     const WorkFolder w(CHECK);
-    writeFile(w.PATH("l.qmt"), BASE);
-    writeFile(w.PATH("file"), "");
-    RunResult r = w.RUN({"--help"});
+    writeFile(w.path("l.qmt"), BASE);
+    writeFile(w.path("file"), "");
+    RunResult r = w.run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: zarncheck [OPTION]... LEVEL.qmt...\n", 0), 0u) << r.out;
-    EXPECT_EQ(w.RUN({"-h"}).out, r.out);
-    r = w.RUN({"-v"});
+    EXPECT_EQ(w.run({"-h"}).out, r.out);
+    r = w.run({"-v"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("zarncheck ", 0), 0u) << r.out;
     EXPECT_EQ(splitLines(r.out).size(), 1u);
-    EXPECT_EQ(w.RUN({"--version"}).out, r.out);
+    EXPECT_EQ(w.run({"--version"}).out, r.out);
 
     const std::string tryHelp = "Try 'zarncheck --help' for more information.\n";
     struct Bad {
@@ -411,7 +411,7 @@ TEST(Zarncheck, CommandLine)
              {{"--root=file", "l.qmt"}, "zarncheck: file: not a folder\n"},
          }) {
         SCOPED_TRACE(testing::PrintToString(b.args));
-        r = w.RUN(b.args);
+        r = w.run(b.args);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, b.err);
         EXPECT_EQ(r.status, 2);
@@ -475,9 +475,9 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
         if (status != "0")
             continue;
         const WorkFolder w(CHECK);
-        fs::create_directory_symlink(IMAGES, w.PATH("img"));
-        writeFile(w.PATH("level.qmt"), readFile(d.path() / "level.qmt"));
-        const RunResult r = w.RUN({"-q", "level.qmt"});
+        fs::create_directory_symlink(IMAGES, w.path("img"));
+        writeFile(w.path("level.qmt"), readFile(d.path() / "level.qmt"));
+        const RunResult r = w.run({"-q", "level.qmt"});
         EXPECT_EQ(r.err, "");
 
         // The converter's warnings, by kind, against zarncheck's lines.

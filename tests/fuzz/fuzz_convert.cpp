@@ -1,6 +1,7 @@
 // libFuzzer target for the whole conversion: the input is one level file.
 // Each input is read with READMAP (a rejected level is fine), listed with
-// PRINTTEXTURELIST, analysed and written with WRITEMAP into a private folder.
+// PRINTTEXTURELIST, analysed and written with WRITEMAP into a private folder
+// through the converter's own map file.
 // A finding is anything that a user could see go wrong:
 //   - a sanitizer report, a crash, an "internal error" stop;
 //   - a written map that breaks the format's framing (signature, block order,
@@ -11,12 +12,9 @@
 //   - a failed run that left a temporary file or changed an older map.
 // Every finding prints "fuzz: ..." on standard error and aborts.
 //
-// Texture images are not decoded: IMG_Load is replaced below by a stand-in
-// that takes the size from the name ("img/wall32x16.png" is 32 by 16), so
-// that inputs choose wall sizes and the run touches no image files.
-#include <SDL.h>
-#include <SDL_image.h>
-
+// Texture images are not decoded: the texture sizer below takes the size
+// from the name ("img/wall32x16.png" is 32 by 16), so that inputs choose
+// wall sizes and the run touches no image files.
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -32,16 +30,17 @@
 
 #include "analysis/doors.h"
 #include "analysis/textures.h"
+#include "analysis/warnings.h"
+#include "common/failure.h"
 #include "convert/tables.h"
 #include "convert/writemap.h"
-#include "driver/cli.h"
-#include "level/fail.h"
+#include "core/entry.h"
+#include "files/levelfile.h"
+#include "files/mapfile.h"
+#include "format/format.h"
 #include "level/level.h"
 #include "level/reader.h"
 #include "mapwriter/binary.h"
-#include "mapwriter/format.h"
-#include "mapwriter/records.h"
-#include "mapwriter/triggers.h"
 
 namespace {
 
@@ -49,8 +48,6 @@ std::string FZROOT;     // private folder of this process
 std::string FZLEVEL;    // the input, as a level file
 std::string FZOUTDIR;   // holds the map and nothing else
 std::string FZMAP;      // the map
-std::string FZSTDOUT;   // where standard output goes
-int FZLOADED = 0;       // textures the IMG_Load stand-in gave a size
 
 const char FZSENTINEL[] = "an older map that a failed run must leave alone\n";
 
@@ -65,18 +62,6 @@ void EXPECT(bool OK, const std::string &WHAT)
 {
     if (!OK)
         FINDING(WHAT);
-}
-
-// The command-line values, which the harness sets itself. Everything else
-// (the level model, the writer, the trigger conversion) is set back by the
-// passes themselves, which is part of what the harness checks: every input
-// runs after the ones before it in the same process.
-void RESETRUN()
-{
-    INPUTFILE = {};
-    OUTPUTFILE = "MAP01";
-    LISTTEXTURES = false;
-    FZLOADED = 0;
 }
 
 std::string SLURP(const std::string &PATH)
@@ -113,28 +98,11 @@ std::vector<std::string> LISTDIR(const std::string &PATH)
     return R;
 }
 
-// Standard output is a file that starts empty for every input.
-void CLEARSTDOUT()
-{
-    std::fflush(stdout);
-    EXPECT(::ftruncate(::fileno(stdout), 0) == 0, "cannot truncate standard output");
-    std::rewind(stdout);
-}
-
-std::vector<std::string> STDOUTLINES()
-{
-    EXPECT(std::fflush(stdout) == 0 && !std::ferror(stdout), "standard output failed");
-    const std::string S = SLURP(FZSTDOUT);
-    std::vector<std::string> L;
-    size_t AT = 0;
-    while (AT < S.size()) {
-        const size_t NL = S.find('\n', AT);
-        EXPECT(NL != std::string::npos, "standard output ends inside a line");
-        L.push_back(S.substr(AT, NL - AT));
-        AT = NL + 1;
-    }
-    return L;
-}
+// The console lines of the passes.
+struct LINES final : Report {
+    void line(std::string_view TEXT) override { ALL.emplace_back(TEXT); }
+    std::vector<std::string> ALL;
+};
 
 bool STARTS(const std::string &S, const char *P) { return S.rfind(P, 0) == 0; }
 
@@ -147,12 +115,16 @@ struct BOX {
     int32_t X, Y, W, H;
 };
 
-BOX TARGETOF(const Tile &T) { return {T.X0(), T.Y0(), SUB32(T.X1(), T.X0()), SUB32(T.Y1(), T.Y0())}; }
-
-BOX WALLOF(const Tile &T)
+BOX TARGETOF(const Level &L, const Tile &T)
 {
-    const Texture &TX = T.S >= 0 && size_t(T.S) < TEXTURES.size() ? TEXTURES[size_t(T.S)]
-                                                                    : TEXTURES[0];
+    const Rect R = L.targetOf(T);
+    return {R.X, R.Y, R.W, R.H};
+}
+
+BOX WALLOF(const Level &L, const Tile &T)
+{
+    const Texture &TX = T.S >= 0 && size_t(T.S) < L.TEXTURES.size() ? L.TEXTURES[size_t(T.S)]
+                                                                    : L.TEXTURES[0];
     return {T.X, T.Y, TX.W, TX.H};
 }
 
@@ -163,55 +135,56 @@ bool KNOWNSUBTYPE(int32_t S)
     return (S >= 0 && S <= 8) || (S >= 101 && S <= 400) || (S >= 501 && S <= 800);
 }
 
-bool OWNDAMAGEAREA(const Tile &T)
+bool OWNDAMAGEAREA(const Level &L, const Tile &T)
 {
-    const BOX R = TARGETOF(T);
-    return T.X == T.X0() && T.Y == T.Y0() && double(T.SX()) * 16.0 == double(R.W) &&
-           double(T.SY()) * 16.0 == double(R.H);
+    const BOX R = TARGETOF(L, T);
+    const TriggerFields &G = L.fields(T);
+    return T.X == G.X0 && T.Y == G.Y0 && double(G.SX) * 16.0 == double(R.W) &&
+           double(G.SY) * 16.0 == double(R.H);
 }
 
-void CHECKDOORMARKS()
+void CHECKDOORMARKS(const Level &L)
 {
-    std::vector<char> DOOR(TILES.size(), 0), SWITCH(TILES.size(), 0);
-    for (const Tile &T : TILES) {
-        if (!ISTRIGGERKIND(T.T))
+    std::vector<char> DOOR(L.TILES.size(), 0), SWITCH(L.TILES.size(), 0);
+    for (const Tile &T : L.TILES) {
+        if (!isTriggerKind(T.T))
             continue;
-        const bool MOVES = T.S == 0 || T.S == 1 || ISTIMEDDOOR(T.S) || ISDELAYEDEXTENDER(T.S);
+        const bool MOVES = T.S == 0 || T.S == 1 || isTimedDoor(T.S) || isDelayedExtender(T.S);
         if (!MOVES)
             continue;
-        for (size_t J = 0; J < TILES.size(); ++J)
-            if (TILES[J].T == ZARN_WALL && OVERLAP(TARGETOF(T), WALLOF(TILES[J]))) {
+        for (size_t J = 0; J < L.TILES.size(); ++J)
+            if (L.TILES[J].T == ZARN_WALL && OVERLAP(TARGETOF(L, T), WALLOF(L, L.TILES[J]))) {
                 DOOR[J] = 1;
-                if (ISTIMEDDOOR(T.S))
+                if (isTimedDoor(T.S))
                     SWITCH[J] = 1;
             }
     }
     int32_t D = 0;
-    for (size_t J = 0; J < TILES.size(); ++J) {
-        const Tile &T = TILES[J];
+    for (size_t J = 0; J < L.TILES.size(); ++J) {
+        const Tile &T = L.TILES[J];
         EXPECT(T.DOOR == bool(DOOR[J]), "tile " + std::to_string(J) + ": DOOR mark differs");
         EXPECT(T.SWITCH == bool(SWITCH[J]), "tile " + std::to_string(J) + ": SWITCH mark differs");
         EXPECT(T.DID == (SWITCH[J] ? D++ : -1), "tile " + std::to_string(J) + ": DID differs");
     }
 }
 
-int64_t PLAINTRIGGERCOUNT()
+int64_t PLAINTRIGGERCOUNT(const Level &L)
 {
     int64_t N = 0;
-    for (const Tile &T : TILES) {
-        if (ISTRIGGERKIND(T.T)) {
+    for (const Tile &T : L.TILES) {
+        if (isTriggerKind(T.T)) {
             const int32_t S = T.S;
-            if (S == 7 || S == 8 || S == 3 || S == 4 || S == 5 || ISDELAYEDEXTENDER(S)) {
+            if (S == 7 || S == 8 || S == 3 || S == 4 || S == 5 || isDelayedExtender(S)) {
                 N += 1;
             } else if (S == 0 || S == 1) {
-                for (const Tile &J : TILES)
-                    N += J.DOOR && OVERLAP(TARGETOF(T), WALLOF(J));
-            } else if (ISTIMEDDOOR(S)) {
+                for (const Tile &J : L.TILES)
+                    N += J.DOOR && OVERLAP(TARGETOF(L, T), WALLOF(L, J));
+            } else if (isTimedDoor(S)) {
                 N += 5;
-                for (const Tile &J : TILES)
-                    N += J.SWITCH && OVERLAP(TARGETOF(T), WALLOF(J));
+                for (const Tile &J : L.TILES)
+                    N += J.SWITCH && OVERLAP(TARGETOF(L, T), WALLOF(L, J));
             } else if (S == 6) {
-                N += OWNDAMAGEAREA(T) ? 1 : 2;
+                N += OWNDAMAGEAREA(L, T) ? 1 : 2;
             }
         }
         if (T.SWITCH)
@@ -220,15 +193,15 @@ int64_t PLAINTRIGGERCOUNT()
     return N;
 }
 
-int64_t PLAINDAMAGEWARNINGS()
+int64_t PLAINDAMAGEWARNINGS(const Level &L)
 {
     int64_t N = 0;
-    for (size_t I = 0; I < TILES.size(); ++I) {
-        const Tile &T = TILES[I];
-        if (!ISTRIGGERKIND(T.T) || T.S != ZARN_DAMAGE || OWNDAMAGEAREA(T))
+    for (size_t I = 0; I < L.TILES.size(); ++I) {
+        const Tile &T = L.TILES[I];
+        if (!isTriggerKind(T.T) || T.S != ZARN_DAMAGE || OWNDAMAGEAREA(L, T))
             continue;
-        for (size_t J = 0; J < TILES.size(); ++J)
-            N += J != I && OVERLAP({T.X0(), T.Y0(), 16, 16}, TARGETOF(TILES[J]));
+        for (size_t J = 0; J < L.TILES.size(); ++J)
+            N += J != I && OVERLAP({L.fields(T).X0, L.fields(T).Y0, 16, 16}, TARGETOF(L, L.TILES[J]));
     }
     return N;
 }
@@ -250,7 +223,7 @@ struct BLOCKSEEN {
     int64_t SIZE;
 };
 
-void CHECKMAP(const std::string &M)
+void CHECKMAP(const Level &L, const std::string &M)
 {
     const uint8_t *B = reinterpret_cast<const uint8_t *>(M.data());
     EXPECT(M.size() >= 4 && std::memcmp(B, MAP_SIGNATURE, 4) == 0, "map signature");
@@ -298,29 +271,29 @@ void CHECKMAP(const std::string &M)
     // Header.
     const BLOCKSEEN *HB = FIND(BLOCK_HEADER);
     const uint8_t *HR = B + HB->AT;
-    EXPECT(FIELDAT(HR, HEADER_LAYOUT, "WIDTH", true) == (uint32_t(WIDTH) & 0xFFFF), "header width");
-    EXPECT(FIELDAT(HR, HEADER_LAYOUT, "HEIGHT", true) == (uint32_t(HEIGHT) & 0xFFFF),
+    EXPECT(FIELDAT(HR, HEADER_LAYOUT, "WIDTH", true) == (uint32_t(L.WIDTH) & 0xFFFF), "header width");
+    EXPECT(FIELDAT(HR, HEADER_LAYOUT, "HEIGHT", true) == (uint32_t(L.HEIGHT) & 0xFFFF),
            "header height");
     {
         const Field *F = findField(HEADER_LAYOUT, "NAME");
         const std::string W(reinterpret_cast<const char *>(HR + F->offset), F->size);
-        std::string E = NAME.substr(0, F->size);
+        std::string E = L.NAME.substr(0, F->size);
         E.resize(F->size, '\0');
         EXPECT(W == E, "header name field");
     }
 
     // What the level holds.
     int64_t WALLS = 0, ITEMS = 0, AREAS = 0;
-    for (const Tile &T : TILES) {
-        WALLS += ISWALLKIND(T.T);
-        ITEMS += ISITEMKIND(T.T);
-        AREAS += ISAREAKIND(T.T);
+    for (const Tile &T : L.TILES) {
+        WALLS += isWallKind(T.T);
+        ITEMS += isItemKind(T.T);
+        AREAS += isAreaKind(T.T);
     }
 
     const BLOCKSEEN *TB = FIND(BLOCK_TEXTURES);
     const int64_t TEXTURECOUNT = TB ? TB->SIZE / TEXTURE_RECORD_SIZE : 0;
-    EXPECT((TB != nullptr) == (TEXTURES.size() > 1), "texture block presence");
-    EXPECT(TEXTURECOUNT == int64_t(TEXTURES.size()) - 1, "texture record count");
+    EXPECT((TB != nullptr) == (L.TEXTURES.size() > 1), "texture block presence");
+    EXPECT(TEXTURECOUNT == int64_t(L.TEXTURES.size()) - 1, "texture record count");
 
     const BLOCKSEEN *PB = FIND(BLOCK_PANELS);
     const int64_t PANELCOUNT = PB ? PB->SIZE / PANEL_RECORD_SIZE : 0;
@@ -336,8 +309,8 @@ void CHECKMAP(const std::string &M)
         PANELTYP.push_back(FIELDAT(R, PANEL_LAYOUT, "TYP", true));
     }
     int64_t P = 0;
-    for (const Tile &T : TILES) {
-        if (!ISWALLKIND(T.T)) {
+    for (const Tile &T : L.TILES) {
+        if (!isWallKind(T.T)) {
             EXPECT(T.ID == -1, "a tile that is no wall has a panel id");
             continue;
         }
@@ -358,7 +331,7 @@ void CHECKMAP(const std::string &M)
     EXPECT((AB ? AB->SIZE / AREA_RECORD_SIZE : 0) == AREAS, "area record count");
 
     const BLOCKSEEN *GB = FIND(BLOCK_TRIGGERS);
-    EXPECT((GB != nullptr) == HAVETRIGGERS, "trigger block presence");
+    EXPECT((GB != nullptr) == L.HAVETRIGGERS, "trigger block presence");
     const int64_t TRIGGERS = GB ? GB->SIZE / TRIGGER_RECORD_SIZE : 0;
     for (int64_t I = 0; I < TRIGGERS; ++I) {
         const std::string WHO = "trigger " + std::to_string(I);
@@ -366,10 +339,10 @@ void CHECKMAP(const std::string &M)
         const int64_t TYP = FIELDAT(R, TRIGGER_HEAD_LAYOUT, "TYP");
         EXPECT(TYP >= 1 && TYP <= TRIGGER_MAX, WHO + ": type " + std::to_string(TYP));
         const uint8_t *D = R + TRIGGER_HEAD_SIZE;
-        const Layout *L = triggerDataLayout(int32_t(TYP));
-        for (int32_t J = L ? L->size : 0; J < TRIGGER_DATA_SIZE; ++J)
+        const Layout *DL = triggerDataLayout(int32_t(TYP));
+        for (int32_t J = DL ? DL->size : 0; J < TRIGGER_DATA_SIZE; ++J)
             EXPECT(D[J] == 0, WHO + ": bytes after its data are not zero");
-        if (L == &DOOR_DATA_LAYOUT) {
+        if (DL == &DOOR_DATA_LAYOUT) {
             const int64_t ID = FIELDAT(D, DOOR_DATA_LAYOUT, "PANELID");
             EXPECT(ID >= 0 && ID < PANELCOUNT, WHO + ": panel id " + std::to_string(ID) +
                                                    " beyond the panel block");
@@ -377,14 +350,14 @@ void CHECKMAP(const std::string &M)
                    WHO + ": moves panel " + std::to_string(ID) + ", which is no door");
         }
     }
-    if (TILES.size() <= PLAINLIMIT)
-        EXPECT(TRIGGERS == PLAINTRIGGERCOUNT(), "trigger record count " +
+    if (L.TILES.size() <= PLAINLIMIT)
+        EXPECT(TRIGGERS == PLAINTRIGGERCOUNT(L), "trigger record count " +
                                                     std::to_string(TRIGGERS) + ", plainly " +
-                                                    std::to_string(PLAINTRIGGERCOUNT()));
+                                                    std::to_string(PLAINTRIGGERCOUNT(L)));
 }
 
 // The console of a successful conversion, line by line.
-void CHECKCONSOLE(const std::vector<std::string> &L)
+void CHECKCONSOLE(const Level &LV, const std::vector<std::string> &L, int64_t LOADED)
 {
     int64_t TEXWARN = 0, TILEWARN = 0, UNKNOWN = 0, DAMAGE = 0;
     std::vector<std::string> PROGRESS;
@@ -410,47 +383,46 @@ void CHECKCONSOLE(const std::vector<std::string> &L)
         }
     }
     std::vector<std::string> WANT = {"magic...", "header..."};
-    if (TEXTURES.size() > 1)
+    if (LV.TEXTURES.size() > 1)
         WANT.push_back("textures...");
-    if (HAVEPANELS)
+    if (LV.HAVEPANELS)
         WANT.push_back("panels...");
-    if (HAVEITEMS)
+    if (LV.HAVEITEMS)
         WANT.push_back("items...");
-    if (HAVEAREAS)
+    if (LV.HAVEAREAS)
         WANT.push_back("areas...");
-    if (HAVETRIGGERS)
+    if (LV.HAVETRIGGERS)
         WANT.push_back("triggers...");
     EXPECT(PROGRESS == WANT, "progress lines");
 
-    EXPECT(TEXWARN == int64_t(TEXTURES.size()) - 1 - FZLOADED, "texture warning count");
+    EXPECT(TEXWARN == int64_t(LV.TEXTURES.size()) - 1 - LOADED, "texture warning count");
     int64_t BADTILES = 0, BADSUBTYPES = 0;
-    for (const Tile &T : TILES) {
-        BADTILES += (T.T >= 0 && T.T <= 6 && (T.S < 0 || size_t(T.S) >= TEXTURES.size())) ||
+    for (const Tile &T : LV.TILES) {
+        BADTILES += (T.T >= 0 && T.T <= 6 && (T.S < 0 || size_t(T.S) >= LV.TEXTURES.size())) ||
                     T.T < 0 || T.T > 50;
-        BADSUBTYPES += ISTRIGGERKIND(T.T) && !KNOWNSUBTYPE(T.S);
+        BADSUBTYPES += isTriggerKind(T.T) && !KNOWNSUBTYPE(T.S);
     }
     EXPECT(TILEWARN == BADTILES, "tile warning count");
     EXPECT(UNKNOWN == BADSUBTYPES, "unknown-trigger warning count");
-    if (TILES.size() <= PLAINLIMIT)
-        EXPECT(DAMAGE == PLAINDAMAGEWARNINGS(), "damage warning count " + std::to_string(DAMAGE) +
+    if (LV.TILES.size() <= PLAINLIMIT)
+        EXPECT(DAMAGE == PLAINDAMAGEWARNINGS(LV), "damage warning count " + std::to_string(DAMAGE) +
                                                     ", plainly " +
-                                                    std::to_string(PLAINDAMAGEWARNINGS()));
+                                                    std::to_string(PLAINDAMAGEWARNINGS(LV)));
 }
 
-void CHECKLISTING()
+void CHECKLISTING(const Level &L)
 {
-    CLEARSTDOUT();
-    PRINTTEXTURELIST();
-    std::string WANT;
-    for (size_t I = 1; I < TEXTURES.size(); ++I) {
-        std::string N = TEXTURES[I].NAME;
+    LINES OUT;
+    PRINTTEXTURELIST(L, OUT);
+    std::vector<std::string> WANT;
+    for (size_t I = 1; I < L.TEXTURES.size(); ++I) {
+        std::string N = L.TEXTURES[I].NAME;
         for (char &C : N)
             if (C == '\\')
                 C = '/';
-        WANT += N + '\n';
+        WANT.push_back(N);
     }
-    EXPECT(std::fflush(stdout) == 0, "standard output failed");
-    EXPECT(SLURP(FZSTDOUT) == WANT, "texture listing");
+    EXPECT(OUT.ALL == WANT, "texture listing");
 }
 
 // How a broken calling-code invariant (Z2V_CHECK) stops the run; the reader's
@@ -473,14 +445,12 @@ void removeTree(const std::string &P)
 
 void CLEANUP() { removeTree(FZROOT); }
 
-} // namespace
-
-// The image library's loader, by name: the last "<digits>x<digits>" in the
-// load path is the size; a name without one does not load.
-extern "C" SDL_Surface *IMG_Load(const char *PATHNAME)
+// The texture sizer, by name: the last "<digits>x<digits>" in the path is
+// the size; a name without one does not load.
+TextureSize SIZEBYNAME(const std::string &PATH, int64_t &LOADED)
 {
-    const char *P = PATHNAME;
-    const size_t N = std::strlen(P);
+    const char *P = PATH.c_str();
+    const size_t N = PATH.size();
     for (size_t X = N; X-- > 0;) {
         if (P[X] != 'x' || X == 0 || X + 1 >= N)
             continue;
@@ -495,20 +465,15 @@ extern "C" SDL_Surface *IMG_Load(const char *PATHNAME)
             int64_t V = 0;
             for (; D < E; ++D)
                 V = V * 10 + (*D - '0') > INT32_MAX ? INT32_MAX : V * 10 + (*D - '0');
-            return int(V);
+            return int32_t(V);
         };
-        static uint8_t PIXEL[4];
-        SDL_Surface *S = SDL_CreateRGBSurfaceFrom(PIXEL, 1, 1, 8, 1, 0, 0, 0, 0);
-        if (S == nullptr)
-            return nullptr;
-        S->w = NUMBER(P + A, P + X);
-        S->h = NUMBER(P + X + 1, P + Z);
-        ++FZLOADED;
-        return S;
+        ++LOADED;
+        return {true, NUMBER(P + A, P + X), NUMBER(P + X + 1, P + Z), {}};
     }
-    SDL_SetError("no size in the name");
-    return nullptr;
+    return {false, 0, 0, "no size in the name"};
 }
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -526,18 +491,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     FZLEVEL = FZROOT + "/level.qmt";
     FZOUTDIR = FZROOT + "/out";
     FZMAP = FZOUTDIR + "/MAP01";
-    FZSTDOUT = FZROOT + "/stdout";
     EXPECT(::mkdir(FZOUTDIR.c_str(), 0700) == 0, "cannot make " + FZOUTDIR);
-    EXPECT(std::freopen(FZSTDOUT.c_str(), "w+", stdout) != nullptr, "cannot redirect stdout");
     std::atexit(CLEANUP);
-    textureImageLoader = IMG_Load;  // the stand-in above, not the file loader
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE)
 {
-    RESETRUN();
-    CLEARSTDOUT();
     SPIT(FZLEVEL, DATA, SIZE);
     // Half the inputs convert over an older map, half into an empty folder.
     const bool OLDER = (SIZE & 1) != 0;
@@ -554,33 +514,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE)
             EXPECT(L.empty(), std::string("a file was left, ") + WHEN);
     };
 
-    INPUTFILE = FZLEVEL;
-    OUTPUTFILE = FZMAP;
+    Level L;
+    LINES OUT;
     try {
-        READMAP(INPUTFILE);
+        LevelFile SOURCE(FZLEVEL);
+        READMAP(SOURCE, FZLEVEL, L);
     } catch (const RunError &E) {
         EXPECT(!INTERNAL(E), std::string("reading: ") + E.what());
-        EXPECT(STDOUTLINES().empty(), "a rejected level printed something");
         UNTOUCHED("after a rejected level");
         return 0;
     }
-    EXPECT(STDOUTLINES().empty(), "reading printed something");
-    CHECKLISTING();
-    CLEARSTDOUT();
+    CHECKLISTING(L);
 
+    int64_t LOADED = 0;
+    const TextureSizer SIZER = [&LOADED](const std::string &PATH) {
+        return SIZEBYNAME(PATH, LOADED);
+    };
     try {
-        ANALYSE();
-        WRITEMAP(OUTPUTFILE);
+        // As the converter's main does it, through its own map file.
+        MapFile MAP(FZMAP, FZLEVEL);
+        ANALYSE(L, SIZER, OUT);
+        MapWriter W(MAP, FZMAP, OUT);
+        try {
+            MAP.open();
+            WRITEMAP(L, W);
+            MAP.commit();
+        } catch (...) {
+            MAP.abort();
+            throw;
+        }
     } catch (const RunError &E) {
         EXPECT(!INTERNAL(E), std::string("converting: ") + E.what());
         UNTOUCHED("after a failed conversion");
         return 0;
     }
-    const std::vector<std::string> L = LISTDIR(FZOUTDIR);
-    EXPECT(L.size() == 1 && L[0] == "MAP01", "the map folder holds more than the map");
-    if (TILES.size() <= PLAINLIMIT)
-        CHECKDOORMARKS();
-    CHECKMAP(SLURP(FZMAP));
-    CHECKCONSOLE(STDOUTLINES());
+    const std::vector<std::string> NAMES = LISTDIR(FZOUTDIR);
+    EXPECT(NAMES.size() == 1 && NAMES[0] == "MAP01", "the map folder holds more than the map");
+    if (L.TILES.size() <= PLAINLIMIT)
+        CHECKDOORMARKS(L);
+    CHECKMAP(L, SLURP(FZMAP));
+    CHECKCONSOLE(L, OUT.ALL, LOADED);
     return 0;
 }

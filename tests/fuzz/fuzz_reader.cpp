@@ -20,8 +20,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "level/fail.h"
+#include "common/failure.h"
 #include "level/level.h"
+#include "files/levelfile.h"
 #include "level/reader.h"
 
 namespace {
@@ -219,23 +220,11 @@ PlainLevel plainRead(const std::vector<std::string> &lines)
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-bool sameTile(const Tile &a, const Tile &b, const TriggerFields &f)
+bool sameTile(const Level &level, const Tile &a, const Tile &b, const TriggerFields &f)
 {
-    return a.T == b.T && a.S == b.S && a.X == b.X && a.Y == b.Y && sameBits(a.SX(), f.SX) &&
-           sameBits(a.SY(), f.SY) && a.X0() == f.X0 && a.Y0() == f.Y0 && a.X1() == f.X1 &&
-           a.Y1() == f.Y1;
-}
-
-void resetLevel()
-{
-    TEXTURES = {};
-    TILES = {};
-    TILELINE = {};
-    NAME = {};
-    DESC = {};
-    MUSIC = {};
-    SKY = {};
-    WIDTH = HEIGHT = 0;
+    const TriggerFields &g = level.fields(a);
+    return a.T == b.T && a.S == b.S && a.X == b.X && a.Y == b.Y && sameBits(g.SX, f.SX) &&
+           sameBits(g.SY, f.SY) && g.X0 == f.X0 && g.Y0 == f.Y0 && g.X1 == f.X1 && g.Y1 == f.Y1;
 }
 
 void writeFile(const std::string &path, const std::string &data)
@@ -290,10 +279,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     writeFile(levelPath, file);
     const PlainLevel want = plainRead(splitLines(file));
 
-    resetLevel();
+    Level L;
     std::optional<std::string> error;
     try {
-        READMAP(levelPath);
+        LevelFile source(levelPath);
+        READMAP(source, levelPath, L);
     } catch (const RunError &e) {
         error = e.what();
     }
@@ -310,16 +300,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     EXPECT_OR_REPORT(!error.has_value(), "rejected a level the plain reader accepts: " + error.value_or(""));
-    EXPECT_OR_REPORT(NAME == want.name && DESC == want.desc && MUSIC == want.music && SKY == want.sky,
+    EXPECT_OR_REPORT(L.NAME == want.name && L.DESC == want.desc && L.MUSIC == want.music && L.SKY == want.sky,
            "a header text differs");
-    EXPECT_OR_REPORT(WIDTH == want.width && HEIGHT == want.height, "the level size differs");
-    EXPECT_OR_REPORT(TEXTURES.size() == want.textures.size(), "the texture count differs");
-    for (size_t i = 0; i < TEXTURES.size(); ++i)
-        EXPECT_OR_REPORT(TEXTURES[i].NAME == want.textures[i], "texture " + std::to_string(i) + " differs");
-    EXPECT_OR_REPORT(TILES.size() == want.tiles.size(), "the tile count differs: " + std::to_string(TILES.size()) +
+    EXPECT_OR_REPORT(L.WIDTH == want.width && L.HEIGHT == want.height, "the level size differs");
+    EXPECT_OR_REPORT(L.TEXTURES.size() == want.textures.size(), "the texture count differs");
+    for (size_t i = 0; i < L.TEXTURES.size(); ++i)
+        EXPECT_OR_REPORT(L.TEXTURES[i].NAME == want.textures[i], "texture " + std::to_string(i) + " differs");
+    EXPECT_OR_REPORT(L.TILES.size() == want.tiles.size(), "the tile count differs: " + std::to_string(L.TILES.size()) +
                                                   " against " + std::to_string(want.tiles.size()));
-    EXPECT_OR_REPORT(TILELINE == want.tileLine, "the tiles' line numbers differ");
-    for (size_t i = 0; i < TILES.size(); ++i)
-        EXPECT_OR_REPORT(sameTile(TILES[i], want.tiles[i], want.fields[i]), "tile " + std::to_string(i) + " differs");
+    EXPECT_OR_REPORT(L.tileLines == want.tileLine, "the tiles' line numbers differ");
+    for (size_t i = 0; i < L.TILES.size(); ++i)
+        EXPECT_OR_REPORT(sameTile(L, L.TILES[i], want.tiles[i], want.fields[i]), "tile " + std::to_string(i) + " differs");
     return 0;
 }

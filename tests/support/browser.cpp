@@ -64,7 +64,7 @@ Browser::Browser(const WorkFolder &t, const std::string &url)
     std::vector<std::string> args = {
         "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
         "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--user-data-dir=" + t.PATH("chromium-profile"), "--hide-scrollbars",
+        "--user-data-dir=" + t.path("chromium-profile"), "--hide-scrollbars",
         "--remote-debugging-pipe", url};
     if (::geteuid() == 0)
         args.insert(args.begin(), "--no-sandbox");

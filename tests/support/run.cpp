@@ -57,17 +57,17 @@ RunResult runProgram(const std::string &program, const std::vector<std::string> 
         ::dup2(in, 0);
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
-        if (options.UNPRIVILEGED && ::geteuid() == 0) {
+        if (options.unprivileged && ::geteuid() == 0) {
             const uid_t nobody = 65534;
             if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0 ||
                 ::access(program.c_str(), X_OK) != 0 ||
-                (!options.CWD.empty() && ::access(options.CWD.c_str(), X_OK) != 0))
+                (!options.cwd.empty() && ::access(options.cwd.c_str(), X_OK) != 0))
                 ::_exit(NOPRIVILEGESTATUS);
         }
-        if (!options.CWD.empty() && ::chdir(options.CWD.c_str()) != 0)
+        if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0)
             ::_exit(126);
-        if (options.FILESIZELIMIT >= 0) {
-            struct rlimit limit = {rlim_t(options.FILESIZELIMIT), rlim_t(options.FILESIZELIMIT)};
+        if (options.fileSizeLimit >= 0) {
+            struct rlimit limit = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         ::execv(program.c_str(), argv.data());
@@ -149,15 +149,15 @@ void removeTree(const std::string &path)
     std::filesystem::remove_all(path, ignored);
 }
 
-WorkFolder::WorkFolder(std::string program) : DIR(makeTempDir()), PROGRAM(std::move(program)) {}
+WorkFolder::WorkFolder(std::string prog) : dir(makeTempDir()), program(std::move(prog)) {}
 
-WorkFolder::~WorkFolder() { removeTree(DIR); }
+WorkFolder::~WorkFolder() { removeTree(dir); }
 
-RunResult WorkFolder::RUN(const std::vector<std::string> &args) const
+RunResult WorkFolder::run(const std::vector<std::string> &args) const
 {
     RunOptions options;
-    options.CWD = DIR;
-    return runProgram(PROGRAM, args, options);
+    options.cwd = dir;
+    return runProgram(program, args, options);
 }
 
-std::vector<std::string> WorkFolder::LIST() const { return listNames(DIR); }
+std::vector<std::string> WorkFolder::list() const { return listNames(dir); }

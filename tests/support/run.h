@@ -10,12 +10,12 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::string CWD;           // working directory; empty: the current one
-    long FILESIZELIMIT = -1;   // RLIMIT_FSIZE in bytes for the child; -1: none
+    std::string cwd;           // working directory; empty: the current one
+    long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes for the child; -1: none
     // Run as user and group nobody when we are root, so that file permissions
     // apply; the child exits with NOPRIVILEGESTATUS when it cannot drop them
     // or cannot reach its folder or program as nobody.
-    bool UNPRIVILEGED = false;
+    bool unprivileged = false;
 };
 
 constexpr int NOPRIVILEGESTATUS = 125;
@@ -40,17 +40,17 @@ void removeTree(const std::string &PATH);
 // A fresh working folder for one test, removed with all it holds at the end,
 // and the program that the test runs in it.
 struct WorkFolder {
-    explicit WorkFolder(std::string PROGRAM = "");
+    explicit WorkFolder(std::string program = "");
     ~WorkFolder();
     WorkFolder(const WorkFolder &) = delete;
     WorkFolder &operator=(const WorkFolder &) = delete;
 
-    std::string PATH(const std::string &fileName) const { return DIR + "/" + fileName; }
-    // Runs PROGRAM with ARGS, this folder as its working directory.
-    RunResult RUN(const std::vector<std::string> &ARGS) const;
+    std::string path(const std::string &fileName) const { return dir + "/" + fileName; }
+    // Runs the program with ARGS, this folder as its working directory.
+    RunResult run(const std::vector<std::string> &args) const;
     // The names in the folder, sorted.
-    std::vector<std::string> LIST() const;
+    std::vector<std::string> list() const;
 
-    const std::string DIR;
-    const std::string PROGRAM;
+    const std::string dir;
+    const std::string program;
 };

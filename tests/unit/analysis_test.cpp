@@ -9,27 +9,48 @@
 
 #include "analysis/doors.h"
 #include "analysis/textures.h"
+#include "image/imagefile.h"
 #include "level/level.h"
+#include "support/levels.h"
 
 namespace {
 
 const std::string IMAGES = std::string(Z2V_FIXTURES) + "/images/";
 constexpr int32_t HIDE = 2;  // the panel flag of walls drawn with entry 0
 
-// TEXTURES as the reader leaves it: entry 0 without a name, then NAMES.
-void SETTEXTURES(const std::vector<std::string> &NAMES)
+// L.TEXTURES as the reader leaves it: entry 0 without a name, then NAMES.
+void setTextures(Level &L, const std::vector<std::string> &NAMES)
 {
-    TEXTURES.assign(1, Texture{});
+    L.TEXTURES.assign(1, Texture{});
     for (const std::string &N : NAMES)
-        TEXTURES.push_back(Texture{N});
+        L.TEXTURES.push_back(Texture{N});
 }
 
-template <class F> std::string CAPTURED(F RUN)
+// The console lines of a pass, each with its line break.
+template <class Pass> std::string printed(Pass pass)
 {
-    testing::internal::CaptureStdout();
-    RUN();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    KeptReport r;
+    pass(r);
+    std::string s;
+    for (const std::string &l : r.lines)
+        s += l + "\n";
+    return s;
+}
+
+// The passes with the converter's own texture sizer.
+std::string measure(Level &L)
+{
+    TextureFiles files;
+    return printed([&](Report &r) { MEASURETEXTURES(L, files.sizer(), r); });
+}
+std::string markDoors(Level &L)
+{
+    return printed([&](Report &r) { MARKDOORS(L, r); });
+}
+std::string analyse(Level &L)
+{
+    TextureFiles files;
+    return printed([&](Report &r) { ANALYSE(L, files.sizer(), r); });
 }
 
 // The warning for a load path, with the library's own text for that path.
@@ -44,10 +65,10 @@ std::string LOADWARNING(const std::string &PATH)
     return "warning: texture " + PATH + " not loaded: " + IMG_GetError() + "\n";
 }
 
-void EXPECTTEXTURE(size_t I, int32_t W, int32_t H, int32_t ID, int32_t FLAGS)
+void expectTexture(const Level &L, size_t I, int32_t W, int32_t H, int32_t ID, int32_t FLAGS)
 {
-    ASSERT_LT(I, TEXTURES.size());
-    const Texture &T = TEXTURES[I];
+    ASSERT_LT(I, L.TEXTURES.size());
+    const Texture &T = L.TEXTURES[I];
     EXPECT_EQ(T.W, W) << "entry " << I << " (" << T.NAME << ")";
     EXPECT_EQ(T.H, H) << "entry " << I << " (" << T.NAME << ")";
     EXPECT_EQ(T.ID, ID) << "entry " << I << " (" << T.NAME << ")";
@@ -70,20 +91,22 @@ const SizeCase SIZES[] = {
 
 TEST(Textures, SizeOfEveryFormat)
 {
+    Level L;
     std::vector<std::string> NAMES;
     for (const SizeCase &C : SIZES)
         NAMES.push_back(IMAGES + C.FILE);
-    SETTEXTURES(NAMES);
-    EXPECT_EQ(CAPTURED(MEASURETEXTURES), "");
-    EXPECTTEXTURE(0, 16, 16, 0, HIDE);
+    setTextures(L, NAMES);
+    EXPECT_EQ(measure(L), "");
+    expectTexture(L, 0, 16, 16, 0, HIDE);
     for (size_t I = 0; I < std::size(SIZES); ++I)
-        EXPECTTEXTURE(I + 1, SIZES[I].W, SIZES[I].H, int32_t(I), 0);
+        expectTexture(L, I + 1, SIZES[I].W, SIZES[I].H, int32_t(I), 0);
 }
 
 // Failed loads among loaded ones: each counts as 16x16, keeps its place in
 // the numbering and prints one line, in list order, with the library's text.
 TEST(Textures, FailedLoadsWarnInListOrder)
 {
+    Level L;
     const std::vector<std::string> NAMES = {
         IMAGES + "missing.png",
         IMAGES + "tga_128x64.tga",
@@ -96,8 +119,8 @@ TEST(Textures, FailedLoadsWarnInListOrder)
         "",
         IMAGES + "gif_16x48.gif",
     };
-    SETTEXTURES(NAMES);
-    const std::string OUT = CAPTURED(MEASURETEXTURES);
+    setTextures(L, NAMES);
+    const std::string OUT = measure(L);
 
     // A folder is refused before the image library sees it.
     std::string EXPECTED;
@@ -110,15 +133,15 @@ TEST(Textures, FailedLoadsWarnInListOrder)
     EXPECT_NE(OUT.find("warning: texture  not loaded: "), std::string::npos)
         << "an empty name leaves two blanks in a row";
 
-    EXPECTTEXTURE(0, 16, 16, 0, HIDE);
+    expectTexture(L, 0, 16, 16, 0, HIDE);
     for (size_t I = 1; I <= NAMES.size(); ++I) {
         if (I == 2)
-            EXPECTTEXTURE(I, 128, 64, 1, 0);
+            expectTexture(L, I, 128, 64, 1, 0);
         else if (I == 10)
-            EXPECTTEXTURE(I, 16, 48, 9, 0);
+            expectTexture(L, I, 16, 48, 9, 0);
         else
-            EXPECTTEXTURE(I, 16, 16, int32_t(I - 1), 0);
-        EXPECT_EQ(TEXTURES[I].NAME, NAMES[I - 1]);
+            expectTexture(L, I, 16, 16, int32_t(I - 1), 0);
+        EXPECT_EQ(L.TEXTURES[I].NAME, NAMES[I - 1]);
     }
 }
 
@@ -126,6 +149,7 @@ TEST(Textures, FailedLoadsWarnInListOrder)
 // turned into a slash; the stored name keeps its backslashes.
 TEST(Textures, BackslashNamesLoadThroughSlashes)
 {
+    Level L;
     ASSERT_EQ(chdir(IMAGES.c_str()), 0);
     const std::vector<std::string> NAMES = {
         "walls\\brick.png",
@@ -134,45 +158,48 @@ TEST(Textures, BackslashNamesLoadThroughSlashes)
         "png_32x16.png",
         "walls/brick.png",
     };
-    SETTEXTURES(NAMES);
-    EXPECT_EQ(CAPTURED(MEASURETEXTURES), LOADWARNING("walls/nothere.png"));
-    EXPECTTEXTURE(1, 48, 16, 0, 0);
-    EXPECTTEXTURE(2, 48, 16, 1, 0);
-    EXPECTTEXTURE(3, 16, 16, 2, 0);
-    EXPECTTEXTURE(4, 32, 16, 3, 0);
-    EXPECTTEXTURE(5, 48, 16, 4, 0);
+    setTextures(L, NAMES);
+    EXPECT_EQ(measure(L), LOADWARNING("walls/nothere.png"));
+    expectTexture(L, 1, 48, 16, 0, 0);
+    expectTexture(L, 2, 48, 16, 1, 0);
+    expectTexture(L, 3, 16, 16, 2, 0);
+    expectTexture(L, 4, 32, 16, 3, 0);
+    expectTexture(L, 5, 48, 16, 4, 0);
     for (size_t I = 1; I <= NAMES.size(); ++I)
-        EXPECT_EQ(TEXTURES[I].NAME, NAMES[I - 1]);
+        EXPECT_EQ(L.TEXTURES[I].NAME, NAMES[I - 1]);
 }
 
 // The part of the name before a NUL byte names a real image; it must not load.
 TEST(Textures, NameWithNulByteIsNotLoaded)
 {
+    Level L;
     ASSERT_EQ(chdir(IMAGES.c_str()), 0);
     const std::string NAME("png_32x16.png\0x", 15);
-    SETTEXTURES({NAME});
-    EXPECT_EQ(CAPTURED(MEASURETEXTURES),
+    setTextures(L, {NAME});
+    EXPECT_EQ(measure(L),
               "warning: texture " + NAME + " not loaded: the name holds a NUL byte\n");
-    EXPECTTEXTURE(1, 16, 16, 0, 0);
+    expectTexture(L, 1, 16, 16, 0, 0);
 }
 
 // Entry 0 is filled in whatever it held, and its name is left alone.
 TEST(Textures, BuiltinEntryAlone)
 {
-    TEXTURES.assign(1, Texture{"kept", 99, 98, 97, 96});
-    EXPECT_EQ(CAPTURED(MEASURETEXTURES), "");
-    ASSERT_EQ(TEXTURES.size(), 1u);
-    EXPECTTEXTURE(0, 16, 16, 0, HIDE);
-    EXPECT_EQ(TEXTURES[0].NAME, "kept");
+    Level L;
+    L.TEXTURES.assign(1, Texture{"kept", 99, 98, 97, 96});
+    EXPECT_EQ(measure(L), "");
+    ASSERT_EQ(L.TEXTURES.size(), 1u);
+    expectTexture(L, 0, 16, 16, 0, HIDE);
+    EXPECT_EQ(L.TEXTURES[0].NAME, "kept");
 }
 
 TEST(Textures, CountZeroCreatesTheBuiltinEntry)
 {
-    TEXTURES.clear();
-    EXPECT_EQ(CAPTURED(MEASURETEXTURES), "");
-    ASSERT_EQ(TEXTURES.size(), 1u);
-    EXPECTTEXTURE(0, 16, 16, 0, HIDE);
-    EXPECT_EQ(TEXTURES[0].NAME, "");
+    Level L;
+    L.TEXTURES.clear();
+    EXPECT_EQ(measure(L), "");
+    ASSERT_EQ(L.TEXTURES.size(), 1u);
+    expectTexture(L, 0, 16, 16, 0, HIDE);
+    EXPECT_EQ(L.TEXTURES[0].NAME, "");
 }
 
 struct PlaceholderCase {
@@ -191,55 +218,67 @@ const PlaceholderCase PLACEHOLDERS[] = {
 
 TEST(Textures, Placeholders)
 {
+    Level L;
     for (const PlaceholderCase &C : PLACEHOLDERS) {
-        SKY = C.SKYIN;
-        MUSIC = C.MUSICIN;
-        SETTEXTURES({});
-        MEASURETEXTURES();
-        EXPECT_EQ(SKY, C.SKYOUT) << "sky \"" << C.SKYIN << "\"";
-        EXPECT_EQ(MUSIC, C.MUSICOUT) << "music \"" << C.MUSICIN << "\"";
+        L.SKY = C.SKYIN;
+        L.MUSIC = C.MUSICIN;
+        setTextures(L, {});
+        measure(L);
+        EXPECT_EQ(L.SKY, C.SKYOUT) << "sky \"" << C.SKYIN << "\"";
+        EXPECT_EQ(L.MUSIC, C.MUSICOUT) << "music \"" << C.MUSICIN << "\"";
     }
 }
 
 // ---- Tile classification and door marking ----
 
-Tile WALL(int32_t T, int32_t S, int32_t X, int32_t Y)
+// A tile as a test writes it: the tile, and its trigger fields when it has any.
+struct TileSpec {
+    Tile tile;
+    bool trigger = false;
+    TriggerFields fields;
+};
+
+TileSpec WALL(int32_t T, int32_t S, int32_t X, int32_t Y)
 {
-    Tile W;
-    W.T = T;
-    W.S = S;
-    W.X = X;
-    W.Y = Y;
+    TileSpec W;
+    W.tile.T = T;
+    W.tile.S = S;
+    W.tile.X = X;
+    W.tile.Y = Y;
     return W;
 }
 
-Tile TRIGGER(int32_t T, int32_t S, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1)
+TileSpec TRIGGER(int32_t T, int32_t S, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1)
 {
-    Tile R;
-    R.T = T;
-    R.S = S;
-    R.setFields() = {1.0f, 1.0f, X0, Y0, X1, Y1};
+    TileSpec R;
+    R.tile.T = T;
+    R.tile.S = S;
+    R.trigger = true;
+    R.fields = {1.0f, 1.0f, X0, Y0, X1, Y1};
     return R;
 }
 
 // Entry 0 as measured, then a 32x16 and a 16x32 texture.
-void SIZEDTEXTURES()
+void sizedTextures(Level &L)
 {
-    TEXTURES = {Texture{"", 16, 16, 0, HIDE}, Texture{"a", 32, 16, 0, 0},
-                Texture{"b", 16, 32, 1, 0}};
+    L.TEXTURES = {Texture{"", 16, 16, 0, HIDE}, Texture{"a", 32, 16, 0, 0},
+                  Texture{"b", 16, 32, 1, 0}};
 }
 
-void SETTILES(std::vector<Tile> T)
+void setTiles(Level &L, const std::vector<TileSpec> &T)
 {
-    TILES = std::move(T);
-    // Every field the analysis owns starts off wrong, to show it is set.
-    for (Tile &X : TILES) {
-        X.ID = 7;
-        X.DID = 7;
+    L.TILES.clear();
+    L.triggerFields.clear();
+    L.tileLines.clear();
+    for (const TileSpec &X : T) {
+        Tile &t = L.TILES.emplace_back(X.tile);
+        if (X.trigger)
+            L.setFields(t) = X.fields;
+        // Every field the analysis owns starts off wrong, to show it is set.
+        t.ID = 7;
+        t.DID = 7;
+        L.tileLines.push_back(int64_t(8 + 4 * (L.TILES.size() - 1)));
     }
-    TILELINE.clear();
-    for (size_t I = 0; I < TILES.size(); ++I)
-        TILELINE.push_back(int64_t(8 + 4 * I));
 }
 
 struct SubtypeCase {
@@ -261,19 +300,19 @@ TEST(Doors, SubtypeDecidesTheMarks)
 {
     int32_t KIND = ZARN_COLLIDE;
     for (const SubtypeCase &C : SUBTYPES) {
-        SIZEDTEXTURES();
-        // Cleared each time, or after the first case the flag checks could not fail.
-        HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
+        // A fresh level each time, or after the first case the flag checks could not fail.
+        Level L;
+        sizedTextures(L);
         // Every trigger kind moves walls alike.
-        SETTILES({WALL(ZARN_WALL, 0, 0, 0), TRIGGER(KIND, C.S, 0, 0, 16, 16)});
+        setTiles(L, {WALL(ZARN_WALL, 0, 0, 0), TRIGGER(KIND, C.S, 0, 0, 16, 16)});
         KIND = KIND == ZARN_NOACT ? ZARN_COLLIDE : KIND + 1;
-        EXPECT_EQ(CAPTURED(MARKDOORS), "");
-        EXPECT_EQ(TILES[0].DOOR, C.DOOR) << "S = " << C.S;
-        EXPECT_EQ(TILES[0].SWITCH, C.SWITCH) << "S = " << C.S;
-        EXPECT_EQ(TILES[0].DID, C.SWITCH ? 0 : -1) << "S = " << C.S;
-        EXPECT_FALSE(TILES[1].DOOR || TILES[1].SWITCH) << "S = " << C.S;
-        EXPECT_TRUE(HAVETRIGGERS) << "S = " << C.S;
-        EXPECT_TRUE(HAVEPANELS) << "S = " << C.S;
+        EXPECT_EQ(markDoors(L), "");
+        EXPECT_EQ(L.TILES[0].DOOR, C.DOOR) << "S = " << C.S;
+        EXPECT_EQ(L.TILES[0].SWITCH, C.SWITCH) << "S = " << C.S;
+        EXPECT_EQ(L.TILES[0].DID, C.SWITCH ? 0 : -1) << "S = " << C.S;
+        EXPECT_FALSE(L.TILES[1].DOOR || L.TILES[1].SWITCH) << "S = " << C.S;
+        EXPECT_TRUE(L.HAVETRIGGERS) << "S = " << C.S;
+        EXPECT_TRUE(L.HAVEPANELS) << "S = " << C.S;
     }
 }
 
@@ -309,13 +348,14 @@ const OverlapCase OVERLAPS[] = {
 
 TEST(Doors, WallRectangleAgainstTargetRectangle)
 {
+    Level L;
     for (const OverlapCase &C : OVERLAPS) {
-        SIZEDTEXTURES();
-        SETTILES({WALL(ZARN_WALL, C.S, C.X, C.Y),
+        sizedTextures(L);
+        setTiles(L, {WALL(ZARN_WALL, C.S, C.X, C.Y),
                   TRIGGER(ZARN_PRESS, ZARN_CLOSEDOOR, C.RECT[0], C.RECT[1], C.RECT[2], C.RECT[3])});
-        MARKDOORS();
-        EXPECT_EQ(TILES[0].DOOR, C.DOOR) << C.WHY;
-        EXPECT_FALSE(TILES[0].SWITCH) << C.WHY;
+        markDoors(L);
+        EXPECT_EQ(L.TILES[0].DOOR, C.DOOR) << C.WHY;
+        EXPECT_FALSE(L.TILES[0].SWITCH) << C.WHY;
     }
 }
 
@@ -323,8 +363,9 @@ TEST(Doors, WallRectangleAgainstTargetRectangle)
 // lifts do not use their index and are not reported.
 TEST(Doors, TextureIndexOutOfRange)
 {
-    SIZEDTEXTURES();
-    SETTILES({
+    Level L;
+    sizedTextures(L);
+    setTiles(L, {
         WALL(ZARN_WALL, 3, 0, 0),        // one past the last entry
         WALL(ZARN_WALL, -1, 100, 0),     //
         WALL(ZARN_ACID2, 1000, 0, 100),  // every drawn wall kind is checked
@@ -337,32 +378,33 @@ TEST(Doors, TextureIndexOutOfRange)
         TRIGGER(ZARN_PRESS, ZARN_OPENDOOR, 16, 400, 40, 408), // just right of wall 5
         TRIGGER(ZARN_PRESS, ZARN_OPENDOOR, 0, 516, 8, 540),   // just below wall 6
     });
-    const std::string OUT = CAPTURED(MARKDOORS);
+    const std::string OUT = markDoors(L);
     std::string EXPECTED;
-    for (const char *L : {"0 (line 8): texture index 3", "1 (line 12): texture index -1",
+    for (const char *W : {"0 (line 8): texture index 3", "1 (line 12): texture index -1",
                           "2 (line 16): texture index 1000", "5 (line 28): texture index 4",
                           "6 (line 32): texture index 5"})
-        EXPECTED += std::string("warning: tile ") + L +
+        EXPECTED += std::string("warning: tile ") + W +
                     " names no texture of the level, so its panel is hidden (the built-in "
                     "16x16 entry 0)\n";
     EXPECT_EQ(OUT, EXPECTED);
-    EXPECT_TRUE(TILES[0].DOOR && TILES[0].SWITCH);
-    EXPECT_EQ(TILES[0].DID, 0);
+    EXPECT_TRUE(L.TILES[0].DOOR && L.TILES[0].SWITCH);
+    EXPECT_EQ(L.TILES[0].DID, 0);
     for (size_t I = 1; I < 7; ++I)
-        EXPECT_FALSE(TILES[I].DOOR) << "tile " << I;
+        EXPECT_FALSE(L.TILES[I].DOOR) << "tile " << I;
 }
 
 TEST(Doors, OnlyPlainWallsAreMarked)
 {
+    Level L;
     for (int32_t T = ZARN_STEP; T <= ZARN_LIFTRIGHT; ++T) {
-        SIZEDTEXTURES();
-        SETTILES({WALL(T, 0, 0, 0), TRIGGER(ZARN_SHOT, ZARN_DOOR, 0, 0, 16, 16),
+        sizedTextures(L);
+        setTiles(L, {WALL(T, 0, 0, 0), TRIGGER(ZARN_SHOT, ZARN_DOOR, 0, 0, 16, 16),
                   WALL(ZARN_WALL, 0, 0, 0)});
-        MARKDOORS();
-        EXPECT_FALSE(TILES[0].DOOR || TILES[0].SWITCH) << "kind " << T;
-        EXPECT_EQ(TILES[0].DID, -1) << "kind " << T;
-        EXPECT_TRUE(TILES[2].DOOR && TILES[2].SWITCH) << "kind " << T;
-        EXPECT_EQ(TILES[2].DID, 0) << "kind " << T;
+        markDoors(L);
+        EXPECT_FALSE(L.TILES[0].DOOR || L.TILES[0].SWITCH) << "kind " << T;
+        EXPECT_EQ(L.TILES[0].DID, -1) << "kind " << T;
+        EXPECT_TRUE(L.TILES[2].DOOR && L.TILES[2].SWITCH) << "kind " << T;
+        EXPECT_EQ(L.TILES[2].DID, 0) << "kind " << T;
     }
 }
 
@@ -370,8 +412,9 @@ TEST(Doors, OnlyPlainWallsAreMarked)
 // switch walls are numbered in tile order; every ID becomes -1.
 TEST(Doors, MarksAccumulateAndSwitchWallsAreNumbered)
 {
-    SIZEDTEXTURES();
-    SETTILES({
+    Level L;
+    sizedTextures(L);
+    setTiles(L, {
         TRIGGER(ZARN_START, ZARN_OPENDOOR, 0, 0, 100, 16),  // 0: walls 1, 3, 4
         WALL(ZARN_WALL, 0, 0, 0),                           // 1: switch wall
         WALL(ZARN_MEDKIT_SMALL, 0, 0, 0),                   // 2: item
@@ -382,32 +425,33 @@ TEST(Doors, MarksAccumulateAndSwitchWallsAreNumbered)
         TRIGGER(ZARN_PRESS, ZARN_CLOSEDOOR, 80, 0, 96, 16), // 7: wall 4 again
         WALL(ZARN_WALL, 0, 200, 0),                         // 8: untouched
     });
-    EXPECT_EQ(CAPTURED(MARKDOORS), "");
+    EXPECT_EQ(markDoors(L), "");
     const bool DOOR[] = {false, true, false, true, true, false, false, false, false};
     const bool SWITCH[] = {false, true, false, false, true, false, false, false, false};
     const int32_t DID[] = {-1, 0, -1, -1, 1, -1, -1, -1, -1};
-    ASSERT_EQ(TILES.size(), std::size(DID));
-    for (size_t I = 0; I < TILES.size(); ++I) {
-        EXPECT_EQ(TILES[I].DOOR, DOOR[I]) << "tile " << I;
-        EXPECT_EQ(TILES[I].SWITCH, SWITCH[I]) << "tile " << I;
-        EXPECT_EQ(TILES[I].DID, DID[I]) << "tile " << I;
-        EXPECT_EQ(TILES[I].ID, -1) << "tile " << I;
+    ASSERT_EQ(L.TILES.size(), std::size(DID));
+    for (size_t I = 0; I < L.TILES.size(); ++I) {
+        EXPECT_EQ(L.TILES[I].DOOR, DOOR[I]) << "tile " << I;
+        EXPECT_EQ(L.TILES[I].SWITCH, SWITCH[I]) << "tile " << I;
+        EXPECT_EQ(L.TILES[I].DID, DID[I]) << "tile " << I;
+        EXPECT_EQ(L.TILES[I].ID, -1) << "tile " << I;
     }
 }
 
 TEST(Doors, NoTriggersNoMarks)
 {
-    SIZEDTEXTURES();
-    SETTILES({WALL(ZARN_WALL, 1, 0, 0), WALL(ZARN_WALL, 2, 0, 0), WALL(ZARN_ARMOR_BLUE, 0, 0, 0),
+    Level L;
+    sizedTextures(L);
+    setTiles(L, {WALL(ZARN_WALL, 1, 0, 0), WALL(ZARN_WALL, 2, 0, 0), WALL(ZARN_ARMOR_BLUE, 0, 0, 0),
               WALL(ZARN_DMPOINT, 0, 0, 0)});
-    MARKDOORS();
-    for (const Tile &T : TILES) {
+    markDoors(L);
+    for (const Tile &T : L.TILES) {
         EXPECT_FALSE(T.DOOR || T.SWITCH);
         EXPECT_EQ(T.DID, -1);
         EXPECT_EQ(T.ID, -1);
     }
-    EXPECT_TRUE(HAVEPANELS && HAVEITEMS && HAVEAREAS);
-    EXPECT_FALSE(HAVETRIGGERS);
+    EXPECT_TRUE(L.HAVEPANELS && L.HAVEITEMS && L.HAVEAREAS);
+    EXPECT_FALSE(L.HAVETRIGGERS);
 }
 
 struct KindCase {
@@ -433,18 +477,18 @@ const KindCase KINDS[] = {
 TEST(Doors, SectionFlags)
 {
     for (const KindCase &C : KINDS) {
-        HAVEPANELS = HAVEITEMS = HAVEAREAS = HAVETRIGGERS = false;
-        SIZEDTEXTURES();
+        Level L;
+        sizedTextures(L);
         // S = 8 (an exit) for a trigger; a texture index for a wall.
-        SETTILES({WALL(C.T, 0, 0, 0)});
-        TILES[0].S = ISTRIGGERKIND(C.T) ? ZARN_EXIT : 0;
-        CAPTURED(MARKDOORS);
-        EXPECT_EQ(HAVEPANELS, C.PANELS) << "kind " << C.T;
-        EXPECT_EQ(HAVEITEMS, C.ITEMS) << "kind " << C.T;
-        EXPECT_EQ(HAVEAREAS, C.AREAS) << "kind " << C.T;
-        EXPECT_EQ(HAVETRIGGERS, C.TRIGGERS) << "kind " << C.T;
-        EXPECT_EQ(TILES[0].ID, -1) << "kind " << C.T;
-        EXPECT_EQ(TILES[0].DID, -1) << "kind " << C.T;
+        setTiles(L, {WALL(C.T, 0, 0, 0)});
+        L.TILES[0].S = isTriggerKind(C.T) ? ZARN_EXIT : 0;
+        markDoors(L);
+        EXPECT_EQ(L.HAVEPANELS, C.PANELS) << "kind " << C.T;
+        EXPECT_EQ(L.HAVEITEMS, C.ITEMS) << "kind " << C.T;
+        EXPECT_EQ(L.HAVEAREAS, C.AREAS) << "kind " << C.T;
+        EXPECT_EQ(L.HAVETRIGGERS, C.TRIGGERS) << "kind " << C.T;
+        EXPECT_EQ(L.TILES[0].ID, -1) << "kind " << C.T;
+        EXPECT_EQ(L.TILES[0].DID, -1) << "kind " << C.T;
     }
 }
 
@@ -452,26 +496,27 @@ TEST(Doors, SectionFlags)
 // warnings and marks nothing, even when it stands like a door trigger.
 TEST(Doors, UnknownKind)
 {
-    SIZEDTEXTURES();
-    SETTILES({
+    Level L;
+    sizedTextures(L);
+    setTiles(L, {
         WALL(ZARN_WALL, 0, 0, 0),
         TRIGGER(51, ZARN_DOOR, 0, 0, 16, 16),
         WALL(ZARN_STEP, 7, 0, 0),
         TRIGGER(-44, ZARN_OPENDOOR, 0, 0, 16, 16),
         WALL(ZARN_SUIT, 99, 0, 0),  // an item's S is no texture index
     });
-    EXPECT_EQ(CAPTURED(MARKDOORS),
+    EXPECT_EQ(markDoors(L),
               "warning: tile 1 (line 12): unknown kind 51, left out of the map\n"
               "warning: tile 2 (line 16): texture index 7 names no texture of the level, so its "
               "panel is hidden (the built-in 16x16 entry 0)\n"
               "warning: tile 3 (line 20): unknown kind -44, left out of the map\n");
-    for (const Tile &T : TILES) {
+    for (const Tile &T : L.TILES) {
         EXPECT_FALSE(T.DOOR || T.SWITCH);
         EXPECT_EQ(T.DID, -1);
         EXPECT_EQ(T.ID, -1);
     }
-    EXPECT_FALSE(HAVETRIGGERS);
-    EXPECT_TRUE(HAVEPANELS && HAVEITEMS);
+    EXPECT_FALSE(L.HAVETRIGGERS);
+    EXPECT_TRUE(L.HAVEPANELS && L.HAVEITEMS);
 }
 
 // ---- Both halves ----
@@ -480,10 +525,11 @@ TEST(Doors, UnknownKind)
 // come before the tile warnings.
 TEST(Analyse, MeasuresThenMarks)
 {
-    SKY = "*NO_BACKGROUND";
-    MUSIC = "*NO_MUSIC";
-    SETTEXTURES({IMAGES + "wall32x32.png", IMAGES + "missing.png"});
-    SETTILES({
+    Level L;
+    L.SKY = "*NO_BACKGROUND";
+    L.MUSIC = "*NO_MUSIC";
+    setTextures(L, {IMAGES + "wall32x32.png", IMAGES + "missing.png"});
+    setTiles(L, {
         WALL(ZARN_WALL, 1, 0, 0),                       // 32x32 once measured
         WALL(ZARN_WALL, 2, 100, 0),                     // 16x16: its image is missing
         WALL(ZARN_WALL, 3, 200, 0),                     // no such texture
@@ -491,19 +537,19 @@ TEST(Analyse, MeasuresThenMarks)
         TRIGGER(ZARN_PRESS, 501, 116, 0, 120, 4),       // just right of wall 1
         TRIGGER(ZARN_PRESS, 101, 215, 15, 230, 30),     // wall 2's last pixel
     });
-    const std::string OUT = CAPTURED(ANALYSE);
+    const std::string OUT = analyse(L);
     EXPECT_EQ(OUT, LOADWARNING(IMAGES + "missing.png") +
                        "warning: tile 2 (line 16): texture index 3 names no texture of the "
                        "level, so its panel is hidden (the built-in 16x16 entry 0)\n");
-    EXPECT_EQ(SKY, "");
-    EXPECT_EQ(MUSIC, "");
-    EXPECTTEXTURE(1, 32, 32, 0, 0);
-    EXPECTTEXTURE(2, 16, 16, 1, 0);
-    EXPECT_TRUE(TILES[0].DOOR && TILES[0].SWITCH);
-    EXPECT_FALSE(TILES[1].DOOR);
-    EXPECT_TRUE(TILES[2].DOOR && TILES[2].SWITCH);
-    EXPECT_EQ(TILES[0].DID, 0);
-    EXPECT_EQ(TILES[2].DID, 1);
+    EXPECT_EQ(L.SKY, "");
+    EXPECT_EQ(L.MUSIC, "");
+    expectTexture(L, 1, 32, 32, 0, 0);
+    expectTexture(L, 2, 16, 16, 1, 0);
+    EXPECT_TRUE(L.TILES[0].DOOR && L.TILES[0].SWITCH);
+    EXPECT_FALSE(L.TILES[1].DOOR);
+    EXPECT_TRUE(L.TILES[2].DOOR && L.TILES[2].SWITCH);
+    EXPECT_EQ(L.TILES[0].DID, 0);
+    EXPECT_EQ(L.TILES[2].DID, 1);
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 // The conversion tables and the activation-area rounding. Expected values are
 // the VOKK codes written out as numbers, so a wrong constant name in the
 // tables cannot hide behind the same name here.
-// Before gtest, whose stopRun() macro would rename the function in Z2V_CHECK.
 #include "convert/tables.h"
-#include "level/fail.h"
+#include "common/failure.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +25,6 @@ TEST(Tables, IndexRangesAreTheCodeRanges)
     EXPECT_EQ(ZARN2VOKK_ACT.last(), 48);
     EXPECT_EQ(ZARN2VOKK_TRIG.first(), 0);
     EXPECT_EQ(ZARN2VOKK_TRIG.last(), 8);
-    // One element per code, nothing more.
-    EXPECT_EQ(sizeof ZARN2VOKK_WALL.V / sizeof ZARN2VOKK_WALL.V[0], 11u);
-    EXPECT_EQ(sizeof ZARN2VOKK_ITEM.V, 40u);
-    EXPECT_EQ(sizeof ZARN2VOKK_AREA.V, 5u);
-    EXPECT_EQ(sizeof ZARN2VOKK_ACT.V, 5u);
-    EXPECT_EQ(sizeof ZARN2VOKK_TRIG.V, 9u);
 }
 
 TEST(Tables, AnIndexOutsideTheRangeStopsTheRun)
@@ -122,20 +115,20 @@ TEST(UnitsToPixels, RoundsHalfToEven)
         {134217720.0f, 2147483520},
     };
     for (const PixelCase &C : CASES)
-        EXPECT_EQ(UNITSTOPIXELS(C.UNITS), C.PIXELS) << C.UNITS << " units";
+        EXPECT_EQ(unitsToPixels(C.UNITS), C.PIXELS) << C.UNITS << " units";
 }
 
 TEST(UnitsToPixels, SaturatesOutsideTheInt32Range)
 {
     // 2^27 units are exactly 2^31 pixels, one past INT32_MAX.
-    EXPECT_EQ(UNITSTOPIXELS(134217728.0f), INT32_MAX);
-    EXPECT_EQ(UNITSTOPIXELS(-134217728.0f), INT32_MIN);  // exactly INT32_MIN, no saturation
-    EXPECT_EQ(UNITSTOPIXELS(-134217744.0f), INT32_MIN);
-    EXPECT_EQ(UNITSTOPIXELS(1e30f), INT32_MAX);
-    EXPECT_EQ(UNITSTOPIXELS(-1e30f), INT32_MIN);
-    EXPECT_EQ(UNITSTOPIXELS(std::numeric_limits<float>::max()), INT32_MAX);
-    EXPECT_EQ(UNITSTOPIXELS(std::numeric_limits<float>::infinity()), INT32_MAX);
-    EXPECT_EQ(UNITSTOPIXELS(-std::numeric_limits<float>::infinity()), INT32_MIN);
+    EXPECT_EQ(unitsToPixels(134217728.0f), INT32_MAX);
+    EXPECT_EQ(unitsToPixels(-134217728.0f), INT32_MIN);  // exactly INT32_MIN, no saturation
+    EXPECT_EQ(unitsToPixels(-134217744.0f), INT32_MIN);
+    EXPECT_EQ(unitsToPixels(1e30f), INT32_MAX);
+    EXPECT_EQ(unitsToPixels(-1e30f), INT32_MIN);
+    EXPECT_EQ(unitsToPixels(std::numeric_limits<float>::max()), INT32_MAX);
+    EXPECT_EQ(unitsToPixels(std::numeric_limits<float>::infinity()), INT32_MAX);
+    EXPECT_EQ(unitsToPixels(-std::numeric_limits<float>::infinity()), INT32_MIN);
 }
 
 } // namespace

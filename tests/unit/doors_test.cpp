@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/doors.h"
+#include "analysis/warnings.h"
 #include "level/level.h"
 
 namespace {
@@ -17,21 +18,21 @@ struct Marks {
     bool door, timed;
 };
 
-std::vector<Marks> plainMarks()
+std::vector<Marks> plainMarks(const Level &L)
 {
-    std::vector<Marks> M(TILES.size(), {false, false});
-    for (const Tile &T : TILES) {
-        if (!ISTRIGGERKIND(T.T) || !ISDOORTYPE(T.S))
+    std::vector<Marks> M(L.TILES.size(), {false, false});
+    for (const Tile &T : L.TILES) {
+        if (!isTriggerKind(T.T) || !isDoorType(T.S))
             continue;
-        for (size_t J = 0; J < TILES.size(); ++J) {
-            const Tile &W = TILES[J];
+        for (size_t J = 0; J < L.TILES.size(); ++J) {
+            const Tile &W = L.TILES[J];
             if (W.T != ZARN_WALL)
                 continue;
-            const Texture &TX = WALLTEXTURE(W);
-            if (ISCOLLIDE(T.X0(), T.Y0(), SUB32(T.X1(), T.X0()), SUB32(T.Y1(), T.Y0()), W.X, W.Y,
-                          TX.W, TX.H)) {
+            const Texture &TX = L.wallTexture(W);
+            const TriggerFields &F = L.fields(T);
+            if (ISCOLLIDE(F.X0, F.Y0, SUB32(F.X1, F.X0), SUB32(F.Y1, F.Y0), W.X, W.Y, TX.W, TX.H)) {
                 M[J].door = true;
-                M[J].timed = M[J].timed || ISTIMEDDOOR(T.S);
+                M[J].timed = M[J].timed || isTimedDoor(T.S);
             }
         }
     }
@@ -50,12 +51,10 @@ TEST(DoorMarking, AgreesWithThePlainRule)
     const int32_t SUBTYPES[] = {0, 1, 2, 105, 400, 501, 800, 3, 4, 6, 100, 401};
     for (int ROUND = 0; ROUND < 60; ++ROUND) {
         const int32_t SPREAD = ROUND % 3 == 0 ? 200 : ROUND % 3 == 1 ? 4000 : 100000;
-        TEXTURES = {Texture{"", 16, 16, 0, 2}, Texture{"a", 32, 32, 0, 0},
+        Level L;
+        L.TEXTURES = {Texture{"", 16, 16, 0, 2}, Texture{"a", 32, 32, 0, 0},
                     Texture{"b", -8, 40, 1, 0}, Texture{"c", 0, 16, 2, 0},
                     Texture{"d", 5000, 3000, 3, 0}, Texture{"e", INT32_MAX, 2, 4, 0}};
-        TILES.clear();
-        TRIGGERFIELDS.clear();
-        TILELINE.clear();
         for (int I = 0; I < 400; ++I) {
             Tile T;
             if (G() % 4 != 0) {
@@ -69,17 +68,16 @@ TEST(DoorMarking, AgreesWithThePlainRule)
                 const int32_t X0 = coord(SPREAD), Y0 = coord(SPREAD);
                 const int32_t W = G() % 6 == 0 ? coord(SPREAD) : int32_t(G() % 96),
                               H = G() % 6 == 0 ? coord(SPREAD) : int32_t(G() % 96);
-                T.setFields() = {1.0f, 1.0f, X0, Y0, ADD32(X0, W), ADD32(Y0, H)};
+                L.setFields(T) = {1.0f, 1.0f, X0, Y0, ADD32(X0, W), ADD32(Y0, H)};
             }
-            TILES.push_back(T);
+            L.TILES.push_back(T);
         }
-        testing::internal::CaptureStdout();  // the warnings of tiles without a texture
-        MARKDOORS();
-        testing::internal::GetCapturedStdout();
-        const std::vector<Marks> WANT = plainMarks();
-        for (size_t J = 0; J < TILES.size(); ++J) {
-            ASSERT_EQ(TILES[J].DOOR, WANT[J].door) << "round " << ROUND << ", tile " << J;
-            ASSERT_EQ(TILES[J].SWITCH, WANT[J].timed) << "round " << ROUND << ", tile " << J;
+        SilentReport silent;  // the warnings of tiles without a texture
+        MARKDOORS(L, silent);
+        const std::vector<Marks> WANT = plainMarks(L);
+        for (size_t J = 0; J < L.TILES.size(); ++J) {
+            ASSERT_EQ(L.TILES[J].DOOR, WANT[J].door) << "round " << ROUND << ", tile " << J;
+            ASSERT_EQ(L.TILES[J].SWITCH, WANT[J].timed) << "round " << ROUND << ", tile " << J;
         }
     }
 }

@@ -45,16 +45,4 @@ TEST(Level, WrappingArithmetic)
     EXPECT_EQ(MUL32(-1, INT32_MIN), INT32_MIN);
 }
 
-TEST(Level, StartValues)
-{
-    EXPECT_EQ(OUTPUTFILE, "MAP01");
-    EXPECT_TRUE(TEXTURES.empty());
-    EXPECT_TRUE(TILES.empty());
-    EXPECT_FALSE(LISTTEXTURES || HAVEPANELS || HAVEITEMS || HAVEAREAS || HAVETRIGGERS);
-    const Tile T;
-    EXPECT_EQ(T.SX(), 0.0f);
-    EXPECT_EQ(T.X1(), 0);
-    EXPECT_FALSE(T.DOOR || T.SWITCH);
-}
-
 } // namespace

@@ -1,6 +1,6 @@
 // The map writer against a real temporary stream: encodings, block framing,
 // record layouts, trigger records, calling-order checks and write failures.
-#include "level/fail.h"
+#include "common/failure.h"
 
 #include <gtest/gtest.h>
 
@@ -13,28 +13,33 @@
 #include <unistd.h>
 #include <vector>
 
+#include "files/streamsink.h"
 #include "level/level.h"
 #include "mapwriter/binary.h"
-#include "mapwriter/format.h"
+#include "format/format.h"
 #include "mapwriter/records.h"
 #include "mapwriter/triggers.h"
+#include "support/levels.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A fresh temporary stream, with the writer state as a run starts it.
+// A fresh writer over a temporary stream.
 struct Out {
     std::FILE *F;
-    Out() : F(std::tmpfile()) { resetWriter(); }
+    StreamSink sink;
+    KeptReport report;
+    MapWriter W;
+    Out() : F(std::tmpfile()), sink(F, "out/e1m1.map"), W(sink, "out/e1m1.map", report) {}
     ~Out() { std::fclose(F); }
     Out(const Out &) = delete;
     Out &operator=(const Out &) = delete;
 
     // Everything in the file, without moving the stream's position.
-    Bytes BYTES() const
+    Bytes bytes()
     {
-        flushWriter(F);
+        W.flush();
         std::fflush(F);
         struct stat ST;
         fstat(fileno(F), &ST);
@@ -43,7 +48,7 @@ struct Out {
             ADD_FAILURE() << "cannot read the stream back";
         return B;
     }
-    void SIGNATURE() const { WRITEBYTES(F, MAP_SIGNATURE, 4); }
+    void signature() { W.WRITEBYTES(MAP_SIGNATURE, 4); }
 };
 
 Bytes ZEROS(size_t N) { return Bytes(N, 0); }
@@ -77,7 +82,7 @@ std::string HEX(const Bytes &B)
 // ---- Encodings -------------------------------------------------------------
 
 struct IntCase {
-    void (*WRITE)(std::FILE *, int32_t);
+    void (MapWriter::*WRITE)(int32_t);
     int32_t VALUE;
     Bytes EXPECTED;
     const char *WHY;
@@ -86,22 +91,22 @@ struct IntCase {
 TEST(MapBinary, IntegerEncodings)
 {
     const IntCase CASES[] = {
-        {WRITEINT, 0x12345678, {0x78, 0x56, 0x34, 0x12}, "least significant byte first"},
-        {WRITEINT, -1, {0xFF, 0xFF, 0xFF, 0xFF}, "two's complement"},
-        {WRITEINT, -2, {0xFE, 0xFF, 0xFF, 0xFF}, "two's complement"},
-        {WRITEINT, 256, {0x00, 0x01, 0x00, 0x00}, "second byte"},
-        {WRITEINT, INT32_MIN, {0x00, 0x00, 0x00, 0x80}, "logical shifts of the sign bit"},
-        {WRITEINT16, 65537, {0x01, 0x00}, "bits 16-31 dropped"},
-        {WRITEINT16, -1, {0xFF, 0xFF}, "negative"},
-        {WRITEINT16, 65535, {0xFF, 0xFF}, "same bytes as -1"},
-        {WRITEINT16, 256, {0x00, 0x01}, "high byte"},
-        {WRITEINT16, INT32_MIN, {0x00, 0x00}, "only high bits set"},
+        {&MapWriter::WRITEINT, 0x12345678, {0x78, 0x56, 0x34, 0x12}, "least significant byte first"},
+        {&MapWriter::WRITEINT, -1, {0xFF, 0xFF, 0xFF, 0xFF}, "two's complement"},
+        {&MapWriter::WRITEINT, -2, {0xFE, 0xFF, 0xFF, 0xFF}, "two's complement"},
+        {&MapWriter::WRITEINT, 256, {0x00, 0x01, 0x00, 0x00}, "second byte"},
+        {&MapWriter::WRITEINT, INT32_MIN, {0x00, 0x00, 0x00, 0x80}, "logical shifts of the sign bit"},
+        {&MapWriter::WRITEINT16, 65537, {0x01, 0x00}, "bits 16-31 dropped"},
+        {&MapWriter::WRITEINT16, -1, {0xFF, 0xFF}, "negative"},
+        {&MapWriter::WRITEINT16, 65535, {0xFF, 0xFF}, "same bytes as -1"},
+        {&MapWriter::WRITEINT16, 256, {0x00, 0x01}, "high byte"},
+        {&MapWriter::WRITEINT16, INT32_MIN, {0x00, 0x00}, "only high bits set"},
     };
     for (const IntCase &C : CASES) {
         Out O;
-        C.WRITE(O.F, C.VALUE);
-        EXPECT_BYTES(O.BYTES(), C.EXPECTED) << C.VALUE << ": " << C.WHY;
-        EXPECT_EQ(WRCOUNT, int32_t(C.EXPECTED.size())) << C.VALUE;
+        (O.W.*C.WRITE)(C.VALUE);
+        EXPECT_BYTES(O.bytes(), C.EXPECTED) << C.VALUE << ": " << C.WHY;
+        EXPECT_EQ(O.W.WRCOUNT, int32_t(C.EXPECTED.size())) << C.VALUE;
     }
     EXPECT_EQ(BOOLTOINT(true), 1);
     EXPECT_EQ(BOOLTOINT(false), 0);
@@ -127,9 +132,9 @@ TEST(MapBinary, StringFields)
     };
     for (const StringCase &C : CASES) {
         Out O;
-        WRITEANSISTRING(O.F, C.S, C.MAXLEN);
-        EXPECT_BYTES(O.BYTES(), C.EXPECTED) << C.WHY;
-        EXPECT_EQ(WRCOUNT, C.MAXLEN) << C.WHY;
+        O.W.WRITEANSISTRING(C.S, C.MAXLEN);
+        EXPECT_BYTES(O.bytes(), C.EXPECTED) << C.WHY;
+        EXPECT_EQ(O.W.WRCOUNT, C.MAXLEN) << C.WHY;
     }
 }
 
@@ -141,22 +146,22 @@ TEST(MapBinary, StringFields)
 TEST(MapBinary, LargeBlocksArriveWhole)
 {
     Out O;
-    O.SIGNATURE();
-    BEGINBLOCK(O.F, BLOCK_PANELS);
+    O.signature();
+    O.W.BEGINBLOCK(BLOCK_PANELS);
     Bytes WANT;
     for (int32_t I = 0; I < 30000; ++I) {
-        WRITEINT(O.F, I);
+        O.W.WRITEINT(I);
         const uint32_t U = uint32_t(I);
         WANT.insert(WANT.end(), {uint8_t(U), uint8_t(U >> 8), uint8_t(U >> 16), uint8_t(U >> 24)});
         if (I % 9000 == 0) {
             Bytes BIG(70000 + size_t(I), uint8_t(I));
-            WRITEBYTES(O.F, BIG.data(), int32_t(BIG.size()));
+            O.W.WRITEBYTES(BIG.data(), int32_t(BIG.size()));
             WANT.insert(WANT.end(), BIG.begin(), BIG.end());
         }
     }
-    ENDBLOCK(O.F);
-    WRITEEND(O.F);
-    const Bytes ALL = O.BYTES();
+    O.W.ENDBLOCK();
+    O.W.WRITEEND();
+    const Bytes ALL = O.bytes();
     ASSERT_EQ(ALL.size(), 4 + 9 + WANT.size() + 9);
     const uint32_t N = uint32_t(WANT.size());
     EXPECT_BYTES(SLICE(ALL, 4, 9), Bytes({2, 0, 0, 0, 0, uint8_t(N), uint8_t(N >> 8),
@@ -168,29 +173,29 @@ TEST(MapBinary, LargeBlocksArriveWhole)
 TEST(MapBinary, BlockFraming)
 {
     Out O;
-    O.SIGNATURE();
-    EXPECT_EQ(WRCOUNT, 4);
+    O.signature();
+    EXPECT_EQ(O.W.WRCOUNT, 4);
 
-    BEGINBLOCK(O.F, BLOCK_PANELS);
-    EXPECT_EQ(WRCOUNT, 0) << "the signature's count is discarded";
-    EXPECT_EQ(WRFIXUP, 9) << "4 signature bytes + type + reserved";
-    EXPECT_BYTES(SLICE(O.BYTES(), 4, 9), Bytes({2, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}))
+    O.W.BEGINBLOCK(BLOCK_PANELS);
+    EXPECT_EQ(O.W.WRCOUNT, 0) << "the signature's count is discarded";
+    EXPECT_EQ(O.W.WRFIXUP, 9) << "4 signature bytes + type + reserved";
+    EXPECT_BYTES(SLICE(O.bytes(), 4, 9), Bytes({2, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}))
         << "the size is a placeholder while the block is open";
-    ENDBLOCK(O.F);
-    EXPECT_BYTES(SLICE(O.BYTES(), 4, 9), Bytes({2, 0, 0, 0, 0, 0, 0, 0, 0})) << "empty: size 0";
-    EXPECT_EQ(WRFIXUP, 0);
+    O.W.ENDBLOCK();
+    EXPECT_BYTES(SLICE(O.bytes(), 4, 9), Bytes({2, 0, 0, 0, 0, 0, 0, 0, 0})) << "empty: size 0";
+    EXPECT_EQ(O.W.WRFIXUP, 0);
 
-    BEGINBLOCK(O.F, BLOCK_ITEMS);
-    WRITEINT(O.F, 7);
-    WRITEINT16(O.F, 8);
-    WRITEANSISTRING(O.F, "x", 3);
-    ENDBLOCK(O.F);
-    EXPECT_EQ(WRCOUNT, 0);
-    EXPECT_EQ(WRFIXUP, 0);
+    O.W.BEGINBLOCK(BLOCK_ITEMS);
+    O.W.WRITEINT(7);
+    O.W.WRITEINT16(8);
+    O.W.WRITEANSISTRING("x", 3);
+    O.W.ENDBLOCK();
+    EXPECT_EQ(O.W.WRCOUNT, 0);
+    EXPECT_EQ(O.W.WRFIXUP, 0);
     EXPECT_EQ(std::ftell(O.F), 4 + 9 + 9 + 9) << "back at the end, not at the size field";
 
-    WRITEEND(O.F);
-    const Bytes B = O.BYTES();
+    O.W.WRITEEND();
+    const Bytes B = O.bytes();
     EXPECT_BYTES(B, CAT({STR("MAP\x01"), {2, 0, 0, 0, 0, 0, 0, 0, 0},
                          {3, 0, 0, 0, 0, 9, 0, 0, 0, 7, 0, 0, 0, 8, 0, 'x', 0, 0},
                          ZEROS(9)}));
@@ -224,10 +229,10 @@ std::vector<std::pair<int, int32_t>> WALK(const Bytes &B)
 TEST(MapRecords, HeaderOnlyMapIs474Bytes)
 {
     Out O;
-    O.SIGNATURE();
-    WRITEHEADER(O.F, "n", "", "d", "m", "s", 640, 480);
-    WRITEEND(O.F);
-    const Bytes B = O.BYTES();
+    O.signature();
+    WRITEHEADER(O.W, "n", "", "d", "m", "s", 640, 480);
+    O.W.WRITEEND();
+    const Bytes B = O.bytes();
     EXPECT_EQ(B.size(), 474u);
     EXPECT_EQ(WALK(B), (std::vector<std::pair<int, int32_t>>{{BLOCK_HEADER, 452}, {BLOCK_END, 0}}));
     EXPECT_BYTES(SLICE(B, 465, 9), ZEROS(9));
@@ -235,33 +240,32 @@ TEST(MapRecords, HeaderOnlyMapIs474Bytes)
 
 TEST(MapRecords, RecordSizesInTheirBlocks)
 {
-    TEXTURES.resize(2);
     Out O;
-    O.SIGNATURE();
-    WRITEHEADER(O.F, "", "", "", "", "", 0, 0);
-    BEGINBLOCK(O.F, BLOCK_TEXTURES);
-    WRITETEXTURE(O.F, ":a", 0);
-    WRITETEXTURE(O.F, ":b", 1);
-    ENDBLOCK(O.F);
-    BEGINBLOCK(O.F, BLOCK_PANELS);
+    O.signature();
+    WRITEHEADER(O.W, "", "", "", "", "", 0, 0);
+    O.W.BEGINBLOCK(BLOCK_TEXTURES);
+    WRITETEXTURE(O.W, ":a", 0);
+    WRITETEXTURE(O.W, ":b", 1);
+    O.W.ENDBLOCK();
+    O.W.BEGINBLOCK(BLOCK_PANELS);
     for (int I = 0; I < 3; ++I)
-        WRITEPANEL(O.F, I, I, 16, 16, 1, PANEL_WALL, 0, 0);
-    ENDBLOCK(O.F);
-    BEGINBLOCK(O.F, BLOCK_ITEMS);
-    WRITEITEM(O.F, 1, 2, ITEM_MEDKIT_SMALL, 0);
-    ENDBLOCK(O.F);
-    BEGINBLOCK(O.F, BLOCK_AREAS);
-    WRITEAREA(O.F, 1, 2, AREA_DMPOINT, 0);
-    WRITEAREA(O.F, 1, 2, AREA_REDFLAG, 1);
-    ENDBLOCK(O.F);
-    BEGINBLOCK(O.F, BLOCK_TRIGGERS);
+        WRITEPANEL(O.W, 2, I, I, 16, 16, 1, PANEL_WALL, 0, 0);
+    O.W.ENDBLOCK();
+    O.W.BEGINBLOCK(BLOCK_ITEMS);
+    WRITEITEM(O.W, 1, 2, ITEM_MEDKIT_SMALL, 0);
+    O.W.ENDBLOCK();
+    O.W.BEGINBLOCK(BLOCK_AREAS);
+    WRITEAREA(O.W, 1, 2, AREA_DMPOINT, 0);
+    WRITEAREA(O.W, 1, 2, AREA_REDFLAG, 1);
+    O.W.ENDBLOCK();
+    O.W.BEGINBLOCK(BLOCK_TRIGGERS);
     for (int I = 0; I < 3; ++I) {
-        BEGINTRIGGER(O.F, 0, 0, 16, 16, 1, -1, TRIGGER_SECRET, ACTIVATE_PLAYERCOLLIDE, 0);
-        ENDTRIGGER(O.F);
+        BEGINTRIGGER(O.W, 0, 0, 16, 16, 1, -1, TRIGGER_SECRET, ACTIVATE_PLAYERCOLLIDE, 0);
+        ENDTRIGGER(O.W);
     }
-    ENDBLOCK(O.F);
-    WRITEEND(O.F);
-    EXPECT_EQ(WALK(O.BYTES()), (std::vector<std::pair<int, int32_t>>{{BLOCK_HEADER, 452},
+    O.W.ENDBLOCK();
+    O.W.WRITEEND();
+    EXPECT_EQ(WALK(O.bytes()), (std::vector<std::pair<int, int32_t>>{{BLOCK_HEADER, 452},
                                                                      {BLOCK_TEXTURES, 2 * 65},
                                                                      {BLOCK_PANELS, 3 * 18},
                                                                      {BLOCK_ITEMS, 10},
@@ -285,8 +289,8 @@ TEST(MapRecords, HeaderFields)
     };
     for (const auto &C : CASES) {
         Out O;
-        WRITEHEADER(O.F, C.NAME, "", "A description", "mus\\m1", "sky", 70000, 480);
-        const Bytes B = O.BYTES();
+        WRITEHEADER(O.W, C.NAME, "", "A description", "mus\\m1", "sky", 70000, 480);
+        const Bytes B = O.bytes();
         ASSERT_EQ(B.size(), 461u) << C.WHY;
         EXPECT_BYTES(SLICE(B, 0, 9), Bytes({7, 0, 0, 0, 0, 0xC4, 0x01, 0, 0})) << "size 452";
         const Bytes R = SLICE(B, 9, 452);
@@ -302,13 +306,12 @@ TEST(MapRecords, HeaderFields)
 
 TEST(MapRecords, PanelItemAreaTextureBytes)
 {
-    TEXTURES.resize(4);
     Out O;
-    WRITEPANEL(O.F, -5, 0x01020304, 16, 65536 + 32, 3, PANEL_LIFTRIGHT, 0x1FF, PANEL_FLAG_HIDE);
-    WRITEITEM(O.F, 48, -96, ITEM_KEY_RED, ITEM_OPTION_FALL);
-    WRITEAREA(O.F, 64, 172, AREA_BLUEFLAG, 1);
-    WRITETEXTURE(O.F, ":" + std::string(70, 't'), 0);
-    const Bytes B = O.BYTES();
+    WRITEPANEL(O.W, 4, -5, 0x01020304, 16, 65536 + 32, 3, PANEL_LIFTRIGHT, 0x1FF, PANEL_FLAG_HIDE);
+    WRITEITEM(O.W, 48, -96, ITEM_KEY_RED, ITEM_OPTION_FALL);
+    WRITEAREA(O.W, 64, 172, AREA_BLUEFLAG, 1);
+    WRITETEXTURE(O.W, ":" + std::string(70, 't'), 0);
+    const Bytes B = O.bytes();
     ASSERT_EQ(B.size(), 18u + 10 + 10 + 65);
     EXPECT_BYTES(SLICE(B, 0, 18), Bytes({0xFB, 0xFF, 0xFF, 0xFF,  // X -5
                                          0x04, 0x03, 0x02, 0x01,  // Y
@@ -321,12 +324,12 @@ TEST(MapRecords, PanelItemAreaTextureBytes)
     EXPECT_BYTES(SLICE(B, 28, 10), Bytes({64, 0, 0, 0, 172, 0, 0, 0, 5, 1}));
     EXPECT_BYTES(SLICE(B, 38, 65), CAT({STR(":" + std::string(63, 't')), {0}}))
         << "name cut to 64 bytes, then the animation byte";
-    EXPECT_EQ(WRPANELS, 1);
+    EXPECT_EQ(O.W.WRPANELS, 1);
 }
 
 TEST(MapRecords, InvalidTextureIdWarnsAndWritesZero)
 {
-    TEXTURES.resize(5);  // valid ids 0..4
+    const size_t TEXCOUNT = 5;  // valid ids 0..4
     struct {
         int32_t X, Y, W, H, TEX, TYP;
         const char *WARNING;  // null: accepted silently
@@ -345,15 +348,17 @@ TEST(MapRecords, InvalidTextureIdWarnsAndWritesZero)
     };
     Out O;
     std::string EXPECTED;
-    testing::internal::CaptureStdout();
     for (const auto &P : PANELS) {
-        WRITEPANEL(O.F, P.X, P.Y, P.W, P.H, P.TEX, P.TYP, 0, 0);
+        WRITEPANEL(O.W, TEXCOUNT, P.X, P.Y, P.W, P.H, P.TEX, P.TYP, 0, 0);
         if (P.WARNING)
             EXPECTED += std::string(P.WARNING) + "\n";
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), EXPECTED);
-    EXPECT_EQ(WRPANELS, 7) << "panels that warned are counted too";
-    const Bytes B = O.BYTES();
+    std::string PRINTED;
+    for (const std::string &L : O.report.lines)
+        PRINTED += L + "\n";
+    EXPECT_EQ(PRINTED, EXPECTED);
+    EXPECT_EQ(O.W.WRPANELS, 7) << "panels that warned are counted too";
+    const Bytes B = O.bytes();
     for (size_t I = 0; I < std::size(PANELS); ++I) {
         const int32_t TEX = PANELS[I].WARNING ? 0 : PANELS[I].TEX;
         EXPECT_BYTES(SLICE(B, I * 18 + 12, 2), Bytes({uint8_t(TEX), 0})) << "panel " << I;
@@ -365,10 +370,10 @@ TEST(MapRecords, InvalidTextureIdWarnsAndWritesZero)
 TEST(MapTriggers, CommonHeaderBytes)
 {
     Out O;
-    BEGINTRIGGER(O.F, 0x11223344, -2, 0x10020, 48, 1, -1, TRIGGER_EXIT,
+    BEGINTRIGGER(O.W, 0x11223344, -2, 0x10020, 48, 1, -1, TRIGGER_EXIT,
                  ACTIVATE_PLAYERCOLLIDE | ACTIVATE_SHOT, 0);
-    EXPECT_EQ(WRTAG, TRIGGER_EXIT);
-    EXPECT_BYTES(O.BYTES(), Bytes({0x44, 0x33, 0x22, 0x11,  // X
+    EXPECT_EQ(O.W.WRTAG, TRIGGER_EXIT);
+    EXPECT_BYTES(O.bytes(), Bytes({0x44, 0x33, 0x22, 0x11,  // X
                                    0xFE, 0xFF, 0xFF, 0xFF,  // Y
                                    0x20, 0x00, 48, 0,       // W (low 16 bits), H
                                    0x01,                    // enabled
@@ -376,16 +381,16 @@ TEST(MapTriggers, CommonHeaderBytes)
                                    0x01,                    // type at 17
                                    0x11,                    // activation
                                    0x00}));                 // keys
-    EXITTRIGGER(O.F, "");
-    EXPECT_EQ(WRTAG, 0);
-    ENDTRIGGER(O.F);
-    EXPECT_EQ(O.BYTES().size(), 148u);
+    EXITTRIGGER(O.W, "");
+    EXPECT_EQ(O.W.WRTAG, 0);
+    ENDTRIGGER(O.W);
+    EXPECT_EQ(O.bytes().size(), 148u);
 }
 
 struct DataCase {
     const char *WHAT;
     int32_t TYP;
-    std::function<void(std::FILE *)> DATA;  // null: a type without data
+    std::function<void(MapWriter &)> DATA;  // null: a type without data
     Bytes EXPECTED;                         // the start of the data area
 };
 
@@ -393,47 +398,47 @@ TEST(MapTriggers, DataLayoutsAndPadding)
 {
     const std::string TWENTY = "abcdefghijklmnopqrst";
     const DataCase CASES[] = {
-        {"exit, empty name", TRIGGER_EXIT, [](std::FILE *F) { EXITTRIGGER(F, ""); }, {}},
+        {"exit, empty name", TRIGGER_EXIT, [](MapWriter &W) { EXITTRIGGER(W, ""); }, {}},
         {"exit, 20-byte name cut to 16", TRIGGER_EXIT,
-         [&](std::FILE *F) { EXITTRIGGER(F, TWENTY); }, STR(TWENTY.substr(0, 16))},
+         [&](MapWriter &W) { EXITTRIGGER(W, TWENTY); }, STR(TWENTY.substr(0, 16))},
         {"teleport", TRIGGER_TELEPORT,
-         [](std::FILE *F) { TELEPORTTRIGGER(F, 32, -448, true, false, 0); },
+         [](MapWriter &W) { TELEPORTTRIGGER(W, 32, -448, true, false, 0); },
          {32, 0, 0, 0, 0x40, 0xFE, 0xFF, 0xFF, 1, 0, 0}},
         {"teleport, silent, direction 257", TRIGGER_TELEPORT,
-         [](std::FILE *F) { TELEPORTTRIGGER(F, 0, 0, false, true, 257); },
+         [](MapWriter &W) { TELEPORTTRIGGER(W, 0, 0, false, true, 257); },
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}},
         {"door for panel 5", TRIGGER_OPENDOOR,
-         [](std::FILE *F) { DOORTRIGGER(F, 5, false, false); }, {5, 0, 0, 0, 0, 0}},
+         [](MapWriter &W) { DOORTRIGGER(W, 5, false, false); }, {5, 0, 0, 0, 0, 0}},
         {"lift, no sound, kelt", TRIGGER_LIFT,
-         [](std::FILE *F) { DOORTRIGGER(F, 0x0102, true, true); }, {2, 1, 0, 0, 1, 1}},
+         [](MapWriter &W) { DOORTRIGGER(W, 0x0102, true, true); }, {2, 1, 0, 0, 1, 1}},
         {"switch, wait 1 second", TRIGGER_PRESS,
-         [](std::FILE *F) {
-             SWITCHTRIGGER(F, 320, -32, 32, 16, SECTOTICK(1), 1, 0x0A0B0C0D, true);
+         [](MapWriter &W) {
+             SWITCHTRIGGER(W, 320, -32, 32, 16, SECTOTICK(1), 1, 0x0A0B0C0D, true);
          },
          {0x40, 1, 0, 0, 0xE0, 0xFF, 0xFF, 0xFF, 32, 0, 16, 0, 0x23, 0, 1, 0, 0x0D, 0x0C, 0x0B,
           0x0A, 1}},
         {"switch, wait 1835 seconds", TRIGGER_ON,
-         [](std::FILE *F) { SWITCHTRIGGER(F, 0, 0, 0, 0, SECTOTICK(1835), 0, 0, false); },
+         [](MapWriter &W) { SWITCHTRIGGER(W, 0, 0, 0, 0, SECTOTICK(1835), 0, 0, false); },
          CAT({ZEROS(12), {0xFF, 0xFF}, ZEROS(7)})},
         {"switch, wait 1836 seconds keeps the low 16 bits", TRIGGER_ONOFF,
-         [](std::FILE *F) { SWITCHTRIGGER(F, 0, 0, 0, 0, SECTOTICK(1836), 0, 0, false); },
+         [](MapWriter &W) { SWITCHTRIGGER(W, 0, 0, 0, 0, SECTOTICK(1836), 0, 0, false); },
          CAT({ZEROS(12), {0x23, 0x00}, ZEROS(7)})},
-        {"damage", TRIGGER_DAMAGE, [](std::FILE *F) { DAMAGETRIGGER(F, 666, 70000, 0x102); },
+        {"damage", TRIGGER_DAMAGE, [](MapWriter &W) { DAMAGETRIGGER(W, 666, 70000, 0x102); },
          {0x9A, 0x02, 0x70, 0x11, 0x02}},
         {"secret: no data", TRIGGER_SECRET, nullptr, {}},
         {"message: no data", TRIGGER_MESSAGE, nullptr, {}},
     };
     for (const DataCase &C : CASES) {
         Out O;
-        BEGINBLOCK(O.F, BLOCK_TRIGGERS);  // at position 9, like after a signature
-        BEGINTRIGGER(O.F, 1, 2, 3, 4, 1, -1, C.TYP, ACTIVATE_PLAYERPRESS, KEY_BLUE);
+        O.W.BEGINBLOCK(BLOCK_TRIGGERS);  // at position 9, like after a signature
+        BEGINTRIGGER(O.W, 1, 2, 3, 4, 1, -1, C.TYP, ACTIVATE_PLAYERPRESS, KEY_BLUE);
         if (C.DATA)
-            C.DATA(O.F);
-        EXPECT_EQ(WRTAG, C.DATA ? 0 : C.TYP) << C.WHAT;
-        ENDTRIGGER(O.F);
-        EXPECT_EQ(WRTAG, 0) << C.WHAT;
-        EXPECT_EQ(WRCOUNT, 148) << C.WHAT;
-        const Bytes R = SLICE(O.BYTES(), 9, 148);
+            C.DATA(O.W);
+        EXPECT_EQ(O.W.WRTAG, C.DATA ? 0 : C.TYP) << C.WHAT;
+        ENDTRIGGER(O.W);
+        EXPECT_EQ(O.W.WRTAG, 0) << C.WHAT;
+        EXPECT_EQ(O.W.WRCOUNT, 148) << C.WHAT;
+        const Bytes R = SLICE(O.bytes(), 9, 148);
         ASSERT_EQ(R.size(), 148u) << C.WHAT;
         EXPECT_EQ(R[17], uint8_t(C.TYP)) << C.WHAT;
         EXPECT_EQ(R[18], ACTIVATE_PLAYERPRESS) << C.WHAT;
@@ -450,30 +455,30 @@ TEST(MapTriggers, EveryTypeAcceptsItsOwnDataWriter)
                              TRIGGER_LIFTUP,   TRIGGER_LIFTDOWN,  TRIGGER_LIFT};
     const int32_t SWITCHES[] = {TRIGGER_PRESS, TRIGGER_ON, TRIGGER_OFF, TRIGGER_ONOFF};
     Out O;
-    O.SIGNATURE();
-    BEGINBLOCK(O.F, BLOCK_TRIGGERS);
+    O.signature();
+    O.W.BEGINBLOCK(BLOCK_TRIGGERS);
     int32_t N = 0;
     for (int32_t T : DOORS) {
-        BEGINTRIGGER(O.F, 0, 0, 0, 0, 1, -1, T, 0, 0);
-        DOORTRIGGER(O.F, N++, false, false);
-        ENDTRIGGER(O.F);
+        BEGINTRIGGER(O.W, 0, 0, 0, 0, 1, -1, T, 0, 0);
+        DOORTRIGGER(O.W, N++, false, false);
+        ENDTRIGGER(O.W);
     }
     for (int32_t T : SWITCHES) {
-        BEGINTRIGGER(O.F, 0, 0, 0, 0, 1, -1, T, 0, 0);
-        SWITCHTRIGGER(O.F, 0, 0, 0, 0, 0, 0, 0, false);
-        ENDTRIGGER(O.F);
+        BEGINTRIGGER(O.W, 0, 0, 0, 0, 1, -1, T, 0, 0);
+        SWITCHTRIGGER(O.W, 0, 0, 0, 0, 0, 0, 0, false);
+        ENDTRIGGER(O.W);
         ++N;
     }
     for (int32_t T = 1; T <= TRIGGER_MAX; ++T) {
         if (triggerDataLayout(T) != nullptr)
             continue;
-        BEGINTRIGGER(O.F, 0, 0, 0, 0, 1, -1, T, 0, 0);
-        ENDTRIGGER(O.F);
+        BEGINTRIGGER(O.W, 0, 0, 0, 0, 1, -1, T, 0, 0);
+        ENDTRIGGER(O.W);
         ++N;
     }
-    ENDBLOCK(O.F);
-    WRITEEND(O.F);
-    const Bytes B = O.BYTES();
+    O.W.ENDBLOCK();
+    O.W.WRITEEND();
+    const Bytes B = O.bytes();
     EXPECT_EQ(WALK(B), (std::vector<std::pair<int, int32_t>>{{BLOCK_TRIGGERS, 148 * N},
                                                              {BLOCK_END, 0}}));
     for (int32_t I = 0; I < 9; ++I)
@@ -506,81 +511,80 @@ TEST(MapWriterOrder, BrokenCallingOrderStopsTheRun)
 {
     const struct {
         const char *WHAT;
-        std::function<void(std::FILE *)> CALLS;
+        std::function<void(MapWriter &)> CALLS;
     } CASES[] = {
         {"nested BEGINBLOCK",
-         [](std::FILE *F) {
-             BEGINBLOCK(F, BLOCK_PANELS);
-             BEGINBLOCK(F, BLOCK_ITEMS);
+         [](MapWriter &W) {
+             W.BEGINBLOCK(BLOCK_PANELS);
+             W.BEGINBLOCK(BLOCK_ITEMS);
          }},
         {"WRITEHEADER inside a block",
-         [](std::FILE *F) {
-             BEGINBLOCK(F, BLOCK_PANELS);
-             WRITEHEADER(F, "", "", "", "", "", 0, 0);
+         [](MapWriter &W) {
+             W.BEGINBLOCK(BLOCK_PANELS);
+             WRITEHEADER(W, "", "", "", "", "", 0, 0);
          }},
-        {"ENDBLOCK with no block open", [](std::FILE *F) { ENDBLOCK(F); }},
+        {"ENDBLOCK with no block open", [](MapWriter &W) { W.ENDBLOCK(); }},
         {"ENDBLOCK twice",
-         [](std::FILE *F) {
-             BEGINBLOCK(F, BLOCK_PANELS);
-             ENDBLOCK(F);
-             ENDBLOCK(F);
+         [](MapWriter &W) {
+             W.BEGINBLOCK(BLOCK_PANELS);
+             W.ENDBLOCK();
+             W.ENDBLOCK();
          }},
         {"two BEGINTRIGGER",
-         [](std::FILE *F) {
-             BEGINTRIGGER(F, 0, 0, 0, 0, 1, -1, TRIGGER_SECRET, 0, 0);
-             BEGINTRIGGER(F, 0, 0, 0, 0, 1, -1, TRIGGER_SECRET, 0, 0);
+         [](MapWriter &W) {
+             BEGINTRIGGER(W, 0, 0, 0, 0, 1, -1, TRIGGER_SECRET, 0, 0);
+             BEGINTRIGGER(W, 0, 0, 0, 0, 1, -1, TRIGGER_SECRET, 0, 0);
          }},
-        {"trigger type 0", [](std::FILE *F) { BEGINTRIGGER(F, 0, 0, 0, 0, 1, -1, 0, 0, 0); }},
-        {"trigger type 29", [](std::FILE *F) { BEGINTRIGGER(F, 0, 0, 0, 0, 1, -1, 29, 0, 0); }},
+        {"trigger type 0", [](MapWriter &W) { BEGINTRIGGER(W, 0, 0, 0, 0, 1, -1, 0, 0, 0); }},
+        {"trigger type 29", [](MapWriter &W) { BEGINTRIGGER(W, 0, 0, 0, 0, 1, -1, 29, 0, 0); }},
         {"door data for an exit",
-         [](std::FILE *F) {
-             BEGINTRIGGER(F, 0, 0, 0, 0, 1, -1, TRIGGER_EXIT, 0, 0);
-             DOORTRIGGER(F, 0, false, false);
+         [](MapWriter &W) {
+             BEGINTRIGGER(W, 0, 0, 0, 0, 1, -1, TRIGGER_EXIT, 0, 0);
+             DOORTRIGGER(W, 0, false, false);
          }},
         {"exit data for a door",
-         [](std::FILE *F) {
-             BEGINTRIGGER(F, 0, 0, 0, 0, 1, -1, TRIGGER_DOOR, 0, 0);
-             EXITTRIGGER(F, "");
+         [](MapWriter &W) {
+             BEGINTRIGGER(W, 0, 0, 0, 0, 1, -1, TRIGGER_DOOR, 0, 0);
+             EXITTRIGGER(W, "");
          }},
         {"switch data for a type without data",
-         [](std::FILE *F) {
-             BEGINTRIGGER(F, 0, 0, 0, 0, 1, -1, TRIGGER_SECRET, 0, 0);
-             SWITCHTRIGGER(F, 0, 0, 0, 0, 0, 0, 0, false);
+         [](MapWriter &W) {
+             BEGINTRIGGER(W, 0, 0, 0, 0, 1, -1, TRIGGER_SECRET, 0, 0);
+             SWITCHTRIGGER(W, 0, 0, 0, 0, 0, 0, 0, false);
          }},
         {"damage data twice",
-         [](std::FILE *F) {
-             BEGINTRIGGER(F, 0, 0, 0, 0, 1, -1, TRIGGER_DAMAGE, 0, 0);
-             DAMAGETRIGGER(F, 1, 1, 1);
-             DAMAGETRIGGER(F, 1, 1, 1);
+         [](MapWriter &W) {
+             BEGINTRIGGER(W, 0, 0, 0, 0, 1, -1, TRIGGER_DAMAGE, 0, 0);
+             DAMAGETRIGGER(W, 1, 1, 1);
+             DAMAGETRIGGER(W, 1, 1, 1);
          }},
         {"teleport data with no record open",
-         [](std::FILE *F) { TELEPORTTRIGGER(F, 0, 0, false, false, 0); }},
+         [](MapWriter &W) { TELEPORTTRIGGER(W, 0, 0, false, false, 0); }},
         {"ENDTRIGGER with no record",
-         [](std::FILE *F) {
-             BEGINBLOCK(F, BLOCK_TRIGGERS);
-             ENDTRIGGER(F);
+         [](MapWriter &W) {
+             W.BEGINBLOCK(BLOCK_TRIGGERS);
+             ENDTRIGGER(W);
          }},
         {"ENDTRIGGER twice",
-         [](std::FILE *F) {
-             BEGINBLOCK(F, BLOCK_TRIGGERS);
-             BEGINTRIGGER(F, 0, 0, 0, 0, 1, -1, TRIGGER_SECRET, 0, 0);
-             ENDTRIGGER(F);
-             ENDTRIGGER(F);
+         [](MapWriter &W) {
+             W.BEGINBLOCK(BLOCK_TRIGGERS);
+             BEGINTRIGGER(W, 0, 0, 0, 0, 1, -1, TRIGGER_SECRET, 0, 0);
+             ENDTRIGGER(W);
+             ENDTRIGGER(W);
          }},
         {"ENDTRIGGER before the data of a door",
-         [](std::FILE *F) {
-             BEGINBLOCK(F, BLOCK_TRIGGERS);
-             BEGINTRIGGER(F, 0, 0, 0, 0, 1, -1, TRIGGER_DOOR, 0, 0);
-             ENDTRIGGER(F);
+         [](MapWriter &W) {
+             W.BEGINBLOCK(BLOCK_TRIGGERS);
+             BEGINTRIGGER(W, 0, 0, 0, 0, 1, -1, TRIGGER_DOOR, 0, 0);
+             ENDTRIGGER(W);
          }},
-        {"negative string width", [](std::FILE *F) { WRITEANSISTRING(F, "a", -1); }},
-        {"no stream", [](std::FILE *) { WRITEINT(nullptr, 1); }},
+        {"negative string width", [](MapWriter &W) { W.WRITEANSISTRING("a", -1); }},
     };
     for (const auto &C : CASES) {
         Out O;
-        O.SIGNATURE();
+        O.signature();
         try {
-            C.CALLS(O.F);
+            C.CALLS(O.W);
             ADD_FAILURE() << C.WHAT << ": no error";
         } catch (const RunError &E) {
             EXPECT_EQ(std::string(E.what()).rfind("internal error: ", 0), 0u)
@@ -603,16 +607,17 @@ std::string ERRORFROM(const std::function<void()> &CALLS)
 
 TEST(MapWriteFailures, EveryFaultIsReported)
 {
-    WRPATH = "out/e1m1.map";
     {
         // A full device: the buffered bytes fail when ENDBLOCK seeks.
         std::FILE *F = std::fopen("/dev/full", "wb");
         ASSERT_NE(F, nullptr);
-        resetWriter();
+        StreamSink SINK(F, "out/e1m1.map");
+        SilentReport R;
+        MapWriter W(SINK, "out/e1m1.map", R);
         EXPECT_EQ(ERRORFROM([&] {
-                      WRITEBYTES(F, MAP_SIGNATURE, 4);
-                      BEGINBLOCK(F, BLOCK_HEADER);
-                      ENDBLOCK(F);
+                      W.WRITEBYTES(MAP_SIGNATURE, 4);
+                      W.BEGINBLOCK(BLOCK_HEADER);
+                      W.ENDBLOCK();
                   }),
                   "out/e1m1.map: No space left on device");
         std::fclose(F);
@@ -621,8 +626,11 @@ TEST(MapWriteFailures, EveryFaultIsReported)
         // More than the stream buffers: the write itself fails.
         std::FILE *F = std::fopen("/dev/full", "wb");
         ASSERT_NE(F, nullptr);
+        StreamSink SINK(F, "out/e1m1.map");
+        SilentReport R;
+        MapWriter W(SINK, "out/e1m1.map", R);
         const Bytes BIG(1 << 20, 0);
-        EXPECT_EQ(ERRORFROM([&] { WRITEBYTES(F, BIG.data(), int32_t(BIG.size())); }),
+        EXPECT_EQ(ERRORFROM([&] { W.WRITEBYTES(BIG.data(), int32_t(BIG.size())); }),
                   "out/e1m1.map: No space left on device");
         std::fclose(F);
     }
@@ -631,8 +639,10 @@ TEST(MapWriteFailures, EveryFaultIsReported)
         int P[2];
         ASSERT_EQ(pipe(P), 0);
         std::FILE *F = fdopen(P[1], "wb");
-        resetWriter();
-        EXPECT_EQ(ERRORFROM([&] { BEGINBLOCK(F, BLOCK_HEADER); }),
+        StreamSink SINK(F, "out/e1m1.map");
+        SilentReport R;
+        MapWriter W(SINK, "out/e1m1.map", R);
+        EXPECT_EQ(ERRORFROM([&] { W.BEGINBLOCK(BLOCK_HEADER); }),
                   "out/e1m1.map: Illegal seek");
         std::fclose(F);
         close(P[0]);
@@ -641,14 +651,17 @@ TEST(MapWriteFailures, EveryFaultIsReported)
         // A stream opened for reading only.
         std::FILE *F = std::fopen("/dev/null", "rb");
         ASSERT_NE(F, nullptr);
-        EXPECT_EQ(ERRORFROM([&] { WRITEINT(F, 1); }), "out/e1m1.map: Bad file descriptor");
+        StreamSink SINK(F, "out/e1m1.map");
+        SilentReport R;
+        MapWriter W(SINK, "out/e1m1.map", R);
+        EXPECT_EQ(ERRORFROM([&] { W.WRITEINT(1); }), "out/e1m1.map: Bad file descriptor");
         std::fclose(F);
     }
     {
         // Positions beyond the signed 32-bit range (a sparse file, nothing is stored).
         Out O;
         ASSERT_EQ(fseeko(O.F, off_t(INT32_MAX) - 4, SEEK_SET), 0);
-        EXPECT_EQ(ERRORFROM([&] { BEGINBLOCK(O.F, BLOCK_PANELS); }),
+        EXPECT_EQ(ERRORFROM([&] { O.W.BEGINBLOCK(BLOCK_PANELS); }),
                   "out/e1m1.map: the map would be larger than 2 GiB, the most the format can "
                   "address");
     }

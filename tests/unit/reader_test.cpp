@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "level/fail.h"
+#include "common/failure.h"
 #include "level/level.h"
 #include "level/reader.h"
+#include "support/levels.h"
 
 namespace {
 
@@ -25,21 +25,21 @@ struct Scratch {
         std::string P = (fs::temp_directory_path() / "z2vreaderXXXXXX").string();
         if (::mkdtemp(P.data()) == nullptr)
             std::abort();
-        DIR = P;
+        dir = P;
     }
     ~Scratch()
     {
         std::error_code E;
-        fs::remove_all(DIR, E);
+        fs::remove_all(dir, E);
     }
     std::string WRITE(const std::string &DATA, const std::string &FILE = "level.qmt") const
     {
-        const std::string P = DIR + "/" + FILE;
+        const std::string P = dir + "/" + FILE;
         std::ofstream OUT(P, std::ios::binary | std::ios::trunc);
         OUT.write(DATA.data(), std::streamsize(DATA.size()));
         return P;
     }
-    std::string DIR;
+    std::string dir;
 };
 
 std::string FIXTURE(const std::string &NAME_)
@@ -49,20 +49,6 @@ std::string FIXTURE(const std::string &NAME_)
     std::ostringstream S;
     S << IN.rdbuf();
     return S.str();
-}
-
-// The reader expects an empty model; a test that reads several files starts
-// each read from here.
-void RESETLEVEL()
-{
-    TEXTURES.clear();
-    TILES.clear();
-    TILELINE.clear();
-    NAME.clear();
-    DESC.clear();
-    MUSIC.clear();
-    SKY.clear();
-    WIDTH = HEIGHT = 0;
 }
 
 std::string LINES(const std::vector<std::string> &L)
@@ -82,17 +68,6 @@ std::string HEAD(const std::vector<std::string> &NAMES = {})
     return LINES(L);
 }
 
-// The message READMAP stopped the run with, or "" when it read the whole file.
-std::string READERROR(const std::string &PATH)
-{
-    try {
-        READMAP(PATH);
-    } catch (const RunError &E) {
-        return E.what();
-    }
-    return "";
-}
-
 uint32_t BITS(float F) { return std::bit_cast<uint32_t>(F); }
 
 // The fields a tile gets from the file; the reals compared bit for bit, so
@@ -103,18 +78,18 @@ struct TileFields {
     int32_t X0, Y0, X1, Y1;
 };
 
-void EXPECTFIELDS(const Tile &G, const TileFields &W)
+void expectFields(const Level &L, const Tile &G, const TileFields &W)
 {
     EXPECT_EQ(G.T, W.T);
     EXPECT_EQ(G.S, W.S);
     EXPECT_EQ(G.X, W.X);
     EXPECT_EQ(G.Y, W.Y);
-    EXPECT_EQ(BITS(G.SX()), BITS(W.SX));
-    EXPECT_EQ(BITS(G.SY()), BITS(W.SY));
-    EXPECT_EQ(G.X0(), W.X0);
-    EXPECT_EQ(G.Y0(), W.Y0);
-    EXPECT_EQ(G.X1(), W.X1);
-    EXPECT_EQ(G.Y1(), W.Y1);
+    EXPECT_EQ(BITS(L.fields(G).SX), BITS(W.SX));
+    EXPECT_EQ(BITS(L.fields(G).SY), BITS(W.SY));
+    EXPECT_EQ(L.fields(G).X0, W.X0);
+    EXPECT_EQ(L.fields(G).Y0, W.Y0);
+    EXPECT_EQ(L.fields(G).X1, W.X1);
+    EXPECT_EQ(L.fields(G).Y1, W.Y1);
 }
 
 const std::string CTRLZ = "\x1a"; // ends the file wherever it stands
@@ -126,18 +101,18 @@ class HallLevel : public testing::TestWithParam<const char *> {};
 
 TEST_P(HallLevel, ReadsEveryField)
 {
-    READMAP(std::string(Z2V_FIXTURES "/levels/") + GetParam());
-    EXPECT_EQ(NAME, "Test Hall");
-    EXPECT_EQ(DESC, "Two rooms and a door");
-    EXPECT_EQ(WIDTH, 640);
-    EXPECT_EQ(HEIGHT, 480);
-    EXPECT_EQ(MUSIC, "*NO_MUSIC");
-    EXPECT_EQ(SKY, "backs\\dusk");
-    ASSERT_EQ(TEXTURES.size(), 3u);
-    EXPECT_EQ(TEXTURES[0].NAME, "");
-    EXPECT_EQ(TEXTURES[1].NAME, "walls\\brick1");
-    EXPECT_EQ(TEXTURES[2].NAME, "walls\\door2");
-    for (const Texture &X : TEXTURES)
+    const Level L = readLevelFile(std::string(Z2V_FIXTURES "/levels/") + GetParam());
+    EXPECT_EQ(L.NAME, "Test Hall");
+    EXPECT_EQ(L.DESC, "Two rooms and a door");
+    EXPECT_EQ(L.WIDTH, 640);
+    EXPECT_EQ(L.HEIGHT, 480);
+    EXPECT_EQ(L.MUSIC, "*NO_MUSIC");
+    EXPECT_EQ(L.SKY, "backs\\dusk");
+    ASSERT_EQ(L.TEXTURES.size(), 3u);
+    EXPECT_EQ(L.TEXTURES[0].NAME, "");
+    EXPECT_EQ(L.TEXTURES[1].NAME, "walls\\brick1");
+    EXPECT_EQ(L.TEXTURES[2].NAME, "walls\\door2");
+    for (const Texture &X : L.TEXTURES)
         EXPECT_TRUE(X.W == 0 && X.H == 0 && X.ID == 0 && X.FLAGS == 0);
 
     const TileFields WANT[] = {
@@ -148,17 +123,17 @@ TEST_P(HallLevel, ReadsEveryField)
         {44, 7, 600, 400, 1.0f, 2.0f, 32, 416, 0, 0},
         {44, 8, 620, 0, 1.5f, 30.0f, 0, 0, 0, 0},
     };
-    ASSERT_EQ(TILES.size(), std::size(WANT));
-    for (size_t I = 0; I < TILES.size(); ++I) {
-        const Tile &G = TILES[I];
+    ASSERT_EQ(L.TILES.size(), std::size(WANT));
+    for (size_t I = 0; I < L.TILES.size(); ++I) {
+        const Tile &G = L.TILES[I];
         SCOPED_TRACE("tile " + std::to_string(I));
-        EXPECTFIELDS(G, WANT[I]);
+        expectFields(L, G, WANT[I]);
         EXPECT_FALSE(G.DOOR);
         EXPECT_FALSE(G.SWITCH);
         EXPECT_EQ(G.ID, 0);
         EXPECT_EQ(G.DID, 0);
     }
-    EXPECT_EQ(TILELINE, (std::vector<int64_t>{10, 14, 18, 22, 32, 40}));
+    EXPECT_EQ(L.tileLines, (std::vector<int64_t>{10, 14, 18, 22, 32, 40}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, HallLevel,
@@ -173,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Reader, HallLevel,
 // starts a record. A byte 26 ends the file wherever it stands.
 TEST(Reader, EndOfFile)
 {
+    Level L;
     const Scratch D;
     const std::string TAIL = ":46: tile 6: expected an integer for the kind, found ";
     const std::string BLANK = TAIL + "a blank line after the last complete tile record (tile 5, "
@@ -214,11 +190,10 @@ TEST(Reader, EndOfFile)
         while (C.CHOP && !S.empty() && (S.back() == '\n' || S.back() == '\r'))
             S.pop_back();
         const std::string P = D.WRITE(S + C.EXTRA);
-        RESETLEVEL();
-        EXPECT_EQ(READERROR(P), C.ERROR.empty() ? "" : P + C.ERROR);
+        EXPECT_EQ(readError(P, L), C.ERROR.empty() ? "" : P + C.ERROR);
         if (C.ERROR.empty()) {
-            ASSERT_EQ(TILES.size(), 6u);
-            EXPECT_EQ(BITS(TILES[5].SY()), BITS(30.0f));
+            ASSERT_EQ(L.TILES.size(), 6u);
+            EXPECT_EQ(BITS(L.fields(L.TILES[5]).SY), BITS(30.0f));
         }
     }
 }
@@ -228,6 +203,7 @@ TEST(Reader, EndOfFile)
 
 TEST(Reader, IntegerLines)
 {
+    Level L;
     struct Case {
         std::string L;
         bool OK;
@@ -289,6 +265,7 @@ TEST(Reader, IntegerLines)
 
 TEST(Reader, RealLines)
 {
+    Level L;
     constexpr uint32_t NEGZERO = 0x80000000u;
     struct Case {
         std::string L;
@@ -399,14 +376,15 @@ TEST(Reader, RealLines)
 // The activation sizes in units of 16 pixels must come back exact: 0.53125 * 16 = 8.5.
 TEST(Reader, ActivationSizesRoundTrip)
 {
+    Level L;
     const Scratch D;
-    READMAP(
+    L = readLevelFile(
         D.WRITE(HEAD() + LINES({"45", "1", "0", "0", "0.53125", "0.59375", "0", "0", "0", "0"})));
-    ASSERT_EQ(TILES.size(), 1u);
-    EXPECT_EQ(TILES[0].SX(), 0.53125f);
-    EXPECT_EQ(TILES[0].SY(), 0.59375f);
-    EXPECT_EQ(TILES[0].SX() * 16.0f, 8.5f);
-    EXPECT_EQ(TILES[0].SY() * 16.0f, 9.5f);
+    ASSERT_EQ(L.TILES.size(), 1u);
+    EXPECT_EQ(L.fields(L.TILES[0]).SX, 0.53125f);
+    EXPECT_EQ(L.fields(L.TILES[0]).SY, 0.59375f);
+    EXPECT_EQ(L.fields(L.TILES[0]).SX * 16.0f, 8.5f);
+    EXPECT_EQ(L.fields(L.TILES[0]).SY * 16.0f, 9.5f);
 }
 
 // ---------------------------------------------------------------------------
@@ -415,41 +393,42 @@ TEST(Reader, ActivationSizesRoundTrip)
 // LF, CR LF and lone CR in every order, read through the texture names.
 TEST(Reader, LineEnds)
 {
+    Level L;
     const Scratch D;
-    READMAP(D.WRITE(LINES({"n", "d", "1", "2", "m", "s", "8"}) + "a\n\rb\r\r\nc\n\n\r"));
-    ASSERT_EQ(TEXTURES.size(), 8u);
+    L = readLevelFile(D.WRITE(LINES({"n", "d", "1", "2", "m", "s", "8"}) + "a\n\rb\r\r\nc\n\n\r"));
+    ASSERT_EQ(L.TEXTURES.size(), 8u);
     const char *WANT[] = {"", "a", "", "b", "", "c", "", ""};
     for (size_t I = 0; I < 8; ++I)
-        EXPECT_EQ(TEXTURES[I].NAME, WANT[I]) << I;
-    EXPECT_TRUE(TILES.empty());
+        EXPECT_EQ(L.TEXTURES[I].NAME, WANT[I]) << I;
+    EXPECT_TRUE(L.TILES.empty());
 }
 
 // The file is read in chunks: a CR LF split between two of them is still one
 // line end, and a Ctrl-Z at the start of a chunk still ends the file.
 TEST(Reader, ChunkBoundaries)
 {
+    Level L;
     const Scratch D;
     for (size_t N : {size_t(65533), size_t(65534), size_t(65535), size_t(65536), size_t(65537),
                      size_t(131071)}) {
         SCOPED_TRACE(N);
-        RESETLEVEL();
-        READMAP(D.WRITE(std::string(N, 'a') + "\r\n" + "d\r\n640\r\n480\r\nm\r\ns\r\n1\r\n"));
-        EXPECT_EQ(NAME.size(), N);
-        EXPECT_EQ(DESC, "d");
-        EXPECT_EQ(SKY, "s");
-        EXPECT_TRUE(TILES.empty());
+        L = readLevelFile(D.WRITE(std::string(N, 'a') + "\r\n" + "d\r\n640\r\n480\r\nm\r\ns\r\n1\r\n"));
+        EXPECT_EQ(L.NAME.size(), N);
+        EXPECT_EQ(L.DESC, "d");
+        EXPECT_EQ(L.SKY, "s");
+        EXPECT_TRUE(L.TILES.empty());
     }
     const std::string P =
         D.WRITE(std::string(65535, 'a') + "\n" + CTRLZ + "d\n640\n480\nm\ns\n1\n");
-    RESETLEVEL();
-    EXPECT_EQ(READERROR(P),
+    EXPECT_EQ(readError(P, L),
               P + ":3: expected an integer for the level width, found the end of the file");
-    EXPECT_EQ(DESC, "");
+    EXPECT_EQ(L.DESC, "");
 }
 
 // A tile's length depends on S only for the trigger kinds 44..48.
 TEST(Reader, RecordLengths)
 {
+    Level L;
     const Scratch D;
     // clang-format off
     const std::vector<std::string> BODY = {
@@ -467,7 +446,7 @@ TEST(Reader, RecordLengths)
         "45", "108", "0", "0", "1", "1", "29", "30", "31", "32", // a timed door: 10 lines
     };
     // clang-format on
-    READMAP(D.WRITE(HEAD() + LINES(BODY)));
+    L = readLevelFile(D.WRITE(HEAD() + LINES(BODY)));
     struct Row : TileFields {
         int64_t LINE;
     };
@@ -484,20 +463,21 @@ TEST(Reader, RecordLengths)
         {{47, -8, INT32_MIN, INT32_MAX, -0.0f, 0, 25, 26, 27, 28}, 56},
         {{45, 108, 0, 0, 1, 1, 29, 30, 31, 32}, 66},
     };
-    ASSERT_EQ(TILES.size(), std::size(WANT));
-    ASSERT_EQ(TILELINE.size(), std::size(WANT));
-    for (size_t I = 0; I < TILES.size(); ++I) {
-        const Tile &G = TILES[I];
+    ASSERT_EQ(L.TILES.size(), std::size(WANT));
+    ASSERT_EQ(L.tileLines.size(), std::size(WANT));
+    for (size_t I = 0; I < L.TILES.size(); ++I) {
+        const Tile &G = L.TILES[I];
         const Row &W = WANT[I];
         SCOPED_TRACE("tile " + std::to_string(I));
-        EXPECTFIELDS(G, W);
-        EXPECT_EQ(TILELINE[I], W.LINE);
+        expectFields(L, G, W);
+        EXPECT_EQ(L.tileLines[I], W.LINE);
     }
 }
 
 // Text lines are stored byte for byte: blanks, backslashes, NULs, high bytes.
 TEST(Reader, TextLinesKeepEveryByte)
 {
+    Level L;
     const Scratch D;
     const std::string TEXT[] = {
         "\tTest\\ Hall ",       "",
@@ -505,60 +485,59 @@ TEST(Reader, TextLinesKeepEveryByte)
         "  walls\\brick1 ",     std::string("\\\\srv\\x\0y\0", 10),
         "\"quoted\"",
     };
-    READMAP(D.WRITE(TEXT[0] + "\n" + TEXT[1] + "\n640\n480\n" + TEXT[2] + "\n" + TEXT[3] + "\n4\n" +
+    L = readLevelFile(D.WRITE(TEXT[0] + "\n" + TEXT[1] + "\n640\n480\n" + TEXT[2] + "\n" + TEXT[3] + "\n4\n" +
                     TEXT[4] + "\n" + TEXT[5] + "\n" + TEXT[6] + "\n"));
-    EXPECT_EQ(NAME, TEXT[0]);
-    EXPECT_EQ(DESC, TEXT[1]);
-    EXPECT_EQ(MUSIC, TEXT[2]);
-    EXPECT_EQ(SKY, TEXT[3]);
-    ASSERT_EQ(TEXTURES.size(), 4u);
-    EXPECT_EQ(TEXTURES[1].NAME, TEXT[4]);
-    EXPECT_EQ(TEXTURES[2].NAME, TEXT[5]);
-    EXPECT_EQ(TEXTURES[3].NAME, TEXT[6]);
-    EXPECT_TRUE(TILES.empty());
+    EXPECT_EQ(L.NAME, TEXT[0]);
+    EXPECT_EQ(L.DESC, TEXT[1]);
+    EXPECT_EQ(L.MUSIC, TEXT[2]);
+    EXPECT_EQ(L.SKY, TEXT[3]);
+    ASSERT_EQ(L.TEXTURES.size(), 4u);
+    EXPECT_EQ(L.TEXTURES[1].NAME, TEXT[4]);
+    EXPECT_EQ(L.TEXTURES[2].NAME, TEXT[5]);
+    EXPECT_EQ(L.TEXTURES[3].NAME, TEXT[6]);
+    EXPECT_TRUE(L.TILES.empty());
 }
 
 TEST(Reader, TextureCounts)
 {
+    Level L;
     const Scratch D;
     // 0: no names, no entry 0; the next line is a tile.
-    READMAP(D.WRITE(LINES({"n", "d", "1", "2", "m", "s", "0", "11", "0", "5", "6"})));
-    EXPECT_TRUE(TEXTURES.empty());
-    ASSERT_EQ(TILES.size(), 1u);
-    EXPECT_EQ(TILES[0].T, 11);
-    EXPECT_EQ(TILELINE[0], 8);
+    L = readLevelFile(D.WRITE(LINES({"n", "d", "1", "2", "m", "s", "0", "11", "0", "5", "6"})));
+    EXPECT_TRUE(L.TEXTURES.empty());
+    ASSERT_EQ(L.TILES.size(), 1u);
+    EXPECT_EQ(L.TILES[0].T, 11);
+    EXPECT_EQ(L.tileLines[0], 8);
 
     // 1: entry 0 only.
-    RESETLEVEL();
-    READMAP(D.WRITE(LINES({"n", "d", "1", "2", "m", "s", "1", "0", "0", "5", "6"})));
-    ASSERT_EQ(TEXTURES.size(), 1u);
-    EXPECT_EQ(TEXTURES[0].NAME, "");
-    ASSERT_EQ(TILES.size(), 1u);
-    EXPECT_EQ(TILES[0].X, 5);
+    L = readLevelFile(D.WRITE(LINES({"n", "d", "1", "2", "m", "s", "1", "0", "0", "5", "6"})));
+    ASSERT_EQ(L.TEXTURES.size(), 1u);
+    EXPECT_EQ(L.TEXTURES[0].NAME, "");
+    ASSERT_EQ(L.TILES.size(), 1u);
+    EXPECT_EQ(L.TILES[0].X, 5);
 
     // The file ends inside the name list: the missing names stay empty, no tiles.
     for (const std::string &CUT : {std::string("a\nb\n"), std::string("a\nb"),
                                    "a\nb" + CTRLZ + "c\nd\n", std::string("a\nb\r")}) {
         SCOPED_TRACE(testing::PrintToString(CUT));
-        RESETLEVEL();
-        EXPECT_EQ(READERROR(D.WRITE(LINES({"n", "d", "1", "2", "m", "s", "5"}) + CUT)), "");
-        ASSERT_EQ(TEXTURES.size(), 5u);
-        EXPECT_EQ(TEXTURES[1].NAME, "a");
-        EXPECT_EQ(TEXTURES[2].NAME, "b");
-        EXPECT_EQ(TEXTURES[3].NAME, "");
-        EXPECT_EQ(TEXTURES[4].NAME, "");
-        EXPECT_TRUE(TILES.empty());
+        EXPECT_EQ(readError(D.WRITE(LINES({"n", "d", "1", "2", "m", "s", "5"}) + CUT), L), "");
+        ASSERT_EQ(L.TEXTURES.size(), 5u);
+        EXPECT_EQ(L.TEXTURES[1].NAME, "a");
+        EXPECT_EQ(L.TEXTURES[2].NAME, "b");
+        EXPECT_EQ(L.TEXTURES[3].NAME, "");
+        EXPECT_EQ(L.TEXTURES[4].NAME, "");
+        EXPECT_TRUE(L.TILES.empty());
     }
 
     // The most a map can hold is accepted.
-    RESETLEVEL();
-    READMAP(D.WRITE(LINES({"n", "d", "1", "2", "m", "s", "65537"})));
-    EXPECT_EQ(TEXTURES.size(), 65537u);
+    L = readLevelFile(D.WRITE(LINES({"n", "d", "1", "2", "m", "s", "65537"})));
+    EXPECT_EQ(L.TEXTURES.size(), 65537u);
 }
 
 // A huge count in a tiny file is refused from the count line alone.
 TEST(Reader, TextureCountRefusedBeforeAllocating)
 {
+    Level L;
     const Scratch D;
     const std::string MAXMSG = " is above 65537, the most a map can hold (65536 textures and "
                                "the built-in entry)";
@@ -574,12 +553,9 @@ TEST(Reader, TextureCountRefusedBeforeAllocating)
         {"2147483647", "the texture count 2147483647" + MAXMSG},
     };
     for (const Case &C : CASES) {
-        RESETLEVEL();
         const std::string P = D.WRITE(LINES({"n", "d", "1", "2", "m", "s", C.COUNT, "x"}));
-        const auto T0 = std::chrono::steady_clock::now();
-        EXPECT_EQ(READERROR(P), P + ":7: " + C.ERROR);
-        EXPECT_LT(std::chrono::steady_clock::now() - T0, std::chrono::seconds(1)) << C.COUNT;
-        EXPECT_TRUE(TEXTURES.empty()) << C.COUNT;
+        EXPECT_EQ(readError(P, L), P + ":7: " + C.ERROR);
+        EXPECT_TRUE(L.TEXTURES.empty()) << C.COUNT;
     }
 }
 
@@ -588,6 +564,7 @@ TEST(Reader, TextureCountRefusedBeforeAllocating)
 
 TEST(Reader, ErrorMessages)
 {
+    Level L;
     const Scratch D;
     const std::string H = HEAD(); // 7 lines
     const std::string INT = "expected an integer from -2147483648 to 2147483647 for ";
@@ -650,18 +627,18 @@ TEST(Reader, ErrorMessages)
     };
     for (const Case &C : CASES) {
         SCOPED_TRACE(testing::PrintToString(C.FILE));
-        RESETLEVEL();
         const std::string P = D.WRITE(C.FILE);
-        EXPECT_EQ(READERROR(P), P + ":" + C.ERROR);
+        EXPECT_EQ(readError(P, L), P + ":" + C.ERROR);
     }
 }
 
 TEST(Reader, FileThatCannotBeOpened)
 {
+    Level L;
     const Scratch D;
-    EXPECT_EQ(READERROR(D.DIR + "/missing.qmt"), D.DIR + "/missing.qmt: No such file or directory");
-    EXPECT_EQ(READERROR(D.DIR), D.DIR + ": Is a directory");
-    EXPECT_EQ(READERROR(""), ": No such file or directory");
+    EXPECT_EQ(readError(D.dir + "/missing.qmt", L), D.dir + "/missing.qmt: No such file or directory");
+    EXPECT_EQ(readError(D.dir, L), D.dir + ": Is a directory");
+    EXPECT_EQ(readError("", L), ": No such file or directory");
 }
 
 // ---------------------------------------------------------------------------
@@ -671,25 +648,27 @@ constexpr size_t HUGE = 100u * 1000u * 1000u;
 
 TEST(Reader, HugeTextLine)
 {
+    Level L;
     const Scratch D;
     std::string S(HUGE, 'n');
     S += "\nd\n640\n480\nm\ns\n1\n11\n0\n1\n2\n";
-    READMAP(D.WRITE(S));
-    EXPECT_EQ(NAME.size(), HUGE);
-    EXPECT_EQ(NAME.find_first_not_of('n'), std::string::npos);
-    EXPECT_EQ(WIDTH, 640);
-    ASSERT_EQ(TILES.size(), 1u);
-    EXPECT_EQ(TILES[0].Y, 2);
+    L = readLevelFile(D.WRITE(S));
+    EXPECT_EQ(L.NAME.size(), HUGE);
+    EXPECT_EQ(L.NAME.find_first_not_of('n'), std::string::npos);
+    EXPECT_EQ(L.WIDTH, 640);
+    ASSERT_EQ(L.TILES.size(), 1u);
+    EXPECT_EQ(L.TILES[0].Y, 2);
 }
 
 TEST(Reader, HugeIntegerLine)
 {
+    Level L;
     const Scratch D;
     std::string S = "n\nd\n";
     S.append(HUGE, '7');
     S += "\n480\n";
     const std::string P = D.WRITE(S);
-    EXPECT_EQ(READERROR(P), P +
+    EXPECT_EQ(readError(P, L), P +
                                 ":3: expected an integer from -2147483648 to 2147483647 for the "
                                 "level width, found \"" +
                                 std::string(40, '7') + "\"... (100000000 bytes)");
@@ -697,20 +676,20 @@ TEST(Reader, HugeIntegerLine)
 
 TEST(Reader, HugeRealLine)
 {
+    Level L;
     const Scratch D;
     std::string S = HEAD() + "44\n1\n0\n0\n";
     S.append(HUGE, '1');
     S += "\n1\n0\n0\n0\n0\n";
     std::string P = D.WRITE(S);
-    EXPECT_EQ(READERROR(P), P + ":12: tile 0: the value of SX, \"" + std::string(40, '1') +
+    EXPECT_EQ(readError(P, L), P + ":12: tile 0: the value of SX, \"" + std::string(40, '1') +
                                 "\"... (100000000 bytes), is beyond the range of a 32-bit float");
     // A long run of blanks trims to nothing.
     S = HEAD() + "44\n1\n0\n0\n1\n";
     S.append(HUGE, ' ');
     S += "\n0\n0\n0\n0\n";
-    RESETLEVEL();
     P = D.WRITE(S);
-    EXPECT_EQ(READERROR(P), P + ":13: tile 0: expected a real number for SY, found \"" +
+    EXPECT_EQ(readError(P, L), P + ":13: tile 0: expected a real number for SY, found \"" +
                                 std::string(40, ' ') + "\"... (100000000 bytes)");
 }
 

@@ -1,7 +1,7 @@
 // Integer lines of every shape the reader meets, many times over, so that
 // they fall at every offset of its read buffer: short lines take a quick
 // path, the rest the general one, and both must give the grammar's values.
-#include "level/fail.h"
+#include "common/failure.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "level/level.h"
 #include "level/reader.h"
+#include "support/levels.h"
 
 namespace {
 
@@ -56,17 +57,18 @@ TEST(ReaderIntegers, EveryShapeAtEveryBufferOffset)
     ASSERT_GE(FD, 0);
     ASSERT_EQ(write(FD, S.data(), S.size()), ssize_t(S.size()));
     close(FD);
+    Level L;
     try {
-        READMAP(NAME);
+        L = readLevelFile(NAME);
     } catch (const RunError &E) {
         unlink(NAME);
         GTEST_FAIL() << E.what();
     }
     unlink(NAME);
-    ASSERT_EQ(TILES.size(), 30000u);
-    for (size_t I = 0; I < TILES.size(); ++I) {
-        ASSERT_EQ(TILES[I].X, WANT[2 * I]) << "tile " << I;
-        ASSERT_EQ(TILES[I].Y, WANT[2 * I + 1]) << "tile " << I;
+    ASSERT_EQ(L.TILES.size(), 30000u);
+    for (size_t I = 0; I < L.TILES.size(); ++I) {
+        ASSERT_EQ(L.TILES[I].X, WANT[2 * I]) << "tile " << I;
+        ASSERT_EQ(L.TILES[I].Y, WANT[2 * I + 1]) << "tile " << I;
     }
 }
 

@@ -6,29 +6,32 @@
 
 #include <string>
 
-#include "level/fail.h"
+#include "common/failure.h"
 #include "level/level.h"
 #include "level/reader.h"
+#include "support/levels.h"
 #include "support/run.h"
 
 namespace {
 
 std::string header(int count) { return "N\nD\n64\n64\nm\ns\n" + std::to_string(count) + "\n"; }
 
-// Reads TEXT as a level; the reader's message, or "" when it read whole.
-std::string readText(const WorkFolder &w, const std::string &text)
-{
-    writeFile(w.PATH("l.qmt"), text);
-    try {
-        READMAP(w.PATH("l.qmt"));
-    } catch (const RunError &e) {
-        return e.what();
+// Reads levels with its options, keeping the last level and report.
+struct Reading {
+    ReadOptions options;
+    Level level;
+    ReadReport report;
+    // Reads TEXT as a level; the reader's message, or "" when it read whole.
+    std::string read(const WorkFolder &w, const std::string &text)
+    {
+        writeFile(w.path("l.qmt"), text);
+        return readError(w.path("l.qmt"), level, options, &report);
     }
-    return "";
-}
+};
 
 TEST(ReadReport, EndOfFileMark)
 {
+    Reading rd;
     const WorkFolder w;
     const std::string longName(70000, 'a');  // a line that spans two chunks
     const std::string wall = "0\n1\n0\n0\n";
@@ -46,31 +49,32 @@ TEST(ReadReport, EndOfFileMark)
              Case{header(2) + longName + "\x1a", int64_t(header(2).size() + longName.size()), 8},
          }) {
         SCOPED_TRACE(c.text.substr(0, 60));
-        EXPECT_EQ(readText(w, c.text), "");
-        EXPECT_EQ(readReport.ctrlZOffset, c.offset);
-        EXPECT_EQ(readReport.ctrlZLine, c.line);
-        EXPECT_EQ(readReport.failLine, 0);
+        EXPECT_EQ(rd.read(w, c.text), "");
+        EXPECT_EQ(rd.report.ctrlZOffset, c.offset);
+        EXPECT_EQ(rd.report.ctrlZLine, c.line);
+        EXPECT_EQ(rd.report.failLine, 0);
     }
-    EXPECT_EQ(readText(w, h), "");
-    EXPECT_EQ(readReport.lines, 12);
+    EXPECT_EQ(rd.read(w, h), "");
+    EXPECT_EQ(rd.report.lines, 12);
 }
 
 TEST(ReadReport, MissingNamesAndFailures)
 {
-    measureFailedRecord = true;
+    Reading rd;
+    rd.options.measureFailedRecord = true;
     const WorkFolder w;
-    EXPECT_EQ(readText(w, header(5) + "a\nb\n"), "");
-    EXPECT_EQ(readReport.namesMissing, 2);
-    EXPECT_EQ(TEXTURES.size(), 5u);
+    EXPECT_EQ(rd.read(w, header(5) + "a\nb\n"), "");
+    EXPECT_EQ(rd.report.namesMissing, 2);
+    EXPECT_EQ(rd.level.TEXTURES.size(), 5u);
 
-    const std::string p = w.PATH("l.qmt");
-    EXPECT_EQ(readText(w, header(1) + "0\n1\nx\n0\n"),
+    const std::string p = w.path("l.qmt");
+    EXPECT_EQ(rd.read(w, header(1) + "0\n1\nx\n0\n"),
               p + ":10: tile 0: expected an integer for X, found \"x\"");
-    EXPECT_EQ(readReport.failLine, 10);
-    EXPECT_EQ(readReport.failText, "tile 0: expected an integer for X, found \"x\"");
-    EXPECT_EQ(readReport.restLines, 0);  // not on a kind line
-    EXPECT_EQ(readReport.recordLines, 4);
-    EXPECT_FALSE(readReport.failAtEnd);
+    EXPECT_EQ(rd.report.failLine, 10);
+    EXPECT_EQ(rd.report.failText, "tile 0: expected an integer for X, found \"x\"");
+    EXPECT_EQ(rd.report.restLines, 0);  // not on a kind line
+    EXPECT_EQ(rd.report.recordLines, 4);
+    EXPECT_FALSE(rd.report.failAtEnd);
 
     // On a later line of a record: the record's lines to the end, up to 5.
     struct Later {
@@ -81,9 +85,9 @@ TEST(ReadReport, MissingNamesAndFailures)
     for (const Later &c : {Later{"0\nx\n", 2, false}, Later{"0\n1\n2\n", 4, true},
                            Later{"0\n1\n2\nx\n5\n6\n7\n", 5, false}}) {
         SCOPED_TRACE(c.rest);
-        EXPECT_NE(readText(w, header(1) + c.rest), "");
-        EXPECT_EQ(readReport.failAtEnd, c.atEnd);
-        EXPECT_EQ(readReport.recordLines, c.atEnd ? 0 : c.lines);
+        EXPECT_NE(rd.read(w, header(1) + c.rest), "");
+        EXPECT_EQ(rd.report.failAtEnd, c.atEnd);
+        EXPECT_EQ(rd.report.recordLines, c.atEnd ? 0 : c.lines);
     }
 
     // On a kind line: what is left, and whether it is all blank.
@@ -95,29 +99,30 @@ TEST(ReadReport, MissingNamesAndFailures)
     for (const Case &c : {Case{"\n", 1, true}, Case{" \n\t\n\n", 3, true},
                           Case{"\nx\n", 2, false}, Case{"abc", 1, false}}) {
         SCOPED_TRACE(c.rest);
-        EXPECT_NE(readText(w, header(1) + "0\n1\n0\n0\n" + c.rest), "");
-        EXPECT_EQ(readReport.failLine, 12);
-        EXPECT_EQ(readReport.restLines, c.lines);
-        EXPECT_EQ(readReport.restBlank, c.blank);
+        EXPECT_NE(rd.read(w, header(1) + "0\n1\n0\n0\n" + c.rest), "");
+        EXPECT_EQ(rd.report.failLine, 12);
+        EXPECT_EQ(rd.report.restLines, c.lines);
+        EXPECT_EQ(rd.report.restBlank, c.blank);
     }
     // Every READMAP starts a fresh report.
-    EXPECT_EQ(readText(w, header(1)), "");
-    EXPECT_EQ(readReport.failLine, 0);
-    EXPECT_EQ(readReport.restLines, 0);
+    EXPECT_EQ(rd.read(w, header(1)), "");
+    EXPECT_EQ(rd.report.failLine, 0);
+    EXPECT_EQ(rd.report.restLines, 0);
 }
 
 TEST(ReadReport, TextureCountOverride)
 {
+    Reading rd;
     const WorkFolder w;
     // Count 3 swallows the wall's first line; read as 2 the records line up.
     const std::string text = header(3) + "t.png\n0\n1\n0\n0\n";
-    EXPECT_NE(readText(w, text), "");
-    textureCountOverride = 2;
-    EXPECT_EQ(readText(w, text), "");
-    textureCountOverride = -1;
-    ASSERT_EQ(TILES.size(), 1u);
-    EXPECT_EQ(TILES[0].S, 1);
-    EXPECT_EQ(TILELINE[0], 9);
+    EXPECT_NE(rd.read(w, text), "");
+    rd.options.textureCountOverride = 2;
+    EXPECT_EQ(rd.read(w, text), "");
+    rd.options.textureCountOverride = -1;
+    ASSERT_EQ(rd.level.TILES.size(), 1u);
+    EXPECT_EQ(rd.level.TILES[0].S, 1);
+    EXPECT_EQ(rd.level.tileLines[0], 9);
 }
 
 } // namespace

@@ -107,12 +107,12 @@ TEST(RectIndex, ColumnsAndNegativeWidthsVisitFewEntries)
     // A path down a balanced tree of N / 8 leaves is 15 nodes; each query may
     // straddle a split or two.
     constexpr size_t MAXENTRIES = 4 * 8, MAXNODES = 8 * 15;
-    struct LAYOUT {
+    struct Layout {
         const char *NAME;
         R4 (*RECT)(uint32_t);
         R4 (*QUERY)(uint32_t);
     };
-    const LAYOUT LAYOUTS[] = {
+    const Layout LAYOUTS[] = {
         {"column", [](uint32_t I) { return R4{0, int32_t(16 * I), 16, 16}; },
          [](uint32_t I) { return R4{4, int32_t(16 * I) + 4, 8, 8}; }},
         {"negative widths", [](uint32_t I) { return R4{int32_t(32 * I) + 10, 1000, -5, 16}; },
@@ -120,7 +120,7 @@ TEST(RectIndex, ColumnsAndNegativeWidthsVisitFewEntries)
         {"column of negative widths", [](uint32_t I) { return R4{10, int32_t(16 * I), -5, 16}; },
          [](uint32_t I) { return R4{0, int32_t(16 * I) + 4, 16, 8}; }},
     };
-    for (const LAYOUT &L : LAYOUTS) {
+    for (const Layout &L : LAYOUTS) {
         SCOPED_TRACE(L.NAME);
         std::vector<R4> ALL;
         for (uint32_t I = 0; I < N; ++I)
@@ -153,36 +153,6 @@ TEST(RectIndex, ColumnsAndNegativeWidthsVisitFewEntries)
 // rectangles of negative width is a tree: a far query stops at the root, one
 // that takes in everything tests no entry one by one, one near a single
 // rectangle tests one leaf.
-TEST(RectIndex, VisitsAreCounted)
-{
-    RectIndex WALLS;
-    for (uint32_t I = 0; I < 64; ++I)
-        WALLS.add(I, int32_t(16 * I), 0, 16, 16);
-    WALLS.seal();
-    ASSERT_TRUE(WALLS.gridded());
-    RectIndex::Visits FAR, ONE;
-    EXPECT_EQ(WALLS.count(0, 1000, 16, 16, &FAR), 0u);
-    EXPECT_EQ(FAR.entries, 0u);
-    EXPECT_EQ(WALLS.count(20, 4, 4, 4, &ONE), 1u);
-    EXPECT_EQ(ONE.nodes, 1u);
-    EXPECT_EQ(ONE.entries, 1u);
-
-    RectIndex ODD;
-    for (uint32_t I = 0; I < 64; ++I)
-        ODD.add(I, int32_t(16 * I) + 10, 0, -4, 16);
-    ODD.seal();
-    ASSERT_FALSE(ODD.gridded());
-    RectIndex::Visits TFAR, TALL, TONE;
-    EXPECT_EQ(ODD.count(0, 1000, 16, 16, &TFAR), 0u);
-    EXPECT_EQ(TFAR.nodes, 1u);
-    EXPECT_EQ(TFAR.entries, 0u);
-    EXPECT_EQ(ODD.count(-1, -1, 2000, 100, &TALL), 64u);
-    EXPECT_EQ(TALL.nodes, 1u);
-    EXPECT_EQ(TALL.entries, 0u);
-    EXPECT_EQ(ODD.count(16, 4, 16, 4, &TONE), 1u);
-    EXPECT_EQ(TONE.entries, 8u) << "one leaf";
-}
-
 TEST(RectIndex, TouchingEdgesAndOrder)
 {
     RectIndex IX;

@@ -1,10 +1,7 @@
-// Several conversions in one process: each pass sets its own state back when
-// it starts, so the second level converted in a process gives the same map
-// and the same console lines as a fresh process that converts only it.
-// The test support first: its parameter names are also level globals.
-#include "support/run.h"
-#include "level/fail.h"
-
+// Several conversions in one process, through the library entry: nothing of
+// one conversion reaches the next, so every level converted in a process,
+// in whatever order, gives the same map and the same console lines as a
+// fresh process of the converter that converts only it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,18 +10,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "analysis/textures.h"
-#include "convert/writemap.h"
-#include "level/level.h"
-#include "level/reader.h"
+#include "core/entry.h"
+#include "files/levelfile.h"
+#include "image/imagefile.h"
+#include "support/run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Converted {
-    std::string out;
-    std::string MAP;
+struct Conversion {
+    std::string out;  // the console lines
+    std::string map;
 };
 
 // Levels with timed doors (timer columns), switch walls (cells), door and
@@ -42,30 +39,33 @@ std::string caseFolder(const std::string &ROOT, const std::string &CASE)
     return W;
 }
 
-Converted inProcess(const std::string &W)
+// The level of folder W converted in this process, its textures found from
+// W as the converter finds them from its working folder.
+Conversion inProcess(const std::string &W)
 {
-    const fs::path BACK = fs::current_path();
+    const fs::path back = fs::current_path();
     fs::current_path(W);
-    testing::internal::CaptureStdout();
-    INPUTFILE = "level.qmt";
-    OUTPUTFILE = "inprocess.map";
-    try {
-        READMAP(INPUTFILE);
-        ANALYSE();
-        WRITEMAP(OUTPUTFILE);
-    } catch (const RunError &E) {
-        ADD_FAILURE() << W << ": " << E.what();
+    Conversion c;
+    {
+        LevelFile level("level.qmt");
+        MemorySink map;
+        TextureFiles textures;
+        ConvertOptions options;
+        options.levelName = "level.qmt";
+        const ConvertResult r = convertLevel(
+            level, textures.sizer(), options, map,
+            {[&c](std::string_view line) { c.out += std::string(line) + "\n"; }, {}});
+        EXPECT_TRUE(r.ok) << W << ": " << failureText(r.failure);
+        c.map = map.bytes();
     }
-    std::fflush(stdout);
-    Converted C{testing::internal::GetCapturedStdout(), readFile("inprocess.map")};
-    fs::current_path(BACK);
-    return C;
+    fs::current_path(back);
+    return c;
 }
 
 TEST(Rerun, EveryLevelConvertsAsInAFreshProcess)
 {
     const std::string ROOT = makeTempDir();
-    std::vector<Converted> FRESH;
+    std::vector<Conversion> FRESH;
     std::vector<std::string> FOLDERS;
     for (const char *CASE : CASES) {
         const std::string W = caseFolder(ROOT, CASE);
@@ -73,14 +73,17 @@ TEST(Rerun, EveryLevelConvertsAsInAFreshProcess)
         const RunResult R = runProgram(Z2V_BIN, {"level.qmt", "fresh.map"}, {W, -1});
         ASSERT_EQ(R.status, 0) << CASE << ": " << R.err;
         FRESH.push_back({R.out, readFile(W + "/fresh.map")});
-        ASSERT_FALSE(FRESH.back().MAP.empty()) << CASE;
+        ASSERT_FALSE(FRESH.back().map.empty()) << CASE;
     }
-    // Every level twice, one after the other, all in this process.
+    // Every level in this process, in list order and then backwards, so that
+    // each level follows another one in one of the rounds.
+    const size_t N = FOLDERS.size();
     for (int ROUND = 0; ROUND < 2; ++ROUND)
-        for (size_t I = 0; I < FOLDERS.size(); ++I) {
-            const Converted C = inProcess(FOLDERS[I]);
+        for (size_t K = 0; K < N; ++K) {
+            const size_t I = ROUND == 0 ? K : N - 1 - K;
+            const Conversion C = inProcess(FOLDERS[I]);
             EXPECT_EQ(C.out, FRESH[I].out) << CASES[I] << ", round " << ROUND;
-            EXPECT_TRUE(C.MAP == FRESH[I].MAP) << CASES[I] << ", round " << ROUND;
+            EXPECT_TRUE(C.map == FRESH[I].map) << CASES[I] << ", round " << ROUND;
         }
     removeTree(ROOT);
 }

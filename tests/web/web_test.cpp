@@ -159,7 +159,7 @@ const char MAPS[] = R"((async () => {
 // in a folder of its own, as a mod keeps them.
 std::string makeMod(const WorkFolder &t)
 {
-    const std::string mod = t.PATH("mod");
+    const std::string mod = t.path("mod");
     fs::create_directories(mod);
     fs::copy(IMAGES, mod + "/img", fs::copy_options::recursive);
     for (const auto &c : fs::directory_iterator(CASES)) {
@@ -281,7 +281,7 @@ std::vector<std::string> systemImages(const std::string &dest, size_t most)
 TEST(Page, TextureSizesAsTheConverterMeasuresThem)
 {
     const WorkFolder t;
-    const std::string mod = t.PATH("sizes");
+    const std::string mod = t.path("sizes");
     fs::create_directories(mod + "/share");
     std::vector<std::string> names;
     for (const char *f : {"png_32x16.png", "bmp_64x32.bmp", "gif_16x48.gif", "jpg_24x24.jpg", "tga_128x64.tga",
@@ -301,8 +301,8 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
         names.push_back("share/" + n);
     writeFile(mod + "/sizes.qmt", levelOf(names));
     RunOptions inMod;
-    inMod.CWD = mod;
-    const RunResult native = runProgram(BIN, {"sizes.qmt", t.PATH("native.map")}, inMod);
+    inMod.cwd = mod;
+    const RunResult native = runProgram(BIN, {"sizes.qmt", t.path("native.map")}, inMod);
     ASSERT_EQ(native.status, 0) << native.err;
 
     Page page(t);
@@ -310,10 +310,10 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
     ASSERT_TRUE(page.give("folder", {mod}, 120));
     const auto maps = pairs(page.text(MAPS, true));
     ASSERT_EQ(maps.size(), 1u);
-    writeFile(t.PATH("page.map"), Browser::base64Decode(maps.begin()->second));
+    writeFile(t.path("page.map"), Browser::base64Decode(maps.begin()->second));
     // Panel I is the wall on texture I: its size is the texture's.
-    const std::vector<std::string> want = splitLines(runProgram(DUMP, {t.PATH("native.map")}).out);
-    const std::vector<std::string> got = splitLines(runProgram(DUMP, {t.PATH("page.map")}).out);
+    const std::vector<std::string> want = splitLines(runProgram(DUMP, {t.path("native.map")}).out);
+    const std::vector<std::string> got = splitLines(runProgram(DUMP, {t.path("page.map")}).out);
     ASSERT_EQ(got.size(), want.size());
     size_t panels = 0;
     for (size_t i = 0; i < want.size(); ++i) {
@@ -343,14 +343,14 @@ struct Box {
 TEST(Page, PictureZoomAndHighlight)
 {
     const WorkFolder t;
-    fs::copy(HALL, t.PATH("hall"), fs::copy_options::recursive);
-    const RunResult png = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.PATH("hall.png")});
+    fs::copy(HALL, t.path("hall"), fs::copy_options::recursive);
+    const RunResult png = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
     ASSERT_EQ(png.status, 0) << png.err;
-    const Picture ref = decodePng(t.PATH("hall.png"));
+    const Picture ref = decodePng(t.path("hall.png"));
 
     Page page(t);
     ASSERT_TRUE(page.ok) << "the page did not load";
-    ASSERT_TRUE(page.give("folder", {t.PATH("hall")}));
+    ASSERT_TRUE(page.give("folder", {t.path("hall")}));
     Browser &b = page.browser;
     b.evaluate("document.querySelector('#levels button').click()");
     ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg')", 20)) << "no picture";
@@ -483,8 +483,8 @@ TEST(Page, RealNumbersReadAsInTheNativeBuild)
         want += out;
     }
     const WorkFolder t;
-    writeFile(t.PATH("lines"), input);
-    const RunResult node = runProgram(Z2V_NODE, {Z2V_REALPARSE, t.PATH("lines")});
+    writeFile(t.path("lines"), input);
+    const RunResult node = runProgram(Z2V_NODE, {Z2V_REALPARSE, t.path("lines")});
     ASSERT_EQ(node.status, 0) << node.err;
     const std::vector<std::string> got = splitLines(node.out), expected = splitLines(want);
     ASSERT_EQ(got.size(), expected.size());

@@ -88,7 +88,7 @@ Mod makeMod(const std::string &folder, const std::string &genlevel, int levels, 
 double native(const std::string &conv, const Mod &m)
 {
     RunOptions in;
-    in.CWD = m.folder;
+    in.cwd = m.folder;
     const double t0 = now();
     for (const std::string &l : m.levels)
         if (runProgram(conv, {l, "out.map"}, in).status != 0)
@@ -145,8 +145,8 @@ int main(int argc, char **argv)
     const std::string url = std::string("file://") + argv[1], conv = argv[2];
     const int runs = std::atoi(argv[4]);
     const WorkFolder t;
-    const Mod big = makeMod(t.PATH("big"), argv[3], 1, 100000);
-    const Mod many = makeMod(t.PATH("many"), argv[3], 50, 2000);
+    const Mod big = makeMod(t.path("big"), argv[3], 1, 100000);
+    const Mod many = makeMod(t.path("many"), argv[3], 50, 2000);
     Browser b(t, "about:blank");
     if (!b.attach()) {
         std::fprintf(stderr, "webbench: no browser\n");

@@ -1,4 +1,4 @@
-#include "mapwriter/format.h"
+#include "format/format.h"
 
 #include <cstring>
 #include <stdexcept>

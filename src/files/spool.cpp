@@ -1,10 +1,11 @@
-#include "convert/spool.h"
+#include "files/spool.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 int openSpoolTarget(const std::string &path)
 {
@@ -41,9 +42,9 @@ int copySpool(std::FILE *spool, int target)
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, &previous);
     int error = 0;
-    static char buffer[65536];
+    std::vector<char> buffer(size_t(1) << 16);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -51,7 +52,7 @@ int copySpool(std::FILE *spool, int target)
             break;
         }
         for (ssize_t at = 0; at < n && error == 0;) {
-            const ssize_t written = ::write(target, buffer + at, size_t(n - at));
+            const ssize_t written = ::write(target, buffer.data() + at, size_t(n - at));
             if (written > 0)
                 at += written;
             else if (written < 0 && errno != EINTR)

@@ -1,7 +1,7 @@
 // The pixel size an image file declares in its header (PNG, GIF, BMP, JPEG,
 // PCX, TIFF, XPM, PNM, and TGA by its name), read without decoding it: to
-// tell why the image library refused a file, and to size in the browser the
-// images that the browser cannot decode.
+// tell why the image library refused a file, to size an image too large to
+// decode cheaply, and to size in the browser the images it cannot decode.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,7 +11,9 @@ struct ImageSize {
     int64_t width = 0, height = 0;
 };
 
-ImageSize declaredImageSize(const std::string &path);
+// The header of the file open on FD, read with pread (the file position is
+// left alone); PATH decides only whether TGA is tried.
+ImageSize declaredImageSizeOf(int fd, const std::string &path);
 
 // The image library refuses surfaces this wide or this high (it then says
 // "Out of memory"); the wall counts as 16x16.

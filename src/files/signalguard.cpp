@@ -1,4 +1,4 @@
-#include "convert/signalguard.h"
+#include "files/signalguard.h"
 
 #include <cerrno>
 #include <climits>

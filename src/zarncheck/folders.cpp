@@ -1,4 +1,4 @@
-#include "zarncheck/texturefiles.h"
+#include "zarncheck/folders.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -42,14 +42,11 @@ std::string lowered(std::string s)
     return s;
 }
 
-// The entries of each folder looked at, by their lowered names (the first
-// entry read wins when two differ only in case): each folder is read once,
-// however many textures are looked up in it.
-const std::unordered_map<std::string, std::string> *folderByLowerName(const std::string &folder)
+} // namespace
+
+const FolderCache::Names *FolderCache::byLowerName(const std::string &folder)
 {
-    static std::unordered_map<std::string, std::unordered_map<std::string, std::string>> cache;
-    static std::unordered_map<std::string, bool> unreadable;
-    if (const auto it = cache.find(folder); it != cache.end())
+    if (const auto it = folders.find(folder); it != folders.end())
         return &it->second;
     if (unreadable.count(folder) != 0)
         return nullptr;
@@ -58,16 +55,14 @@ const std::unordered_map<std::string, std::string> *folderByLowerName(const std:
         unreadable.emplace(folder, true);
         return nullptr;
     }
-    std::unordered_map<std::string, std::string> &names = cache[folder];
+    Names &names = folders[folder];
     while (const dirent *entry = ::readdir(dir))
         names.emplace(lowered(entry->d_name), entry->d_name);
     ::closedir(dir);
     return &names;
 }
 
-} // namespace
-
-std::string findOtherCase(const std::string &base, const std::string &path)
+std::string FolderCache::findOtherCase(const std::string &base, const std::string &path)
 {
     if (path.empty() || path[0] == '/' || path.find('\0') != std::string::npos)
         return {};
@@ -88,7 +83,7 @@ std::string findOtherCase(const std::string &base, const std::string &path)
                 found += sep + part;
             continue;
         }
-        const auto *names = folderByLowerName(joinPath(base, found.empty() ? "." : found));
+        const auto *names = byLowerName(joinPath(base, found.empty() ? "." : found));
         if (names == nullptr)
             return {};
         const auto match = names->find(lowered(part));

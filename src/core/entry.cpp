@@ -1,0 +1,81 @@
+#include "core/entry.h"
+
+#include <new>
+
+#include "analysis/textures.h"
+#include "convert/writemap.h"
+#include "level/reader.h"
+#include "mapwriter/binary.h"
+
+namespace {
+
+// The passes' report, handed on to the caller's output.
+class OutputReport final : public Report {
+public:
+    explicit OutputReport(const ConvertOutput &output) : out(output) {}
+    void line(std::string_view text) override { out.line(text); }
+    void warn(const Warning &w) override
+    {
+        if (out.warning)
+            out.warning(w);
+        out.line(warningLine(w));
+    }
+
+private:
+    const ConvertOutput &out;
+};
+
+} // namespace
+
+void PRINTTEXTURELIST(const Level &L, Report &R)
+{
+    for (size_t i = 1; i < L.TEXTURES.size(); ++i)
+        R.line(texturePath(L.TEXTURES[i].NAME));
+}
+
+ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,
+                           const ConvertOptions &options, MapSink &map, const ConvertOutput &out)
+{
+    OutputReport report(out);
+    bool opened = false;
+    try {
+        Level L = READMAP(level, options.levelName);
+        if (options.listTextures) {
+            PRINTTEXTURELIST(L, report);
+            return {};
+        }
+        ANALYSE(L, sizer, report);
+        MapWriter writer(map, options.mapName, report);
+        opened = true;
+        map.open();
+        WRITEMAP(L, writer);
+        map.commit();
+        return {};
+    } catch (const RunError &e) {
+        if (opened)
+            map.abort();
+        return {false, e.failure};
+    } catch (const std::bad_alloc &) {
+        if (opened)
+            map.abort();
+        return {false, {Failure::Kind::outOfMemory, {}, 0, 0, {}}};
+    } catch (const std::exception &e) {
+        // Nothing else should escape, but a message beats an abort.
+        if (opened)
+            map.abort();
+        return {false, {Failure::Kind::other, {}, 0, 0, e.what()}};
+    }
+}
+
+ConvertResult convertLevelBytes(std::string_view levelBytes, const TextureSizer &sizer,
+                                const ConvertOptions &options, std::string &mapBytes,
+                                const ConvertOutput &out)
+{
+    MemorySource source(levelBytes);
+    MemorySink sink;
+    ConvertResult result = convertLevel(source, sizer, options, sink, out);
+    mapBytes.clear();
+    if (result.ok)
+        mapBytes = std::move(sink.bytes());
+    return result;
+}

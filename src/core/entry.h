@@ -1,0 +1,54 @@
+// The library entry: one level converted, with nothing but what it is given.
+// The converter's main, zarncheck and the browser page all call it; it
+// touches no file, no image library and no global state: the level's bytes
+// come from a ByteSource, texture sizes from the caller's sizer, the map
+// goes to a MapSink and every console line to the caller.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "analysis/textures.h"
+#include "analysis/warnings.h"
+#include "common/failure.h"
+#include "level/source.h"
+#include "level/level.h"
+#include "mapwriter/sink.h"
+
+struct ConvertOptions {
+    std::string levelName = "FILE.qmt";  // how failures name the level
+    std::string mapName = "MAP01";       // how failures name the map
+    bool listTextures = false;           // the texture names as console lines, and no map
+};
+
+struct ConvertOutput {
+    // Each console line, without its line break, as the converter prints it
+    // on standard output. Required.
+    std::function<void(std::string_view)> line;
+    // Each warning with its kind and values, just before its line. Optional.
+    std::function<void(const Warning &)> warning;
+};
+
+struct ConvertResult {
+    bool ok = true;
+    Failure failure;  // when not ok; failureText(failure) is the message
+};
+
+// Reads the level from LEVEL, then lists its textures or measures them
+// through SIZER, marks the doors and writes the map to MAP (MAP.open() once
+// the level is read and analysed, MAP.commit() after the end block,
+// MAP.abort() when a failure comes after open). Never throws: a failure is
+// returned, with the console lines before it already given to OUT.
+ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,
+                           const ConvertOptions &options, MapSink &map, const ConvertOutput &out);
+
+// Gives the name of every texture but entry 0, backslashes as forward
+// slashes, as console lines.
+void PRINTTEXTURELIST(const Level &L, Report &R);
+
+// The same from bytes to bytes: MAPBYTES receives the whole map, or stays
+// empty when the conversion fails.
+ConvertResult convertLevelBytes(std::string_view levelBytes, const TextureSizer &sizer,
+                                const ConvertOptions &options, std::string &mapBytes,
+                                const ConvertOutput &out);

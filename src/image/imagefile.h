@@ -1,0 +1,75 @@
+// Texture images as every program opens them: the path opened once, without
+// blocking, and only a regular file read at all; its header and its pixels
+// both come from that one descriptor, so that a FIFO, a terminal or a device
+// named as a texture (or swapped in for it meanwhile) cannot stall the run.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+
+#include "analysis/textures.h"
+#include "image/imageheader.h"
+
+struct SDL_Surface;
+
+// An image file open for reading.
+class ImageFile {
+public:
+    // Opens PATH; when that fails or it is not a regular file, ok() is false
+    // and why() says so in the image library's own words ("not a regular
+    // file" for anything but a regular file).
+    explicit ImageFile(const std::string &path);
+    ~ImageFile();
+    ImageFile(const ImageFile &) = delete;
+    ImageFile &operator=(const ImageFile &) = delete;
+
+    bool ok() const { return fd >= 0; }
+    const std::string &why() const { return why_; }
+    // The file's identity: the same device and inode are the same image.
+    std::pair<dev_t, ino_t> identity() const { return {device, inode}; }
+    // The size the file's header declares, read without decoding.
+    ImageSize declaredSize() const;
+    // Decodes the image as the image library's IMG_Load would; null, with
+    // why() set, when it cannot. The file is read once: call this once.
+    SDL_Surface *decode();
+
+private:
+    std::string path;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string why_;
+};
+
+// The header of the image at PATH, opened as ImageFile does; not known for
+// anything but a regular file.
+ImageSize declaredImageSize(const std::string &path);
+
+// The converter's texture sizer: each image decoded only to learn its size,
+// and each file (by device and inode) only once per run.
+class TextureFiles {
+public:
+    TextureSize measure(const std::string &path);
+    TextureSizer sizer()
+    {
+        return [this](const std::string &path) { return measure(path); };
+    }
+
+protected:
+    // Where a checking tool may size a file from its header instead of
+    // decoding it; returns true when it did.
+    virtual bool sizeWithoutDecoding(ImageFile &, const std::string &, TextureSize &)
+    {
+        return false;
+    }
+    // A file measured before is named again, by PATH.
+    virtual void seenAgain(ImageFile &, const std::string &) {}
+
+public:
+    virtual ~TextureFiles() = default;
+
+private:
+    std::map<std::pair<dev_t, ino_t>, TextureSize> seen;
+};

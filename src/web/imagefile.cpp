@@ -1,0 +1,71 @@
+// Texture images in the browser build: opened and checked as on the command
+// line, but sized by the page (the browser's decoders, or the image's
+// header) instead of the image library, which the page cannot run.
+#include "image/imagefile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "web/pagesizer.h"
+
+ImageFile::ImageFile(const std::string &name) : path(name)
+{
+    // The same texts as the image library's own IMG_Load gives.
+    if (path.empty()) {
+        why_ = "SDL_RWFromFile(): No file or no mode specified";
+        return;
+    }
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why_ = "Couldn't open " + path;
+        return;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        why_ = "not a regular file";
+        return;
+    }
+    device = st.st_dev;
+    inode = st.st_ino;
+}
+
+ImageFile::~ImageFile()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+ImageSize ImageFile::declaredSize() const
+{
+    return fd >= 0 ? declaredImageSizeOf(fd, path) : ImageSize{};
+}
+
+SDL_Surface *ImageFile::decode()
+{
+    why_ = "no image library in the browser";
+    return nullptr;
+}
+
+ImageSize declaredImageSize(const std::string &path)
+{
+    return ImageFile(path).declaredSize();
+}
+
+TextureSize TextureFiles::measure(const std::string &path)
+{
+    ImageFile file(path);
+    if (!file.ok())
+        return {false, 0, 0, file.why()};
+    if (const auto it = seen.find(file.identity()); it != seen.end()) {
+        seenAgain(file, path);
+        return it->second;
+    }
+    TextureSize size;
+    if (!sizeWithoutDecoding(file, path, size))
+        size = pageSize(path);
+    seen.emplace(file.identity(), size);
+    return size;
+}

@@ -1,0 +1,64 @@
+// The checks of one level, by family, and what they share. checkLevel
+// (checklevel.cpp) reads the level and runs them from a table, in the
+// order their problems are listed for a line.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/warnings.h"
+#include "image/imageheader.h"
+#include "level/level.h"
+#include "level/reader.h"
+#include "zarncheck/folders.h"
+#include "zarncheck/options.h"
+#include "zarncheck/problems.h"
+
+// A texture whose size was taken from its header rather than decoded.
+struct LargeImage {
+    std::string path;
+    ImageSize size;
+};
+
+// Everything the checks of one level read and write.
+struct LevelCheck {
+    const std::string &path;  // the level, as the user named it
+    const CheckOptions &options;
+    std::string folder;       // the level's folder as named, and absolute
+    std::string folderAbs;
+    Level level;
+    ReadReport read;
+    bool readWhole = false;   // the reader got to the end of the file
+    bool listRead = false;    // the texture list was read whole
+    bool brokenTail = false;  // what follows the last record is no record
+    std::vector<Warning> warnings;  // the analysis' warnings, taken instead of printed
+    std::vector<LargeImage> largeImages;
+    // When the count is too high: the first entry whose "name" is a tile's
+    // line. Those are not named again as textures that do not load.
+    int64_t namesAreTileLinesFrom = INT64_MAX;
+    FolderCache folders;
+    ProblemList problems;
+};
+
+// Header lines: name, description, width, height, music, sky, texture count;
+// texture entry I (from 1) is named on line 7 + I.
+constexpr int64_t widthLine = 3, heightLine = 4, countLine = 7;
+inline int64_t textureLine(size_t i) { return countLine + int64_t(i); }
+
+// A texture path in a message: as it is, unless it is empty or holds bytes
+// that cannot be seen; those are quoted and escaped as the converter quotes
+// a level's line.
+std::string quotedPath(const std::string &path);
+
+// The families. Each adds its problems to C.problems.
+void checkTextureList(LevelCheck &c);   // the file's end inside the list, the count (read.cpp)
+void checkTextureCount(LevelCheck &c);  // a count that would line the tiles up (read.cpp)
+void checkFileEnd(LevelCheck &c);       // bytes past Ctrl-Z, no final line break (read.cpp)
+void measureTextures(LevelCheck &c);    // the analysis, its warnings taken (textures.cpp)
+void checkLargeImages(LevelCheck &c);   // textures.cpp
+void checkTextureImages(LevelCheck &c); // why a texture did not load (textures.cpp)
+void checkTextLengths(LevelCheck &c);   // texts cut to their field (textures.cpp)
+void checkTiles(LevelCheck &c);         // each tile, the level's size, spawn points (tiles.cpp)
+void checkDoors(LevelCheck &c);         // doors that move no wall (doors.cpp)
+void checkDuplicateWalls(LevelCheck &c);  // tiles.cpp
+void checkMapFits(LevelCheck &c);       // what the writer would stop on (mapfits.cpp)

@@ -1,0 +1,220 @@
+// The checks of the textures: the images, and the names and texts the map
+// cuts to their fields.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <unistd.h>
+
+#include "analysis/textures.h"
+#include "common/failure.h"
+#include "common/quote.h"
+#include "format/format.h"
+#include "image/imagefile.h"
+#include "zarncheck/checks.h"
+
+std::string quotedPath(const std::string &path)
+{
+    bool plain = !path.empty() && path.front() != ' ' && path.back() != ' ';
+    for (const char c : path)
+        plain = plain && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    return plain ? path : quoteBytes(path);
+}
+
+namespace {
+
+const char *const wallsCount = "walls drawn with it count as 16x16";
+
+// Images so large that decoding them costs seconds and hundreds of
+// megabytes: the converter decodes them all the same, only to learn their
+// size; zarncheck takes that from their headers and names them.
+class CheckedTextures final : public TextureFiles {
+public:
+    explicit CheckedTextures(std::vector<LargeImage> &found) : large(found) {}
+
+private:
+    bool sizeWithoutDecoding(ImageFile &file, const std::string &path, TextureSize &size) override
+    {
+        const ImageSize header = file.declaredSize();
+        if (!header.known || header.width * header.height < largeImagePixels ||
+            header.width > maxImageWidth || header.height > maxImageHeight)
+            return false;
+        large.push_back({path, header});
+        byFile.emplace(file.identity(), header);
+        size = {true, int32_t(header.width), int32_t(header.height), {}};
+        return true;
+    }
+    void seenAgain(ImageFile &file, const std::string &path) override
+    {
+        if (const auto it = byFile.find(file.identity()); it != byFile.end())
+            large.push_back({path, it->second});
+    }
+    std::vector<LargeImage> &large;
+    std::map<std::pair<dev_t, ino_t>, ImageSize> byFile;
+};
+
+// The analysis' warnings, taken instead of printed.
+class TakenWarnings final : public Report {
+public:
+    explicit TakenWarnings(std::vector<Warning> &taken) : warnings(taken) {}
+    void line(std::string_view) override {}
+    void warn(const Warning &w) override { warnings.push_back(w); }
+
+private:
+    std::vector<Warning> &warnings;
+};
+
+} // namespace
+
+void measureTextures(LevelCheck &c)
+{
+    if (!c.options.root.empty() && ::chdir(c.options.root.c_str()) != 0)
+        stopOnSystemError(c.options.root, errno);
+    CheckedTextures textures(c.largeImages);
+    TakenWarnings report(c.warnings);
+    if (c.readWhole)
+        ANALYSE(c.level, textures.sizer(), report);
+    else
+        MEASURETEXTURES(c.level, textures.sizer(), report);
+}
+
+void checkLargeImages(LevelCheck &c)
+{
+    const std::vector<Texture> &textures = c.level.TEXTURES;
+    const int64_t named = int64_t(textures.size()) - c.read.namesMissing;
+    for (int64_t i = 1; i < named; ++i) {
+        std::string path = textures[size_t(i)].NAME;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        for (const LargeImage &l : c.largeImages)
+            if (l.path == path) {
+                const int64_t pixels = l.size.width * l.size.height;
+                c.problems.warning(textureLine(size_t(i)),
+                                 "texture " + quotedPath(path) + " is " +
+                                     std::to_string(l.size.width) + "x" +
+                                     std::to_string(l.size.height) + " pixels: the converter "
+                                     "decodes the whole image only to learn its size, with up "
+                                     "to " + std::to_string((pixels * 4) >> 20) +
+                                     " MiB of memory (4 bytes a pixel) and time to match; a "
+                                     "smaller image would do");
+                break;
+            }
+    }
+}
+
+void checkTextureImages(LevelCheck &c)
+{
+    const CheckOptions &options = c.options;
+    const std::string &levelFolder = c.folder;
+    const std::string &levelFolderAbs = c.folderAbs;
+    const std::vector<Texture> &textures = c.level.TEXTURES;
+    ProblemList &problems = c.problems;
+    const std::string shownFrom =
+        options.root.empty() ? "the current folder" : quotedPath(options.root);
+    const std::string shownFolder = quotedPath(levelFolder);
+    const bool levelFolderIsBase = sameFolder(levelFolderAbs, ".");
+    for (const Warning &w : c.warnings) {
+        // Names past the end of the file are reported as the file's end.
+        if (w.kind != Warning::Kind::textureNotLoaded ||
+            int64_t(w.index) >= int64_t(textures.size()) - c.read.namesMissing ||
+            int64_t(w.index) >= c.namesAreTileLinesFrom)
+            continue;
+        const int64_t line = textureLine(w.index);
+        std::string path = textures[w.index].NAME;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        if (path.empty()) {
+            problems.warning(line, "the texture name is empty, so no image is loaded and " +
+                                       std::string(wallsCount) +
+                                       ": name an image, or remove the line and lower the "
+                                       "texture count");
+            continue;
+        }
+        const std::string notLoaded =
+            "texture " + quotedPath(path) + " not loaded: " + w.reason + "; " + wallsCount;
+        if (path.find('\0') != std::string::npos) {
+            problems.warning(line, notLoaded);
+            continue;
+        }
+        if (fileExists(path)) {
+            const ImageSize size = isRegularFile(path) ? declaredImageSize(path) : ImageSize{};
+            if (size.known && (size.width > maxImageWidth || size.height > maxImageHeight))
+                problems.warning(line, "texture " + quotedPath(path) + " is " + std::to_string(size.width) +
+                                           "x" + std::to_string(size.height) +
+                                           " pixels; the image library refuses images 16384 "
+                                           "pixels wide or more, or 65536 high or more (\"" +
+                                           w.reason + "\"), so " + wallsCount +
+                                           ": make it smaller");
+            else if (isRegularFile(path) && w.reason == "Out of memory")
+                problems.warning(line, "texture " + quotedPath(path) + " does not load (\"Out of memory\"): "
+                                           "most likely it is 16384 pixels wide or more, or "
+                                           "65536 high or more, which the image library "
+                                           "refuses, so " + wallsCount + ": make it smaller");
+            else if (isRegularFile(path))
+                problems.warning(line, "texture " + quotedPath(path) + " does not decode as an image: " +
+                                           w.reason + "; " + wallsCount);
+            else
+                problems.warning(line, notLoaded);
+            continue;
+        }
+        std::string other;
+        const size_t kept = path.find_last_not_of(" \t");
+        const std::string trimmed = kept == std::string::npos ? "" : path.substr(0, kept + 1);
+        if (trimmed.size() < path.size() && !trimmed.empty() && fileExists(trimmed)) {
+            problems.warning(line, "texture " + quotedPath(path) + " is not found: the name has " +
+                                       (path.size() - trimmed.size() == 1
+                                            ? std::string("a trailing blank")
+                                            : "trailing blanks") +
+                                       "; " + quotedPath(trimmed) +
+                                       " exists: remove the blanks at the end of the line");
+        } else if (!levelFolderIsBase && fileExists(joinPath(levelFolderAbs, path))) {
+            problems.warning(line, "texture " + quotedPath(path) + " is not found from " + shownFrom +
+                                       " but is in the level's folder " + shownFolder +
+                                       ": run from there, or pass --root " + shownFolder);
+        } else if (!(other = c.folders.findOtherCase(".", path)).empty()) {
+            problems.warning(line, "texture " + quotedPath(path) + " is not found, but " +
+                                       quotedPath(joinPath(options.root, other)) +
+                                       " is, with other letter case: rename the file or the "
+                                       "texture name so that they match");
+        } else if (!levelFolderIsBase && !(other = c.folders.findOtherCase(levelFolderAbs, path)).empty()) {
+            problems.warning(line, "texture " + quotedPath(path) + " is not found from " + shownFrom +
+                                       ", but the level's folder has " +
+                                       quotedPath(joinPath(levelFolder, other)) +
+                                       ", with other letter case: rename the file or the "
+                                       "texture name so that they match, and run from " +
+                                       shownFolder + " or pass --root " + shownFolder);
+        } else {
+            problems.warning(line, notLoaded);
+        }
+    }
+}
+
+// Texts longer than their field in the map are cut there without a word.
+void checkTextLengths(LevelCheck &c)
+{
+    const Level &L = c.level;
+    ProblemList &problems = c.problems;
+    struct TextField {
+        int64_t line;
+        const char *what;
+        const std::string &text;
+        size_t width;
+    };
+    for (const TextField &f : {TextField{1, "level name", L.NAME, HEADER_NAME_LEN},
+                           TextField{2, "description", L.DESC, HEADER_DESC_LEN},
+                           TextField{5, "music name", L.MUSIC, HEADER_MUSIC_LEN},
+                           TextField{6, "sky name", L.SKY, HEADER_SKY_LEN}})
+        if (f.text.size() > f.width)
+            problems.warning(f.line, std::string("the ") + f.what + " is " +
+                                         std::to_string(f.text.size()) +
+                                         " bytes long; the map keeps the first " +
+                                         std::to_string(f.width));
+    // The map stores ":" and the name.
+    const size_t nameWidth = TEXTURE_NAME_LEN - 1;
+    for (size_t i = 1; i < L.TEXTURES.size(); ++i)
+        if (L.TEXTURES[i].NAME.size() > nameWidth)
+            problems.warning(textureLine(i), "the texture name is " +
+                                                 std::to_string(L.TEXTURES[i].NAME.size()) +
+                                                 " bytes long; the map keeps the first " +
+                                                 std::to_string(nameWidth));
+}
+

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""No mutable variable at namespace scope (nor a function's static one) in src/.
+
+Reads the symbol tables of the object files that the build made from src/
+and fails on every object placed in a writable data section (.data, .bss,
+their thread-local forms), which is where mutable globals and statics land;
+constants and tables go to read-only sections. The one allowed exception is
+what a signal handler must reach, in the signal guard.
+
+    no_mutable_globals.py BUILD_DIR SRC_DIR
+"""
+import os
+import re
+import subprocess
+import sys
+
+# Source files whose writable globals are allowed, and why.
+ALLOWED = {
+    "files/signalguard.cpp": "the signal handler reaches the guarded path only through globals",
+}
+WRITABLE = re.compile(r"^\.(data|bss|tdata|tbss)(\.|$)")
+# Sections that are writable only while relocating; the unwinder's own
+# references (DW.ref.*) are the compiler's, not ours.
+EXEMPT = re.compile(r"^\.data\.rel\.ro")
+
+
+def objects(build):
+    """(source path relative to src/, object path) for each object built from src/."""
+    for root, _, files in os.walk(build):
+        for name in files:
+            if not name.endswith(".cpp.o"):
+                continue
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, build)
+            # Top-level targets: CMakeFiles/T.dir/src/A/B.cpp.o; subfolders:
+            # src/A/CMakeFiles/T.dir/B.cpp.o.
+            m = re.match(r"CMakeFiles/[^/]+\.dir/src/(.+)\.o$", rel) or re.match(
+                r"src/([^/]+)/CMakeFiles/[^/]+\.dir/(.+)\.o$", rel)
+            if m is None:
+                continue
+            source = m.group(1) if m.lastindex == 1 else m.group(1) + "/" + m.group(2)
+            yield source, path
+
+
+def main():
+    build, src = sys.argv[1], sys.argv[2]
+    problems, count = [], 0
+    for source, path in sorted(objects(build)):
+        if not os.path.exists(os.path.join(src, source)):
+            continue  # an object left from a file that moved away
+        count += 1
+        table = subprocess.run(["objdump", "-t", "-C", path], capture_output=True, text=True,
+                               check=True).stdout
+        for line in table.splitlines():
+            # ADDRESS FLAGS SECTION\tSIZE NAME; only objects (flag O).
+            m = re.match(r"^[0-9a-f]+ (.{7}) (\S+)\t[0-9a-f]+ +(.*)$", line)
+            if m is None or "O" not in m.group(1):
+                continue
+            section, name = m.group(2), m.group(3)
+            if not WRITABLE.match(section) or EXEMPT.match(section) or "DW.ref." in name:
+                continue
+            if source in ALLOWED:
+                continue
+            problems.append(f"src/{source}: {name} ({section})")
+    for p in problems:
+        print(p)
+    print(f"{count} objects read, {len(problems)} mutable globals")
+    if count == 0:
+        print("no object built from src/ found")
+        return 1
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
