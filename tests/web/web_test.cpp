@@ -31,6 +31,7 @@ const std::string WEBIMAGES = std::string(Z2V_FIXTURES) + "/web";
 const std::string BIN = Z2V_BIN;
 const std::string DUMP = Z2V_DUMP;
 const std::string RENDER = Z2V_RENDER;
+const std::string ZARNCHECK = Z2V_ZARNCHECK;
 const std::string HALL = std::string(Z2V_EXAMPLES) + "/hall";
 
 // The JSON string literal s ("..."), unescaped.
@@ -333,6 +334,65 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
     EXPECT_EQ(sizedBy.at("tif_36x20.tif"), "header");
     EXPECT_EQ(sizedBy.at("missing.png"), "not found: Couldn't open missing.png");
     EXPECT_EQ(sizedBy.at("webp_lossless_40x24.webp"), "unknown format: Unsupported image format");
+}
+
+// zarncheck's findings in the page: the lines the command line prints,
+// run from the folder that holds the mod with --root the folder the page
+// took; a finding's line shown in the level's text.
+TEST(Page, FindingsAsZarncheckPrintsThem)
+{
+    const WorkFolder t;
+    const std::string mod = t.path("chk");
+    fs::create_directories(mod + "/img");
+    fs::copy_file(IMAGES + "/wall16x16.png", mod + "/img/wall16x16.png");
+    const std::map<std::string, std::string> levels = {
+        // A missing texture, a name with a trailing blank, a texture index past the list.
+        {"names/level.qmt", "B\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n4\nimg\\wall16x16.png\nnothere.png\n"
+                            "img\\wall16x16.png \n0\n1\n0\n0\n0\n2\n16\n0\n0\n7\n32\n0\n"},
+        // A tile record that breaks off.
+        {"broken/level.qmt", "C\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n0\n1\nx\n0\n"},
+        {"kinds/level.qmt", readFile(CASES + "/map_unknown_kind/level.qmt")},
+    };
+    for (const auto &[name, text] : levels) {
+        fs::create_directories(fs::path(mod + "/" + name).parent_path());
+        writeFile(mod + "/" + name, text);
+    }
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("folder", {mod}));
+    RunOptions above;
+    above.cwd = t.dir;
+    for (const auto &[name, text] : levels) {
+        const std::string path = "chk/" + name;
+        page.browser.evaluate("document.querySelector('[aria-label=\"View " + path + "\"]').click()");
+        const std::string root = page.text("document.getElementById('view-root').textContent");
+        std::vector<std::string> args = {path};
+        if (root == "Texture names taken from chk/.")
+            args = {"--root", "chk", path};
+        else
+            EXPECT_EQ(root, "Texture names taken from chk/" + name.substr(0, name.find('/')) + "/.") << name;
+        const RunResult r = runProgram(ZARNCHECK, args, above);
+        ASSERT_LE(r.status, 1) << r.err;
+        std::vector<std::string> want = splitLines(r.out);
+        const std::string summary = want.back();
+        want.pop_back();
+        EXPECT_EQ(splitLines(page.text("Array.from(document.querySelectorAll('#findings li'), (l) => l.textContent)"
+                                       ".join('\\n')")),
+                  want.empty() ? std::vector<std::string>{"No problem found."} : want)
+            << name;
+        // The row's counts are the summary's.
+        const std::string counts = page.text(
+            "(() => { const c = document.querySelector('[aria-label=\"View " + path +
+            "\"]').closest('tr').cells; return c[1].textContent + ' errors, ' + c[2].textContent + ' warnings; ' + "
+            "c[3].textContent + ' tiles'; })()");
+        EXPECT_EQ(summary.rfind(path + ": " + counts + ", ", 0), 0u) << summary << " vs " << counts;
+    }
+    // A click on a finding with a line shows that line, marked, in the text.
+    page.browser.evaluate("document.querySelector('[aria-label=\"View chk/broken/level.qmt\"]').click()");
+    page.browser.evaluate("document.querySelector('#findings li[data-line]').click()");
+    ASSERT_TRUE(page.browser.waitFor("document.querySelector('#level-text .hit')", 20));
+    EXPECT_EQ(page.text("document.querySelector('#level-text .hit').dataset.line"), "11");
+    EXPECT_EQ(page.text("document.querySelector('#level-text .hit').textContent"), "11x");
 }
 
 // Where the picture's box lies in the viewport, once scrolled to its top.
