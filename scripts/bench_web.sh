@@ -10,5 +10,5 @@ sh scripts/setup.sh
 sh scripts/setup-web.sh
 . scripts/benchlib.sh
 cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZ2V_BENCHMARKS=ON -DZ2V_WEB=ON >/dev/null
-cmake --build "$B" -j "$JOBS" --target zarn2vokk z2v-genlevel z2v-webbench webpage >/dev/null
-"$B/z2v-webbench" "$ROOT/$B/web/zarn2vokk.html" "$ROOT/$B/zarn2vokk" "$ROOT/$B/z2v-genlevel" "${RUNS:-5}"
+cmake --build "$B" -j "$JOBS" --target zarn2vokk zarncheck z2v-genlevel z2v-webbench webpage >/dev/null
+"$B/z2v-webbench" "$ROOT/$B/web/zarn2vokk.html" "$ROOT/$B/zarn2vokk" "$ROOT/$B/zarncheck" "$ROOT/$B/z2v-genlevel" "${RUNS:-5}"

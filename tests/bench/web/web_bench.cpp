@@ -1,7 +1,8 @@
-// z2v-webbench PAGE ZARN2VOKK GENLEVEL RUNS: the browser page against the
-// native converter, in the same run and in alternating order, on one level
-// of 100000 tiles and on a folder of 50 levels of 2000 tiles. The native
-// time runs the converter once per level, process start included; the
+// z2v-webbench PAGE ZARN2VOKK ZARNCHECK GENLEVEL RUNS: the browser page
+// against the native converter, in the same run and in alternating order, on
+// one level of 100000 tiles and on a folder of 50 levels of 2000 tiles. The
+// native time runs the converter once per level, process start included, and
+// again with zarncheck after it (the page converts and checks); the
 // page's runs from handing it the folder to its last level's row, on a page
 // loaded afresh each time (its WebAssembly compiled anew). Prints medians of
 // wall seconds, the median of the per-run ratios, and the peak memory of the
@@ -85,14 +86,19 @@ Mod makeMod(const std::string &folder, const std::string &genlevel, int levels, 
     return m;
 }
 
-double native(const std::string &conv, const Mod &m)
+// The converter on each level; with CHECK, zarncheck on it too, as the
+// page does both.
+double native(const std::string &conv, const std::string &check, const Mod &m)
 {
     RunOptions in;
     in.cwd = m.folder;
     const double t0 = now();
-    for (const std::string &l : m.levels)
+    for (const std::string &l : m.levels) {
         if (runProgram(conv, {l, "out.map"}, in).status != 0)
             std::fprintf(stderr, "webbench: %s failed\n", l.c_str());
+        if (!check.empty() && runProgram(check, {l}, in).status > 1)
+            std::fprintf(stderr, "webbench: zarncheck %s failed\n", l.c_str());
+    }
     return now() - t0;
 }
 
@@ -138,40 +144,47 @@ double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB)
 
 int main(int argc, char **argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: z2v-webbench PAGE ZARN2VOKK GENLEVEL RUNS\n");
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: z2v-webbench PAGE ZARN2VOKK ZARNCHECK GENLEVEL RUNS\n");
         return 2;
     }
-    const std::string url = std::string("file://") + argv[1], conv = argv[2];
-    const int runs = std::atoi(argv[4]);
+    const std::string url = std::string("file://") + argv[1], conv = argv[2], check = argv[3];
+    const int runs = std::atoi(argv[5]);
     const WorkFolder t;
-    const Mod big = makeMod(t.path("big"), argv[3], 1, 100000);
-    const Mod many = makeMod(t.path("many"), argv[3], 50, 2000);
+    const Mod big = makeMod(t.path("big"), argv[4], 1, 100000);
+    const Mod many = makeMod(t.path("many"), argv[4], 50, 2000);
     Browser b(t, "about:blank");
     if (!b.attach()) {
         std::fprintf(stderr, "webbench: no browser\n");
         return 1;
     }
     long peak = 0;
-    std::printf("%-28s %10s %10s %8s\n", "case", "native s", "page s", "ratio");
+    std::printf("%-26s %9s %9s %9s %7s %7s\n", "case", "native s", "+check s", "page s", "ratio",
+                "ratio+c");
     for (const Mod *m : {&big, &many}) {
-        std::vector<double> n, p, r;
+        std::vector<double> n, nc, p, r, rc;
         for (int i = 0; i < runs; ++i) {
             // Alternating order: neither side always runs on a warmer machine.
-            double a = 0, c = 0;
+            double a = 0, b2 = 0, c = 0;
+            long *watch = m == &big ? &peak : nullptr;
             if (i % 2 == 0) {
-                a = native(conv, *m);
-                c = page(b, url, *m, m == &big ? &peak : nullptr);
+                a = native(conv, "", *m);
+                b2 = native(conv, check, *m);
+                c = page(b, url, *m, watch);
             } else {
-                c = page(b, url, *m, m == &big ? &peak : nullptr);
-                a = native(conv, *m);
+                c = page(b, url, *m, watch);
+                b2 = native(conv, check, *m);
+                a = native(conv, "", *m);
             }
             n.push_back(a);
+            nc.push_back(b2);
             p.push_back(c);
             r.push_back(c / a);
+            rc.push_back(c / b2);
         }
-        std::printf("%-28s %10.3f %10.3f %8.2f\n", m == &big ? "1 level of 100000 tiles" : "50 levels of 2000 tiles",
-                    median(n), median(p), median(r));
+        std::printf("%-26s %9.3f %9.3f %9.3f %7.2f %7.2f\n",
+                    m == &big ? "1 level of 100000 tiles" : "50 levels of 2000 tiles", median(n),
+                    median(nc), median(p), median(r), median(rc));
     }
     std::printf("page file: %lld bytes\n", static_cast<long long>(fs::file_size(argv[1])));
     std::printf("renderer peak on the 100000-tile level: %ld KiB\n", peak);
