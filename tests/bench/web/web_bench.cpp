@@ -6,7 +6,8 @@
 // page's runs from handing it the folder to its last level's row, on a page
 // loaded afresh each time (its WebAssembly compiled anew). Prints medians of
 // wall seconds, the median of the per-run ratios, and the peak memory of the
-// page's renderer process (its worker included) on the large level.
+// page's renderer process (its worker included) on the large level, and
+// before it, with the page loaded: on the browser's first page.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -65,6 +66,8 @@ long rendererKiB(pid_t group)
     return total;
 }
 
+long restKiB = 0;  // the renderer's memory with the page loaded, before any level
+
 struct Mod {
     std::string folder;
     std::vector<std::string> levels;  // relative to the folder
@@ -120,6 +123,8 @@ double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB)
     const std::string root = number(b.call("DOM.getDocument"), "nodeId");
     const std::string node = number(
         b.call("DOM.querySelector", "{\"nodeId\":" + root + ",\"selector\":\"#folder\"}"), "nodeId");
+    if (peakKiB != nullptr)
+        restKiB = std::max(restKiB, rendererKiB(b.pid()));
     std::atomic<bool> running{true};
     std::atomic<long> peak{0};
     std::thread watch([&] {
@@ -166,7 +171,9 @@ int main(int argc, char **argv)
         for (int i = 0; i < runs; ++i) {
             // Alternating order: neither side always runs on a warmer machine.
             double a = 0, b2 = 0, c = 0;
-            long *watch = m == &big ? &peak : nullptr;
+            // Memory on the first page of the browser only: later ones share
+            // the renderer with what the earlier ones left for the collector.
+            long *watch = m == &big && i == 0 ? &peak : nullptr;
             if (i % 2 == 0) {
                 a = native(conv, "", *m);
                 b2 = native(conv, check, *m);
@@ -187,6 +194,7 @@ int main(int argc, char **argv)
                     median(nc), median(p), median(r), median(rc));
     }
     std::printf("page file: %lld bytes\n", static_cast<long long>(fs::file_size(argv[1])));
-    std::printf("renderer peak on the 100000-tile level: %ld KiB\n", peak);
+    std::printf("renderer peak on the 100000-tile level: %ld KiB (%ld KiB with the page loaded, before it)\n",
+                peak, restKiB);
     return 0;
 }
