@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <unistd.h>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -88,13 +89,32 @@ class Page {
 public:
     explicit Page(const WorkFolder &t) : browser(t, "about:blank")
     {
+        // The worker waits for us to watch its network too before it starts.
         ok = browser.attach() && !browser.call("Network.enable").empty() &&
              !browser.call("Target.setAutoAttach",
-                           "{\"autoAttach\":true,\"waitForDebuggerOnStart\":false,\"flatten\":true}")
+                           "{\"autoAttach\":true,\"waitForDebuggerOnStart\":true,\"flatten\":true}")
                   .empty() &&
              browser.setViewport(1200, 900) &&
              !browser.call("Page.navigate", "{\"url\":\"file://" + PAGE + "\"}").empty() &&
+             watchWorker() &&
              browser.waitFor("document.readyState === 'complete' && document.getElementById('folder')", 10);
+    }
+    // Network watched in the page's worker, which then runs.
+    bool watchWorker()
+    {
+        for (int i = 0; i < 400; ++i) {
+            browser.drain();
+            for (const std::string &e : browser.events()) {
+                if (e.find("\"method\":\"Target.attachedToTarget\"") == std::string::npos ||
+                    e.find("\"type\":\"worker\"") == std::string::npos)
+                    continue;
+                const std::string session = Browser::string(e.substr(e.find("\"params\"")), "sessionId");
+                return !browser.callOn(session, "Network.enable").empty() &&
+                       !browser.callOn(session, "Runtime.runIfWaitingForDebugger").empty();
+            }
+            ::usleep(25000);
+        }
+        return false;
     }
     // Hands the page the folder (or files) through the input with that id and
     // waits until every level is done.
