@@ -192,6 +192,7 @@
       if (!t.width) tr.className = 'failed';
       tb.append(tr);
     }
+    $('header-note').hidden = !l.textures.some((t) => t.how === 'header');
     $('console').textContent = l.console.join('\n');
     textHit = 0;
     textFrom = 1;

@@ -321,6 +321,10 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
     for (const std::string &n : systemImages(mod + "/share", 300))
         names.push_back("share/" + n);
     writeFile(mod + "/sizes.qmt", levelOf(names));
+    // Where the page and the converter differ: a PNM cut short after its
+    // header gets the header's size in the page, 16 x 16 from the converter.
+    fs::copy_file(WEBIMAGES + "/ppm_cut_28x14.ppm", mod + "/ppm_cut_28x14.ppm");
+    writeFile(mod + "/differs.qmt", levelOf({"ppm_cut_28x14.ppm"}));
     RunOptions inMod;
     inMod.cwd = mod;
     const RunResult native = runProgram(BIN, {"sizes.qmt", t.path("native.map")}, inMod);
@@ -330,8 +334,12 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
     ASSERT_TRUE(page.ok) << "the page did not load";
     ASSERT_TRUE(page.give("folder", {mod}, 120));
     const auto maps = pairs(page.text(MAPS, true));
-    ASSERT_EQ(maps.size(), 1u);
-    writeFile(t.path("page.map"), Browser::base64Decode(maps.begin()->second));
+    ASSERT_EQ(maps.size(), 2u);
+    writeFile(t.path("page.map"), Browser::base64Decode(maps.at("sizes/sizes.qmt")));
+    writeFile(t.path("differs.map"), Browser::base64Decode(maps.at("sizes/differs.qmt")));
+    EXPECT_NE(runProgram(DUMP, {t.path("differs.map")}).out.find("W=28 H=14 TEX=0"), std::string::npos);
+    const RunResult differs = runProgram(BIN, {"differs.qmt", t.path("native-differs.map")}, inMod);
+    EXPECT_EQ(differs.out.rfind("warning: texture ppm_cut_28x14.ppm not loaded: ", 0), 0u) << differs.out;
     // Panel I is the wall on texture I: its size is the texture's.
     const std::vector<std::string> want = splitLines(runProgram(DUMP, {t.path("native.map")}).out);
     const std::vector<std::string> got = splitLines(runProgram(DUMP, {t.path("page.map")}).out);
@@ -344,7 +352,7 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
     EXPECT_EQ(panels, names.size());
     EXPECT_GT(names.size(), 100u) << "few images under /usr/share";
     // The formats the browser cannot decode are sized by their headers.
-    const std::string how = page.text("(document.querySelector('#levels button').click(), new Promise((ok) => setTimeout(() => "
+    const std::string how = page.text("(document.querySelector('[aria-label=\"View sizes/sizes.qmt\"]').click(), new Promise((ok) => setTimeout(() => "
                                       "ok(Array.from(document.querySelectorAll('#textures tbody tr'), (r) => r.cells[0].textContent + '\\t' + "
                                       "r.cells[2].textContent).join('\\n')), 100)))", true);
     const auto sizedBy = pairs(how);
