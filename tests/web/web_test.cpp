@@ -248,6 +248,35 @@ TEST(Page, GoldenCasesConvertAsOnTheCommandLine)
     EXPECT_EQ(broken.at("mod/broken/level.qmt"), "1 no map");
     EXPECT_EQ(broken.at("mod/map_items/level.qmt"), "0 level.map");
 
+    // The zip holds every map under its level's path.
+    page.browser.evaluate("document.getElementById('zip').click()");
+    ASSERT_TRUE(page.browser.waitFor("document.getElementById('zip').dataset.url", 30));
+    const std::string zip = Browser::base64Decode(page.text(
+        "(async () => { const b = new Uint8Array(await (await fetch(document.getElementById('zip').dataset.url))"
+        ".arrayBuffer()); let s = ''; for (const x of b) s += String.fromCharCode(x); return btoa(s); })()",
+        true));
+    writeFile(t.path("maps.zip"), zip);
+    std::vector<std::string> check = {"-c",
+                                      "import sys, zipfile\n"
+                                      "z = zipfile.ZipFile(sys.argv[1])\n"
+                                      "names = sorted(z.namelist())\n"
+                                      "print(len(names))\n"
+                                      "for a in sys.argv[2:]:\n"
+                                      "    n, f = a.split('=')\n"
+                                      "    print(n, z.read(n) == open(f, 'rb').read())\n",
+                                      t.path("maps.zip")};
+    std::string want = std::to_string(cases) + "\n";
+    for (const auto &c : fs::directory_iterator(CASES))
+        if (c.is_directory()) {
+            const std::string name = "mod/" + c.path().filename().string() + "/level.map";
+            check.push_back(name + "=" + (c.path() / "expected.map").string());
+        }
+    std::sort(check.begin() + 3, check.end());
+    for (size_t i = 3; i < check.size(); ++i)
+        want += check[i].substr(0, check[i].find('=')) + " True\n";
+    const RunResult unzip = runProgram(Z2V_PYTHON, check);
+    EXPECT_EQ(unzip.out, want) << unzip.err;
+
     for (const std::string &url : page.requests())
         EXPECT_TRUE(url == "file://" + PAGE || url.rfind("data:", 0) == 0 || url.rfind("blob:", 0) == 0)
             << "a request for " << url;
