@@ -37,7 +37,7 @@ src/mapwriter/binary.cpp src/mapwriter/records.cpp src/mapwriter/triggers.cpp
 src/convert/tables.cpp src/convert/writemap.cpp src/convert/triggers.cpp src/core/entry.cpp
 src/mapread/source.cpp src/mapread/blocks.cpp src/mapread/records.cpp src/mapread/mapread.cpp
 src/vokkrender/model.cpp src/vokkrender/style.cpp src/vokkrender/canvas.cpp src/vokkrender/scene.cpp
-src/vokkrender/svg.cpp
+src/vokkrender/svg.cpp src/vokkrender/rasterize.cpp
 src/files/levelfile.cpp src/image/imagefile.cpp src/image/imageheader.cpp
 src/zarncheck/checklevel.cpp src/zarncheck/read.cpp src/zarncheck/textures.cpp src/zarncheck/tiles.cpp
 src/zarncheck/doors.cpp src/zarncheck/mapfits.cpp src/zarncheck/folders.cpp src/zarncheck/problems.cpp

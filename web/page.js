@@ -217,8 +217,9 @@
   const view = { k: 1, x: 0, y: 0, w: 0, h: 0, svg: null, index: -1 };
   function place() {
     if (!view.svg) return;
-    view.svg.setAttribute('width', view.w * view.k);
-    view.svg.setAttribute('height', view.h * view.k);
+    // Sized by its style: a canvas's own width and height are its pixels.
+    view.svg.style.width = view.w * view.k + 'px';
+    view.svg.style.height = view.h * view.k + 'px';
     view.svg.style.left = view.x + 'px';
     view.svg.style.top = view.y + 'px';
     $('picture').dataset.zoom = view.k;
@@ -238,25 +239,44 @@
     place();
   }
   function centre() { const b = $('picture'); return [b.clientWidth / 2, b.clientHeight / 2]; }
+  const LISTINGLINES = 5000;
   function showPicture(m) {
     levels[m.index].text = m.text;
     showText();
-    $('listing').textContent = m.listing + (m.problems.length ? '\n' + m.problems.join('\n') : '');
+    // A long listing is shown in part, and downloads whole.
+    const listing = m.listing + (m.problems.length ? m.problems.join('\n') + '\n' : '');
+    let cut = 0;
+    for (let n = 0; n < LISTINGLINES && cut >= 0; ++n) cut = listing.indexOf('\n', cut + 1);
+    $('listing').textContent = cut >= 0 ? listing.slice(0, cut + 1) + '…\n' : listing;
+    if ($('listing-all').href) URL.revokeObjectURL($('listing-all').href);
+    $('listing-all').href = URL.createObjectURL(new Blob([listing], { type: 'text/plain' }));
+    $('listing-all').download = levels[m.index].mapName.replace(/\.map$/, '.txt');
     $('picture-note').textContent = m.warnings.join('\n');
-    if (m.error || !m.svg) {
+    if (m.error || (!m.svg && !m.image)) {
       $('picture').replaceChildren(el('p', { textContent: 'No picture: ' + (m.error || 'no map') }));
       return;
     }
-    const doc = new DOMParser().parseFromString(m.svg, 'image/svg+xml');
-    const svg = document.importNode(doc.documentElement, true);
-    for (const s of svg.querySelectorAll('script')) s.remove();
+    let shown;
+    if (m.image) {
+      // Very many records: vokkrender's pixels, without tooltips or highlights.
+      shown = el('canvas', { width: m.image.width, height: m.image.height });
+      shown.getContext('2d').putImageData(new ImageData(m.image.rgba, m.image.width, m.image.height), 0, 0);
+      $('picture-note').textContent = 'This map has ' + m.records + ' records: it is drawn as a picture, '
+        + 'without tooltips or highlights, so that the page stays quick. ' + $('picture-note').textContent;
+    } else {
+      // The HTML parser builds a large SVG several times faster than an XML parser.
+      const holder = document.createElement('div');
+      holder.innerHTML = m.svg.replace(/^<\?xml[^>]*>\s*/, '');
+      shown = holder.querySelector('svg');
+      for (const s of shown.querySelectorAll('script')) s.remove();
+    }
     // Another set of layers of the same level keeps the zoom and the place.
     const same = view.svg && view.index === m.index;
-    view.w = Number(svg.getAttribute('width'));
-    view.h = Number(svg.getAttribute('height'));
-    view.svg = svg;
+    view.w = Number(shown.getAttribute('width'));
+    view.h = Number(shown.getAttribute('height'));
+    view.svg = shown;
     view.index = m.index;
-    $('picture').replaceChildren(svg);
+    $('picture').replaceChildren(shown);
     if (same) place(); else fit();
     document.body.dataset.picture = (document.body.dataset.picture | 0) + 1;
   }
@@ -297,7 +317,7 @@
     place();
   });
   const targetsOf = (t) => (t.getAttribute('data-target') || '').split(' ').filter(Boolean)
-    .map((id) => view.svg.getElementById ? view.svg.getElementById(id) : view.svg.querySelector('#' + id)).filter(Boolean);
+    .map((id) => document.getElementById(id)).filter(Boolean);
   pic.addEventListener('pointerup', (ev) => {
     const moved = drag && drag.moved;
     drag = null;

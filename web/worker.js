@@ -82,6 +82,9 @@ function signature(b) {
   return '';
 }
 
+// Records from which a map's picture is drawn as pixels, not as an SVG.
+const RASTERFROM = 20000;
+
 // The image library refuses surfaces this large.
 const MAXWIDTH = 16383, MAXHEIGHT = 65535;
 
@@ -249,11 +252,20 @@ async function view(index, hidden) {
   out.problems = d.problems;
   pixels = new Map();
   for (const n of r.names) await sizeTexture(r.root, n, true);
-  const p = M.picture(r.map, r.root, hidden);
+  // An SVG of very many elements would hold up the page for seconds while
+  // it is parsed and laid out: such a map is shown as pixels instead.
+  out.records = (d.text.match(/\n {2}/g) || []).length;
+  const raster = out.records > RASTERFROM;
+  const p = M.picture(r.map, r.root, hidden, raster);
   pixels = new Map();
+  const transfer = [];
   if (p.error) out.error = p.error;
-  else { out.svg = p.svg; out.warnings = p.warnings; }
-  post('view', out);
+  else if (raster) {
+    out.image = { width: p.width, height: p.height, rgba: p.rgba };
+    transfer.push(p.rgba.buffer);
+  } else out.svg = p.svg;
+  out.warnings = p.warnings || [];
+  post('view', out, transfer);
 }
 
 function zip() {

@@ -1,4 +1,5 @@
-// The map's listing (vokkdump's text) and picture (vokkrender's SVG) for the
+// The map's listing (vokkdump's text) and picture (vokkrender's SVG or its
+// pixels) for the
 // page's worker. Apart from the converter's sources: the picture's Rect is
 // not the level's.
 #include <emscripten/bind.h>
@@ -12,6 +13,7 @@
 
 #include "mapread/mapread.h"
 #include "vokkrender/model.h"
+#include "vokkrender/rasterize.h"
 #include "vokkrender/scene.h"
 #include "vokkrender/svg.h"
 
@@ -76,24 +78,35 @@ val dump(const std::string &map, const std::string &name)
     return result;
 }
 
-// vokkrender's SVG of MAP with the textures from the folder TEXTURES, the
-// kinds in HIDDEN left out; warnings holds its texture lines.
-val picture(const std::string &map, const std::string &textures, unsigned hidden)
+// vokkrender's picture of MAP with the textures from the folder TEXTURES,
+// the kinds in HIDDEN left out: its SVG, or with RASTER its pixels as the
+// PNG has them (RGBA rows, width and height), for a map whose SVG would take
+// the page too long to show; warnings holds its texture lines.
+val picture(const std::string &map, const std::string &textures, unsigned hidden, bool raster)
 {
     val result = val::object();
     try {
         mapread::MemorySource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
-        const MapModel model = readModel(source, true);
+        const MapModel model = readModel(source, !raster);
         Options o;
-        o.svg = true;
+        o.svg = !raster;
         o.textures = textures;
         o.hidden = hidden;
         const Scene scene = makeScene(model, o);
-        std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
-        if (!f || !writeSvg(f.get(), scene))
-            throw std::runtime_error("no room for the picture");
-        std::fflush(f.get());
-        result.set("svg", readAll(f.get()));
+        if (raster) {
+            const Canvas canvas = rasterize(scene);
+            const Image &img = canvas.image();
+            val view = val(emscripten::typed_memory_view(img.pixels.size(), img.pixels.data()));
+            result.set("rgba", val::global("Uint8ClampedArray").new_(view));
+            result.set("width", double(img.width));
+            result.set("height", double(img.height));
+        } else {
+            std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
+            if (!f || !writeSvg(f.get(), scene))
+                throw std::runtime_error("no room for the picture");
+            std::fflush(f.get());
+            result.set("svg", readAll(f.get()));
+        }
         result.set("warnings", lines(scene.warnings));
     } catch (const std::exception &e) {
         result.set("error", std::string(e.what()));

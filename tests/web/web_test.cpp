@@ -613,4 +613,43 @@ TEST(Page, RealNumbersReadAsInTheNativeBuild)
     EXPECT_EQ(wrong, 0u) << "of " << got.size();
 }
 
+// A map of very many records is drawn as vokkrender's pixels, not as an SVG,
+// so that the page stays quick; at actual size they are the PNG's.
+TEST(Page, ManyRecordsDrawnAsPixels)
+{
+    const WorkFolder t;
+    std::string level = "Many\nmany medkits\n3200\n1120\n*NO_MUSIC\n*NO_BACKGROUND\n1\n";
+    for (int i = 0; i < 21000; ++i)  // 150 a row, 32 pixels apart
+        level += "11\n0\n" + std::to_string(i % 150 * 32) + "\n" + std::to_string(i / 150 * 8) + "\n";
+    fs::create_directories(t.path("many"));
+    writeFile(t.path("many/many.qmt"), level);
+    ASSERT_EQ(runProgram(BIN, {t.path("many/many.qmt"), t.path("many.map")}).status, 0);
+    ASSERT_EQ(runProgram(RENDER, {t.path("many.map"), t.path("many.png")}).status, 0);
+    const Picture ref = decodePng(t.path("many.png"));
+
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("folder", {t.path("many")}));
+    Browser &b = page.browser;
+    b.evaluate("document.querySelector('#levels button').click()");
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture canvas')", 60)) << "no pixels";
+    EXPECT_EQ(page.text("String(document.querySelectorAll('#picture svg').length)"), "0");
+    b.evaluate("const p = document.getElementById('picture'); window.scrollTo(0, p.getBoundingClientRect().top + "
+               "window.scrollY); p.focus()");
+    ASSERT_TRUE(b.key("1"));
+    const std::string at = page.text("(() => { const r = document.getElementById('picture').getBoundingClientRect(); "
+                                     "return (r.left + 1) + ' ' + (r.top + 1); })()");
+    Box box;
+    ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &box.x, &box.y), 2) << at;
+    const Picture shot = b.screenshot();
+    size_t compared = 0;
+    for (int64_t y = 2; y < 600 && y < ref.height; y += 7)
+        for (int64_t x = 2; x < 1100 && x < ref.width; x += 5) {
+            ++compared;
+            EXPECT_TRUE(near(shot.at(x + box.x, y + box.y), ref.at(x, y), 0))
+                << x << "," << y << ": " << show(shot.at(x + box.x, y + box.y)) << ", expected " << show(ref.at(x, y));
+        }
+    EXPECT_GT(compared, 10000u);
+}
+
 } // namespace
