@@ -613,6 +613,32 @@ TEST(Page, RealNumbersReadAsInTheNativeBuild)
     EXPECT_EQ(wrong, 0u) << "of " << got.size();
 }
 
+// Single files, chosen together, count as one folder.
+TEST(Page, SingleFilesAsOneFolder)
+{
+    const WorkFolder t;
+    fs::copy_file(IMAGES + "/wall32x16.png", t.path("wall32x16.png"));
+    writeFile(t.path("solo.qmt"), levelOf({"wall32x16.png", "missing.png"}));
+    RunOptions here;
+    here.cwd = t.dir;
+    ASSERT_EQ(runProgram(BIN, {"solo.qmt", "native.map"}, here).status, 0);
+    const RunResult check = runProgram(ZARNCHECK, {"solo.qmt"}, here);
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("files", {t.path("solo.qmt"), t.path("wall32x16.png")}));
+    const auto maps = pairs(page.text(MAPS, true));
+    ASSERT_EQ(maps.count("solo.qmt"), 1u);
+    EXPECT_EQ(maps.at("solo.qmt"), encode64(readFile(t.path("native.map"))));
+    page.browser.evaluate("document.querySelector('#levels button').click()");
+    EXPECT_EQ(page.text("document.getElementById('view-root').textContent"),
+              "Texture names taken from the files given.");
+    std::vector<std::string> want = splitLines(check.out);
+    want.pop_back();  // the summary
+    EXPECT_EQ(splitLines(page.text("Array.from(document.querySelectorAll('#findings li'), (l) => l.textContent)"
+                                   ".join('\\n')")),
+              want);
+}
+
 // A map of very many records is drawn as vokkrender's pixels, not as an SVG,
 // so that the page stays quick; at actual size they are the PNG's.
 TEST(Page, ManyRecordsDrawnAsPixels)
