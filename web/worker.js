@@ -225,7 +225,13 @@ async function load(given) {
     try {
       await doLevel(i, levels[i]);
     } catch (e) {
-      // One level's failure never stops the others.
+      // One level's failure never stops the others: a module that trapped
+      // is started afresh for the next one.
+      if (e instanceof WebAssembly.RuntimeError || /Aborted/.test(String(e))) {
+        modulePromise = null;
+        await module();
+        mount();
+      }
       post('level', { level: { index: i, path: levels[i], mapName: '', findings: [{ severity: 'error', line: 0, text: String(e) }],
         textures: [], console: [String(e)], errors: 1, warnings: 0, tiles: 0, doors: 0, map: null, rootNote: '' } });
       results[i] = { path: levels[i], map: null };
