@@ -27,6 +27,13 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         FILES_MATCHING PATTERN "*.md")
+# The pictures that the README shows, at the paths it links.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/hall/hall.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/hall)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/dense/before.png
+              ${PROJECT_SOURCE_DIR}/examples/dense/after.png
+              ${PROJECT_SOURCE_DIR}/examples/dense/selected.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/dense)
 
 # The last install rule: what uninstall removes.
 install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/installend.cmake\")")
@@ -51,6 +58,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The completions are installed for bash-completion to load.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "zarn2vokk developers")

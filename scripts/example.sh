@@ -1,9 +1,19 @@
 #!/bin/sh
-# Builds zarn2vokk and converts the bundled example level into out/HALL.
+# Builds the four programs and runs the kit on the bundled example level
+# examples/hall: checks it, converts it, lists the map and draws it, into out/.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/build.sh
-mkdir -p out
+BIN=$(pwd)/build/release
+OUT=$(pwd)/out
+mkdir -p "$OUT"
+# Texture names are relative to the level's folder: run from there.
 cd examples/hall
-../../build/release/zarn2vokk hall.qmt ../../out/HALL
-echo "example: wrote out/HALL ($(wc -c < ../../out/HALL) bytes)"
+"$BIN/zarncheck" hall.qmt | tee "$OUT/HALL.check"
+# The warnings stay on the screen, the progress lines go.
+"$BIN/zarn2vokk" hall.qmt "$OUT/HALL" > "$OUT/HALL.log"
+grep -vx '[a-z]*\.\.\.' "$OUT/HALL.log" || true
+rm -f "$OUT/HALL.log"
+"$BIN/vokkdump" "$OUT/HALL" > "$OUT/HALL.txt"
+"$BIN/vokkrender" "$OUT/HALL" "$OUT/HALL.png"
+echo "example: the check in out/HALL.check, the map in out/HALL, its listing in out/HALL.txt, its picture in out/HALL.png"

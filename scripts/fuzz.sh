@@ -42,7 +42,7 @@ FUZZ_RUNS=${FUZZ_RUNS:-10000000}
 FUZZ_JOBS=${FUZZ_JOBS:-4}
 FUZZ_TIMEOUT=${FUZZ_TIMEOUT:-10}
 
-sh scripts/setup.sh
+sh scripts/setup-tests.sh
 B=${FUZZ_BUILD_DIR:-build/fuzz}
 CXX=clang++ cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZ2V_FUZZ=ON \
     -DZ2V_WERROR=ON -DZ2V_BENCHMARKS=OFF \

@@ -4,7 +4,8 @@
 # ./out/zarn2vokk_*_amd64.deb); the page lands in /usr/share/zarn2vokk.
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/setup.sh
+# cpack works out the Depends with dpkg-shlibdeps (dpkg-dev), which needs file.
+sh scripts/setup.sh dpkg-dev file
 sh scripts/setup-web.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZ2V_WEB=ON >/dev/null
 cmake --build build/release >/dev/null

@@ -74,7 +74,7 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     if GNUTIME is None:
-        sys.exit("render_bench.py: GNU time is missing: run scripts/setup.sh")
+        sys.exit("render_bench.py: GNU time is missing: run scripts/setup-tests.sh")
     build = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     with tempfile.TemporaryDirectory() as tmp:

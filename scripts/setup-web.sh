@@ -1,28 +1,9 @@
 #!/bin/sh
-# Installs the Debian packages that building the browser page and running its
-# test need, only those that are missing: the WebAssembly compiler and the
-# headless browser. Run as root, or as a user who may use sudo.
+# Installs what building the programs needs (scripts/setup.sh) and what the
+# browser page needs beyond it, only what is missing: Debian's WebAssembly
+# compiler (emscripten, with the node it runs its tools on) and Python (the
+# page is put together by scripts/webpage.py). Its test needs Chromium,
+# which scripts/setup-tests.sh installs.
 set -eu
-
-PACKAGES="emscripten chromium"
-
-MISSING=""
-for P in $PACKAGES; do
-    if ! dpkg-query -W -f='${Status}' "$P" 2>/dev/null | grep -q "install ok installed"; then
-        MISSING="$MISSING $P"
-    fi
-done
-[ -z "$MISSING" ] && exit 0
-
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-    SUDO="sudo"
-fi
-export DEBIAN_FRONTEND=noninteractive
-echo "setup-web: installing$MISSING"
-# The package lists of a fresh machine may be stale or empty: update and retry once.
-# shellcheck disable=SC2086
-$SUDO apt-get install -y -q --no-install-recommends $MISSING >/dev/null 2>&1 || {
-    $SUDO apt-get update -q >/dev/null
-    $SUDO apt-get install -y -q --no-install-recommends $MISSING >/dev/null
-}
+cd "$(dirname "$0")/.."
+exec sh scripts/setup.sh emscripten python3

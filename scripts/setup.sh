@@ -1,11 +1,14 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing need, only those
-# that are missing. Run as root, or as a user who may use sudo.
+# Installs the Debian packages that building the four programs needs, and any
+# packages named as arguments, only those that are missing. Run as root, or
+# as a user who may use sudo.
+#   sh scripts/setup.sh                 what building the programs needs
+#   sh scripts/setup.sh PACKAGE...      that, and these packages too
+# The tests (scripts/setup-tests.sh) and the package (scripts/package.sh)
+# name what they need beyond it.
 set -eu
 
-PACKAGES="cmake ninja-build g++ clang make pkg-config libsdl1.2-dev libsdl-image1.2-dev
-libgtest-dev libbenchmark-dev python3 libclang-rt-dev libpng-dev chromium time
-dpkg-dev file man-db"
+PACKAGES="cmake ninja-build g++ pkg-config libsdl1.2-dev libsdl-image1.2-dev libpng-dev $*"
 
 MISSING=""
 for P in $PACKAGES; do

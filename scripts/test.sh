@@ -1,13 +1,16 @@
 #!/bin/sh
-# Builds and runs every test three times, warnings as errors in each: with gcc,
-# with gcc under AddressSanitizer and UndefinedBehaviorSanitizer, and with
-# clang. The gcc release build also builds the browser page and runs its
-# test in headless Chromium. Each run ends with ctest's summary under a line naming its compiler.
+# Installs what the tests need (scripts/setup-tests.sh) and what the browser
+# page needs (scripts/setup-web.sh), then builds and runs every test three
+# times, warnings as errors in each: with gcc, with gcc under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and with clang. The gcc
+# release build also builds the browser page and runs its test in headless
+# Chromium. Each run ends with ctest's summary under a line naming its
+# compiler.
 # Then every fuzz target runs for a bounded time (scripts/fuzz.sh).
 # Z2V_JOBS sets the number of parallel jobs (default: every processor).
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/setup.sh
+sh scripts/setup-tests.sh
 sh scripts/setup-web.sh
 JOBS=${Z2V_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
@@ -20,7 +23,7 @@ build() { # FOLDER COMPILER CMAKE-OPTION...
         ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=$COMPILER" "$FOLDER/CMakeCache.txt"; then
         rm -rf "$FOLDER/CMakeCache.txt" "$FOLDER/CMakeFiles"
     fi
-    CXX=$COMPILER cmake -S . -B "$FOLDER" -G Ninja -DZ2V_WERROR=ON "$@" >/dev/null
+    CXX=$COMPILER cmake -S . -B "$FOLDER" -G Ninja -DZ2V_WERROR=ON -DZ2V_ALL_TESTS=ON "$@" >/dev/null
     cmake --build "$FOLDER" -j "$JOBS"
 }
 build build/release g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZ2V_WEB=ON

@@ -41,7 +41,7 @@ src/vokkrender/svg.cpp src/vokkrender/rasterize.cpp
 src/files/levelfile.cpp src/image/imagefile.cpp src/image/imageheader.cpp
 src/zarncheck/checklevel.cpp src/zarncheck/read.cpp src/zarncheck/textures.cpp src/zarncheck/tiles.cpp
 src/zarncheck/doors.cpp src/zarncheck/mapfits.cpp src/zarncheck/folders.cpp src/zarncheck/problems.cpp
-src/web/decode.cpp src/web/texture.cpp src/web/png.cpp src/web/picture.cpp src/web/module.cpp"
+src/web/decode.cpp src/web/loadimage.cpp src/vokkrender/texture.cpp src/web/png.cpp src/web/picture.cpp src/web/module.cpp"
 
 # On wasm32 long is 32 bits wide: unsigned 32-bit offsets change sign as they
 # become iterator differences, where on 64-bit hosts they widen safely.

@@ -272,8 +272,10 @@
     }
     // Another set of layers of the same level keeps the zoom and the place.
     const same = view.svg && view.index === m.index;
-    view.w = Number(shown.getAttribute('width'));
-    view.h = Number(shown.getAttribute('height'));
+    // vokkrender's SVG fills its box (width 100%) and gives its own size as
+    // data-width and data-height; the page places and scales it itself.
+    view.w = Number(shown.getAttribute('data-width') || shown.getAttribute('width'));
+    view.h = Number(shown.getAttribute('data-height') || shown.getAttribute('height'));
     view.svg = shown;
     view.index = m.index;
     $('picture').replaceChildren(shown);

@@ -1,5 +1,7 @@
 #include "analysis/warnings.h"
 
+#include "common/quote.h"
+
 std::string tileWarningText(const Warning &w)
 {
     switch (w.kind) {
@@ -17,9 +19,16 @@ std::string tileWarningText(const Warning &w)
 std::string warningLine(const Warning &w)
 {
     switch (w.kind) {
-    case Warning::Kind::textureNotLoaded:
-        // The texture's path may hold any byte: kept whole, NUL bytes too.
-        return "warning: texture " + w.path + " not loaded: " + w.reason;
+    case Warning::Kind::textureNotLoaded: {
+        // The texture's path may hold any byte: kept whole, NUL bytes too, and
+        // with its control bytes (and the reason's, which may name the file)
+        // shown rather than sent to the terminal.
+        std::string line = "warning: texture ";
+        appendShown(line, w.path);
+        line += " not loaded: ";
+        appendShown(line, w.reason);
+        return line;
+    }
     case Warning::Kind::noSuchTexture:
     case Warning::Kind::unknownKind: {
         std::string line = "warning: tile " + std::to_string(w.index);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/quote.h"
+
 std::string failureReason(const Failure &f)
 {
     switch (f.kind) {
@@ -21,7 +23,9 @@ std::string failureReason(const Failure &f)
     return "out of memory";
 }
 
-std::string failureText(const Failure &f)
+namespace {
+
+std::string plainText(const Failure &f)
 {
     switch (f.kind) {
     case Failure::Kind::system:
@@ -33,6 +37,15 @@ std::string failureText(const Failure &f)
     default:
         return failureReason(f);
     }
+}
+
+} // namespace
+
+std::string failureText(const Failure &f)
+{
+    // A file name or a reason may hold control bytes: shown, never sent to
+    // the terminal.
+    return shownBytes(plainText(f));
 }
 
 void stopRun(Failure failure) { throw RunError(std::move(failure)); }

@@ -27,7 +27,8 @@ struct Failure {
     std::string detail;  // levelLine, refused, internal: what is wrong
 };
 
-// The failure's message, without the program's name in front.
+// The failure's message, without the program's name in front; its control
+// bytes shown as \xNN.
 std::string failureText(const Failure &failure);
 // The same without the file and line it names, when it names one.
 std::string failureReason(const Failure &failure);

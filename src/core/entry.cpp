@@ -3,6 +3,7 @@
 #include <new>
 
 #include "analysis/textures.h"
+#include "common/quote.h"
 #include "convert/writemap.h"
 #include "level/reader.h"
 #include "mapwriter/binary.h"
@@ -30,7 +31,7 @@ private:
 void PRINTTEXTURELIST(const Level &L, Report &R)
 {
     for (size_t i = 1; i < L.TEXTURES.size(); ++i)
-        R.line(texturePath(L.TEXTURES[i].NAME));
+        R.line(shownBytes(texturePath(L.TEXTURES[i].NAME)));
 }
 
 ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,

@@ -44,7 +44,7 @@ ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,
                            const ConvertOptions &options, MapSink &map, const ConvertOutput &out);
 
 // Gives the name of every texture but entry 0, backslashes as forward
-// slashes, as console lines.
+// slashes and control bytes as \xNN, as console lines.
 void PRINTTEXTURELIST(const Level &L, Report &R);
 
 // The same from bytes to bytes: MAPBYTES receives the whole map, or stays

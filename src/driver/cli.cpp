@@ -2,12 +2,15 @@
 
 #include <cstdio>
 
+#include "common/quote.h"
+
 namespace {
 
 [[noreturn]] void usageError(const std::string &message)
 {
     std::fputs("zarn2vokk: ", stdout);
-    std::fwrite(message.data(), 1, message.size(), stdout);
+    const std::string shown = shownBytes(message);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
     throw ExitRequest{1};
 }

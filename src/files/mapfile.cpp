@@ -188,8 +188,16 @@ void MapFile::open()
         if (heldFd >= 0 && !holdsMapOrNothing(heldFd))
             stop("exists and is not a map (it does not start with \"MAP\" and byte 1); "
                  "remove it first to replace it");
-        if (heldFd < 0)
-            heldFd = ::open(mapTarget.c_str(), O_WRONLY | O_CLOEXEC);  // a write-only map
+        if (heldFd < 0) {
+            // A write-only file may be replaced only when there is nothing in it to lose.
+            heldFd = ::open(mapTarget.c_str(), O_WRONLY | O_CLOEXEC);
+            struct stat held;
+            const bool empty = heldFd >= 0 ? ::fstat(heldFd, &held) == 0 && held.st_size == 0
+                                           : existing.st_size == 0;
+            if (!empty)
+                stop("exists and cannot be read to check that it is a map; "
+                     "remove it first to replace it");
+        }
         // Refuses a file that another process holds locked. A file system
         // without locks is no reason to refuse.
         if (heldFd >= 0 && ::flock(heldFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)

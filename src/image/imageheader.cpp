@@ -30,14 +30,22 @@ public:
         }
         return got;
     }
+    // One byte, from a window read ahead: the marker and block walks go a
+    // byte at a time and must not cost a call each.
     int byte(int64_t offset) const
     {
-        unsigned char b = 0;
-        return read(&b, 1, offset) == 1 ? b : EOF;
+        if (offset < windowStart || offset - windowStart >= int64_t(windowLength)) {
+            windowStart = offset;
+            windowLength = read(window, sizeof window, offset);
+        }
+        return offset - windowStart < int64_t(windowLength) ? window[offset - windowStart] : EOF;
     }
 
 private:
     int fd;
+    mutable unsigned char window[4096] = {};
+    mutable int64_t windowStart = 0;
+    mutable size_t windowLength = 0;
 };
 
 // Walks the JPEG markers up to the first frame header, from offset 2.
@@ -143,6 +151,37 @@ ImageSize pnmSize(const At &f)
     return {true, v[0], v[1]};
 }
 
+// Walks the blocks before the first image, whose size is the picture's: the
+// image library makes a surface of the first frame, not of the logical screen.
+ImageSize gifSize(const At &f, unsigned screenFlags)
+{
+    ImageSize size;
+    int64_t at = 13;
+    if ((screenFlags & 0x80) != 0)
+        at += int64_t(3) << ((screenFlags & 7) + 1);  // the global colour table
+    unsigned char b[8];
+    for (;;) {
+        const int c = f.byte(at++);
+        if (c == EOF || c == 0x3B)
+            return size;  // the trailer: no image
+        if (c == 0x2C) {
+            if (f.read(b, 8, at) != 8)
+                return size;
+            return {true, le16(b + 4), le16(b + 6)};
+        }
+        if (c != 0x21)
+            continue;  // a stray byte, which the library passes over too
+        if (f.byte(at++) == EOF)
+            return size;
+        // An extension's data: sub-blocks up to one of length 0.
+        for (int length = f.byte(at++); length != 0; length = f.byte(at++)) {
+            if (length == EOF)
+                return size;
+            at += length;
+        }
+    }
+}
+
 bool hasTgaName(const std::string &path)
 {
     if (path.size() < 4)
@@ -152,6 +191,27 @@ bool hasTgaName(const std::string &path)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
     return tail == ".tga";
+}
+
+// Whether the image library decodes a TGA of this header at all: a colour
+// map of at most 256 entries for 8-bit indices, 15 to 32 bits of colour, 8 of
+// grey, each plain or run-length coded, rows stored left to right, not
+// interleaved.
+bool tgaDecodable(const unsigned char *h)
+{
+    const unsigned bits = h[16];
+    if ((h[17] & 0xD0) != 0)
+        return false;
+    switch (h[2] & ~8u) {  // bit 3: run-length coded
+    case 1:
+        return h[1] != 0 && bits == 8 && le16(h + 5) <= 256;
+    case 2:
+        return bits == 15 || bits == 16 || bits == 24 || bits == 32;
+    case 3:
+        return bits == 8;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -164,16 +224,23 @@ ImageSize declaredImageSizeOf(int fd, const std::string &path)
     const size_t n = f.read(h, sizeof h, 0);
     if (n >= 24 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0) {
         size = {true, be32(h + 16), be32(h + 20)};
-    } else if (n >= 10 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)) {
-        size = {true, le16(h + 6), le16(h + 8)};
-    } else if (n >= 26 && h[0] == 'B' && h[1] == 'M' && le32(h + 14) >= 40) {
-        const int64_t height = int32_t(le32(h + 22));  // negative: stored top down
-        size = {true, int32_t(le32(h + 18)), height < 0 ? -height : height};
+    } else if (n >= 13 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)) {
+        size = gifSize(f, h[10]);
+    } else if (n >= 22 && h[0] == 'B' && h[1] == 'M' && le32(h + 14) == 12) {
+        size = {true, le16(h + 18), le16(h + 20)};  // the old header of 16-bit sizes
+    } else if (n >= 26 && h[0] == 'B' && h[1] == 'M') {
+        const int64_t width = int32_t(le32(h + 18)), height = int32_t(le32(h + 22));
+        // Negative height: stored top down. The library refuses a width below 1 or a height of 0.
+        if (width > 0 && height != 0)
+            size = {true, width, height < 0 ? -height : height};
     } else if (n >= 3 && h[0] == 0xFF && h[1] == 0xD8) {
         size = jpegSize(f);
     } else if (n >= 12 && h[0] == 0x0A && h[1] <= 5 && h[2] == 1) {
-        // PCX: the picture's corners, both inclusive.
-        size = {true, int64_t(le16(h + 8)) - le16(h + 4) + 1, int64_t(le16(h + 10)) - le16(h + 6) + 1};
+        // PCX: the picture's corners, both inclusive, signed as the image
+        // library reads them: a first corner past the last gives a size of 0
+        // or less, which the library keeps.
+        const auto s16 = [&h](size_t at) { return int64_t(int16_t(le16(h + at))); };
+        size = {true, s16(8) - s16(4) + 1, s16(10) - s16(6) + 1};
     } else if (n >= 8 && (std::memcmp(h, "II*\0", 4) == 0 || std::memcmp(h, "MM\0*", 4) == 0)) {
         size = tiffSize(f, h[0] == 'M');
     } else if (n >= 9 && std::memcmp(h, "/* XPM */", 9) == 0) {
@@ -181,8 +248,7 @@ ImageSize declaredImageSizeOf(int fd, const std::string &path)
     } else if (n >= 3 && h[0] == 'P' && h[1] >= '1' && h[1] <= '6' &&
                (h[2] == ' ' || h[2] == '\t' || h[2] == '\r' || h[2] == '\n')) {
         size = pnmSize(f);
-    } else if (n >= 18 && hasTgaName(path) && (h[2] == 1 || h[2] == 2 || h[2] == 3 || h[2] == 9 ||
-                                               h[2] == 10 || h[2] == 11)) {
+    } else if (n >= 18 && hasTgaName(path) && tgaDecodable(h)) {
         // TGA has no signature: the image library tries it by the name alone.
         size = {true, le16(h + 12), le16(h + 14)};
     }

@@ -30,6 +30,7 @@ void readMap(MapSource &source, MapVisitor &v)
     uint8_t rec[HEADER_RECORD_SIZE > TRIGGER_RECORD_SIZE ? HEADER_RECORD_SIZE
                                                          : TRIGGER_RECORD_SIZE];
     std::vector<Problem> problems;
+    const bool lines = v.wantsLines();
     Block b;
     while (it.next(b)) {
         v.block(b);
@@ -41,7 +42,11 @@ void readMap(MapSource &source, MapVisitor &v)
             const uint64_t at = b.contentOffset() + i * rs;
             source.read(at, rec, size_t(rs));
             problems.clear();
-            const std::string text = describeRecord(*b.kind, int64_t(i), rec, at, counts, problems);
+            std::string text;
+            if (lines)
+                text = describeRecord(*b.kind, int64_t(i), rec, at, counts, problems);
+            else
+                checkRecord(*b.kind, int64_t(i), rec, at, counts, problems);
             for (const Problem &p : problems)
                 v.problem(p);
             v.record(*b.kind, int64_t(i), rec, at, text);

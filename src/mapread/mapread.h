@@ -25,6 +25,8 @@ public:
     virtual void record(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
                         const std::string &text) = 0;
     virtual void problem(const Problem &p) = 0;
+    // False: record() gets an empty text, the problems all the same.
+    virtual bool wantsLines() const { return true; }
 };
 
 // The record counts that references are checked against, from a walk over

@@ -21,25 +21,35 @@ std::string showType(int64_t typ)
 struct Describer {
     const RecordCounts &counts;
     std::vector<Problem> &problems;
-    std::string who;
+    const BlockKind &kind;
+    int64_t index;
+    bool text = true;  // false: the checks only, no listing line
 
-    void problem(uint64_t at, const std::string &what) { problems.push_back({at, who + ": " + what}); }
+    std::string who() const { return std::string(kind.record) + " " + num(index); }
+    void problem(uint64_t at, const std::string &what) { problems.push_back({at, who() + ": " + what}); }
 
     // Appends " NAME=value" for every field of l, read from r at file offset at.
     void fields(std::string &s, const Layout &l, const uint8_t *r, uint64_t at)
     {
         for (size_t i = 0; i < l.count; ++i) {
             const Field &f = l.fields[i];
-            s += ' ';
-            s += f.name;
-            s += '=';
             if (f.encoding != Encoding::String) {
                 const int64_t v = fieldValue(r, f);
-                s += showValue(f.shownAs, v);
+                if (text) {
+                    s += ' ';
+                    s += f.name;
+                    s += '=';
+                    s += showValue(f.shownAs, v);
+                }
                 if (f.encoding == Encoding::Bool && v > 1)
                     problem(at + f.offset, std::string(f.name) + " is " + num(v) + ", not 0 or 1");
                 continue;
             }
+            if (!text)
+                continue;
+            s += ' ';
+            s += f.name;
+            s += '=';
             // A string is shown up to its last non-zero byte, so bytes after a
             // zero show too; the converter keeps a level's text byte for byte,
             // NUL bytes included, so they are no problem. "(full)" marks a
@@ -135,11 +145,13 @@ std::string showValue(ValueNames family, int64_t v)
     return num(v);
 }
 
-std::string describeRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
-                           const RecordCounts &counts, std::vector<Problem> &problems)
+namespace {
+
+std::string describe(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
+                     const RecordCounts &counts, std::vector<Problem> &problems, bool text)
 {
-    Describer d{counts, problems, std::string(k.record) + " " + num(index)};
-    std::string s = "  " + d.who;
+    Describer d{counts, problems, k, index, text};
+    std::string s = text ? "  " + d.who() : std::string();
     if (k.type == BLOCK_TRIGGERS) {
         d.trigger(s, r, at);
         return s;
@@ -158,6 +170,20 @@ std::string describeRecord(const BlockKind &k, int64_t index, const uint8_t *r, 
                                  recordsText(counts.textures));
     }
     return s;
+}
+
+} // namespace
+
+std::string describeRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
+                           const RecordCounts &counts, std::vector<Problem> &problems)
+{
+    return describe(k, index, r, at, counts, problems, true);
+}
+
+void checkRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
+                 const RecordCounts &counts, std::vector<Problem> &problems)
+{
+    describe(k, index, r, at, counts, problems, false);
 }
 
 } // namespace mapread

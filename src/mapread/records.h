@@ -23,6 +23,9 @@ struct RecordCounts {
 // the line shows their fields.
 std::string describeRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
                            const RecordCounts &counts, std::vector<Problem> &problems);
+// The same problems without the line, for a reader that only draws.
+void checkRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
+                 const RecordCounts &counts, std::vector<Problem> &problems);
 
 // A value by its constant's name where it has one: a bit set as its bits'
 // names joined by "|" when every bit has a name; otherwise the number.

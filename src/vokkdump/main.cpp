@@ -9,15 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "common/quote.h"
 #include "mapread/mapread.h"
 #include "version.h"
 
 namespace {
 
 const char USAGE[] =
-    "usage: vokkdump [-h] MAP\n"
+    "Usage: vokkdump [OPTION]... MAP\n"
     "Lists every block and record of the map file MAP on standard output, one\n"
     "line each, and reports every problem found in it on standard error.\n"
+    "Texture I of the map (a panel's TEX=I) is entry I + 1 of the level's\n"
+    "texture list: the level's entry 0 is built in and not stored.\n"
     "Exit status: 0 for a valid map, 1 for a map with problems, 2 for a file\n"
     "that cannot be read or a usage error.\n"
     "  -h, --help     show this help\n"
@@ -67,7 +70,7 @@ private:
 
 class Listing : public mapread::MapVisitor {
 public:
-    Listing(Output &out, std::string path) : out_(out), path_(std::move(path)) {}
+    Listing(Output &out, std::string path) : out_(out), path_(shownBytes(path)) {}
     void line(const std::string &text) override { out_.line(text); }
     void record(const BlockKind &, int64_t, const uint8_t *, uint64_t,
                 const std::string &text) override
@@ -79,7 +82,7 @@ public:
         ++problems_;
         out_.sync();
         std::fprintf(stderr, "vokkdump: %s: offset %llu: %s\n", path_.c_str(),
-                     static_cast<unsigned long long>(p.offset), p.what.c_str());
+                     static_cast<unsigned long long>(p.offset), shownBytes(p.what).c_str());
     }
     int problems() const { return problems_; }
 
@@ -91,7 +94,7 @@ private:
 
 int usageError(const std::string &why)
 {
-    std::fprintf(stderr, "vokkdump: %s\n%s", why.c_str(), USAGE);
+    std::fprintf(stderr, "vokkdump: %s\n%s", shownBytes(why).c_str(), USAGE);
     return 2;
 }
 
@@ -133,7 +136,7 @@ int run(int argc, char **argv)
         mapread::readMap(source, listing);
     } catch (const mapread::ReadError &e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "vokkdump: %s: %s\n", path.c_str(), e.what());
+        std::fprintf(stderr, "vokkdump: %s: %s\n", shownBytes(path).c_str(), shownBytes(e.what()).c_str());
         return 2;
     }
     if (!out.finish())

@@ -51,12 +51,16 @@ constexpr Glyph FONT[] = {
     {'/', {0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x10}},
     {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
     {',', {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}},
+    {'?', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04}},
+    {'!', {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04}},
+    {'+', {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}},
+    {'>', {0x10, 0x08, 0x04, 0x02, 0x04, 0x08, 0x10}},
+    {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
+    {'s', {0x00, 0x00, 0x0F, 0x10, 0x0E, 0x01, 0x1E}},
 };
 
-const Glyph *glyph(char c)
+const Glyph *find(char c)
 {
-    if (c >= 'a' && c <= 'z')
-        c = char(c - 'a' + 'A');
     for (const Glyph &g : FONT)
         if (g.c == c)
             return &g;
@@ -64,6 +68,14 @@ const Glyph *glyph(char c)
 }
 
 } // namespace
+
+const uint8_t *glyphRows(char c)
+{
+    const Glyph *g = find(c);
+    if (g == nullptr && c >= 'a' && c <= 'z')
+        g = find(char(c - 'a' + 'A'));
+    return g ? g->rows : nullptr;
+}
 
 Canvas::Canvas(int64_t width, int64_t height, Rgba fill)
 {
@@ -236,7 +248,7 @@ void Canvas::polygon(const std::vector<Pt> &pts, Rgba c, double grow)
             });
 }
 
-void Canvas::marker(double cx, double cy, const Shape &s, Rgba c)
+void Canvas::marker(double cx, double cy, const Shape &s, Rgba c, double rim)
 {
     const auto placed = [cx, cy](std::vector<Pt> p) {
         for (Pt &q : p)
@@ -244,40 +256,35 @@ void Canvas::marker(double cx, double cy, const Shape &s, Rgba c)
         return p;
     };
     if (s.disc > 0)
-        disc(cx, cy, s.disc + MARKER_RIM, MARKER_OUTLINE);
+        disc(cx, cy, s.disc + rim, MARKER_OUTLINE);
     for (const auto &p : s.polygons)
-        polygon(placed(p), MARKER_OUTLINE, MARKER_RIM);
+        polygon(placed(p), MARKER_OUTLINE, rim);
     if (s.disc > 0)
         disc(cx, cy, s.disc, c);
     for (const auto &p : s.polygons)
         polygon(placed(p), c);
 }
 
-void Canvas::text(int64_t x, int64_t y, const std::string &s, Rgba c)
+void Canvas::text(int64_t x, int64_t y, const std::string &s, Rgba c, int size)
 {
     for (const char ch : s) {
-        if (const Glyph *g = glyph(ch))
+        if (const uint8_t *rows = glyphRows(ch))
             for (int row = 0; row < GLYPH_HEIGHT; ++row)
                 for (int col = 0; col < 5; ++col)
-                    if (g->rows[row] & (0x10 >> col))
-                        blend(x + col, y + row, c);
-        x += GLYPH_ADVANCE;
+                    if (rows[row] & (0x10 >> col))
+                        fill(x + col * size, y + row * size, x + (col + 1) * size,
+                             y + (row + 1) * size, c);
+        x += GLYPH_ADVANCE * size;
     }
 }
 
-Image hatchTile()
+void Canvas::ring(double cx, double cy, double r, double width, Rgba c)
 {
-    Image t;
-    t.width = t.height = HATCH_PERIOD;
-    t.pixels.assign(size_t(HATCH_PERIOD * HATCH_PERIOD * 4), 0);
-    for (int y = 0; y < HATCH_PERIOD; ++y)
-        for (int x = 0; x < HATCH_PERIOD; ++x)
-            if ((x + y) % HATCH_PERIOD < HATCH_WIDTH) {
-                uint8_t *p = &t.pixels[size_t((y * HATCH_PERIOD + x) * 4)];
-                p[0] = HATCH.r;
-                p[1] = HATCH.g;
-                p[2] = HATCH.b;
-                p[3] = 255;
-            }
-    return t;
+    const double in = std::max(0.0, r - width / 2), out = r + width / 2;
+    for (auto y = int64_t(std::floor(cy - out)); y <= int64_t(std::ceil(cy + out)); ++y)
+        for (auto x = int64_t(std::floor(cx - out)); x <= int64_t(std::ceil(cx + out)); ++x)
+            cover(x, y, c, [&](double px, double py) {
+                const double d2 = (px - cx) * (px - cx) + (py - cy) * (py - cy);
+                return d2 <= out * out && d2 >= in * in;
+            });
 }

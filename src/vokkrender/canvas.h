@@ -13,10 +13,6 @@ struct Image {  // RGBA, row by row
     std::vector<uint8_t> pixels;
 };
 
-// The tile laid over a panel whose image is missing: diagonal stripes,
-// HATCH_PERIOD map pixels apart, the rest transparent.
-Image hatchTile();
-
 class Canvas {
 public:
     Canvas(int64_t width, int64_t height, Rgba fill);
@@ -41,10 +37,13 @@ public:
     // A convex polygon; grow > 0 adds the pixels whose centres lie within
     // grow of it (a rim with round corners).
     void polygon(const std::vector<Pt> &points, Rgba c, double grow = 0);
-    // A marker's shape at cx, cy: first a dark rim, then the shape.
-    void marker(double cx, double cy, const Shape &s, Rgba c);
-    // Text in the built-in 5x7 font, upper case, digits and a little punctuation.
-    void text(int64_t x, int64_t y, const std::string &s, Rgba c);
+    // A marker's shape at cx, cy: first a dark rim `rim` pixels wide, then the shape.
+    void marker(double cx, double cy, const Shape &s, Rgba c, double rim = MARKER_RIM);
+    // A circle's line `width` pixels wide.
+    void ring(double cx, double cy, double r, double width, Rgba c);
+    // Text in the built-in 5x7 font, upper case, digits and a little
+    // punctuation, each font pixel size x size picture pixels.
+    void text(int64_t x, int64_t y, const std::string &s, Rgba c, int size = 1);
 
 private:
     // Blends c over pixel x, y weighted by the share of its sample points
@@ -55,6 +54,9 @@ private:
 };
 
 constexpr int GLYPH_ADVANCE = 6, GLYPH_HEIGHT = 7;
+// The 7 rows of a character of that font, bit 4 the leftmost pixel; null
+// for a character it lacks (lower case is drawn as upper case but for 's').
+const uint8_t *glyphRows(char c);
 
 // out = (src * a + dst * (255 - a)) / 255, rounded: the one blending rule.
 inline uint8_t mix(uint8_t src, uint8_t dst, uint8_t a)

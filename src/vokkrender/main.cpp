@@ -1,13 +1,16 @@
 // vokkrender: draws a VOKK map as a PNG, or as an SVG for the browser.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/quote.h"
 #include "version.h"
 #include "vokkrender/options.h"
 #include "vokkrender/output.h"
@@ -24,7 +27,7 @@ int run(int argc, char **argv)
     try {
         o = parseOptions(argc, argv);
     } catch (const UsageError &e) {
-        std::fprintf(stderr, "vokkrender: %s\n%s", e.what(), USAGE);
+        std::fprintf(stderr, "vokkrender: %s\n%s", shownBytes(e.what()).c_str(), USAGE);
         return 2;
     }
     if (o.help || o.version) {
@@ -42,31 +45,50 @@ int run(int argc, char **argv)
     struct stat mapStat, outStat;
     if (::stat(o.map.c_str(), &mapStat) == 0 && ::stat(o.output.c_str(), &outStat) == 0 &&
         mapStat.st_dev == outStat.st_dev && mapStat.st_ino == outStat.st_ino) {
-        std::fprintf(stderr, "vokkrender: %s: is the map itself\n", o.output.c_str());
+        std::fprintf(stderr, "vokkrender: %s: is the map itself\n", shownBytes(o.output).c_str());
         return 2;
     }
 
+    // Names and reasons may hold control bytes: shown, never sent to the terminal.
+    const std::string mapName = shownBytes(o.map);
     MapModel model;
+    std::unique_ptr<mapread::FileSource> file;
     try {
-        mapread::FileSource source(o.map);
-        model = readModel(source, o.svg);
+        file = std::make_unique<mapread::FileSource>(o.map);
+        mapread::FileSource &source = *file;
+        // A level or a picture given by mistake gets one clear line, not
+        // a list of what is wrong with it as a map.
+        if (!looksLikeMap(source)) {
+            std::fprintf(stderr,
+                         "vokkrender: %s: not a VOKK map (convert the level with zarn2vokk first)\n",
+                         mapName.c_str());
+            return 2;
+        }
+        model = readModel(source);
     } catch (const mapread::ReadError &e) {
-        std::fprintf(stderr, "vokkrender: %s: %s\n", o.map.c_str(), e.what());
+        std::fprintf(stderr, "vokkrender: %s: %s\n", mapName.c_str(), shownBytes(e.what()).c_str());
         return 2;
     }
     for (const mapread::Problem &p : model.problems)
-        std::fprintf(stderr, "vokkrender: %s: offset %llu: %s\n", o.map.c_str(),
-                     static_cast<unsigned long long>(p.offset), p.what.c_str());
+        std::fprintf(stderr, "vokkrender: %s: offset %llu: %s\n", mapName.c_str(),
+                     static_cast<unsigned long long>(p.offset), shownBytes(p.what).c_str());
 
     try {
         const Scene scene = makeScene(model, o);
         for (const std::string &w : scene.warnings)
-            std::fprintf(stderr, "vokkrender: %s: %s\n", o.map.c_str(), w.c_str());
-        std::string why;
+            std::fprintf(stderr, "vokkrender: %s: %s\n", mapName.c_str(), shownBytes(w).c_str());
+        std::string why, mapError;
         const bool written = writeOutput(o.output, why, [&](std::FILE *f, std::string &reason) {
             if (o.svg) {
-                if (!writeSvg(f, scene)) {
-                    reason = std::strerror(errno ? errno : EIO);
+                // The SVG reads the map a second time; a map that fails then
+                // ends the run as a failed write would, leaving no file.
+                try {
+                    if (!writeSvg(f, scene, *file)) {
+                        reason = std::strerror(errno ? errno : EIO);
+                        return false;
+                    }
+                } catch (const mapread::ReadError &e) {
+                    mapError = e.what();
                     return false;
                 }
                 return true;
@@ -74,12 +96,18 @@ int run(int argc, char **argv)
             const Canvas canvas = rasterize(scene);
             return writePng(f, canvas.image(), reason);
         });
+        if (!mapError.empty()) {
+            std::fprintf(stderr, "vokkrender: %s: %s\n", mapName.c_str(),
+                         shownBytes(mapError).c_str());
+            return 2;
+        }
         if (!written) {
-            std::fprintf(stderr, "vokkrender: %s: %s\n", o.output.c_str(), why.c_str());
+            std::fprintf(stderr, "vokkrender: %s: %s\n", shownBytes(o.output).c_str(),
+                         shownBytes(why).c_str());
             return 2;
         }
     } catch (const PixelLimitError &e) {
-        std::fprintf(stderr, "vokkrender: %s: %s\n", o.map.c_str(), e.what());
+        std::fprintf(stderr, "vokkrender: %s: %s\n", mapName.c_str(), shownBytes(e.what()).c_str());
         return 2;
     }
     return model.problems.empty() ? 0 : 1;
@@ -89,12 +117,15 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // A file-size limit must show up as a failed write that removes the
+    // temporary file, not kill the run and leave it behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "vokkrender: out of memory\n");
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "vokkrender: internal error: %s\n", e.what());
+        std::fprintf(stderr, "vokkrender: internal error: %s\n", shownBytes(e.what()).c_str());
     }
     return 2;
 }

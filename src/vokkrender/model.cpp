@@ -1,5 +1,6 @@
 #include "vokkrender/model.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -35,25 +36,26 @@ std::string stringField(const Layout &l, const char *name, const uint8_t *r)
 
 class Builder : public mapread::MapVisitor {
 public:
-    Builder(MapModel &m, bool keepLines) : m_(m), keepLines_(keepLines) {}
+    explicit Builder(MapModel &m) : m_(m) {}
     void line(const std::string &) override {}
+    bool wantsLines() const override { return false; }
     void block(const mapread::Block &b) override
     {
         const int type = b.kind ? b.kind->type : -1;
+        if (type == BLOCK_PANELS && b.records < (uint64_t(1) << 32))
+            m_.panels.reserve(m_.panels.size() + size_t(b.records));
         firstOfKind_ = type >= 0 && !(seen_ & (1u << type));
         if (type >= 0)
             seen_ |= 1u << type;
     }
     void problem(const mapread::Problem &p) override { m_.problems.push_back(p); }
     void record(const BlockKind &k, int64_t, const uint8_t *r, uint64_t,
-                const std::string &text) override
+                const std::string &) override
     {
         switch (k.type) {
         case BLOCK_HEADER:
             if (!m_.haveHeader) {
                 m_.haveHeader = true;
-                if (keepLines_)
-                    m_.lines.header = text;
                 m_.width = field(HEADER_LAYOUT, "WIDTH", r);
                 m_.height = field(HEADER_LAYOUT, "HEIGHT", r);
             }
@@ -61,18 +63,16 @@ public:
         case BLOCK_TEXTURES:
             if (firstOfKind_) {
                 m_.textures.push_back(stringField(TEXTURE_LAYOUT, "NAME", r));
-                keep(m_.lines.textures, text);
             }
             break;
         case BLOCK_PANELS: {
+            const PanelFields &f = panelFields_;
             PanelRec p;
-            p.r = {field(PANEL_LAYOUT, "X", r), field(PANEL_LAYOUT, "Y", r),
-                   field(PANEL_LAYOUT, "W", r), field(PANEL_LAYOUT, "H", r)};
-            p.tex = int32_t(field(PANEL_LAYOUT, "TEX", r));
-            p.typ = int32_t(field(PANEL_LAYOUT, "TYP", r));
-            p.flags = int32_t(field(PANEL_LAYOUT, "FLAGS", r));
+            p.r = {fieldValue(r, f.x), fieldValue(r, f.y), fieldValue(r, f.w), fieldValue(r, f.h)};
+            p.tex = int32_t(fieldValue(r, f.tex));
+            p.typ = int32_t(fieldValue(r, f.typ));
+            p.flags = int32_t(fieldValue(r, f.flags));
             m_.panels.push_back(p);
-            keep(m_.lines.panels, text);
             if (firstOfKind_)
                 ++m_.panelIds;
             break;
@@ -82,7 +82,6 @@ public:
             const Layout &l = k.type == BLOCK_ITEMS ? ITEM_LAYOUT : AREA_LAYOUT;
             const PointRec p{field(l, "X", r), field(l, "Y", r), int32_t(field(l, "TYP", r))};
             (k.type == BLOCK_ITEMS ? m_.items : m_.areas).push_back(p);
-            keep(k.type == BLOCK_ITEMS ? m_.lines.items : m_.lines.areas, text);
             break;
         }
         case BLOCK_TRIGGERS: {
@@ -90,6 +89,8 @@ public:
             const Layout &h = TRIGGER_HEAD_LAYOUT;
             t.r = {field(h, "X", r), field(h, "Y", r), field(h, "W", r), field(h, "H", r)};
             t.typ = int32_t(field(h, "TYP", r));
+            t.enabled = field(h, "ENABLED", r) != 0;
+            t.act = int32_t(field(h, "ACT", r));
             const uint8_t *d = r + TRIGGER_HEAD_SIZE;
             const Layout *l = triggerDataLayout(int32_t(t.typ));
             if (l == &DOOR_DATA_LAYOUT) {
@@ -100,9 +101,16 @@ public:
                 t.hasTarget = true;
                 t.target = {field(*l, "X", d), field(*l, "Y", d), field(*l, "W", d),
                             field(*l, "H", d)};
+                // The game counts ticks in an unsigned 16-bit field.
+                t.wait = field(*l, "WAIT", d) & 0xFFFF;
+                t.random = field(*l, "RANDOM", d) != 0;
+            }
+            if (l == &TELEPORT_DATA_LAYOUT) {
+                t.hasDestination = true;
+                t.destX = field(*l, "X", d);
+                t.destY = field(*l, "Y", d);
             }
             m_.triggers.push_back(t);
-            keep(m_.lines.triggers, text);
             break;
         }
         default:
@@ -111,25 +119,37 @@ public:
     }
 
 private:
-    void keep(std::vector<std::string> &lines, const std::string &text)
-    {
-        if (keepLines_)
-            lines.push_back(text);
-    }
+    // A map holds more panels than anything else: their fields are looked up
+    // once.
+    struct PanelFields {
+        const Field &x = requireField(PANEL_LAYOUT, "X"), &y = requireField(PANEL_LAYOUT, "Y"),
+                    &w = requireField(PANEL_LAYOUT, "W"), &h = requireField(PANEL_LAYOUT, "H"),
+                    &tex = requireField(PANEL_LAYOUT, "TEX"), &typ = requireField(PANEL_LAYOUT, "TYP"),
+                    &flags = requireField(PANEL_LAYOUT, "FLAGS");
+    };
+    const PanelFields panelFields_;
     MapModel &m_;
-    bool keepLines_;
     unsigned seen_ = 0;
     bool firstOfKind_ = false;
 };
 
 } // namespace
 
-MapModel readModel(mapread::MapSource &source, bool keepLines)
+MapModel readModel(mapread::MapSource &source)
 {
     MapModel m;
-    Builder b(m, keepLines);
+    Builder b(m);
     mapread::readMap(source, b);
     return m;
+}
+
+bool looksLikeMap(mapread::MapSource &source)
+{
+    uint8_t sig[sizeof MAP_SIGNATURE] = {};
+    if (source.size() < sizeof sig)
+        return false;
+    source.read(0, sig, sizeof sig);
+    return std::equal(sig, sig + sizeof sig, MAP_SIGNATURE);
 }
 
 std::string texturePath(const std::string &stored, const std::string &dir)

@@ -1,5 +1,6 @@
 // What vokkrender draws: the records of a map, read through the shared map
-// reading, each with its vokkdump line, and the problems found on the way.
+// reading, and the problems found on the way. Only what is drawn is kept;
+// the SVG reads the records' lines again as it writes them.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,17 +22,16 @@ struct PointRec {  // an item or an area
 };
 struct TriggerRec {
     Rect r;
-    int32_t typ = 0;
+    int32_t typ = 0, act = 0;  // type and activation bits
+    bool enabled = true;
     bool hasPanel = false;  // door, trap and lift types: the panel they move
     int64_t panelId = -1;
     bool hasTarget = false;  // press and on/off types: the area they act on
     Rect target;
-};
-
-// The vokkdump lines of one kind of record, by record index; empty unless asked for.
-struct Lines {
-    std::string header;  // of the first header record
-    std::vector<std::string> textures, panels, items, areas, triggers;
+    int64_t wait = 0;     // of press and on/off types, game ticks
+    bool random = false;  // a press that picks one of what its area takes in
+    bool hasDestination = false;  // teleports: where they send the player
+    int64_t destX = 0, destY = 0;
 };
 
 struct MapModel {
@@ -42,13 +42,14 @@ struct MapModel {
     int64_t panelIds = 0;          // records of the first panel block
     std::vector<PointRec> items, areas;
     std::vector<TriggerRec> triggers;
-    Lines lines;
     std::vector<mapread::Problem> problems;
 };
 
-// Reads the map, keeping the records' lines when keepLines; throws
-// mapread::ReadError.
-MapModel readModel(mapread::MapSource &source, bool keepLines);
+// Reads the map; throws mapread::ReadError.
+MapModel readModel(mapread::MapSource &source);
+
+// Whether the source starts with a map's signature, "MAP" and byte 1.
+bool looksLikeMap(mapread::MapSource &source);
 
 // Where a texture's image is looked for: the stored name without its leading
 // ':' and up to its first zero byte, '\' turned into '/', under dir (none for

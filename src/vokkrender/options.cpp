@@ -6,11 +6,12 @@
 #include <vector>
 
 const char USAGE[] =
-    "usage: vokkrender [OPTIONS] MAP OUTPUT\n"
+    "Usage: vokkrender [OPTION]... MAP OUTPUT\n"
     "Draws the map file MAP as a picture: OUTPUT.png (PNG) or OUTPUT.svg (SVG\n"
-    "for the browser, with a tooltip per record and links highlighted on hover).\n"
+    "for the browser: zoom, pan, layers, each record's line on a click).\n"
     "  -s, --scale F     picture pixels per map pixel (default: the map fits\n"
-    "                    2048 pixels, with a scale from 1/16 to 1)\n"
+    "                    2048 pixels, down to 1/16; a small map is enlarged\n"
+    "                    a whole number of times to about 1000 pixels wide)\n"
     "      --size N      fit the whole picture, legend included, within N x N\n"
     "                    pixels (no legend when it cannot fit)\n"
     "  -a, --antialias   smooth the edges of lines and markers, and average\n"
@@ -18,7 +19,9 @@ const char USAGE[] =
     "      --hide KIND   leave out panels, items, areas, triggers, links, aux or\n"
     "                    legend (repeatable)\n"
     "      --textures DIR  look for texture images under DIR (default: the\n"
-    "                    current folder)\n"
+    "                    current folder); none is read from outside it\n"
+    "      --textures-anywhere  also read images that a name leads to outside\n"
+    "                    DIR (an absolute name, .., a symbolic link)\n"
     "  -h, --help        show this help\n"
     "  -v, --version     show the version\n"
     "Exit status: 0 for a picture of a valid map, 1 for a picture of a map with\n"
@@ -107,6 +110,10 @@ Options parseOptions(int argc, char **argv)
         }
         if (a == "-a" || a == "--antialias") {
             o.antialias = true;
+            continue;
+        }
+        if (a == "--textures-anywhere") {
+            o.texturesAnywhere = true;
             continue;
         }
         if (a == "-v" || a == "--version") {

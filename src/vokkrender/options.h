@@ -11,6 +11,7 @@ struct Options {
     int64_t size = 0;  // fit within size x size pixels; 0: not asked for
     unsigned hidden = 0;
     std::string textures;  // folder of the texture images; empty: the current folder
+    bool texturesAnywhere = false;  // also read images outside that folder
     std::string map, output;
     bool svg = false;
     bool antialias = false;  // smooth edges, and textures averaged when shrunk

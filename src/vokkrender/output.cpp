@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/signalguard.h"
+
 namespace {
 
 bool finishStream(std::FILE *f, bool ok, std::string &why)
@@ -41,7 +43,8 @@ bool replace(const std::string &path, std::string &why, const WriteFn &write)
     const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     std::string tmp = dir + ".vokkrender.XXXXXX";
     errno = 0;
-    const int fd = ::mkstemp(tmp.data());
+    // Guarded: a signal that ends the run removes it first.
+    const int fd = createGuardedFile(tmp);
     if (fd < 0) {
         why = std::strerror(errno);
         return false;
@@ -54,17 +57,19 @@ bool replace(const std::string &path, std::string &why, const WriteFn &write)
     if (f == nullptr) {
         why = std::strerror(errno);
         ::close(fd);
-        ::unlink(tmp.c_str());
+        removeGuardedFile();
         return false;
     }
     errno = 0;
     bool ok = finishStream(f, write(f, why), why);
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        why = std::strerror(errno);
-        ok = false;
+    if (ok) {
+        if (const int error = renameGuardedFile(path); error != 0) {
+            why = std::strerror(error);
+            ok = false;
+        }
     }
     if (!ok)
-        ::unlink(tmp.c_str());
+        removeGuardedFile();
     return ok;
 }
 

@@ -1,5 +1,7 @@
 #include "vokkrender/png.h"
 
+#include <cerrno>
+#include <cstring>
 #include <png.h>
 #include <stdexcept>
 
@@ -20,8 +22,15 @@ png_image header(const Image &img)
 bool writePng(std::FILE *f, const Image &img, std::string &why)
 {
     png_image p = header(img);
+    // A picture of a large map is big: quicker compression, a slightly
+    // larger file.
+    p.flags |= PNG_IMAGE_FLAG_FAST;
+    errno = 0;
     if (png_image_write_to_stdio(&p, f, 0, img.pixels.data(), 0, nullptr) == 0) {
-        why = p.message;
+        // The system's reason for a failed write (a full disk, a file-size
+        // limit) says more than the library's "Write Error".
+        const int error = errno;
+        why = std::ferror(f) && error != 0 ? std::strerror(error) : p.message;
         png_image_free(&p);
         return false;
     }

@@ -6,15 +6,6 @@
 
 namespace {
 
-struct PixelBox {
-    int64_t x0, y0, x1, y1;
-};
-
-PixelBox pixels(const Scene &s, const Rect &r)
-{
-    return {s.firstPixelX(double(r.x)), s.firstPixelY(double(r.y)),
-            s.firstPixelX(double(r.x + r.w)), s.firstPixelY(double(r.y + r.h))};
-}
 
 int64_t wrap(int64_t v, int64_t n) { return ((v % n) + n) % n; }
 
@@ -58,16 +49,24 @@ void tile(Canvas &c, const Scene &s, const Rect &r, const PixelBox &b, const Ima
         smoothTile(c, s, r, {x0, y0, x1, y1}, t);
         return;
     }
-    std::vector<int64_t> column(size_t(x1 - x0));
+    // The texel column of each pixel column; a small panel (the most of a
+    // large map) needs no allocation.
+    int64_t few[64];
+    std::vector<int64_t> many;
+    int64_t *column = few;
+    if (x1 - x0 > 64) {
+        many.resize(size_t(x1 - x0));
+        column = many.data();
+    }
     for (int64_t x = x0; x < x1; ++x) {
         const double u = s.minX + (double(x) + 0.5) / s.scale - double(r.x);
-        column[size_t(x - x0)] = wrap(int64_t(std::floor(u)), t.width);
+        column[x - x0] = wrap(int64_t(std::floor(u)), t.width);
     }
     for (int64_t y = y0; y < y1; ++y) {
         const double v = s.minY + (double(y) + 0.5) / s.scale - double(r.y);
         const uint8_t *row = &t.pixels[size_t(wrap(int64_t(std::floor(v)), t.height) * t.width * 4)];
         for (int64_t x = x0; x < x1; ++x) {
-            const uint8_t *p = row + column[size_t(x - x0)] * 4;
+            const uint8_t *p = row + column[x - x0] * 4;
             c.blend(x, y, {p[0], p[1], p[2], p[3]});
         }
     }
@@ -79,15 +78,26 @@ Rgba withAlpha(Rgba c, uint8_t a)
     return c;
 }
 
+// The lift's direction as an arrow at the panel's centre, also on a hidden lift.
+void liftArrow(Canvas &c, const Scene &s, const PanelRec &p, const PixelBox &b)
+{
+    const int dir = liftDirection(p.typ);
+    const double size = liftArrowSize(b.x1 - b.x0, b.y1 - b.y0, 8 * s.mark);
+    if (dir >= 0 && size > 0)
+        c.marker(double(b.x0 + b.x1) / 2, double(b.y0 + b.y1) / 2, arrowShape(dir, size),
+                 LIFT_ARROW, s.rim());
+}
+
 void panel(Canvas &c, const Scene &s, const PanelRec &p, const Image &hatch)
 {
     if (p.r.w <= 0 || p.r.h <= 0)
         return;
-    const PixelBox b = pixels(s, p.r);
+    const PixelBox b = s.pixels(p.r);
     const PanelKind k = panelKind(p.typ);
     if (s.panelHidden(p)) {
         c.fill(b.x0, b.y0, b.x1, b.y1, withAlpha(panelColour(k), HIDDEN_FILL_ALPHA));
         c.outline(b.x0, b.y0, b.x1, b.y1, HIDDEN_OUTLINE, true);
+        liftArrow(c, s, p, b);
         return;
     }
     if (const Image *img = s.panelImage(p)) {
@@ -98,55 +108,128 @@ void panel(Canvas &c, const Scene &s, const PanelRec &p, const Image &hatch)
     }
     c.fill(b.x0, b.y0, b.x1, b.y1, panelTint(k));
     if (panelOutlined(k))
-        for (int i = 0; i < PANEL_OUTLINE; ++i)
+        for (int i = 0; i < PANEL_OUTLINE * s.ui; ++i)
             c.outline(b.x0 + i, b.y0 + i, b.x1 - i, b.y1 - i, panelColour(k));
-    const int dir = liftDirection(p.typ);
-    const double size = liftArrowSize(b.x1 - b.x0, b.y1 - b.y0);
-    if (dir >= 0 && size > 0)
-        c.marker(double(b.x0 + b.x1) / 2, double(b.y0 + b.y1) / 2, arrowShape(dir, size), LIFT_ARROW);
+    liftArrow(c, s, p, b);
 }
 
-void cross(Canvas &c, double x, double y)
+void cross(Canvas &c, double x, double y, double size)
 {
-    c.line(x - CROSS_SIZE, y - CROSS_SIZE, x + CROSS_SIZE, y + CROSS_SIZE, CROSS_WIDTH, BROKEN);
-    c.line(x - CROSS_SIZE, y + CROSS_SIZE, x + CROSS_SIZE, y - CROSS_SIZE, CROSS_WIDTH, BROKEN);
+    const double a = CROSS_SIZE * size, w = CROSS_WIDTH * size;
+    c.line(x - a, y - a, x + a, y + a, w, BROKEN);
+    c.line(x - a, y + a, x + a, y - a, w, BROKEN);
+}
+
+void link(Canvas &c, const Link &l)
+{
+    if (l.broken) {
+        cross(c, l.from.x, l.from.y, l.size);
+        return;
+    }
+    const Rgba col = withAlpha(l.colour, LINK_ALPHA);
+    if (l.dashed)
+        for (const auto &[a, b] : dashes(l))
+            c.line(a.x, a.y, b.x, b.y, LINK_WIDTH * l.size, col);
+    else {
+        const Pt end = lineEnd(l);
+        c.line(l.from.x, l.from.y, end.x, end.y, LINK_WIDTH * l.size, col);
+    }
+    c.polygon(arrowHead(l), col);
+}
+
+// White text on a dark label, as a delay or a step is written.
+void label(Canvas &c, const Glyph &g, const std::string &text)
+{
+    if (g.size == 0)
+        return;
+    c.fill(g.x - g.size, g.y - g.size, g.x + (int64_t(text.size()) * GLYPH_ADVANCE) * g.size,
+           g.y + (GLYPH_HEIGHT + 1) * g.size, LABEL_BACK);
+    c.text(g.x, g.y, text, {255, 255, 255, 255}, g.size);
+}
+
+void trigger(Canvas &c, const Scene &s, const TriggerRec &t, int step)
+{
+    const PixelBox b = s.pixels(t.r);
+    const TriggerLook look = triggerLook(t.typ, t.random);
+    c.fill(b.x0, b.y0, b.x1, b.y1, withAlpha(look.colour, TRIGGER_FILL_ALPHA));
+    for (int i = 0; i < s.ui; ++i)
+        c.outline(b.x0 + i, b.y0 + i, b.x1 - i, b.y1 - i, look.colour, !t.enabled);
+    const Glyph g = triggerGlyph(s, t);
+    if (g.size > 0)
+        c.text(g.x, g.y, std::string(1, look.glyph), look.colour, g.size);
+    const std::string delay = delayLabel(t.wait);
+    label(c, delayPlace(s, t, delay), delay);
+    const std::string number = step > 0 ? std::to_string(step) : "";
+    label(c, stepPlace(s, t, number), number);
+    const std::string way = activationLabel(t.act);
+    label(c, activationPlace(s, t, way), way);
 }
 
 void legend(Canvas &c, const Scene &s, const Image &hatch)
 {
     using S = LegendEntry::Swatch;
     c.fill(0, s.mapHeight, s.width, s.height, BACKGROUND);
+    const int u = s.ui;
+    const int64_t side = 12 * u;
     for (const LegendEntry &e : s.legend) {
-        const int64_t x = e.x, y = e.y + 2;
+        const int64_t x = e.x, y = e.y + 2 * u;
+        const double cx = double(x) + 6.0 * u, cy = double(y) + 6.0 * u;
         switch (e.swatch) {
-        case S::flat: c.fill(x, y, x + 12, y + 12, e.colour); break;
+        case S::flat: c.fill(x, y, x + side, y + side, e.colour); break;
         case S::hidden:
-            c.fill(x, y, x + 12, y + 12, withAlpha(e.colour, HIDDEN_FILL_ALPHA));
-            c.outline(x, y, x + 12, y + 12, HIDDEN_OUTLINE, true);
+            c.fill(x, y, x + side, y + side, withAlpha(e.colour, HIDDEN_FILL_ALPHA));
+            c.outline(x, y, x + side, y + side, HIDDEN_OUTLINE, true);
             break;
         case S::hatch:
-            c.fill(x, y, x + 12, y + 12, e.colour);
-            for (int64_t yy = 0; yy < 12; ++yy)
-                for (int64_t xx = 0; xx < 12; ++xx) {
-                    const uint8_t *p =
-                        &hatch.pixels[size_t(((yy % hatch.height) * hatch.width + xx % hatch.width) * 4)];
+            c.fill(x, y, x + side, y + side, e.colour);
+            for (int64_t yy = 0; yy < side; ++yy)
+                for (int64_t xx = 0; xx < side; ++xx) {
+                    const uint8_t *p = &hatch.pixels[size_t((((yy / u) % hatch.height) * hatch.width +
+                                                             (xx / u) % hatch.width) * 4)];
                     c.blend(x + xx, y + yy, {p[0], p[1], p[2], p[3]});
                 }
             break;
-        case S::area:
-            c.fill(x, y, x + 12, y + 12, withAlpha(e.colour, TRIGGER_FILL_ALPHA));
-            c.outline(x, y, x + 12, y + 12, e.colour);
+        case S::trigger:
+            c.fill(x, y, x + side, y + side, withAlpha(e.colour, TRIGGER_FILL_ALPHA));
+            for (int i = 0; i < u; ++i)
+                c.outline(x + i, y + i, x + side - i, y + side - i, e.colour, e.dashed);
+            if (e.glyph != 0)
+                c.text(x + 4 * u, y + 3 * u - u, std::string(1, e.glyph), e.colour, u);
             break;
-        case S::line: c.line(double(x), double(y) + 6, double(x) + 12, double(y) + 6, LINK_WIDTH, e.colour); break;
-        case S::marker: c.marker(double(x) + 6, double(y) + 6, e.shape, e.colour); break;
-        case S::outlined:
-            c.fill(x, y, x + 12, y + 12, withAlpha(e.colour, 112));
-            for (int i = 0; i < PANEL_OUTLINE; ++i)
-                c.outline(x + i, y + i, x + 12 - i, y + 12 - i, e.colour);
+        case S::target:
+            for (int i = 0; i < u; ++i)
+                c.outline(x + i, y + i, x + side - i, y + side - i, e.colour, true);
             break;
-        case S::cross: cross(c, double(x) + 6, double(y) + 6); break;
+        case S::line: {
+            Link l;
+            l.from = {double(x), cy};
+            l.to = {double(x) + 12.0 * u, cy};
+            l.colour = e.colour;
+            l.dashed = e.dashed;
+            l.size = u;
+            link(c, l);
+            break;
         }
-        c.text(x + 16, y + 3, e.label, {230, 230, 230, 255});
+        case S::marker: c.marker(cx, cy, scaled(e.shape, u), e.colour, MARKER_RIM * u); break;
+        case S::ring:
+            c.ring(cx, cy, 4.5 * u, 1.5 * u, e.colour);
+            c.disc(cx, cy, 1.0 * u, e.colour);
+            break;
+        case S::outlined:
+            c.fill(x, y, x + side, y + side, withAlpha(e.colour, 112));
+            for (int i = 0; i < PANEL_OUTLINE * u; ++i)
+                c.outline(x + i, y + i, x + side - i, y + side - i, e.colour);
+            break;
+        case S::cross: cross(c, cx, cy, u); break;
+        case S::tag:
+            c.fill(x, y, x + side, y + side, LABEL_BACK);
+            c.fill(x + 3 * u, y + 5 * u, x + 9 * u, y + 7 * u, {255, 255, 255, 255});
+            break;
+        }
+        std::string label = e.label;  // the font's lower case is for labels such as "5 s"
+        for (char &ch : label)
+            ch = ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
+        c.text(x + 16 * u, y + 3 * u, label, {230, 230, 230, 255}, u);
     }
 }
 
@@ -160,7 +243,7 @@ Canvas rasterize(const Scene &s)
     if (o.antialias)
         c.setSamples(4);
     if (m.haveHeader && m.width > 0 && m.height > 0) {
-        const PixelBox b = pixels(s, {0, 0, m.width, m.height});
+        const PixelBox b = s.pixels({0, 0, m.width, m.height});
         c.fill(b.x0, b.y0, b.x1, b.y1, MAPAREA);
     }
     const Image hatch = hatchTile();
@@ -168,36 +251,36 @@ Canvas rasterize(const Scene &s)
         for (size_t i : panelOrder(m))
             panel(c, s, m.panels[i], hatch);
     if (o.shows(Hide::triggers))
-        for (const TriggerRec &t : m.triggers) {
+        for (size_t i = 0; i < m.triggers.size(); ++i) {
+            const TriggerRec &t = m.triggers[i];
             if (!s.drawsTrigger(t))
                 continue;
-            const PixelBox b = pixels(s, t.r);
-            const Rgba col = triggerColour(t.typ);
-            c.fill(b.x0, b.y0, b.x1, b.y1, withAlpha(col, TRIGGER_FILL_ALPHA));
-            c.outline(b.x0, b.y0, b.x1, b.y1, col);
+            trigger(c, s, t, i < s.steps.size() ? s.steps[i] : 0);
             if (s.drawsTarget(t)) {
-                const PixelBox g = pixels(s, t.target);
-                c.outline(g.x0, g.y0, g.x1, g.y1, SWITCH_LINK, true);
+                const PixelBox g = s.pixels(t.target);
+                c.outline(g.x0, g.y0, g.x1, g.y1, SWITCH_TARGET, true);
             }
         }
     if (o.shows(Hide::links))
         for (const Link &l : links(s)) {
-            if (l.broken) {
-                cross(c, l.from.x, l.from.y);
-                continue;
+            link(c, l);
+            if (l.destination) {
+                const Rgba col = withAlpha(l.colour, LINK_ALPHA);
+                c.ring(l.to.x, l.to.y, DESTINATION_RADIUS * s.mark, 1.5 * s.mark, col);
+                c.disc(l.to.x, l.to.y, s.mark, col);
             }
-            const Pt end = lineEnd(l);
-            c.line(l.from.x, l.from.y, end.x, end.y, LINK_WIDTH, l.colour);
-            c.polygon(arrowHead(l), l.colour);
         }
+    const auto markers = [&](const std::vector<PointRec> &points, Look (*lookOf)(int64_t)) {
+        for (const PointRec &p : points) {
+            const Look l = lookOf(p.typ);
+            c.marker(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
+                     scaled(l.shape, s.mark), l.colour, s.rim());
+        }
+    };
     if (o.shows(Hide::items))
-        for (const PointRec &p : m.items)
-            c.marker(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
-                     itemShape(p.typ), itemColour(p.typ));
+        markers(m.items, itemLook);
     if (o.shows(Hide::areas))
-        for (const PointRec &p : m.areas)
-            c.marker(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
-                     areaShape(p.typ), areaColour(p.typ));
+        markers(m.areas, areaLook);
     if (o.shows(Hide::legend))
         legend(c, s, hatch);
     return c;

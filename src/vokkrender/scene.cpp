@@ -36,101 +36,179 @@ struct Box {
     void add(const Rect &r) { add(double(r.x), double(r.y), double(r.w), double(r.h)); }
 };
 
-std::vector<LegendEntry> legendEntries()
+int64_t entryWidth(const LegendEntry &e, int ui)
 {
-    using S = LegendEntry::Swatch;
-    std::vector<LegendEntry> e;
-    for (PanelKind k : {PanelKind::wall, PanelKind::back, PanelKind::fore, PanelKind::step})
-        e.push_back({S::flat, panelColour(k), panelKindName(k)});
-    for (PanelKind k : {PanelKind::water, PanelKind::acid, PanelKind::lift, PanelKind::door,
-                        PanelKind::blockmon, PanelKind::other})
-        e.push_back({S::outlined, panelColour(k), panelKindName(k)});
-    e.push_back({S::hidden, panelColour(PanelKind::wall), "hidden"});
-    e.push_back({S::hatch, panelColour(PanelKind::wall), "no image"});
-    const struct {
-        int32_t typ;
-        const char *label;
-    } triggers[] = {{TRIGGER_OPENDOOR, "door trigger"}, {TRIGGER_PRESS, "switch"},
-                    {TRIGGER_EXIT, "exit"},             {TRIGGER_TELEPORT, "teleport"},
-                    {TRIGGER_DAMAGE, "damage"},         {TRIGGER_NONE, "other trigger"}};
-    for (const auto &t : triggers)
-        e.push_back({S::area, triggerColour(t.typ), t.label});
-    e.push_back({S::line, DOOR_LINK, "door link"});
-    e.push_back({S::line, SWITCH_LINK, "switch link"});
-    e.push_back({S::cross, BROKEN, "broken link"});
-    const struct {
-        uint8_t typ;
-        const char *label;
-    } items[] = {{ITEM_MEDKIT_SMALL, "health"}, {ITEM_ARMOR_GREEN, "armour"},
-                 {ITEM_KEY_RED, "red key"},     {ITEM_KEY_GREEN, "green key"},
-                 {ITEM_KEY_BLUE, "blue key"},   {ITEM_WEAPON_SAW, "weapon/ammo"},
-                 {ITEM_SPHERE_BLUE, "other item"}};
-    for (const auto &i : items)
-        e.push_back({S::marker, itemColour(i.typ), i.label, itemShape(i.typ)});
-    const struct {
-        uint8_t typ;
-        const char *label;
-    } areas[] = {{AREA_PLAYERPOINT1, "player 1"}, {AREA_PLAYERPOINT2, "player 2"},
-                 {AREA_DMPOINT, "deathmatch"},    {AREA_REDTEAMPOINT, "red team"},
-                 {AREA_BLUETEAMPOINT, "blue team"}, {AREA_REDFLAG, "red flag"},
-                 {AREA_BLUEFLAG, "blue flag"},    {AREA_DOMFLAG, "dom flag"},
-                 {AREA_NONE, "other area"}};
-    for (const auto &a : areas)
-        e.push_back({S::marker, areaColour(a.typ), a.label, areaShape(a.typ)});
-    return e;
+    return (16 + int64_t(e.label.size()) * GLYPH_ADVANCE + 12) * ui;
 }
 
-int64_t entryWidth(const LegendEntry &e)
-{
-    return 16 + int64_t(e.label.size()) * GLYPH_ADVANCE + 12;
-}
+int64_t clampWidth(double width) { return width > 1e12 ? int64_t(1e12) : int64_t(width); }
 
-// Entries in rows across a picture `width` pixels wide, below the map.
-std::vector<LegendEntry> placeLegend(int64_t width, int64_t top)
+// Entries in rows across a picture `width` pixels wide, from `top` down.
+std::vector<LegendEntry> placeLegend(std::vector<LegendEntry> entries, int ui, int64_t width,
+                                     int64_t top)
 {
-    std::vector<LegendEntry> placed;
-    int64_t x = 4, y = top + 2;
-    for (LegendEntry e : legendEntries()) {
-        const int64_t ew = entryWidth(e);
-        if (x > 4 && x + ew > width) {
-            x = 4;
-            y += LEGEND_ROW;
+    const int64_t left = 4 * ui;
+    int64_t x = left, y = top + 2 * ui;
+    for (LegendEntry &e : entries) {
+        const int64_t ew = entryWidth(e, ui);
+        if (x > left && x + ew > width) {
+            x = left;
+            y += LEGEND_ROW * ui;
         }
         e.x = x;
         e.y = y;
         x += ew;
-        placed.push_back(e);
     }
-    return placed;
+    return entries;
+}
+
+// Adds an entry unless one of that label is there already.
+void once(std::vector<LegendEntry> &e, LegendEntry entry)
+{
+    for (const LegendEntry &have : e)
+        if (have.label == entry.label)
+            return;
+    e.push_back(std::move(entry));
 }
 
 } // namespace
 
-int64_t legendMinWidth()
+std::vector<LegendEntry> legendEntries(const Scene &s)
+{
+    using S = LegendEntry::Swatch;
+    const MapModel &m = s.model;
+    const Options &o = s.options;
+    std::vector<LegendEntry> e;
+    if (o.shows(Hide::panels)) {
+        bool seen[10] = {}, hidden = false, missing = false;
+        for (const PanelRec &p : m.panels) {
+            seen[int(panelKind(p.typ))] = true;
+            hidden = hidden || s.panelHidden(p);
+            missing = missing || (s.panelMissing(p) && p.r.w > 0 && p.r.h > 0);
+        }
+        for (PanelKind k : {PanelKind::wall, PanelKind::back, PanelKind::fore, PanelKind::step,
+                            PanelKind::water, PanelKind::acid, PanelKind::lift, PanelKind::door,
+                            PanelKind::blockmon, PanelKind::other})
+            if (seen[int(k)])
+                e.push_back({panelOutlined(k) ? S::outlined : S::flat, panelColour(k), panelKindName(k)});
+        if (hidden)
+            e.push_back({S::hidden, panelColour(PanelKind::wall), "hidden"});
+        if (missing)
+            e.push_back({S::hatch, panelColour(PanelKind::wall), "no image"});
+    }
+    bool targets = false, disabled = false, closing = false, opening = false, broken = false,
+         teleports = false, use = false, shot = false, monster = false;
+    if (o.shows(Hide::triggers) || o.shows(Hide::links)) {
+        // In a fixed order, whatever the map's order.
+        static const std::pair<int32_t, bool> kinds[] = {
+            {TRIGGER_OPENDOOR, false}, {TRIGGER_CLOSEDOOR, false}, {TRIGGER_DOOR, false},
+            {TRIGGER_DOOR5, false},    {TRIGGER_CLOSETRAP, false}, {TRIGGER_TRAP, false},
+            {TRIGGER_LIFTUP, false},   {TRIGGER_LIFTDOWN, false},  {TRIGGER_LIFT, false},
+            {TRIGGER_PRESS, false},    {TRIGGER_PRESS, true},      {TRIGGER_ON, false},
+            {TRIGGER_OFF, false},      {TRIGGER_ONOFF, false},     {TRIGGER_EXIT, false},
+            {TRIGGER_TELEPORT, false}, {TRIGGER_DAMAGE, false},    {TRIGGER_NONE, false}};
+        std::vector<bool> present(std::size(kinds), false);
+        for (const TriggerRec &t : m.triggers) {
+            if (!s.drawsTrigger(t))
+                continue;
+            const TriggerLook look = triggerLook(t.typ, t.random);
+            for (size_t i = 0; i < std::size(kinds); ++i)
+                if (std::string(triggerLook(kinds[i].first, kinds[i].second).label) == look.label)
+                    present[i] = true;
+            targets = targets || s.drawsTarget(t);
+            const int64_t a = t.act;
+            use = use || (a & ACTIVATE_PLAYERPRESS);
+            shot = shot || (a & ACTIVATE_SHOT);
+            monster = monster || (a & (ACTIVATE_MONSTERCOLLIDE | ACTIVATE_MONSTERPRESS));
+            disabled = disabled || !t.enabled;
+            teleports = teleports || t.hasDestination;
+        }
+        if (o.shows(Hide::triggers))
+            for (size_t i = 0; i < std::size(kinds); ++i)
+                if (present[i]) {
+                    const TriggerLook l = triggerLook(kinds[i].first, kinds[i].second);
+                    LegendEntry entry{S::trigger, l.colour, l.label};
+                    entry.glyph = l.glyph;
+                    e.push_back(entry);
+                }
+        if (o.shows(Hide::triggers) && disabled) {
+            LegendEntry entry{S::trigger, {200, 200, 200, 255}, "disabled"};
+            entry.dashed = true;
+            e.push_back(entry);
+        }
+        if (o.shows(Hide::triggers) && targets)
+            e.push_back({S::target, SWITCH_TARGET, "switch target"});
+        // How triggers are set off, where the map has them so.
+        const struct {
+            bool present;
+            const char *label;
+        } ways[] = {{use, "USE: the use key"}, {shot, "SHOT: a shot"}, {monster, "MON: a monster"}};
+        if (o.shows(Hide::triggers))
+            for (const auto &w : ways)
+                if (w.present)
+                    e.push_back({S::tag, LABEL_BACK, w.label});
+    }
+    if (o.shows(Hide::links)) {
+        for (const Link &l : links(s)) {
+            broken = broken || l.broken;
+            closing = closing || (!l.broken && l.dashed);
+            opening = opening || (!l.broken && !l.dashed && !l.destination);
+        }
+        if (opening)
+            e.push_back({S::line, {220, 220, 220, 255}, "link"});
+        if (closing) {
+            LegendEntry entry{S::line, {220, 220, 220, 255}, "closing link"};
+            entry.dashed = true;
+            e.push_back(entry);
+        }
+        if (teleports)
+            e.push_back({S::ring, triggerLook(TRIGGER_TELEPORT, false).colour, "destination"});
+        if (broken)
+            e.push_back({S::cross, BROKEN, "broken link"});
+    }
+    // Items and areas by type, each look once.
+    const auto marks = [&e](const std::vector<PointRec> &points, Look (*lookOf)(int64_t)) {
+        std::vector<bool> seen(256, false);
+        for (const PointRec &p : points)
+            seen[size_t(p.typ) & 255] = true;
+        for (size_t typ = 0; typ < 256; ++typ)
+            if (seen[typ]) {
+                const Look l = lookOf(int64_t(typ));
+                once(e, {S::marker, l.colour, l.label, l.shape});
+            }
+    };
+    if (o.shows(Hide::items))
+        marks(m.items, itemLook);
+    if (o.shows(Hide::areas))
+        marks(m.areas, areaLook);
+    return e;
+}
+
+int64_t legendMinWidth(const std::vector<LegendEntry> &entries, int ui)
 {
     int64_t most = 0;
-    for (const LegendEntry &e : legendEntries())
-        most = std::max(most, 4 + entryWidth(e));
+    for (const LegendEntry &e : entries)
+        most = std::max(most, 4 * ui + entryWidth(e, ui));
     return most;
 }
 
-int64_t legendHeight(double width)
+int64_t legendHeight(const std::vector<LegendEntry> &entries, int ui, double width)
 {
     // Rows never depend on more than the entries' widths, so a huge picture
     // costs no more than a narrow one.
-    const int64_t wd = width > 1e12 ? int64_t(1e12) : int64_t(width);
-    const std::vector<LegendEntry> e = placeLegend(wd, 0);
-    return e.empty() ? 0 : e.back().y + LEGEND_ROW + 2;
+    const std::vector<LegendEntry> e = placeLegend(entries, ui, clampWidth(width), 0);
+    return e.empty() ? 0 : e.back().y + (LEGEND_ROW + 2) * ui;
 }
 
-int64_t legendWidth(double width)
+int64_t legendWidth(const std::vector<LegendEntry> &entries, int ui, double width)
 {
-    const int64_t wd = width > 1e12 ? int64_t(1e12) : int64_t(width);
     int64_t most = 0;
-    for (const LegendEntry &e : placeLegend(wd, 0))
-        most = std::max(most, e.x + entryWidth(e));
+    for (const LegendEntry &e : placeLegend(entries, ui, clampWidth(width), 0))
+        most = std::max(most, e.x + entryWidth(e, ui));
     return most;
 }
+
+int uiFactor(double width) { return width < 900 ? 1 : width < 3000 ? 2 : 3; }
 
 PixelLimitError::PixelLimitError(double w, double h)
     : std::runtime_error("the picture would be " + dimension(w) + " x " + dimension(h) +
@@ -159,6 +237,35 @@ bool Scene::panelMissing(const PanelRec &p) const
 Scene makeScene(const MapModel &m, const Options &o)
 {
     Scene s{m, o};
+    // Only textures that some drawn panel shows are loaded: a panel of no
+    // area shows none.
+    s.images.resize(m.textures.size());
+    std::vector<bool> wanted(m.textures.size(), false);
+    if (o.shows(Hide::panels))
+        for (const PanelRec &p : m.panels)
+            if (!s.panelHidden(p) && p.r.w > 0 && p.r.h > 0 && p.tex >= 0 &&
+                size_t(p.tex) < wanted.size())
+                wanted[size_t(p.tex)] = true;
+    for (size_t i = 0; i < m.textures.size(); ++i) {
+        if (!wanted[i])
+            continue;
+        const std::string path = texturePath(m.textures[i], o.textures);
+        std::string why;
+        if (path.empty())
+            why = "the name holds a zero byte or is empty";
+        else if (!o.texturesAnywhere)
+            why = outsideTextureFolder(m.textures[i], o.textures);
+        if (why.empty() && loadImage(path, s.images[i], why))
+            continue;
+        s.images[i] = Image{};
+        // The path's bytes as vokkdump shows a name, without the quotes.
+        const std::string shown = quoteBytes(path);
+        s.warnings.push_back("texture " + std::to_string(i) + " " +
+                             (path.empty() ? std::string("(no file name)")
+                                           : shown.substr(1, shown.size() - 2)) +
+                             " not loaded: " + why);
+    }
+
     Box box;
     if (m.haveHeader && m.width > 0 && m.height > 0)
         box.add(0, 0, double(m.width), double(m.height));
@@ -173,6 +280,8 @@ Scene makeScene(const MapModel &m, const Options &o)
         box.add(t.r);
         if (s.drawsTarget(t))
             box.add(t.target);
+        if (t.hasDestination)
+            box.add(double(t.destX), double(t.destY), 0, 0);
     }
     if (box.empty)
         box.add(0, 0, 1, 1);
@@ -184,8 +293,14 @@ Scene makeScene(const MapModel &m, const Options &o)
         s.scale = double(o.size) / longest;
     else if (o.scale > 0)
         s.scale = o.scale;
-    else
-        s.scale = std::clamp(double(DEFAULT_FIT) / longest, MIN_DEFAULT_SCALE, 1.0);
+    else {
+        const double fit = double(DEFAULT_FIT) / longest;
+        if (fit < 1)
+            s.scale = std::max(fit, MIN_DEFAULT_SCALE);
+        else
+            s.scale = std::max(1.0, std::min(std::floor(fit),
+                                              std::ceil(double(MIN_DEFAULT_WIDTH) / spanX)));
+    }
     const auto side = [](double span, double scale) {
         return std::max(1.0, std::ceil(span * scale - 1e-9));
     };
@@ -193,10 +308,16 @@ Scene makeScene(const MapModel &m, const Options &o)
     // The legend is laid out across the map's width, or across N for --size,
     // which holds the whole picture: the map shrinks to leave the legend's
     // rows room, and the legend is left out when N is too small for it.
+    // Its entries depend on the links, which depend on the scale only by
+    // where they lie, not by whether they are there.
+    const std::vector<LegendEntry> entries = legend ? legendEntries(s) : std::vector<LegendEntry>{};
+    legend = legend && !entries.empty();
     double layout = 0;
     if (legend && o.size > 0) {
-        const double n = double(o.size), room = n - double(legendHeight(n));
-        if (n < double(legendMinWidth()) || room < 1)
+        const double n = double(o.size);
+        s.ui = uiFactor(n);
+        const double room = n - double(legendHeight(entries, s.ui, n));
+        if (n < double(legendMinWidth(entries, s.ui)) || room < 1)
             legend = false;
         else {
             layout = n;
@@ -204,12 +325,15 @@ Scene makeScene(const MapModel &m, const Options &o)
         }
     }
     const double w = side(spanX, s.scale), h = side(spanY, s.scale);
+    if (layout == 0)
+        s.ui = uiFactor(w);
+    s.mark = std::max(s.scale, MIN_MARK);
     double width = w, height = h;
     if (legend) {
         if (layout == 0)
-            layout = std::max(w, double(legendMinWidth()));
-        width = std::max(w, double(legendWidth(layout)));
-        height = h + double(legendHeight(layout));
+            layout = std::max(w, double(legendMinWidth(entries, s.ui)));
+        width = std::max(w, double(legendWidth(entries, s.ui, layout)));
+        height = h + double(legendHeight(entries, s.ui, layout));
     }
     if (width > MAX_SIDE || height > MAX_SIDE || width * height > MAX_PIXELS)
         throw PixelLimitError(width, height);
@@ -218,32 +342,9 @@ Scene makeScene(const MapModel &m, const Options &o)
     s.width = int64_t(width);
     s.height = int64_t(height);
     if (legend)
-        s.legend = placeLegend(int64_t(layout), s.mapHeight);
-
-    // Only textures that some drawn panel shows are loaded.
-    s.images.resize(m.textures.size());
-    std::vector<bool> wanted(m.textures.size(), false);
-    if (o.shows(Hide::panels))
-        for (const PanelRec &p : m.panels)
-            if (!s.panelHidden(p) && p.tex >= 0 && size_t(p.tex) < wanted.size())
-                wanted[size_t(p.tex)] = true;
-    for (size_t i = 0; i < m.textures.size(); ++i) {
-        if (!wanted[i])
-            continue;
-        const std::string path = texturePath(m.textures[i], o.textures);
-        std::string why;
-        if (path.empty())
-            why = "the name holds a zero byte or is empty";
-        else if (loadImage(path, s.images[i], why))
-            continue;
-        s.images[i] = Image{};
-        // The path's bytes as vokkdump shows a name, without the quotes.
-        const std::string shown = quoteBytes(path);
-        s.warnings.push_back("texture " + std::to_string(i) + " " +
-                             (path.empty() ? std::string("(no file name)")
-                                           : shown.substr(1, shown.size() - 2)) +
-                             " not loaded: " + why);
-    }
+        s.legend = placeLegend(entries, s.ui, int64_t(layout), s.mapHeight);
+    if (o.shows(Hide::triggers) && o.shows(Hide::aux))
+        s.steps = auxSteps(m);
     return s;
 }
 
@@ -258,21 +359,26 @@ std::vector<Link> links(const Scene &s)
         const TriggerRec &t = m.triggers[i];
         if (!s.drawsTrigger(t))
             continue;
+        const TriggerLook look = triggerLook(t.typ, t.random);
         Link l;
         l.trigger = i;
         l.from = centre(t.r);
+        l.colour = look.colour;
+        l.size = s.ui;
         if (t.hasPanel) {
-            l.colour = DOOR_LINK;
+            l.dashed = look.closes;
             const bool known = t.panelId >= 0 && t.panelId < m.panelIds;
             l.broken = !known || m.panels[size_t(t.panelId)].r.w <= 0 ||
                        m.panels[size_t(t.panelId)].r.h <= 0;
             if (!l.broken)
                 l.to = centre(m.panels[size_t(t.panelId)].r);
         } else if (s.drawsTarget(t)) {
-            l.colour = SWITCH_LINK;
             l.broken = t.target.w <= 0 || t.target.h <= 0;
             if (!l.broken)
                 l.to = centre(t.target);
+        } else if (t.hasDestination) {
+            l.destination = true;
+            l.to = {s.px(double(t.destX)), s.py(double(t.destY))};
         } else
             continue;
         if (l.broken)
@@ -292,7 +398,7 @@ std::vector<Link> links(const Scene &s)
             continue;
         const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y;
         const double len = std::sqrt(dx * dx + dy * dy);
-        const double step = double((n + 1) / 2) * (LINK_WIDTH + 2) * (n % 2 ? 1 : -1);
+        const double step = double((n + 1) / 2) * (LINK_WIDTH + 2) * l.size * (n % 2 ? 1 : -1);
         const double ox = len > 0 ? -dy / len * step : step, oy = len > 0 ? dx / len * step : 0;
         l.from = {l.from.x + ox, l.from.y + oy};
         l.to = {l.to.x + ox, l.to.y + oy};
@@ -314,30 +420,127 @@ Pt direction(const Link &l)
 std::vector<Pt> arrowHead(const Link &l)
 {
     const Pt d = direction(l);
-    const Pt base{l.to.x - d.x * ARROW_LENGTH, l.to.y - d.y * ARROW_LENGTH};
-    return {l.to, {base.x - d.y * ARROW_HALF, base.y + d.x * ARROW_HALF},
-            {base.x + d.y * ARROW_HALF, base.y - d.x * ARROW_HALF}};
+    const double length = ARROW_LENGTH * l.size, half = ARROW_HALF * l.size;
+    const Pt base{l.to.x - d.x * length, l.to.y - d.y * length};
+    return {l.to, {base.x - d.y * half, base.y + d.x * half}, {base.x + d.y * half, base.y - d.x * half}};
 }
 
 Pt lineEnd(const Link &l)
 {
     const Pt d = direction(l);
     const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y;
-    // A link shorter than its arrowhead is all arrowhead.
-    const double back = std::min(ARROW_LENGTH - 1, std::sqrt(dx * dx + dy * dy));
+    // The line's round end just touches the arrowhead's base, so that the
+    // two never lie on one another (translucent, they would show darker
+    // there). A link shorter than its arrowhead is all arrowhead.
+    const double back = std::min((ARROW_LENGTH + LINK_WIDTH / 2) * l.size, std::sqrt(dx * dx + dy * dy));
     return {l.to.x - d.x * back, l.to.y - d.y * back};
+}
+
+std::vector<std::pair<Pt, Pt>> dashes(const Link &l)
+{
+    const Pt end = lineEnd(l), d = direction(l);
+    const double len = std::hypot(end.x - l.from.x, end.y - l.from.y);
+    const double on = 4 * l.size, period = 7 * l.size;
+    std::vector<std::pair<Pt, Pt>> out;
+    // A very long link (a teleport across a huge map) keeps its last dashes.
+    const double first = std::max(0.0, len - period * 100000);
+    for (double a = first; a < len; a += period) {
+        const double b = std::min(len, a + on);
+        out.push_back({{l.from.x + d.x * a, l.from.y + d.y * a}, {l.from.x + d.x * b, l.from.y + d.y * b}});
+    }
+    return out;
+}
+
+Glyph triggerGlyph(const Scene &s, const TriggerRec &t)
+{
+    const auto [x0, y0, x1, y1] = s.pixels(t.r);
+    const int64_t room = std::min(x1 - x0, y1 - y0);
+    if (room < 2 * GLYPH_HEIGHT || triggerLook(t.typ, t.random).glyph == 0)
+        return {};
+    const int size = int(std::min<int64_t>(room / (3 * GLYPH_HEIGHT) + 1, 4 * s.ui));
+    return {(x0 + x1 - 5 * size) / 2, (y0 + y1 - GLYPH_HEIGHT * size) / 2, size};
+}
+
+Glyph delayPlace(const Scene &s, const TriggerRec &t, const std::string &label)
+{
+    const auto [x0, y0, x1, y1] = s.pixels(t.r);
+    const int size = s.ui;
+    const int64_t w = (int64_t(label.size()) * GLYPH_ADVANCE + 1) * size;
+    if (label.empty() || x1 - x0 < w + 2 || y1 - y0 < (GLYPH_HEIGHT + 2) * size + 2)
+        return {};
+    // In the area's bottom left corner, clear of the glyph in its middle.
+    return {x0 + 1 + size, y1 - 1 - (GLYPH_HEIGHT + 1) * size, size};
+}
+
+Glyph stepPlace(const Scene &s, const TriggerRec &t, const std::string &label)
+{
+    const auto [x0, y0, x1, y1] = s.pixels(t.r);
+    const int size = s.ui;
+    // Only where it stays clear of the glyph in the middle.
+    if (label.empty() || std::min(x1 - x0, y1 - y0) < 40 * size)
+        return {};
+    return {x0 + 1 + size, y0 + 1 + size, size};
+}
+
+Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &label)
+{
+    const auto [x0, y0, x1, y1] = s.pixels(t.r);
+    const int size = s.ui;
+    const int64_t w = int64_t(label.size()) * GLYPH_ADVANCE * size;
+    // Clear of the glyph in the middle and of a step number at the left.
+    if (label.empty() || std::min(x1 - x0, y1 - y0) < 40 * size || x1 - x0 < w + 12 * size)
+        return {};
+    return {x1 - 1 - w, y0 + 1 + size, size};
+}
+
+std::vector<int> auxSteps(const MapModel &m)
+{
+    const size_t n = m.triggers.size();
+    std::vector<int> steps(n, 0);
+    // The strip's triggers by 32-pixel column, so that a target area meets
+    // only its neighbours.
+    std::map<int64_t, std::vector<size_t>> columns;
+    for (size_t i = 0; i < n; ++i)
+        if (isAux(m.triggers[i]) && m.triggers[i].r.w > 0)
+            for (int64_t c = m.triggers[i].r.x >> 5; c <= (m.triggers[i].r.x + m.triggers[i].r.w - 1) >> 5; ++c)
+                columns[c].push_back(i);
+    const auto takesIn = [](const Rect &a, const Rect &b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    std::vector<size_t> now;
+    for (size_t i = 0; i < n; ++i)
+        if (!isAux(m.triggers[i]) && m.triggers[i].hasTarget)
+            now.push_back(i);
+    for (int step = 1; !now.empty() && step < 1000; ++step) {
+        std::vector<size_t> next;
+        for (const size_t i : now) {
+            const Rect &t = m.triggers[i].target;
+            if (!m.triggers[i].hasTarget || t.w <= 0 || t.h <= 0 || t.y >= 0)
+                continue;
+            // Wide targets are rare; a huge one is not walked column by column.
+            const int64_t first = t.x >> 5, last = (t.x + t.w - 1) >> 5;
+            for (auto c = columns.lower_bound(first); c != columns.end() && c->first <= last; ++c)
+                for (const size_t j : c->second)
+                    if (steps[j] == 0 && takesIn(t, m.triggers[j].r)) {
+                        steps[j] = step;
+                        next.push_back(j);
+                    }
+        }
+        now.swap(next);
+    }
+    return steps;
 }
 
 std::vector<size_t> panelOrder(const MapModel &m)
 {
-    std::vector<size_t> order(m.panels.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    const auto rank = [&m](size_t i) {
-        const int64_t t = m.panels[i].typ;
-        return t == PANEL_BACK ? 0 : t == PANEL_FORE ? 2 : 1;
-    };
-    std::stable_sort(order.begin(), order.end(),
-                     [&rank](size_t a, size_t b) { return rank(a) < rank(b); });
+    // Three ranks, each in the map's order: one pass per rank.
+    std::vector<size_t> order;
+    order.reserve(m.panels.size());
+    for (int rank = 0; rank < 3; ++rank)
+        for (size_t i = 0; i < m.panels.size(); ++i) {
+            const int64_t t = m.panels[i].typ;
+            if ((t == PANEL_BACK ? 0 : t == PANEL_FORE ? 2 : 1) == rank)
+                order.push_back(i);
+        }
     return order;
 }

@@ -1,9 +1,11 @@
 // Everything the PNG and the SVG share: where the map lies in the picture,
 // which textures were found, and the legend's entries and their places.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vokkrender/canvas.h"
@@ -12,12 +14,16 @@
 
 constexpr int64_t DEFAULT_FIT = 2048;        // pixels a map fits by default
 constexpr double MIN_DEFAULT_SCALE = 1.0 / 16;
+// A map that fits at scale 1 is enlarged by a whole factor until it is at
+// least this wide (nearest texel, so it stays crisp), within DEFAULT_FIT.
+constexpr int64_t MIN_DEFAULT_WIDTH = 1000;
 constexpr double MAX_PIXELS = 64.0 * 1024 * 1024;  // of the whole picture, legend included
 // The longest side: libpng refuses more by default, and a browser gives up
 // on an SVG much larger.
 constexpr double MAX_SIDE = 1000000;
 constexpr int64_t MARGIN = 8;                // map pixels around what is drawn
-constexpr int64_t LEGEND_ROW = 16;
+constexpr int64_t LEGEND_ROW = 16;           // times the scene's ui
+constexpr double MIN_MARK = 0.4;             // markers never smaller than this share
 
 // The picture would exceed MAX_PIXELS.
 class PixelLimitError : public std::runtime_error {
@@ -26,11 +32,18 @@ public:
 };
 
 struct LegendEntry {
-    enum class Swatch { flat, outlined, hidden, hatch, area, line, marker, cross } swatch;
+    enum class Swatch { flat, outlined, hidden, hatch, trigger, target, line, marker, ring, cross, tag } swatch;
     Rgba colour;
     std::string label;
-    Shape shape = {};  // of a marker
+    Shape shape = {};    // of a marker
+    char glyph = 0;      // of a trigger
+    bool dashed = false;  // a line, or a trigger's outline
     int64_t x = 0, y = 0;  // top left, in picture pixels
+};
+
+// The pixels a map rectangle covers: x0 <= x < x1, y0 <= y < y1.
+struct PixelBox {
+    int64_t x0, y0, x1, y1;
 };
 
 struct Scene {
@@ -40,16 +53,32 @@ struct Scene {
     double minX = 0, minY = 0, scale = 1;
     int64_t mapWidth = 0, mapHeight = 0;  // picture pixels of the map part
     int64_t width = 0, height = 0;        // of the whole picture
+    // Sizes that follow the picture: ui for the legend, labels, outlines and
+    // links (a whole factor, so the font stays crisp); mark for markers,
+    // which follow the map's scale but never shrink below MIN_MARK.
+    int ui = 1;
+    double mark = 1;
     std::vector<LegendEntry> legend;
+    // By trigger, for those in the strip above the map: the step of the
+    // chain that sets it off, 1 for what a trigger on the map presses, 2 for
+    // what those press, and so on; 0 for the rest.
+    std::vector<int> steps;
     std::vector<Image> images;      // by texture id; empty when not loaded
     std::vector<std::string> warnings;  // textures not loaded
 
+    // The dark rim around a marker, in picture pixels.
+    double rim() const { return MARKER_RIM * std::clamp(mark, 0.8, 2.0); }
     // Picture coordinates of a map point.
     double px(double x) const { return (x - minX) * scale; }
     double py(double y) const { return (y - minY) * scale; }
     // The pixels whose centres lie in [x, x + w): first, one past the last.
     int64_t firstPixelX(double x) const;
     int64_t firstPixelY(double y) const;
+    PixelBox pixels(const Rect &r) const
+    {
+        return {firstPixelX(double(r.x)), firstPixelY(double(r.y)), firstPixelX(double(r.x + r.w)),
+                firstPixelY(double(r.y + r.h))};
+    }
 
     bool drawsTrigger(const TriggerRec &t) const { return options.shows(Hide::aux) || !isAux(t); }
     // A switch trigger's target area, unless it lies in a hidden aux strip.
@@ -64,12 +93,15 @@ struct Scene {
     bool panelHidden(const PanelRec &p) const;
 };
 
-// The legend's narrowest possible width, and its height (map excluded) in a
-// picture `width` pixels wide.
-int64_t legendMinWidth();
-int64_t legendHeight(double width);
-// How wide the legend's rows are when laid out across `width` pixels.
-int64_t legendWidth(double width);
+// The legend's entries for what the scene draws, not yet placed.
+std::vector<LegendEntry> legendEntries(const Scene &s);
+// The legend's narrowest possible width, its height (map excluded) and the
+// width its rows take when laid out across `width` pixels.
+int64_t legendMinWidth(const std::vector<LegendEntry> &entries, int ui);
+int64_t legendHeight(const std::vector<LegendEntry> &entries, int ui, double width);
+int64_t legendWidth(const std::vector<LegendEntry> &entries, int ui, double width);
+// The ui factor of a picture whose map part is `width` pixels wide.
+int uiFactor(double width);
 
 // A line from a trigger to what it acts on, in picture coordinates: from
 // the trigger's centre to the target's centre, where the arrowhead's tip is;
@@ -80,11 +112,31 @@ struct Link {
     Pt from, to;
     Rgba colour;
     bool broken = false;
+    bool dashed = false;       // from a trigger that closes a door
+    bool destination = false;  // a teleport's: to its destination point
+    double size = 1;  // the scene's ui: LINK_WIDTH and the arrowhead times this
 };
 std::vector<Link> links(const Scene &s);
 // The arrowhead at a link's end, and where its line stops.
 std::vector<Pt> arrowHead(const Link &l);
 Pt lineEnd(const Link &l);
+// A dashed link's pieces: from, to of each dash, in picture coordinates.
+std::vector<std::pair<Pt, Pt>> dashes(const Link &l);
+
+// Where a trigger's glyph goes and its size (font pixels per glyph pixel),
+// size 0 when its area is too small; likewise its delay label.
+struct Glyph {
+    int64_t x = 0, y = 0;
+    int size = 0;
+};
+Glyph triggerGlyph(const Scene &s, const TriggerRec &t);
+Glyph delayPlace(const Scene &s, const TriggerRec &t, const std::string &label);
+// The step label's place, in the top left corner of a trigger's area, and
+// the activation tag's, in its top right corner.
+Glyph stepPlace(const Scene &s, const TriggerRec &t, const std::string &label);
+Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &label);
+// The steps of the strip's chains (see Scene::steps).
+std::vector<int> auxSteps(const MapModel &m);
 
 // Places the map (throws PixelLimitError) and loads the textures.
 Scene makeScene(const MapModel &model, const Options &options);

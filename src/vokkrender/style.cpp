@@ -67,47 +67,112 @@ int liftDirection(int64_t typ)
     }
 }
 
-ItemClass itemClass(int64_t typ)
-{
-    if (typ >= ITEM_MEDKIT_SMALL && typ <= ITEM_MEDKIT_BLACK)
-        return ItemClass::health;
-    if (typ == ITEM_ARMOR_GREEN || typ == ITEM_ARMOR_BLUE || typ == ITEM_HELMET)
-        return ItemClass::armour;
-    if (typ == ITEM_KEY_RED || typ == ITEM_KEY_GREEN || typ == ITEM_KEY_BLUE)
-        return ItemClass::key;
-    if ((typ >= ITEM_WEAPON_SAW && typ <= ITEM_AMMO_BACKPACK) || typ == ITEM_WEAPON_KASTET ||
-        typ == ITEM_WEAPON_PISTOL || typ == ITEM_WEAPON_FLAMETHROWER || typ == ITEM_AMMO_FUELCAN)
-        return ItemClass::weapon;
-    return ItemClass::other;
-}
+namespace {
 
-Shape itemShape(int64_t typ)
+Shape disc(double r)
 {
     Shape s;
-    switch (itemClass(typ)) {
-    case ItemClass::health: s.disc = MARKER_RADIUS; break;
-    case ItemClass::armour: s.polygons = {{{-4.5, -4.5}, {4.5, -4.5}, {4.5, 4.5}, {-4.5, 4.5}}}; break;
-    case ItemClass::key: s.polygons = {{{0, -5.5}, {5.5, 4.5}, {-5.5, 4.5}}}; break;
-    case ItemClass::weapon: s.polygons = {{{-6, -3}, {6, -3}, {6, 3}, {-6, 3}}}; break;
-    case ItemClass::other: s.disc = MARKER_RADIUS - 1.5; break;
+    s.disc = r;
+    return s;
+}
+Shape box(double w, double h)
+{
+    Shape s;
+    s.polygons = {{{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}}};
+    return s;
+}
+Shape polygon(std::vector<Pt> p)
+{
+    Shape s;
+    s.polygons = {std::move(p)};
+    return s;
+}
+Shape diamond() { return polygon({{0, -6}, {6, 0}, {0, 6}, {-6, 0}}); }
+Shape key() { return polygon({{0, -5.5}, {5.5, 4.5}, {-5.5, 4.5}}); }
+// Two triangles, a six-pointed star: each polygon is convex.
+Shape star()
+{
+    Shape s;
+    s.polygons = {{{0, -6}, {5.2, 3}, {-5.2, 3}}, {{0, 6}, {-5.2, -3}, {5.2, -3}}};
+    return s;
+}
+// A jetpack: a narrow upward triangle over a short bar.
+Shape jet()
+{
+    Shape s;
+    s.polygons = {{{0, -6}, {3.5, 2}, {-3.5, 2}}, {{-2, 2}, {2, 2}, {2, 5.5}, {-2, 5.5}}};
+    return s;
+}
+
+bool isWeapon(int64_t typ)
+{
+    return (typ >= ITEM_WEAPON_SAW && typ <= ITEM_WEAPON_SUPERPULEMET) ||
+           typ == ITEM_WEAPON_KASTET || typ == ITEM_WEAPON_PISTOL ||
+           typ == ITEM_WEAPON_FLAMETHROWER;
+}
+
+} // namespace
+
+Look itemLook(int64_t typ)
+{
+    if (isWeapon(typ))
+        return {"weapon", {255, 220, 0, 255}, box(12, 5)};
+    if ((typ >= ITEM_AMMO_BULLETS && typ <= ITEM_AMMO_CELL_BIG) || typ == ITEM_AMMO_FUELCAN)
+        return {"ammunition", {240, 150, 40, 255}, box(6, 6)};
+    switch (typ) {
+    case ITEM_MEDKIT_SMALL: return {"small medkit", {255, 64, 64, 255}, disc(3.5)};
+    case ITEM_MEDKIT_LARGE: return {"large medkit", {255, 64, 64, 255}, disc(5.5)};
+    case ITEM_MEDKIT_BLACK: return {"black medkit", {170, 0, 60, 255}, disc(5.5)};
+    case ITEM_ARMOR_GREEN: return {"green armour", {64, 255, 64, 255}, box(10, 10)};
+    case ITEM_ARMOR_BLUE: return {"blue armour", {48, 112, 255, 255}, box(10, 10)};
+    case ITEM_HELMET: return {"helmet", {160, 255, 160, 255}, box(6, 6)};
+    case ITEM_KEY_RED: return {"red key", {255, 0, 0, 255}, key()};
+    case ITEM_KEY_GREEN: return {"green key", {0, 255, 0, 255}, key()};
+    case ITEM_KEY_BLUE: return {"blue key", {0, 96, 255, 255}, key()};
+    case ITEM_AMMO_BACKPACK: return {"backpack", {200, 130, 60, 255}, box(9, 8)};
+    case ITEM_SPHERE_BLUE: return {"blue sphere", {80, 120, 255, 255}, disc(5)};
+    case ITEM_SPHERE_WHITE: return {"white sphere", {255, 255, 255, 255}, disc(5)};
+    case ITEM_SUIT: return {"suit", {150, 255, 0, 255}, box(6, 11)};
+    case ITEM_OXYGEN: return {"oxygen", {140, 230, 255, 255}, disc(3)};
+    case ITEM_INVUL: return {"invulnerability", {255, 240, 120, 255}, star()};
+    case ITEM_INVIS: return {"invisibility", {200, 140, 255, 255}, diamond()};
+    case ITEM_JETPACK: return {"jetpack", {190, 190, 190, 255}, jet()};
+    case ITEM_BOTTLE: return {"bottle", {110, 150, 255, 255}, disc(2.5)};
+    default: return {"other item", {255, 255, 255, 255}, disc(2)};
     }
-    return s;
 }
 
-Shape areaShape(int64_t typ)
+Look areaLook(int64_t typ)
 {
-    Shape s;
-    if (typ == AREA_REDFLAG || typ == AREA_BLUEFLAG || typ == AREA_DOMFLAG)
-        s.polygons = {{{-5, -6}, {-3, -6}, {-3, 6}, {-5, 6}}, {{-3, -6}, {6, -2}, {-3, 2}}};
-    else
-        s.polygons = {{{0, -6}, {6, 0}, {0, 6}, {-6, 0}}};
-    return s;
+    Shape flag;
+    flag.polygons = {{{-5, -6}, {-3, -6}, {-3, 6}, {-5, 6}}, {{-3, -6}, {6, -2}, {-3, 2}}};
+    switch (typ) {
+    case AREA_PLAYERPOINT1: return {"player 1", {0, 255, 128, 255}, diamond()};
+    case AREA_PLAYERPOINT2: return {"player 2", {0, 200, 255, 255}, diamond()};
+    case AREA_DMPOINT: return {"deathmatch", {255, 255, 255, 255}, diamond()};
+    case AREA_REDTEAMPOINT: return {"red team", {255, 32, 32, 255}, diamond()};
+    case AREA_BLUETEAMPOINT: return {"blue team", {32, 64, 255, 255}, diamond()};
+    case AREA_REDFLAG: return {"red flag", {255, 32, 32, 255}, flag};
+    case AREA_BLUEFLAG: return {"blue flag", {32, 64, 255, 255}, flag};
+    case AREA_DOMFLAG: return {"dom flag", {255, 255, 0, 255}, flag};
+    default: return {"other area", {160, 160, 160, 255}, diamond()};
+    }
 }
 
-double liftArrowSize(int64_t w, int64_t h)
+Shape scaled(const Shape &s, double factor)
+{
+    Shape o = s;
+    o.disc *= factor;
+    for (auto &p : o.polygons)
+        for (Pt &q : p)
+            q = {q.x * factor, q.y * factor};
+    return o;
+}
+
+double liftArrowSize(int64_t w, int64_t h, double most)
 {
     const double room = double(std::min(w, h));
-    return room < 8 ? 0 : std::min(8.0, room * 0.3);
+    return room < 8 ? 0 : std::min(most, room * 0.3);
 }
 
 Shape arrowShape(int direction, double size)
@@ -139,76 +204,71 @@ const char *panelKindName(PanelKind k)
     return "other panel";
 }
 
-Rgba itemColour(int64_t typ)
+TriggerLook triggerLook(int64_t typ, bool random)
 {
-    if (typ >= ITEM_MEDKIT_SMALL && typ <= ITEM_MEDKIT_BLACK)
-        return {255, 64, 64, 255};
-    if (typ == ITEM_ARMOR_GREEN || typ == ITEM_ARMOR_BLUE || typ == ITEM_HELMET)
-        return {64, 255, 64, 255};
-    if (typ == ITEM_KEY_RED)
-        return {255, 0, 0, 255};
-    if (typ == ITEM_KEY_GREEN)
-        return {0, 255, 0, 255};
-    if (typ == ITEM_KEY_BLUE)
-        return {0, 96, 255, 255};
-    if ((typ >= ITEM_WEAPON_SAW && typ <= ITEM_AMMO_BACKPACK) || typ == ITEM_WEAPON_KASTET ||
-        typ == ITEM_WEAPON_PISTOL || typ == ITEM_WEAPON_FLAMETHROWER || typ == ITEM_AMMO_FUELCAN)
-        return {255, 220, 0, 255};
-    return {255, 255, 255, 255};  // spheres, suit, power-ups, unknown
-}
-
-Rgba areaColour(int64_t typ)
-{
+    using F = TriggerFamily;
     switch (typ) {
-    case AREA_PLAYERPOINT1: return {0, 255, 128, 255};
-    case AREA_PLAYERPOINT2: return {0, 200, 255, 255};
-    case AREA_DMPOINT: return {255, 255, 255, 255};
-    case AREA_REDFLAG:
-    case AREA_REDTEAMPOINT: return {255, 32, 32, 255};
-    case AREA_BLUEFLAG:
-    case AREA_BLUETEAMPOINT: return {32, 64, 255, 255};
-    case AREA_DOMFLAG: return {255, 255, 0, 255};
-    default: return {160, 160, 160, 255};
+    case TRIGGER_OPENDOOR: return {"open door", 'O', {255, 230, 60, 255}, F::door};
+    case TRIGGER_DOOR: return {"door toggle", 'D', {255, 170, 0, 255}, F::door};
+    case TRIGGER_DOOR5: return {"door, 5 s", '5', {255, 200, 130, 255}, F::door};
+    case TRIGGER_CLOSEDOOR: return {"close door", 'C', {255, 100, 30, 255}, F::door, true};
+    case TRIGGER_CLOSETRAP: return {"close trap", 'T', {240, 50, 70, 255}, F::door, true};
+    case TRIGGER_TRAP: return {"trap", 'T', {200, 40, 140, 255}, F::door, true};
+    case TRIGGER_LIFTUP: return {"lift up", 'U', {230, 130, 230, 255}, F::lift};
+    case TRIGGER_LIFTDOWN: return {"lift down", 'D', {190, 100, 230, 255}, F::lift};
+    case TRIGGER_LIFT: return {"lift toggle", 'L', {250, 170, 210, 255}, F::lift};
+    case TRIGGER_PRESS:
+        return random ? TriggerLook{"random press", '?', {60, 150, 255, 255}, F::switching}
+                      : TriggerLook{"press", 'P', {0, 220, 255, 255}, F::switching};
+    case TRIGGER_ON: return {"switch on", '+', {60, 255, 200, 255}, F::switching};
+    case TRIGGER_OFF: return {"switch off", '-', {100, 130, 255, 255}, F::switching};
+    case TRIGGER_ONOFF: return {"on/off", '/', {160, 210, 255, 255}, F::switching};
+    case TRIGGER_EXIT: return {"exit", 'E', {64, 255, 64, 255}, F::exit};
+    case TRIGGER_TELEPORT: return {"teleport", '>', {180, 80, 255, 255}, F::teleport};
+    case TRIGGER_DAMAGE: return {"damage", '!', {255, 40, 40, 255}, F::damage};
+    default: return {"other trigger", 0, {200, 200, 200, 255}, F::other};
     }
 }
 
 const char *triggerGroup(int64_t typ)
 {
-    switch (typ) {
-    case TRIGGER_EXIT: return "exit";
-    case TRIGGER_TELEPORT: return "teleport";
-    case TRIGGER_OPENDOOR:
-    case TRIGGER_CLOSEDOOR:
-    case TRIGGER_DOOR:
-    case TRIGGER_DOOR5:
-    case TRIGGER_CLOSETRAP:
-    case TRIGGER_TRAP:
-    case TRIGGER_LIFTUP:
-    case TRIGGER_LIFTDOWN:
-    case TRIGGER_LIFT: return "door";
-    case TRIGGER_PRESS:
-    case TRIGGER_ON:
-    case TRIGGER_OFF:
-    case TRIGGER_ONOFF: return "switch";
-    case TRIGGER_DAMAGE: return "damage";
-    default: return "other";
+    switch (triggerLook(typ, false).family) {
+    case TriggerFamily::door: return "door";
+    case TriggerFamily::lift: return "lift";
+    case TriggerFamily::switching: return "switch";
+    case TriggerFamily::exit: return "exit";
+    case TriggerFamily::teleport: return "teleport";
+    case TriggerFamily::damage: return "damage";
+    case TriggerFamily::other: break;
     }
+    return "other";
 }
 
-Rgba triggerColour(int64_t typ)
+std::string delayLabel(int64_t ticks)
 {
-    const std::string g = triggerGroup(typ);
-    if (g == "exit")
-        return {64, 255, 64, 255};
-    if (g == "teleport")
-        return {180, 80, 255, 255};
-    if (g == "door")
-        return {255, 160, 0, 255};
-    if (g == "switch")
-        return {0, 220, 255, 255};
-    if (g == "damage")
-        return {255, 40, 40, 255};
-    return {200, 200, 200, 255};
+    if (ticks <= 0)
+        return {};
+    // A tick is 28 ms; the converter's whole seconds come back whole.
+    const int64_t whole = (ticks * 28 + 500) / 1000;
+    char b[32];
+    if (whole * 1000 / 28 == ticks)
+        std::snprintf(b, sizeof b, "%lld s", static_cast<long long>(whole));
+    else
+        std::snprintf(b, sizeof b, "%.1f s", double(ticks) * 0.028);
+    return b;
+}
+
+std::string activationLabel(int64_t act)
+{
+    std::string s;
+    const auto add = [&s](const char *part) { s += (s.empty() ? "" : "+") + std::string(part); };
+    if (act & ACTIVATE_PLAYERPRESS)
+        add("USE");
+    if (act & ACTIVATE_SHOT)
+        add("SHOT");
+    if (act & (ACTIVATE_MONSTERCOLLIDE | ACTIVATE_MONSTERPRESS))
+        add("MON");
+    return s;
 }
 
 std::string cssColour(Rgba c)

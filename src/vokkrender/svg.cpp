@@ -1,8 +1,18 @@
 #include "vokkrender/svg.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <string>
+#include <vector>
 
+#include "common/quote.h"
+#include "mapread/blocks.h"
+#include "mapread/mapread.h"
+#include "mapread/records.h"
 #include "vokkrender/png.h"
 #include "vokkrender/texture.h"
 
@@ -34,33 +44,173 @@ std::string base64(const std::string &in)
     return out;
 }
 
+// The length of the UTF-8 sequence of a character that XML allows starting
+// at s[i], or 0: no sequence, an overlong one, a surrogate, U+FFFE, U+FFFF,
+// or beyond U+10FFFF.
+size_t xmlCharLength(const std::string &s, size_t i)
+{
+    const auto byte = [&s](size_t at) { return static_cast<unsigned char>(s[at]); };
+    const unsigned char lead = byte(i);
+    const size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                     : lead >= 0xF0 && lead <= 0xF4                                 ? 4
+                                                                                    : 0;
+    if (n == 0 || i + n > s.size())
+        return 0;
+    uint32_t c = lead & (0x7Fu >> n);
+    for (size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        c = c << 6 | (byte(i + k) & 0x3Fu);
+    }
+    const uint32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)
+        return 0;
+    return n;
+}
+
+// Text and attribute values as well-formed UTF-8 XML whatever the bytes: the
+// markup characters as entities, line feeds as they are, and every byte that
+// is a control or not part of a valid UTF-8 character as the text \xNN, as
+// vokkdump shows bytes.
 std::string escape(const std::string &s)
 {
     std::string o;
-    for (const char c : s) {
-        if (c == '&')
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '&') {
             o += "&amp;";
-        else if (c == '<')
+        } else if (c == '<') {
             o += "&lt;";
-        else if (c == '>')
+        } else if (c == '>') {
             o += "&gt;";
-        else if (c == '"')
+        } else if (c == '"') {
             o += "&quot;";
-        else
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            if (const size_t n = xmlCharLength(s, i); n > 0) {
+                o.append(s, i, n);
+                i += n - 1;
+            } else {
+                appendHexByte(o, c);
+            }
+        } else if (c == '\n' || !isControlByte(c)) {
             o += c;
+        } else {
+            appendHexByte(o, c);
+        }
     }
     return o;
 }
 
+// The shortest form that reads back as v.
 std::string num(double v)
 {
     char b[40];
-    std::snprintf(b, sizeof b, "%.10g", v);
-    return b;
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, size_t(r.ptr - b));
+#else
+    // Where the library has no real-number to_chars (the browser build's):
+    // the fewest significant digits that read back, in printf's %g form,
+    // which an SVG reads as well (the text may differ, never the number).
+    for (int digits = 1;; ++digits) {
+        std::snprintf(b, sizeof b, "%.*g", digits, v);
+        if (digits >= 17 || std::strtod(b, nullptr) == v)
+            return b;
+    }
+#endif
 }
 std::string num(int64_t v) { return std::to_string(v); }
 
 std::string opacity(uint8_t a) { return num(double(a) / 255.0); }
+
+// The SVG's text, gathered in a buffer written out in large pieces.
+class Out {
+public:
+    explicit Out(std::FILE *f) : f_(f) { buf_.reserve((1 << 20) + (1 << 16)); }
+    template <size_t N> Out &operator<<(const char (&t)[N])
+    {
+        buf_.append(t, N - 1);
+        return spill();
+    }
+    Out &operator<<(const char *t)
+    {
+        buf_ += t;
+        return spill();
+    }
+    Out &operator<<(const std::string &t)
+    {
+        buf_ += t;
+        return spill();
+    }
+    Out &operator<<(int64_t v)
+    {
+        char b[24];
+        const auto r = std::to_chars(b, b + sizeof b, v);
+        buf_.append(b, size_t(r.ptr - b));
+        return spill();
+    }
+    Out &operator<<(size_t v) { return *this << int64_t(v); }
+    Out &operator<<(int v) { return *this << int64_t(v); }
+    Out &operator<<(double v) { return *this << num(v); }
+    // A record's line as a tooltip, without its leading blanks.
+    Out &title(const std::string &line)
+    {
+        openTitle(line);
+        return closeTitle();
+    }
+    // The same in pieces: the line, more text, the end.
+    Out &openTitle(const std::string &line)
+    {
+        buf_ += "<title>";
+        return text(line, std::min(line.find_first_not_of(' '), line.size()));
+    }
+    Out &text(const std::string &t, size_t from = 0)
+    {
+        // Plain printable ASCII, as most lines are, goes in as it is.
+        static const auto PLAIN = [] {
+            std::array<bool, 256> p{};
+            for (int c = ' '; c <= '~'; ++c)
+                p[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"';
+            p['\n'] = true;
+            return p;
+        }();
+        bool plain = true;
+        for (size_t i = from; i < t.size(); ++i)
+            plain &= PLAIN[uint8_t(t[i])];
+        if (plain)
+            buf_.append(t, from, std::string::npos);
+        else
+            buf_ += escape(t.substr(from));
+        return spill();
+    }
+    Out &closeTitle()
+    {
+        buf_ += "</title>";
+        return spill();
+    }
+    bool finish()
+    {
+        write();
+        return ok_;
+    }
+
+private:
+    Out &spill()
+    {
+        if (buf_.size() >= (1 << 20))
+            write();
+        return *this;
+    }
+    void write()
+    {
+        if (ok_ && !buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size())
+            ok_ = false;
+        buf_.clear();
+    }
+    std::FILE *f_;
+    std::string buf_;
+    bool ok_ = true;
+};
 
 std::string points(const std::vector<Pt> &p, double cx = 0, double cy = 0)
 {
@@ -72,16 +222,16 @@ std::string points(const std::vector<Pt> &p, double cx = 0, double cy = 0)
 
 // A marker's shape at cx, cy in picture coordinates, its dark rim first: the
 // elements Canvas::marker draws.
-std::string marker(double cx, double cy, const Shape &s, Rgba c)
+std::string marker(double cx, double cy, const Shape &s, Rgba c, double rim)
 {
     const std::string dark = cssColour(MARKER_OUTLINE), fill = cssColour(c);
     std::string o;
     if (s.disc > 0)
-        o += "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" +
-             num(s.disc + MARKER_RIM) + "\" fill=\"" + dark + "\"/>";
+        o += "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(s.disc + rim) +
+             "\" fill=\"" + dark + "\"/>";
     for (const auto &p : s.polygons)
         o += "<polygon points=\"" + points(p, cx, cy) + "\" fill=\"" + dark + "\" stroke=\"" +
-             dark + "\" stroke-width=\"" + num(2 * MARKER_RIM) + "\" stroke-linejoin=\"round\"/>";
+             dark + "\" stroke-width=\"" + num(2 * rim) + "\" stroke-linejoin=\"round\"/>";
     if (s.disc > 0)
         o += "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(s.disc) +
              "\" fill=\"" + fill + "\"/>";
@@ -90,297 +240,812 @@ std::string marker(double cx, double cy, const Shape &s, Rgba c)
     return o;
 }
 
-std::string cross(double x, double y)
+std::string cross(double x, double y, double size)
 {
     std::string o;
+    const double a = CROSS_SIZE * size;
     for (const double d : {1.0, -1.0})
-        o += "<line x1=\"" + num(x - CROSS_SIZE) + "\" y1=\"" + num(y - d * CROSS_SIZE) +
-             "\" x2=\"" + num(x + CROSS_SIZE) + "\" y2=\"" + num(y + d * CROSS_SIZE) +
-             "\" stroke=\"" + cssColour(BROKEN) + "\" stroke-width=\"" + num(CROSS_WIDTH) + "\"/>";
+        o += "<line x1=\"" + num(x - a) + "\" y1=\"" + num(y - d * a) + "\" x2=\"" + num(x + a) +
+             "\" y2=\"" + num(y + d * a) + "\" stroke=\"" + cssColour(BROKEN) +
+             "\" stroke-width=\"" + num(CROSS_WIDTH * size) + "\"/>";
     return o;
 }
 
-class Writer {
+// Text in the pictures' bitmap font as one path, as Canvas::text draws it.
+std::string bitmapText(int64_t x, int64_t y, const std::string &s, int size, Rgba c)
+{
+    std::string d;
+    for (const char ch : s) {
+        if (const uint8_t *rows = glyphRows(ch))
+            for (int row = 0; row < GLYPH_HEIGHT; ++row)
+                for (int col = 0; col < 5; ++col)
+                    if (rows[row] & (0x10 >> col))
+                        d += "M" + num(x + col * size) + " " + num(y + row * size) + "h" +
+                             num(int64_t(size)) + "v" + num(int64_t(size)) + "h-" +
+                             num(int64_t(size)) + "z";
+        x += GLYPH_ADVANCE * size;
+    }
+    return d.empty() ? d : "<path d=\"" + d + "\" fill=\"" + cssColour(c) + "\"/>";
+}
+
+// Every record of the blocks of one type, in file order, with its index
+// among them and in its block; the listing line is made only when asked
+// for. The map is read again for the SVG so that no line is held in memory.
+class Records {
 public:
-    Writer(std::FILE *f, double scale, bool smooth) : f_(f), scale_(scale), smooth_(smooth) {}
-
-    void put(const std::string &t)
+    Records(mapread::MapSource &source) : source_(source), counts_(mapread::countRecords(source)) {}
+    template <class Fn> void each(int type, bool firstBlockOnly, const Fn &fn)
     {
-        if (ok_ && std::fwrite(t.data(), 1, t.size(), f_) != t.size())
-            ok_ = false;
-    }
-    bool ok() const { return ok_; }
-
-    // A rectangle at r, in map coordinates, its own user space starting at
-    // its corner so that a pattern fill repeats from there.
-    void rect(const Rect &r, const std::string &attrs)
-    {
-        put("<rect transform=\"translate(" + num(r.x) + " " + num(r.y) + ")\" width=\"" +
-            num(r.w) + "\" height=\"" + num(r.h) + "\" " + attrs + "/>");
-    }
-    void title(const std::string &line)
-    {
-        const size_t from = line.find_first_not_of(' ');
-        put("<title>" + escape(from == std::string::npos ? line : line.substr(from)) + "</title>");
-    }
-
-    // A line `pixels` picture pixels wide just inside r's edge, as the PNG draws it.
-    void inset(const Rect &r, const std::string &attrs, int pixels = 1)
-    {
-        const double h = 0.5 * pixels / scale_;
-        put("<rect x=\"" + num(double(r.x) + h) + "\" y=\"" + num(double(r.y) + h) +
-            "\" width=\"" + num(std::max(0.0, double(r.w) - 2 * h)) + "\" height=\"" +
-            num(std::max(0.0, double(r.h) - 2 * h)) + "\" fill=\"none\" stroke-width=\"" +
-            num(2 * h) + "\" " + attrs + "/>");
-    }
-
-    void pattern(const std::string &id, const Image &img)
-    {
-        put("<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" width=\"" +
-            num(img.width) + "\" height=\"" + num(img.height) + "\"><image width=\"" +
-            num(img.width) + "\" height=\"" + num(img.height) +
-            "\" style=\"image-rendering:" + (smooth_ ? "auto" : "pixelated") + "\" xlink:href=\"data:image/png;base64," +
-            base64(encodePng(img)) + "\"/></pattern>\n");
+        mapread::BlockIterator it(source_);
+        mapread::Block b;
+        int64_t n = 0;
+        while (it.next(b)) {
+            if (b.kind == nullptr || b.kind->type != type)
+                continue;
+            const auto rs = uint64_t(b.recordSize());
+            const BlockKind &k = *b.kind;
+            // Read a few thousand records at a time: in order, with no
+            // seek between the records a walk passes over.
+            const uint64_t per = std::max<uint64_t>(1, (1 << 16) / rs);
+            for (uint64_t first = 0; first < b.records; first += per) {
+                const uint64_t count = std::min(per, b.records - first);
+                chunk_.resize(size_t(count * rs));
+                source_.read(b.contentOffset() + first * rs, chunk_.data(), chunk_.size());
+                for (uint64_t j = 0; j < count; ++j) {
+                    const uint64_t i = first + j, at = b.contentOffset() + i * rs;
+                    const uint8_t *rec = chunk_.data() + j * rs;
+                    const auto line = [&]() {
+                        problems_.clear();
+                        return mapread::describeRecord(k, int64_t(i), rec, at, counts_, problems_);
+                    };
+                    if (!fn(n++, line))
+                        return;
+                }
+            }
+            if (firstBlockOnly)
+                return;
+        }
     }
 
 private:
-    std::FILE *f_;
-    double scale_;
-    bool smooth_;  // textures smoothed when scaled, not shown texel by texel
-    bool ok_ = true;
+    mapread::MapSource &source_;
+    mapread::RecordCounts counts_;
+    std::vector<mapread::Problem> problems_;
+    std::vector<uint8_t> chunk_;
 };
+
+class Svg {
+public:
+    Svg(std::FILE *f, const Scene &s, mapread::MapSource &source)
+        : out_(f), s_(s), m_(s.model), o_(s.options), records_(source)
+    {
+    }
+    bool write();
+
+private:
+    // A rectangle at r, in map coordinates, of a plain colour.
+    void rect(const Rect &r, const std::string &attrs, const std::string &inner = "")
+    {
+        out_ << "<rect x=\"" << r.x << "\" y=\"" << r.y << "\" width=\"" << r.w << "\" height=\""
+             << r.h << "\" " << attrs;
+        if (inner.empty())
+            out_ << "/>";
+        else
+            out_ << ">" << inner << "</rect>";
+    }
+    // A line `pixels` picture pixels wide just inside r's edge, as the PNG draws it.
+    void inset(const Rect &r, const std::string &attrs, int pixels = 1)
+    {
+        const double h = 0.5 * pixels / s_.scale;
+        out_ << "<rect x=\"" << double(r.x) + h << "\" y=\"" << double(r.y) + h << "\" width=\""
+             << std::max(0.0, double(r.w) - 2 * h) << "\" height=\""
+             << std::max(0.0, double(r.h) - 2 * h) << "\" fill=\"none\" stroke-width=\"";
+        if (widths_.size() <= size_t(pixels))
+            widths_.resize(size_t(pixels) + 1);
+        if (widths_[size_t(pixels)].empty())
+            widths_[size_t(pixels)] = num(2 * h);
+        out_ << widths_[size_t(pixels)] << "\" " << attrs << "/>";
+    }
+    // What is drawn in picture pixels over the map's group.
+    std::string inPixels(const std::string &inner) const
+    {
+        return "<g transform=\"matrix(" + num(1 / s_.scale) + " 0 0 " + num(1 / s_.scale) + " " +
+               num(s_.minX) + " " + num(s_.minY) + ")\">" + inner + "</g>";
+    }
+    void pattern(const std::string &id, const Image &img, const std::string &under = "")
+    {
+        out_ << "<pattern id=\"" << id << "\" patternUnits=\"userSpaceOnUse\" width=\"" << img.width
+             << "\" height=\"" << img.height << "\">" << under << "<image width=\"" << img.width
+             << "\" height=\"" << img.height << "\" style=\"image-rendering:"
+             << (o_.antialias ? "auto" : "pixelated")
+             << "\" href=\"data:image/png;base64," << base64(encodePng(img)) << "\"/></pattern>\n";
+    }
+    void defs();
+    void header();
+    void panels();
+    void panel(size_t i, const std::string &line);
+    void triggers();
+    void linkLayer();
+    void markers(int type, const std::vector<PointRec> &points, const char *prefix,
+                 Look (*lookOf)(int64_t));
+    void legend();
+    void viewer();
+
+    Out out_;
+    const Scene &s_;
+    const MapModel &m_;
+    const Options &o_;
+    Records records_;
+    std::vector<bool> targeted_;  // panels some drawn trigger acts on
+    std::vector<std::string> itemMarks_, areaMarks_;  // ids of the markers in defs, by type
+    std::vector<std::pair<std::string, std::string>> looks_;
+    std::vector<std::string> widths_;  // of insets, by picture pixels  // tint and outline, by panel type
+    std::string hiddenOutline_ = "stroke=\"" + cssColour(HIDDEN_OUTLINE) + "\" stroke-dasharray=\"" +
+                                 num(4 / s_.scale) + "\"";
+};
+
+std::string markId(const char *prefix, const std::string &label)
+{
+    std::string id = std::string("m") + prefix + "-";
+    for (const char c : label)
+        id += (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? c : '-';
+    return id;
+}
+
+void Svg::defs()
+{
+    out_ << "<defs>\n";
+    const Image hatch = hatchTile();
+    pattern("hatch", hatch);
+    // A panel whose image is missing: its type's colour under the stripes.
+    bool kinds[10] = {};
+    for (const PanelRec &p : m_.panels)
+        if (s_.panelMissing(p))
+            kinds[int(panelKind(p.typ))] = true;
+    for (int k = 0; k < 10; ++k)
+        if (kinds[k])
+            pattern("h" + std::to_string(k), hatch,
+                    "<rect width=\"8\" height=\"8\" fill=\"" + cssColour(panelColour(PanelKind(k))) + "\"/>");
+    std::vector<bool> used(s_.images.size(), false);
+    if (o_.shows(Hide::panels))
+        for (const PanelRec &p : m_.panels)
+            if (s_.panelImage(p) != nullptr)
+                used[size_t(p.tex)] = true;
+    for (size_t i = 0; i < used.size(); ++i)
+        if (used[i])
+            pattern("x" + std::to_string(i), s_.images[i]);
+    // One marker per look, used by every item or area of that look.
+    const auto marks = [&](const std::vector<PointRec> &points, const char *prefix,
+                           Look (*lookOf)(int64_t), std::vector<std::string> &ids) {
+        ids.assign(256, "");
+        for (const PointRec &p : points) {
+            std::string &id = ids[size_t(p.typ) & 255];
+            if (!id.empty())
+                continue;
+            const Look l = lookOf(p.typ);
+            id = markId(prefix, l.label);
+            bool again = false;
+            for (size_t t = 0; t < 256; ++t)
+                again = again || (&ids[t] != &id && ids[t] == id);
+            if (!again)
+                out_ << "<g id=\"" << id << "\">" << marker(0, 0, scaled(l.shape, s_.mark), l.colour, s_.rim())
+                     << "</g>\n";
+        }
+    };
+    if (o_.shows(Hide::items))
+        marks(m_.items, "i", itemLook, itemMarks_);
+    if (o_.shows(Hide::areas))
+        marks(m_.areas, "a", areaLook, areaMarks_);
+    out_ << "</defs>\n";
+}
+
+void Svg::header()
+{
+    // The header's tooltip is the map's own area's; with no area to hold
+    // it, it and the texture records' go into a group that draws nothing.
+    const bool area = m_.haveHeader && m_.width > 0 && m_.height > 0;
+    std::string headerLine;
+    records_.each(BLOCK_HEADER, false, [&](int64_t, const auto &line) {
+        headerLine = line();
+        return false;
+    });
+    if (area) {
+        out_ << "<g id=\"header\" class=\"header\">";
+        out_.title(headerLine);
+        rect({0, 0, m_.width, m_.height}, "fill=\"" + cssColour(MAPAREA) + "\"");
+        out_ << "</g>";
+    }
+    out_ << "\n<g class=\"records\">";
+    if (m_.haveHeader && !area)
+        {
+        out_ << "<g id=\"header\" class=\"header\">";
+        out_.title(headerLine) << "</g>";
+    }
+    records_.each(BLOCK_TEXTURES, true, [&](int64_t i, const auto &line) {
+        // Texture ids count from 0; the level's texture list has its
+        // built-in entry 0 before them.
+        out_ << "<g id=\"x-record" << i << "\" class=\"texture\">";
+        out_.title(line() + "\ntexture " + std::to_string(i) + ", the level's entry " +
+                   std::to_string(i + 1))
+            << "</g>";
+        return true;
+    });
+    out_ << "</g>\n";
+}
+
+void Svg::panel(size_t i, const std::string &line)
+{
+    const PanelRec &p = m_.panels[i];
+    const PanelKind k = panelKind(p.typ);
+    const bool missing = s_.panelMissing(p);
+    std::string noImage;
+    if (missing) {
+        // Say which file was looked for.
+        const std::string path = p.tex >= 0 && size_t(p.tex) < m_.textures.size()
+                                     ? texturePath(m_.textures[size_t(p.tex)], o_.textures)
+                                     : std::string();
+        noImage = path.empty() ? "\nno image: texture " + std::to_string(p.tex) + " has no file"
+                               : "\nno image: " + path + " not loaded";
+    }
+    const auto fill = [&] {
+        if (s_.panelHidden(p))
+            out_ << "fill=\"" << cssColour(panelColour(k)) << "\" fill-opacity=\""
+                 << opacity(HIDDEN_FILL_ALPHA) << "\"";
+        else if (missing)
+            out_ << "fill=\"url(#h" << int(k) << ")\"";
+        else
+            out_ << "fill=\"url(#x" << p.tex << ")\"";
+    };
+    // A pattern repeats from the origin of the user space: a panel whose
+    // corner is not on the pattern's grid gets a user space of its own that
+    // starts at its corner, as the PNG repeats a texture from there.
+    const Image *img = s_.panelImage(p);
+    const int64_t pw = img ? img->width : HATCH_PERIOD, ph = img ? img->height : HATCH_PERIOD;
+    const bool aligned = s_.panelHidden(p) || (p.r.x % pw == 0 && p.r.y % ph == 0);
+    const auto place = [&] {
+        if (aligned)
+            out_ << "<rect x=\"" << p.r.x << "\" y=\"" << p.r.y;
+        else
+            out_ << "<rect transform=\"translate(" << p.r.x << " " << p.r.y << ")";
+        out_ << "\" width=\"" << p.r.w << "\" height=\"" << p.r.h << "\" ";
+    };
+    // The line, the texture as the level numbers it, why it is striped.
+    const auto title = [&] {
+        out_.openTitle(line) << "\ntexture " << p.tex << ", the level's entry " << int64_t(p.tex) + 1;
+        if (missing)
+            out_.text(noImage);
+        out_.closeTitle();
+    };
+    if (p.r.w <= 0 || p.r.h <= 0) {
+        out_ << "<g id=\"p" << i << "\">";
+        title();
+        out_ << "</g>\n";
+        return;
+    }
+    const bool hidden = s_.panelHidden(p);
+    const int dir = liftDirection(p.typ);
+    const bool lit = i < targeted_.size() && targeted_[i];
+    if (!hidden && !panelOutlined(k) && dir < 0 && !lit) {
+        // The common case, a wall or background: one element.
+        place();
+        out_ << "id=\"p" << i << "\" ";
+        fill();
+        out_ << ">";
+        title();
+        out_ << "</rect>\n";
+        return;
+    }
+    out_ << "<g id=\"p" << i << "\">";
+    title();
+    place();
+    fill();
+    out_ << "/>";
+    // Attributes made once per type: a map may hold many doors and liquids.
+    if (looks_.empty())
+        for (int kind = 0; kind < 10; ++kind) {
+            const Rgba tint = panelTint(PanelKind(kind));
+            looks_.push_back({"fill=\"" + cssColour(tint) + "\" fill-opacity=\"" + opacity(tint.a) + "\"",
+                              "stroke=\"" + cssColour(panelColour(PanelKind(kind))) + "\""});
+        }
+    if (hidden)
+        inset(p.r, hiddenOutline_, 1);
+    if (!hidden && panelTint(k).a > 0) {
+        place();
+        out_ << looks_[size_t(k)].first << "/>";
+    }
+    if (!hidden && panelOutlined(k))
+        inset(p.r, looks_[size_t(k)].second, PANEL_OUTLINE * s_.ui);
+    // The lift's arrow, placed on the panel's pixels as the PNG places it.
+    const auto [x0, y0, x1, y1] = s_.pixels(p.r);
+    const double size = liftArrowSize(x1 - x0, y1 - y0, 8 * s_.mark);
+    if (dir >= 0 && size > 0)
+        out_ << inPixels(marker(double(x0 + x1) / 2, double(y0 + y1) / 2, arrowShape(dir, size),
+                                LIFT_ARROW, s_.rim()));
+    if (lit)
+        rect(p.r, "class=\"lit\"");  // what a hover or a selection lights up
+    out_ << "</g>\n";
+}
+
+void Svg::panels()
+{
+    if (!o_.shows(Hide::panels))
+        return;
+    out_ << "<g class=\"layer panels\">\n";
+    // Backgrounds first, foregrounds last, each in the order of the map.
+    for (int rank = 0; rank < 3; ++rank)
+        records_.each(BLOCK_PANELS, false, [&](int64_t i, const auto &line) {
+            if (size_t(i) >= m_.panels.size())
+                return false;
+            const int64_t t = m_.panels[size_t(i)].typ;
+            if ((t == PANEL_BACK ? 0 : t == PANEL_FORE ? 2 : 1) == rank)
+                panel(size_t(i), line());
+            return true;
+        });
+    out_ << "</g>\n";
+}
+
+void Svg::triggers()
+{
+    if (!o_.shows(Hide::triggers))
+        return;
+    out_ << "<g class=\"layer triggers\">\n";
+    const std::string px1 = num(1.0 / s_.scale);  // one picture pixel in map units
+    records_.each(BLOCK_TRIGGERS, false, [&](int64_t n, const auto &line) {
+        if (size_t(n) >= m_.triggers.size())
+            return false;
+        const size_t i = size_t(n);
+        const TriggerRec &t = m_.triggers[i];
+        if (!s_.drawsTrigger(t))
+            return true;
+        std::string target;
+        if (t.hasPanel && t.panelId >= 0 && t.panelId < m_.panelIds && o_.shows(Hide::panels))
+            target = "p" + std::to_string(t.panelId);
+        else if (s_.drawsTarget(t))
+            target = "s" + std::to_string(i);
+        const TriggerLook look = triggerLook(t.typ, t.random);
+        const std::string col = cssColour(look.colour), aux = isAux(t) ? " aux" : "";
+        out_ << "<g id=\"t" << i << "\" class=\"trigger " << triggerGroup(t.typ) << aux << "\""
+             << (target.empty() ? "" : " data-target=\"" + target + "\"") << ">";
+        out_.title(line() + "\n" + look.label + (t.enabled ? "" : ", disabled"));
+        rect(t.r, "fill=\"" + col + "\" fill-opacity=\"" + opacity(TRIGGER_FILL_ALPHA) + "\"");
+        inset(t.r, "stroke=\"" + col + "\"" +
+                       (t.enabled ? "" : " stroke-dasharray=\"" + num(4 / s_.scale) + "\""),
+              s_.ui);
+        std::string pixels;
+        const Glyph g = triggerGlyph(s_, t);
+        if (g.size > 0)
+            pixels += bitmapText(g.x, g.y, std::string(1, look.glyph), g.size, look.colour);
+        const auto label = [&](const Glyph &d, const std::string &text) {
+            if (d.size > 0)
+                pixels += "<rect x=\"" + num(d.x - d.size) + "\" y=\"" + num(d.y - d.size) +
+                          "\" width=\"" + num((int64_t(text.size()) * GLYPH_ADVANCE + 1) * d.size) +
+                          "\" height=\"" + num(int64_t(GLYPH_HEIGHT + 2) * d.size) + "\" fill=\"" +
+                          cssColour(LABEL_BACK) + "\" fill-opacity=\"" + opacity(LABEL_BACK.a) + "\"/>" +
+                          bitmapText(d.x, d.y, text, d.size, {255, 255, 255, 255});
+        };
+        const std::string delay = delayLabel(t.wait);
+        label(delayPlace(s_, t, delay), delay);
+        const std::string step = i < s_.steps.size() && s_.steps[i] > 0 ? std::to_string(s_.steps[i]) : "";
+        label(stepPlace(s_, t, step), step);
+        const std::string way = activationLabel(t.act);
+        label(activationPlace(s_, t, way), way);
+        if (!pixels.empty())
+            out_ << inPixels(pixels);
+        out_ << "</g>\n";
+        if (s_.drawsTarget(t)) {
+            out_ << "<g id=\"s" << i << "\" class=\"target" << aux << "\">";
+            out_.title("target of trigger " + std::to_string(i));
+            rect(t.target, "fill=\"none\" stroke=\"" + cssColour(SWITCH_TARGET) + "\" stroke-width=\"" +
+                               px1 + "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\"");
+            rect(t.target, "class=\"lit\"");
+            out_ << "</g>\n";
+        }
+        return true;
+    });
+    out_ << "</g>\n";
+}
+
+void Svg::linkLayer()
+{
+    if (!o_.shows(Hide::links))
+        return;
+    out_ << "<g class=\"layer links\" shape-rendering=\"auto\">\n";
+    for (const Link &l : links(s_)) {
+        const TriggerRec &t = m_.triggers[l.trigger];
+        std::string target;
+        if (t.hasPanel && !l.broken)
+            target = "p" + std::to_string(t.panelId);
+        else if (t.hasTarget && !l.broken)
+            target = "s" + std::to_string(l.trigger);
+        out_ << "<g class=\"link" << (l.broken ? " broken" : "") << (isAux(t) ? " aux" : "")
+             << "\" data-trigger=\"t" << l.trigger << "\""
+             << (target.empty() ? "" : " data-target=\"" + target + "\"") << ">";
+        if (l.broken) {
+            out_.title("trigger " + std::to_string(l.trigger) + ": broken link")
+                << cross(l.from.x, l.from.y, l.size) << "</g>\n";
+            continue;
+        }
+        const std::string col = cssColour(l.colour);
+        const Pt end = lineEnd(l);
+        out_ << "<line x1=\"" << l.from.x << "\" y1=\"" << l.from.y << "\" x2=\"" << end.x
+             << "\" y2=\"" << end.y << "\" stroke=\"" << col << "\" stroke-width=\""
+             << LINK_WIDTH * l.size << "\" stroke-linecap=\"round\"";
+        if (l.dashed)
+            out_ << " stroke-dasharray=\"" << 4 * l.size << " " << 3 * l.size << "\"";
+        out_ << "/><polygon points=\"" << points(arrowHead(l)) << "\" fill=\"" << col << "\"/>";
+        if (l.destination)
+            out_ << "<circle cx=\"" << l.to.x << "\" cy=\"" << l.to.y << "\" r=\""
+                 << DESTINATION_RADIUS * s_.mark << "\" fill=\"none\" stroke=\"" << col
+                 << "\" stroke-width=\"" << 1.5 * s_.mark << "\"/><circle cx=\"" << l.to.x
+                 << "\" cy=\"" << l.to.y << "\" r=\"" << s_.mark << "\" fill=\"" << col << "\"/>";
+        out_ << "</g>\n";
+    }
+    out_ << "</g>\n";
+}
+
+void Svg::markers(int type, const std::vector<PointRec> &points, const char *prefix,
+                  Look (*)(int64_t))
+{
+    const std::vector<std::string> &ids = type == BLOCK_ITEMS ? itemMarks_ : areaMarks_;
+    out_ << "<g class=\"layer " << (type == BLOCK_ITEMS ? "items" : "areas")
+         << "\" shape-rendering=\"auto\">\n";
+    records_.each(type, false, [&](int64_t n, const auto &line) {
+        if (size_t(n) >= points.size())
+            return false;
+        const PointRec &p = points[size_t(n)];
+        out_ << "<g id=\"" << prefix << n << "\">";
+        out_.title(line()) << "<use href=\"#"
+             << ids[size_t(p.typ) & 255] << "\" x=\"" << s_.px(double(p.x) + ITEM_SIZE / 2.0)
+             << "\" y=\"" << s_.py(double(p.y) + ITEM_SIZE / 2.0) << "\"/></g>\n";
+        return true;
+    });
+    out_ << "</g>\n";
+}
+
+void Svg::legend()
+{
+    if (!o_.shows(Hide::legend) || s_.legend.empty())
+        return;
+    using S = LegendEntry::Swatch;
+    const int u = s_.ui;
+    out_ << "<g class=\"layer legend\" style=\"font:" << 10 * u << "px monospace\">\n<rect y=\""
+         << s_.mapHeight << "\" width=\"" << s_.width << "\" height=\"" << s_.height - s_.mapHeight
+         << "\" fill=\"" << cssColour(BACKGROUND) << "\"/>\n";
+    for (const LegendEntry &e : s_.legend) {
+        const int64_t x = e.x, y = e.y + 2 * u, side = 12 * u;
+        const double cx = double(x) + 6.0 * u, cy = double(y) + 6.0 * u;
+        const std::string c = cssColour(e.colour);
+        const std::string box = "x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(side) +
+                                "\" height=\"" + num(side) + "\"";
+        const std::string ring = "x=\"" + num(double(x) + 0.5 * u) + "\" y=\"" +
+                                 num(double(y) + 0.5 * u) + "\" width=\"" + num(side - u) +
+                                 "\" height=\"" + num(side - u) + "\" fill=\"none\" stroke-width=\"" +
+                                 num(int64_t(u)) + "\"";
+        const std::string dash = " stroke-dasharray=\"" + num(4 * int64_t(u)) + "\"";
+        switch (e.swatch) {
+        case S::flat: out_ << "<rect " << box << " fill=\"" << c << "\"/>"; break;
+        case S::hidden:
+            out_ << "<rect " << box << " fill=\"" << c << "\" fill-opacity=\""
+                 << opacity(HIDDEN_FILL_ALPHA) << "\"/><rect " << ring << " stroke=\"#ffffff\"" << dash << "/>";
+            break;
+        case S::hatch:
+            // Scaled as a whole, so the stripes widen with the swatch as in the PNG.
+            out_ << "<g transform=\"translate(" << x << " " << y << ") scale(" << u
+                 << ")\"><rect width=\"12\" height=\"12\" fill=\"" << c
+                 << "\"/><rect width=\"12\" height=\"12\" fill=\"url(#hatch)\"/></g>";
+            break;
+        case S::trigger:
+            out_ << "<rect " << box << " fill=\"" << c << "\" fill-opacity=\""
+                 << opacity(TRIGGER_FILL_ALPHA) << "\"/><rect " << ring << " stroke=\"" << c << "\""
+                 << (e.dashed ? dash : "") << "/>";
+            if (e.glyph != 0)
+                out_ << bitmapText(x + 4 * u, y + 2 * u, std::string(1, e.glyph), u, e.colour);
+            break;
+        case S::target: out_ << "<rect " << ring << " stroke=\"" << c << "\"" << dash << "/>"; break;
+        case S::line: {
+            Link l;
+            l.from = {double(x), cy};
+            l.to = {double(x) + 12.0 * u, cy};
+            l.size = u;
+            const Pt end = lineEnd(l);
+            out_ << "<g opacity=\"" << opacity(LINK_ALPHA) << "\"><line x1=\"" << l.from.x
+                 << "\" y1=\"" << cy << "\" x2=\"" << end.x << "\" y2=\"" << cy << "\" stroke=\""
+                 << c << "\" stroke-width=\"" << LINK_WIDTH * u << "\" stroke-linecap=\"round\""
+                 << (e.dashed ? " stroke-dasharray=\"" + num(4 * int64_t(u)) + " " + num(3 * int64_t(u)) + "\"" : "")
+                 << "/><polygon points=\"" << points(arrowHead(l)) << "\" fill=\"" << c << "\"/></g>";
+            break;
+        }
+        case S::marker:
+            out_ << "<g shape-rendering=\"auto\">" << marker(cx, cy, scaled(e.shape, u), e.colour, MARKER_RIM * u)
+                 << "</g>";
+            break;
+        case S::ring:
+            out_ << "<circle cx=\"" << cx << "\" cy=\"" << cy << "\" r=\"" << 4.5 * u
+                 << "\" fill=\"none\" stroke=\"" << c << "\" stroke-width=\"" << 1.5 * u
+                 << "\"/><circle cx=\"" << cx << "\" cy=\"" << cy << "\" r=\"" << u << "\" fill=\""
+                 << c << "\"/>";
+            break;
+        case S::outlined:
+            out_ << "<rect " << box << " fill=\"" << c << "\" fill-opacity=\"" << opacity(112)
+                 << "\"/><rect x=\"" << x + u << "\" y=\"" << y + u << "\" width=\"" << side - 2 * u
+                 << "\" height=\"" << side - 2 * u << "\" fill=\"none\" stroke=\"" << c
+                 << "\" stroke-width=\"" << 2 * u << "\"/>";
+            break;
+        case S::cross: out_ << cross(cx, cy, u); break;
+        case S::tag:
+            out_ << "<rect " << box << " fill=\"" << c << "\" fill-opacity=\"" << opacity(LABEL_BACK.a)
+                 << "\"/><rect x=\"" << x + 3 * u << "\" y=\"" << y + 5 * u << "\" width=\"" << 6 * u
+                 << "\" height=\"" << 2 * u << "\" fill=\"#ffffff\"/>";
+            break;
+        }
+        out_ << "<text x=\"" << x + 16 * u << "\" y=\"" << y + 10 * u << "\">" << escape(e.label)
+             << "</text>\n";
+    }
+    out_ << "</g>\n";
+}
+
+// The viewer: zoom, pan, selection and layers, in the page's own
+// coordinates, with no network and nothing outside this file. It finds its
+// own <svg>, so it also works when the SVG is inlined in a page.
+const char STYLE[] = R"(<style>
+.vokkmap .lit{fill:none}
+.vokkmap .hl>.lit,.vokkmap .hls>.lit{fill:#ffff00;fill-opacity:.6;stroke:#ffff00;stroke-width:2px;vector-effect:non-scaling-stroke}
+.vokkmap .link{opacity:LINKOPACITY}
+.vokkmap.some .link{opacity:.15}
+.vokkmap .link.on,.vokkmap .link.ons{opacity:1}
+.vokkmap .link.on line,.vokkmap .link.ons line{stroke-width:LINKSTRONG}
+.vokkmap .sel>rect,.vokkmap rect.sel,.vokkmap .sel>use,.vokkmap .hls.trigger>rect,.vokkmap .hl.trigger>rect{stroke:#ffffff;stroke-width:2px;vector-effect:non-scaling-stroke}
+.vokkmap.hide-panels .layer.panels,.vokkmap.hide-items .layer.items,.vokkmap.hide-areas .layer.areas,
+.vokkmap.hide-triggers .layer.triggers,.vokkmap.hide-links .layer.links,.vokkmap.hide-legend .layer.legend,
+.vokkmap.hide-aux .aux{display:none}
+.vokkmap .layer.legend text{fill:#e6e6e6}
+.vokkmap .ui{display:none}
+.vokkmap .ui div{font:12px sans-serif;color:#e6e6e6;box-sizing:border-box}
+.vokkmap .ui .box{pointer-events:auto;background:rgba(16,16,24,.85);border:1px solid #606070;border-radius:4px;padding:4px 6px;margin:4px}
+.vokkmap .ui label{margin-right:6px;white-space:nowrap}
+.vokkmap .ui button{font:12px sans-serif;margin-left:3px}
+.vokkmap .ui .info{white-space:pre-wrap;font:12px monospace;overflow:auto;max-height:45vh}
+</style>
+)";
 
 const char SCRIPT[] = R"(<script><![CDATA[
 (function () {
-  function each(t, on) {
-    (t.getAttribute('data-target') || '').split(' ').forEach(function (id) {
-      var e = id && document.getElementById(id);
-      if (e) e.classList.toggle('hl', on);
+  var me = document.currentScript;
+  var svg = (me && me.ownerSVGElement) || document.documentElement;
+  var view = svg.querySelector('.view');
+  var W = +svg.getAttribute('data-width'), H = +svg.getAttribute('data-height');
+  var k = 1, tx = 0, ty = 0;
+  var XH = 'http://www.w3.org/1999/xhtml', NS = 'http://www.w3.org/2000/svg';
+  function byId(id) { return id ? svg.querySelector('[id="' + id + '"]') : null; }
+  function apply() { view.setAttribute('transform', 'matrix(' + k + ' 0 0 ' + k + ' ' + tx + ' ' + ty + ')'); }
+  function zoomAt(x, y, f) {
+    var nk = Math.min(256, Math.max(0.25, k * f));
+    f = nk / k; tx = x - (x - tx) * f; ty = y - (y - ty) * f; k = nk; apply();
+  }
+  function reset() { k = 1; tx = 0; ty = 0; apply(); }
+  function pan(dx, dy) { tx += dx; ty += dy; apply(); }
+  // Client pixels to the picture's own coordinates (before zoom and pan).
+  function local(cx, cy) {
+    var p = svg.createSVGPoint(); p.x = cx; p.y = cy;
+    return p.matrixTransform(svg.getScreenCTM().inverse());
+  }
+  function perPixel() { return 1 / svg.getScreenCTM().a; }
+
+  // Selection: the element, what it acts on and what acts on it, its links.
+  var info, selected = null;
+  function related(el, hl, on) {
+    var id = el.id, links = svg.querySelectorAll('.link');
+    var t = byId(el.getAttribute('data-target'));
+    if (t) t.classList.add(hl);
+    if (/^s\d+$/.test(id)) { var src = byId('t' + id.slice(1)); if (src) src.classList.add(hl); }
+    for (var i = 0; i < links.length; i++) {
+      var l = links[i];
+      if (l.getAttribute('data-trigger') === id || l.getAttribute('data-target') === id) {
+        l.classList.add(on);
+        var s = byId(l.getAttribute('data-trigger'));
+        if (s && s !== el) s.classList.add(hl);
+      }
+    }
+  }
+  function clear(cls) {
+    cls.forEach(function (c) {
+      var all = svg.querySelectorAll('.' + c);
+      for (var i = 0; i < all.length; i++) all[i].classList.remove(c);
     });
   }
-  function source(ev) { return ev.target.closest ? ev.target.closest('[data-target]') : null; }
-  document.addEventListener('mouseover', function (ev) { var t = source(ev); if (t) each(t, true); });
-  document.addEventListener('mouseout', function (ev) { var t = source(ev); if (t) each(t, false); });
+  function text(el) {
+    var t = el.querySelector('title');
+    var s = t ? t.textContent : el.id;
+    var target = byId(el.getAttribute('data-target'));
+    var tt = target && target.querySelector('title');
+    if (tt) s += '\nacts on ' + tt.textContent.split('\n')[0];
+    return s;
+  }
+  function select(el) {
+    clear(['sel', 'hls', 'ons']);
+    selected = el;
+    svg.classList.toggle('some', !!el);
+    if (!el) { if (info) info.style.display = 'none'; return; }
+    el.classList.add('sel');
+    related(el, 'hls', 'ons');
+    if (info) { info.textContent = text(el); info.style.display = 'block'; }
+  }
+  function record(node) {
+    for (var n = node; n && n !== svg; n = n.parentNode) {
+      if (n.classList && n.classList.contains('link')) return byId(n.getAttribute('data-trigger'));
+      if (n.id && n.id !== 'backdrop') return n;
+    }
+    return null;
+  }
+  svg.vokkSelect = function (id) { select(byId(id)); };
+  svg.vokkReset = reset;
+
+  // Hover: the links and target of what the pointer is on.
+  svg.addEventListener('mouseover', function (ev) {
+    var el = record(ev.target);
+    if (el) related(el, 'hl', 'on');
+  });
+  svg.addEventListener('mouseout', function () { clear(['hl', 'on']); });
+
+  // Drag to pan; a press that does not move is a click.
+  var down = null;
+  svg.addEventListener('pointerdown', function (ev) {
+    if (ev.button !== 0 || (ui && ui.contains(ev.target))) return;
+    down = {x: ev.clientX, y: ev.clientY, tx: tx, ty: ty, moved: false, target: ev.target};
+  });
+  svg.addEventListener('pointermove', function (ev) {
+    if (!down) return;
+    var dx = ev.clientX - down.x, dy = ev.clientY - down.y;
+    if (Math.abs(dx) + Math.abs(dy) > 3) down.moved = true;
+    if (down.moved) { var u = perPixel(); tx = down.tx + dx * u; ty = down.ty + dy * u; apply(); }
+  });
+  svg.addEventListener('pointerup', function () {
+    if (down && !down.moved) select(record(down.target));
+    down = null;
+  });
+  svg.addEventListener('wheel', function (ev) {
+    ev.preventDefault();
+    var p = local(ev.clientX, ev.clientY);
+    zoomAt(p.x, p.y, ev.deltaY < 0 ? 1.25 : 0.8);
+  }, {passive: false});
+  var keys = svg === document.documentElement ? document : svg;
+  if (keys === svg) svg.setAttribute('tabindex', '0');
+  keys.addEventListener('keydown', function (ev) {
+    var step = Math.max(W, H) / 10, c = ev.key;
+    if (c === '+' || c === '=') zoomAt(W / 2, H / 2, 1.25);
+    else if (c === '-' || c === '_') zoomAt(W / 2, H / 2, 0.8);
+    else if (c === 'ArrowLeft') pan(step, 0);
+    else if (c === 'ArrowRight') pan(-step, 0);
+    else if (c === 'ArrowUp') pan(0, step);
+    else if (c === 'ArrowDown') pan(0, -step);
+    else if (c === '0' || c === 'Home') reset();
+    else if (c === 'Escape') select(null);
+    else return;
+    ev.preventDefault();
+  });
+
+  // The controls, in screen pixels whatever the zoom: layers, zoom, reset,
+  // and the selected record's line.
+  var ui = document.createElementNS(NS, 'foreignObject');
+  ui.setAttribute('class', 'ui');
+  var wrap = document.createElementNS(XH, 'div');
+  wrap.setAttribute('style', 'display:flex;flex-direction:column;align-items:flex-end;pointer-events:none;width:100%;height:100%');
+  var bar = document.createElementNS(XH, 'div');
+  bar.setAttribute('class', 'box bar');
+  (svg.getAttribute('data-layers') || '').split(' ').forEach(function (name) {
+    if (!name) return;
+    var label = document.createElementNS(XH, 'label');
+    var box = document.createElementNS(XH, 'input');
+    box.setAttribute('type', 'checkbox');
+    box.checked = true;
+    box.setAttribute('data-layer', name);
+    box.addEventListener('change', function () { svg.classList.toggle('hide-' + name, !box.checked); });
+    label.appendChild(box);
+    label.appendChild(document.createTextNode(name));
+    bar.appendChild(label);
+  });
+  [['+', function () { zoomAt(W / 2, H / 2, 1.25); }], ['\u2212', function () { zoomAt(W / 2, H / 2, 0.8); }],
+   ['reset', reset]].forEach(function (b) {
+    var e = document.createElementNS(XH, 'button');
+    e.setAttribute('type', 'button');
+    e.setAttribute('data-act', b[0]);
+    e.textContent = b[0];
+    e.addEventListener('click', b[1]);
+    bar.appendChild(e);
+  });
+  info = document.createElementNS(XH, 'div');
+  info.setAttribute('class', 'box info');
+  info.style.display = 'none';
+  wrap.appendChild(bar);
+  wrap.appendChild(info);
+  ui.appendChild(wrap);
+  svg.appendChild(ui);
+  function place() {
+    var m = svg.getScreenCTM(), r = svg.getBoundingClientRect();
+    if (!m || !r.width) return;
+    var w = Math.min(r.width, 420);
+    ui.setAttribute('width', w);
+    ui.setAttribute('height', r.height);
+    ui.setAttribute('transform', 'matrix(' + 1 / m.a + ' 0 0 ' + 1 / m.d + ' ' +
+                    (r.left + r.width - w - m.e) / m.a + ' ' + (r.top - m.f) / m.d + ')');
+    ui.style.display = 'block';
+  }
+  window.addEventListener('resize', place);
+  place();
+  // A record named after '#' in the address starts selected: a link can
+  // point at one trigger.
+  var named = location.hash ? byId(decodeURIComponent(location.hash.slice(1))) : null;
+  if (named && svg.contains(named)) select(named);
 })();
 ]]></script>
 )";
 
-} // namespace
-
-bool writeSvg(std::FILE *f, const Scene &s)
+std::string replaced(std::string s, const std::string &what, const std::string &with)
 {
-    const MapModel &m = s.model;
-    const Options &o = s.options;
-    Writer w(f, s.scale, o.antialias);
-    const std::string px1 = num(1.0 / s.scale);  // one picture pixel in map units
-    w.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<svg xmlns=\"http://www.w3.org/2000/svg\" "
-          "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
-          num(s.width) + "\" height=\"" + num(s.height) + "\" viewBox=\"0 0 " + num(s.width) +
-          " " + num(s.height) + "\" shape-rendering=\"" +
-          (o.antialias ? "geometricPrecision" : "crispEdges") + "\">\n");
-    w.put("<style>.lit{fill:none}.hl>.lit{fill:" + cssColour(HIGHLIGHT) +
-          ";fill-opacity:0.6;stroke:" + cssColour(HIGHLIGHT) + ";stroke-width:" + px1 +
-          "}text{font:10px monospace;fill:#e6e6e6}</style>\n<defs>\n");
-    const Image hatch = hatchTile();
-    w.pattern("hatch", hatch);
-    std::vector<bool> used(s.images.size(), false);
-    if (o.shows(Hide::panels))
-        for (const PanelRec &p : m.panels)
-            if (s.panelImage(p) != nullptr)
-                used[size_t(p.tex)] = true;
-    for (size_t i = 0; i < used.size(); ++i)
-        if (used[i])
-            w.pattern("x" + std::to_string(i), s.images[i]);
-    w.put("</defs>\n<rect width=\"" + num(s.width) + "\" height=\"" + num(s.height) +
-          "\" fill=\"" + cssColour(BACKGROUND) + "\"/>\n");
-    w.put("<g transform=\"matrix(" + num(s.scale) + " 0 0 " + num(s.scale) + " " +
-          num(-s.minX * s.scale) + " " + num(-s.minY * s.scale) + ")\">\n");
-    // The header's tooltip is the map's own area's; with no area to hold
-    // it, it and the texture records' go into a group that draws nothing.
-    const bool area = m.haveHeader && m.width > 0 && m.height > 0;
-    if (area) {
-        w.put("<g id=\"header\" class=\"header\">");
-        w.title(m.lines.header);
-        w.rect({0, 0, m.width, m.height}, "fill=\"" + cssColour(MAPAREA) + "\"");
-        w.put("</g>");
-    }
-    w.put("\n<g class=\"records\">");
-    if (m.haveHeader && !area) {
-        w.put("<g id=\"header\" class=\"header\">");
-        w.title(m.lines.header);
-        w.put("</g>");
-    }
-    for (size_t i = 0; i < m.lines.textures.size(); ++i) {
-        w.put("<g id=\"x-record" + std::to_string(i) + "\" class=\"texture\">");
-        w.title(m.lines.textures[i]);
-        w.put("</g>");
-    }
-    w.put("</g>\n");
+    for (size_t at; (at = s.find(what)) != std::string::npos;)
+        s.replace(at, what.size(), with);
+    return s;
+}
 
-    if (o.shows(Hide::panels))
-        for (size_t i : panelOrder(m)) {
-            const PanelRec &p = m.panels[i];
-            const PanelKind k = panelKind(p.typ);
-            w.put("<g id=\"p" + std::to_string(i) + "\" class=\"panel " + panelKindName(k) +
-                  "\">");
-            std::string title = m.lines.panels[i];
-            if (s.panelMissing(p)) {
-                // Say which file was looked for.
-                const std::string path = p.tex >= 0 && size_t(p.tex) < m.textures.size()
-                                             ? texturePath(m.textures[size_t(p.tex)], o.textures)
-                                             : std::string();
-                title += path.empty() ? "\nno image: texture " + std::to_string(p.tex) + " has no file"
-                                      : "\nno image: " + path + " not loaded";
-            }
-            w.title(title);
-            if (p.r.w > 0 && p.r.h > 0) {
-                if (s.panelHidden(p)) {
-                    w.rect(p.r, "fill=\"" + cssColour(panelColour(k)) + "\" fill-opacity=\"" +
-                                    opacity(HIDDEN_FILL_ALPHA) + "\"");
-                    w.inset(p.r, "stroke=\"" + cssColour(HIDDEN_OUTLINE) + "\" stroke-dasharray=\"" +
-                                     num(4 / s.scale) + "\"");
-                } else if (s.panelImage(p) != nullptr) {
-                    w.rect(p.r, "fill=\"url(#x" + std::to_string(p.tex) + ")\"");
-                } else {
-                    w.rect(p.r, "fill=\"" + cssColour(panelColour(k)) + "\"");
-                    w.rect(p.r, "fill=\"url(#hatch)\"");
-                }
-                const Rgba tint = panelTint(k);
-                if (!s.panelHidden(p) && tint.a > 0)
-                    w.rect(p.r, "fill=\"" + cssColour(tint) + "\" fill-opacity=\"" +
-                                    opacity(tint.a) + "\"");
-                if (!s.panelHidden(p) && panelOutlined(k))
-                    w.inset(p.r, "stroke=\"" + cssColour(panelColour(k)) + "\"", PANEL_OUTLINE);
-                // The lift's arrow, placed on the panel's pixels as the PNG places it.
-                const int dir = liftDirection(p.typ);
-                const int64_t x0 = s.firstPixelX(double(p.r.x)), x1 = s.firstPixelX(double(p.r.x + p.r.w));
-                const int64_t y0 = s.firstPixelY(double(p.r.y)), y1 = s.firstPixelY(double(p.r.y + p.r.h));
-                const double size = liftArrowSize(x1 - x0, y1 - y0);
-                if (!s.panelHidden(p) && dir >= 0 && size > 0) {
-                    const double cx = double(x0 + x1) / 2, cy = double(y0 + y1) / 2;
-                    w.put("<g transform=\"matrix(" + num(1 / s.scale) + " 0 0 " + num(1 / s.scale) +
-                          " " + num(s.minX) + " " + num(s.minY) + ")\">" +
-                          marker(cx, cy, arrowShape(dir, size), LIFT_ARROW) + "</g>");
-                }
-                w.rect(p.r, "class=\"lit\"");  // what the hover lights up
-            }
-            w.put("</g>\n");
-        }
+void Svg::viewer()
+{
+    out_ << SCRIPT;
+}
 
-    if (o.shows(Hide::triggers))
-        for (size_t i = 0; i < m.triggers.size(); ++i) {
-            const TriggerRec &t = m.triggers[i];
-            if (!s.drawsTrigger(t))
-                continue;
-            std::string target;
-            if (t.hasPanel && t.panelId >= 0 && t.panelId < m.panelIds && o.shows(Hide::panels))
-                target = "p" + std::to_string(t.panelId);
-            else if (s.drawsTarget(t))
-                target = "s" + std::to_string(i);
-            const Rgba col = triggerColour(t.typ);
-            w.put("<g id=\"t" + std::to_string(i) + "\" class=\"trigger " + triggerGroup(t.typ) +
-                  "\"" + (target.empty() ? "" : " data-target=\"" + target + "\"") + ">");
-            w.title(m.lines.triggers[i]);
-            w.rect(t.r, "fill=\"" + cssColour(col) + "\" fill-opacity=\"" +
-                            opacity(TRIGGER_FILL_ALPHA) + "\"");
-            w.inset(t.r, "stroke=\"" + cssColour(col) + "\"");
-            w.put("</g>\n");
-            if (s.drawsTarget(t)) {
-                w.put("<g id=\"s" + std::to_string(i) + "\" class=\"target\">");
-                w.title("target of trigger " + std::to_string(i));
-                w.rect(t.target, "fill=\"none\" stroke=\"" + cssColour(SWITCH_LINK) +
-                                     "\" stroke-width=\"" + px1 + "\" stroke-dasharray=\"" +
-                                     num(4 / s.scale) + "\"");
-                w.rect(t.target, "class=\"lit\"");
-                w.put("</g>\n");
-            }
-        }
-    w.put("</g>\n");
-
+bool Svg::write()
+{
+    targeted_.assign(m_.panels.size(), false);
+    for (const TriggerRec &t : m_.triggers)
+        if (s_.drawsTrigger(t) && t.hasPanel && t.panelId >= 0 && size_t(t.panelId) < targeted_.size())
+            targeted_[size_t(t.panelId)] = true;
+    std::string layers;
+    const struct {
+        Hide h;
+        const char *name;
+    } kinds[] = {{Hide::panels, "panels"},   {Hide::triggers, "triggers"}, {Hide::aux, "aux"},
+                 {Hide::links, "links"},     {Hide::items, "items"},       {Hide::areas, "areas"},
+                 {Hide::legend, "legend"}};
+    for (const auto &k : kinds)
+        if (o_.shows(k.h))
+            layers += (layers.empty() ? "" : " ") + std::string(k.name);
+    // Fitted to the window (or the element it is put in), the picture's
+    // own size given by viewBox and data-width, data-height.
+    out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+            "class=\"vokkmap\" width=\"100%\" height=\"100%\" viewBox=\"0 0 "
+         << s_.width << " " << s_.height << "\" preserveAspectRatio=\"xMidYMid meet\" data-width=\""
+         << s_.width << "\" data-height=\"" << s_.height << "\" data-layers=\"" << layers
+         << "\" style=\"background:" << cssColour(BACKGROUND) << "\" shape-rendering=\""
+         << (o_.antialias ? "geometricPrecision" : "crispEdges") << "\">\n";
+    out_ << replaced(replaced(STYLE, "LINKOPACITY", opacity(LINK_ALPHA)), "LINKSTRONG",
+                     num(2 * LINK_WIDTH * s_.ui) + "px");
+    defs();
+    out_ << "<g class=\"view\">\n<rect id=\"backdrop\" width=\"" << s_.width << "\" height=\""
+         << s_.height << "\" fill=\"" << cssColour(BACKGROUND) << "\"/>\n";
+    out_ << "<g class=\"map\" transform=\"matrix(" << s_.scale << " 0 0 " << s_.scale << " "
+         << -s_.minX * s_.scale << " " << -s_.minY * s_.scale << ")\">\n";
+    header();
+    panels();
+    triggers();
+    out_ << "</g>\n";
     // Links and markers are sized in picture pixels: drawn in the picture's
     // own coordinates.
-    if (o.shows(Hide::links)) {
-        w.put("<g class=\"links\" stroke-width=\"" + num(int64_t(LINK_WIDTH)) +
-              "\" shape-rendering=\"auto\">\n");
-        for (const Link &l : links(s)) {
-            w.put("<g class=\"link" + std::string(l.broken ? " broken" : "") +
-                  "\" data-trigger=\"t" + std::to_string(l.trigger) + "\">");
-            if (l.broken) {
-                w.title("trigger " + std::to_string(l.trigger) + ": broken link");
-                w.put(cross(l.from.x, l.from.y));
-            } else {
-                const Pt end = lineEnd(l);
-                w.put("<line x1=\"" + num(l.from.x) + "\" y1=\"" + num(l.from.y) + "\" x2=\"" +
-                      num(end.x) + "\" y2=\"" + num(end.y) + "\" stroke=\"" + cssColour(l.colour) +
-                      "\"/><polygon points=\"" + points(arrowHead(l)) + "\" fill=\"" +
-                      cssColour(l.colour) + "\"/>");
-            }
-            w.put("</g>\n");
-        }
-        w.put("</g>\n");
-    }
-    // Items and areas: one marker group per record, its listing line as the tooltip.
-    const auto markers = [&](const std::vector<PointRec> &points,
-                             const std::vector<std::string> &lines, const char *idPrefix,
-                             const char *cls, auto shapeOf, auto colourOf) {
-        for (size_t i = 0; i < points.size(); ++i) {
-            const PointRec &p = points[i];
-            w.put(std::string("<g id=\"") + idPrefix + std::to_string(i) + "\" class=\"" + cls +
-                  "\" shape-rendering=\"auto\">");
-            w.title(lines[i]);
-            w.put(marker(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
-                         shapeOf(p.typ), colourOf(p.typ)) +
-                  "</g>\n");
-        }
-    };
-    if (o.shows(Hide::items))
-        markers(m.items, m.lines.items, "i", "item", itemShape, itemColour);
-    if (o.shows(Hide::areas))
-        markers(m.areas, m.lines.areas, "a", "area", areaShape, areaColour);
+    linkLayer();
+    if (o_.shows(Hide::items))
+        markers(BLOCK_ITEMS, m_.items, "i", itemLook);
+    if (o_.shows(Hide::areas))
+        markers(BLOCK_AREAS, m_.areas, "a", areaLook);
+    legend();
+    out_ << "</g>\n";
+    viewer();
+    out_ << "</svg>\n";
+    return out_.finish();
+}
 
-    if (o.shows(Hide::legend)) {
-        using S = LegendEntry::Swatch;
-        w.put("<g class=\"legend\">\n");
-        for (const LegendEntry &e : s.legend) {
-            const std::string x = num(e.x), y = num(e.y + 2), c = cssColour(e.colour);
-            const std::string box = "x=\"" + x + "\" y=\"" + y + "\" width=\"12\" height=\"12\"";
-            switch (e.swatch) {
-            case S::flat: w.put("<rect " + box + " fill=\"" + c + "\"/>"); break;
-            case S::hidden:
-                w.put("<rect " + box + " fill=\"" + c + "\" fill-opacity=\"" +
-                      opacity(HIDDEN_FILL_ALPHA) + "\" stroke=\"#ffffff\" stroke-dasharray=\"4\"/>");
-                break;
-            case S::hatch:
-                w.put("<rect " + box + " fill=\"" + c + "\"/><rect " + box +
-                      " fill=\"url(#hatch)\"/>");
-                break;
-            case S::area:
-                w.put("<rect " + box + " fill=\"" + c + "\" fill-opacity=\"" +
-                      opacity(TRIGGER_FILL_ALPHA) + "\" stroke=\"" + c + "\"/>");
-                break;
-            case S::line:
-                w.put("<line x1=\"" + x + "\" y1=\"" + num(e.y + 8) + "\" x2=\"" + num(e.x + 12) +
-                      "\" y2=\"" + num(e.y + 8) + "\" stroke=\"" + c + "\" stroke-width=\"3\"/>");
-                break;
-            case S::marker:
-                w.put("<g shape-rendering=\"auto\">" +
-                      marker(double(e.x) + 6, double(e.y) + 8, e.shape, e.colour) + "</g>");
-                break;
-            case S::outlined:
-                w.put("<rect " + box + " fill=\"" + c + "\" fill-opacity=\"" + opacity(112) +
-                      "\"/><rect x=\"" + num(e.x + 1) + "\" y=\"" + num(e.y + 3) +
-                      "\" width=\"10\" height=\"10\" fill=\"none\" stroke=\"" + c +
-                      "\" stroke-width=\"2\"/>");
-                break;
-            case S::cross: w.put(cross(double(e.x) + 6, double(e.y) + 8)); break;
-            }
-            w.put("<text x=\"" + num(e.x + 16) + "\" y=\"" + num(e.y + 12) + "\">" +
-                  escape(e.label) + "</text>\n");
-        }
-        w.put("</g>\n");
-    }
-    w.put(SCRIPT);
-    w.put("</svg>\n");
-    return w.ok();
+} // namespace
+
+bool writeSvg(std::FILE *f, const Scene &scene, mapread::MapSource &source)
+{
+    Svg svg(f, scene, source);
+    return svg.write();
 }

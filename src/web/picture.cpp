@@ -87,7 +87,7 @@ val picture(const std::string &map, const std::string &textures, unsigned hidden
     val result = val::object();
     try {
         mapread::MemorySource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
-        const MapModel model = readModel(source, !raster);
+        const MapModel model = readModel(source);
         Options o;
         o.svg = !raster;
         o.textures = textures;
@@ -102,7 +102,9 @@ val picture(const std::string &map, const std::string &textures, unsigned hidden
             result.set("height", double(img.height));
         } else {
             std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
-            if (!f || !writeSvg(f.get(), scene))
+            // The SVG reads the map again for its tooltips.
+            mapread::MemorySource again(reinterpret_cast<const uint8_t *>(map.data()), map.size());
+            if (!f || !writeSvg(f.get(), scene, again))
                 throw std::runtime_error("no room for the picture");
             std::fflush(f.get());
             result.set("svg", readAll(f.get()));

@@ -7,6 +7,7 @@
 
 #include "common/failure.h"
 #include "common/paths.h"
+#include "common/quote.h"
 #include "files/levelfile.h"
 #include "zarncheck/checks.h"
 
@@ -100,7 +101,7 @@ int checkLevel(const std::string &level, const CheckOptions &options)
         std::fprintf(stderr, "zarncheck: %s\n", e.what());
         return 2;
     } catch (const std::bad_alloc &) {
-        std::fprintf(stderr, "zarncheck: %s: out of memory\n", level.c_str());
+        std::fprintf(stderr, "zarncheck: %s: out of memory\n", shownBytes(level).c_str());
         return 2;
     }
     size_t tiles = c.level.TILES.size();
@@ -115,7 +116,7 @@ int checkLevel(const std::string &level, const CheckOptions &options)
     // One fixed form, plural nouns even for 1, so that scripts can match it.
     if (!options.quiet)
         std::printf("%s: %zu errors, %zu warnings; %zu tiles, %zu textures, %zu doors\n",
-                    level.c_str(), c.problems.errors(), c.problems.warnings(), tiles,
+                    shownBytes(level).c_str(), c.problems.errors(), c.problems.warnings(), tiles,
                     c.level.TEXTURES.empty() ? size_t(0) : c.level.TEXTURES.size() - 1, doors);
     return c.problems.errors() + c.problems.warnings() > 0 ? 1 : 0;
 }

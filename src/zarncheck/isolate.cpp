@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/quote.h"
 #include "common/stdoutput.h"
 
 int runIsolated(const std::function<int()> &work)
@@ -21,7 +22,7 @@ int runIsolated(const std::function<int()> &work)
         try {
             status = work();
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "zarncheck: %s\n", e.what());
+            std::fprintf(stderr, "zarncheck: %s\n", shownBytes(e.what()).c_str());
         } catch (...) {
             std::fprintf(stderr, "zarncheck: unexpected failure\n");
         }

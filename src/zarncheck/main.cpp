@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/quote.h"
 #include "common/stdoutput.h"
 #include "version.h"
 #include "zarncheck/checklevel.h"
@@ -28,7 +29,7 @@ int main(int argc, char **argv)
         return flushStandardOutput(reason, "write error") ? 0 : 2;
     case ParsedCommandLine::Action::usageError:
         std::fprintf(stderr, "zarncheck: %s\nTry 'zarncheck --help' for more information.\n",
-                     cmd.error.c_str());
+                     shownBytes(cmd.error).c_str());
         return 2;
     case ParsedCommandLine::Action::check:
         break;
@@ -40,7 +41,7 @@ int main(int argc, char **argv)
                           : !S_ISDIR(st.st_mode)          ? "not a folder"
                                                           : nullptr;
         if (why != nullptr) {
-            std::fprintf(stderr, "zarncheck: %s: %s\n", root.c_str(), why);
+            std::fprintf(stderr, "zarncheck: %s: %s\n", shownBytes(root).c_str(), why);
             return 2;
         }
     }
@@ -57,8 +58,8 @@ int main(int argc, char **argv)
         if (result == outputFailedStatus)
             return 2;
         if (result < 0 || result > 2) {
-            std::fprintf(stderr, "zarncheck: %s: the check failed (status %d)\n", level.c_str(),
-                         result);
+            std::fprintf(stderr, "zarncheck: %s: the check failed (status %d)\n",
+                         shownBytes(level).c_str(), result);
             status = 2;
         } else {
             status = std::max(status, result);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "common/quote.h"
 
 std::string &ProblemList::room(size_t bytes)
 {
@@ -16,32 +17,17 @@ std::string &ProblemList::room(size_t bytes)
 void ProblemList::add(int64_t line, bool isError, std::string_view prefix,
                       std::string_view message)
 {
-    static const char hex[] = "0123456789abcdef";
-    auto isControl = [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return c < 0x20 || c == 0x7F;
-    };
-    const size_t controls = size_t(std::count_if(message.begin(), message.end(), isControl));
+    const size_t controls = size_t(std::count_if(message.begin(), message.end(), isControlByte));
     std::string &text = room(prefix.size() + message.size() + 3 * controls);
     items.push_back({line, uint32_t(texts.size() - 1) | (isError ? errorBit : 0),
                      uint32_t(text.size())});
     text += prefix;
     // A byte of the level (a name, the image library's reason naming a
     // file) may be a control byte: shown as \xNN, it cannot break the line.
-    if (controls == 0) {
+    if (controls == 0)
         text += message;
-    } else {
-        for (const char ch : message) {
-            if (isControl(ch)) {
-                const auto c = static_cast<unsigned char>(ch);
-                text += "\\x";
-                text += hex[c >> 4];
-                text += hex[c & 15];
-            } else {
-                text += ch;
-            }
-        }
-    }
+    else
+        appendShown(text, message);
     errorCount += isError ? 1 : 0;
 }
 
@@ -72,8 +58,8 @@ void ProblemList::print(const std::string &level, std::FILE *out)
     auto key = [this](uint32_t i) { return items[i].line == 0 ? INT64_MAX : items[i].line; };
     std::stable_sort(order.begin(), order.end(),
                      [&key](uint32_t a, uint32_t b) { return key(a) < key(b); });
-    const std::string atLine = level + ":";
-    const std::string whole = level + ": ";
+    const std::string atLine = shownBytes(level) + ":";
+    const std::string whole = shownBytes(level) + ": ";
     char number[24];
     for (const uint32_t i : order) {
         const Item &p = items[i];

@@ -37,7 +37,10 @@ private:
     bool sizeWithoutDecoding(ImageFile &file, const std::string &path, TextureSize &size) override
     {
         const ImageSize header = file.declaredSize();
-        if (!header.known || header.width * header.height < largeImagePixels ||
+        // Sizes of 0 or less (a PCX with its corners reversed) are left to the
+        // library, which decodes such a file at once.
+        if (!header.known || header.width <= 0 || header.height <= 0 ||
+            header.width * header.height < largeImagePixels ||
             header.width > maxImageWidth || header.height > maxImageHeight)
             return false;
         large.push_back({path, header});

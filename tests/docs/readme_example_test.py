@@ -20,7 +20,7 @@ def example(readme):
 def main(readme, zarn2vokk, vokkdump, images):
     work = tempfile.mkdtemp()
     try:
-        shutil.copytree(images, os.path.join(work, 'walls'))
+        shutil.copytree(images, os.path.join(work, 'textures'))
         with open(os.path.join(work, 'tiny.qmt'), 'w', encoding='utf-8') as f:
             f.write(example(readme))
         run = subprocess.run([zarn2vokk, 'tiny.qmt', 'TINY'], cwd=work, capture_output=True,

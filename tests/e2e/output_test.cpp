@@ -525,6 +525,43 @@ TEST_F(OutputFile, LevelAndFilesThatAreNotMapsAreRefused)
     EXPECT_TRUE(S_ISLNK(MODEOF(AT("link.qmt"))));
 }
 
+// A file that may be written but not read cannot be seen to be a map: with
+// something in it, it is refused and stays; empty, it is replaced. Root reads
+// anything, so as root the files are nobody's and the program runs as nobody.
+TEST_F(OutputFile, WriteOnlyFileIsReplacedOnlyWhenEmpty)
+{
+    LEVELFILE();
+    ::chmod(DIR.c_str(), 0777);
+    ::chmod(AT("level.qmt").c_str(), 0644);
+    const std::string SECRET = "MAP\x01 or maybe not: nothing can tell";
+    writeFile(AT("secret"), SECRET);
+    writeFile(AT("empty"), "");
+    for (const char *NAME : {"secret", "empty"}) {
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(AT(NAME).c_str(), 65534, 65534), 0) << std::strerror(errno);
+        }
+        ASSERT_EQ(::chmod(AT(NAME).c_str(), 0200), 0);
+    }
+    RunOptions O;
+    O.cwd = DIR;
+    O.unprivileged = true;
+    const RunResult R = runProgram(BIN, {"level.qmt", "secret"}, O);
+    if (R.status == NOPRIVILEGESTATUS && R.out.empty() && R.err.empty())
+        GTEST_SKIP() << "cannot run the program as nobody here";
+    EXPECT_EQ(R.status, 1);
+    EXPECT_EQ(R.out, "");
+    EXPECT_EQ(R.err, "zarn2vokk: secret: exists and cannot be read to check that it is a map; "
+                     "remove it first to replace it\n");
+    const RunResult E = runProgram(BIN, {"level.qmt", "empty"}, O);
+    EXPECT_EQ(E.status, 0) << E.err;
+    EXPECT_EQ(E.out, PROGRESS);
+    for (const char *NAME : {"secret", "empty"})
+        ::chmod(AT(NAME).c_str(), 0600);
+    EXPECT_EQ(readFile(AT("secret")), SECRET);
+    EXPECT_TRUE(SAME(readFile(AT("empty")), MAP()));
+    EXPECT_EQ(listNames(DIR), (Names{"empty", "level.qmt", "secret"}));
+}
+
 // What may be replaced still is: an empty file, a map (also one that is no
 // more than the signature), a map through a link. Devices and FIFOs: above.
 TEST_F(OutputFile, EmptyFilesAndMapsAreStillReplaced)

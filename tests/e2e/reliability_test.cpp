@@ -1,5 +1,6 @@
 // Runs that must end by themselves and clean up: textures that are not
-// regular files, and signals that arrive while the map is being written.
+// regular files, and signals and limits that arrive while the map or the
+// picture is being written.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -29,20 +30,21 @@ struct TempDir {
     std::string path;
 };
 
-// A child run of the converter that the test can watch and signal.
+// A child run of a program (the converter unless named) that the test can
+// watch and signal.
 class Child {
 public:
     // IGNORED: signals set to SIG_IGN in the child before it starts, as nohup
     // and a shell's & do; every other signal of interest starts at SIG_DFL.
     Child(const std::vector<std::string> &args, const std::string &cwd,
-          const std::vector<int> &ignored = {})
+          const std::vector<int> &ignored = {}, const std::string &program = bin)
     {
         char outName[] = "/tmp/z2vrelXXXXXX";
         outFd_ = ::mkstemp(outName);
         if (outFd_ >= 0)
             ::unlink(outName);
         std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(bin.c_str()));
+        argv.push_back(const_cast<char *>(program.c_str()));
         for (const std::string &a : args)
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
@@ -61,7 +63,7 @@ public:
                 ::signal(s, SIG_IGN);
             if (::chdir(cwd.c_str()) != 0)
                 ::_exit(126);
-            ::execv(bin.c_str(), argv.data());
+            ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
     }
@@ -177,6 +179,39 @@ TEST(SpecialTextures, FifoAndDevicesEndPromptlyAsNotLoaded)
         EXPECT_EQ(map, reference(name));
         EXPECT_FALSE(map.empty());
     }
+    ::close(writer);
+}
+
+// The companions open a texture as the converter does: once, without
+// blocking, and read it only when it is a regular file. A FIFO whose writer
+// stays open and never writes would hold any reader of it forever.
+TEST(SpecialTextures, CompanionsEndPromptlyOnAFifo)
+{
+    TempDir d;
+    std::filesystem::create_directory(d.path + "/walls");
+    ASSERT_EQ(::mkfifo((d.path + "/walls/brick.png").c_str(), 0644), 0) << std::strerror(errno);
+    const int writer = ::open((d.path + "/walls/brick.png").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0) << std::strerror(errno);
+    const std::string hall = Z2V_EXAMPLES "/hall/expected.map";
+
+    Child render({"--textures", d.path, hall, d.path + "/hall.png"}, d.path, {}, Z2V_RENDER);
+    int ws = render.wait(20);
+    ASSERT_NE(ws, -1) << "vokkrender did not end within 20 s; it printed:\n" << render.output();
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws << "\n" << render.output();
+    EXPECT_NE(render.output().find("vokkrender: " + hall + ": texture 1 " + d.path +
+                                   "/walls/brick.png not loaded: not a regular file\n"),
+              std::string::npos)
+        << render.output();
+
+    writeFile(d.path + "/level.qmt", "Fifo\n\n64\n64\n\n\n2\nwalls/brick.png\n0\n1\n0\n0\n"
+                                     "39\n0\n32\n32\n");
+    Child check({"level.qmt"}, d.path, {}, Z2V_ZARNCHECK);
+    ws = check.wait(20);
+    ASSERT_NE(ws, -1) << "zarncheck did not end within 20 s; it printed:\n" << check.output();
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1) << ws << "\n" << check.output();
+    EXPECT_EQ(check.output(), "level.qmt:8: warning: texture walls/brick.png not loaded: not a "
+                              "regular file; walls drawn with it count as 16x16\n"
+                              "level.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n");
     ::close(writer);
 }
 
@@ -340,6 +375,27 @@ TEST_F(SignalDuringWrite, AnIgnoredSignalStaysIgnored)
         EXPECT_EQ(listNames(d.path), (std::vector<std::string>{"MAP", "big.qmt", "small.qmt"}));
         EXPECT_TRUE(readFile(d.path + "/MAP") == whole) << "the map is not the whole map";
     }
+}
+
+// vokkrender under a file-size limit: the write fails with the system's
+// reason, instead of SIGXFSZ killing the run and leaving the temporary file,
+// and the older picture stays as it was.
+TEST(RenderFileSizeLimit, FailsCleanlyAndKeepsTheOlderPicture)
+{
+    const WorkFolder t;
+    const std::string map = std::string(Z2V_EXAMPLES) + "/hall/expected.map";
+    for (const char *name : {"hall.png", "hall.svg"}) {
+        SCOPED_TRACE(name);
+        writeFile(t.path(name), "older picture");
+        RunOptions o;
+        o.cwd = t.dir;
+        o.fileSizeLimit = 512;
+        const RunResult r = runProgram(Z2V_RENDER, {"--hide", "panels", map, name}, o);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "vokkrender: " + std::string(name) + ": File too large\n");
+        EXPECT_EQ(readFile(t.path(name)), "older picture");
+    }
+    EXPECT_EQ(t.list(), (std::vector<std::string>{"hall.png", "hall.svg"}));
 }
 
 } // namespace

@@ -292,7 +292,7 @@ TEST(Vokkdump, CommandLine)
     const RunResult H = runProgram(DUMP, {"-h"});
     EXPECT_EQ(H.status, 0);
     EXPECT_EQ(H.err, "");
-    EXPECT_EQ(H.out.rfind("usage: vokkdump [-h] MAP\n", 0), 0u) << H.out;
+    EXPECT_EQ(H.out.rfind("Usage: vokkdump [OPTION]... MAP\n", 0), 0u) << H.out;
     EXPECT_EQ(runProgram(DUMP, {"--help"}).out, H.out);
     for (const char *V : {"-v", "--version"}) {
         const RunResult R = runProgram(DUMP, {V, "no-such.map"});

@@ -29,12 +29,13 @@ const std::string RENDER = Z2V_RENDER;
 const std::string HALL = std::string(Z2V_EXAMPLES) + "/hall";
 const std::string CASES = Z2V_CASES;
 
-// Colours the pictures promise: documented in the README's legend.
+// Colours the pictures promise: documented in the manual page.
 const Rgb BACKGROUND{24, 24, 32}, MAPAREA{48, 48, 56}, WALL{128, 128, 128}, HATCH{0, 0, 0},
-    DOOR{224, 128, 32}, WATER{48, 96, 255}, LIFT{200, 96, 200}, DOORTRIGGER{255, 160, 0},
-    DOORLINK{255, 160, 0}, MEDKIT{255, 64, 64}, OTHER{255, 0, 255}, RIM{16, 16, 16},
-    ARROW{255, 255, 255}, BROKEN{255, 0, 0}, SHOTGUN{255, 220, 0}, REDTEAM{255, 32, 32};
-constexpr int TINT = 112, TRIGGERFILL = 64, HIDDENFILL = 96;
+    DOOR{224, 128, 32}, WATER{48, 96, 255}, LIFT{200, 96, 200}, OPENDOOR{255, 230, 60},
+    CLOSETRAP{240, 50, 70}, TELEPORT{180, 80, 255}, SMALLMEDKIT{255, 64, 64}, OTHER{255, 0, 255},
+    RIM{16, 16, 16}, ARROW{255, 255, 255}, BROKEN{255, 0, 0}, WEAPON{255, 220, 0},
+    REDTEAM{255, 32, 32}, GREENARMOUR{64, 255, 64}, BLUEARMOUR{48, 112, 255};
+constexpr int TINT = 112, TRIGGERFILL = 64, HIDDENFILL = 96, LINK = 112;
 
 // The texel of a texture image.
 Rgb texel(const std::string &image, int x, int y) { return decodePng(image).at(x, y); }
@@ -43,6 +44,7 @@ struct Point {
     const char *what;
     int64_t x, y;  // map coordinates
     Rgb expected;
+    bool edge = false;  // on a shape's edge, which --antialias blends
 };
 
 // The example at scale 1: the picture starts 8 pixels left of the map and 8
@@ -51,28 +53,36 @@ constexpr int64_t HALLX = 8, HALLY = 88;
 
 std::vector<Point> hallPoints()
 {
-    const Rgb door = texel(HALL + "/walls/door.png", 1, 1);
+    const std::string door = HALL + "/walls/door.png";
     return {
         {"background outside the map", -4, 130, BACKGROUND},
         {"the map's own area", 150, 20, MAPAREA},
         {"a wall's texture (panel 6, brick)", 5, 85, texel(HALL + "/walls/brick.png", 5, 5)},
-        {"a door's tint over its texture (panel 8)", 67, 83, over(DOOR, TINT, door)},
+        {"a door's tint over its texture (panel 8)", 67, 83, over(DOOR, TINT, texel(door, 3, 3))},
         {"a door's outline in the door colour (panel 8)", 65, 100, DOOR},
-        {"the medkit's marker (item 0)", 56, 104, MEDKIT},
-        {"a weapon's bar (item 1)", 152, 88, SHOTGUN},
+        {"the small medkit's disc (item 0)", 56, 104, SMALLMEDKIT},
+        {"its dark rim", 60, 104, RIM, true},
+        {"a weapon's bar (item 1)", 152, 88, WEAPON},
         {"a red team spawn point's diamond (area 1)", 52, 98, REDTEAM},
-        {"a door trigger's area (trigger 0)", 50, 84, over(DOORTRIGGER, TRIGGERFILL, MAPAREA)},
-        {"the line from trigger 0 to its door", 60, 96, DOORLINK},
-        {"the arrowhead at the door's centre", 69, 96, DOORLINK},
-        {"beside the arrowhead", 69, 103, over(DOOR, TINT, texel(HALL + "/walls/door.png", 5, 23))},
+        {"the green armour (item 3)", 108, 104, GREENARMOUR},
+        {"an opening trigger's area (trigger 0)", 50, 84, over(OPENDOOR, TRIGGERFILL, MAPAREA)},
+        {"a closing trigger's area (trigger 1)", 90, 84, over(CLOSETRAP, TRIGGERFILL, MAPAREA)},
+        {"the link from trigger 0 to its door", 60, 96,
+         over(OPENDOOR, LINK, over(OPENDOOR, TRIGGERFILL, MAPAREA)), true},
+        {"its arrowhead by the door's centre", 69, 96,
+         over(OPENDOOR, LINK, over(DOOR, TINT, texel(door, 5, 16))), true},
+        {"beside the arrowhead", 69, 103, over(DOOR, TINT, texel(door, 5, 23))},
+        {"the teleport's mark at its destination (trigger 8)", 32, 86, over(TELEPORT, LINK, MAPAREA), true},
+        {"the arrowhead at the destination", 34, 80, over(TELEPORT, LINK, MAPAREA), true},
+        {"the hidden lift's arrow (panel 13)", 40, 70, ARROW},
     };
 }
 
 void expectPoints(const Picture &pic, const std::vector<Point> &points, int64_t dx, int64_t dy,
-                  int tol, const std::string &who)
+                  int tol, const std::string &who, int64_t scale = 1)
 {
     for (const Point &p : points) {
-        const Rgb got = pic.at(p.x + dx, p.y + dy);
+        const Rgb got = pic.at((p.x + dx) * scale, (p.y + dy) * scale);
         EXPECT_TRUE(near(got, p.expected, tol))
             << who << ": " << p.what << " at " << p.x << "," << p.y << ": " << show(got)
             << ", expected " << show(p.expected);
@@ -82,16 +92,52 @@ void expectPoints(const Picture &pic, const std::vector<Point> &points, int64_t 
 TEST(Vokkrender, ExampleMapPixels)
 {
     const WorkFolder t;
-    const RunResult r = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
+    const RunResult r = runProgram(RENDER, {"-s", "1", "--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const Picture pic = decodePng(t.path("hall.png"));
     EXPECT_EQ(pic.width, 192 + 16);  // the map's width and the margins
     expectPoints(pic, hallPoints(), HALLX, HALLY, 0, "PNG");
-    expectPoints(pic, {{"the medkit's dark rim", 61, 104, RIM}}, HALLX, HALLY, 0, "PNG");
+    EXPECT_FALSE(near(over(OPENDOOR, TRIGGERFILL, MAPAREA), over(CLOSETRAP, TRIGGERFILL, MAPAREA), 40));
+
+    // By default the small map is enlarged 5 times, to 1040 pixels, each
+    // map pixel a block of 5 x 5 (no smoothing); markers grow with it.
+    const RunResult big = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("big.png")});
+    ASSERT_EQ(big.status, 0) << big.err;
+    const Picture b5 = decodePng(t.path("big.png"));
+    EXPECT_EQ(b5.width, 208 * 5);
+    const Rgb brick = texel(HALL + "/walls/brick.png", 5, 5);
+    for (int64_t dy = 0; dy < 5; ++dy)
+        for (int64_t dx = 0; dx < 5; ++dx)
+            EXPECT_TRUE(near(b5.at((5 + HALLX) * 5 + dx, (85 + HALLY) * 5 + dy), brick, 0));
+    // The medkit's disc (radius 3.5 at scale 1) is 17.5 pixels from its centre now.
+    EXPECT_TRUE(near(b5.at((56 + HALLX) * 5 + 15, (104 + HALLY) * 5), SMALLMEDKIT, 0));
+    // Text in the timer column: "5 s", the delay of trigger 6, white on dark.
+    int white = 0;
+    for (int64_t y = (-48 + 8 + HALLY) * 5; y < (-32 + HALLY) * 5; ++y)
+        for (int64_t x = (0 + HALLX) * 5; x < (16 + HALLX) * 5; ++x)
+            white += near(b5.at(x, y), {255, 255, 255}, 0);
+    EXPECT_GE(white, 20) << "no delay label on trigger 6";
+    // Each step of the chain numbered in its trigger's top left corner: 1 on
+    // the entry press (trigger 3), 3 on a switch cell's spot (trigger 11),
+    // none on the map's own triggers.
+    const auto corner = [&](int64_t x, int64_t y) {
+        int n = 0;
+        for (int64_t v = (y + HALLY) * 5; v < (y + 6 + HALLY) * 5; ++v)
+            for (int64_t u = (x + HALLX) * 5; u < (x + 6 + HALLX) * 5; ++u)
+                n += near(b5.at(u, v), {255, 255, 255}, 0);
+        return n;
+    };
+    EXPECT_GE(corner(0, -80), 10) << "no step on trigger 3";
+    EXPECT_GE(corner(0, -32), 10) << "no step on trigger 11";
+    EXPECT_EQ(corner(48, 80), 0) << "a step on trigger 0";
+    // How a trigger is set off, in its top right corner: USE on trigger 0
+    // (pressed), nothing on trigger 1 (touched, the usual way).
+    EXPECT_GE(corner(57, 80), 10) << "no USE on trigger 0";
+    EXPECT_EQ(corner(97, 80), 0) << "a tag on trigger 1";
 
     // Without the images: flat colours under a hatch, and a warning each.
-    const RunResult bare = runProgram(RENDER, {"--textures", t.dir, HALL + "/expected.map", t.path("bare.png")});
+    const RunResult bare = runProgram(RENDER, {"-s", "1", "--textures", t.dir, HALL + "/expected.map", t.path("bare.png")});
     EXPECT_EQ(bare.status, 0);
     EXPECT_NE(bare.err.find("vokkrender: " + HALL + "/expected.map: texture 1 " + t.dir +
                             "/walls/brick.png not loaded: Couldn't open " + t.dir + "/walls/brick.png\n"),
@@ -116,41 +162,71 @@ TEST(Vokkrender, ExampleMapPixels)
                   {"between the stripes", 4, 112, WALL},
                   {"the door's tint over its flat colour", 67, 83, over(DOOR, TINT, DOOR)}},
                  HALLX, HALLY, 0, "PNG without images");
+
+    // Blue armour is blue: item 3 made ITEM_ARMOR_BLUE.
+    std::string blue = readFile(HALL + "/expected.map");
+    ASSERT_EQ(blue[1042], 4);
+    blue[1042] = 5;
+    writeFile(t.path("blue.map"), blue);
+    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "blue.map", "blue.png"}, {t.dir}).status, 0);
+    expectPoints(decodePng(t.path("blue.png")), {{"the blue armour", 108, 104, BLUEARMOUR}}, HALLX,
+                 HALLY, 0, "blue armour");
 }
 
-// The README shows examples/hall/hall.png: it must still be what the
-// command given there draws.
+// The README shows examples/hall/hall.png: it must still be what
+// scripts/example.sh draws as out/HALL.png.
 TEST(Vokkrender, ReadmePictureIsCurrent)
 {
     const WorkFolder t;
-    const RunResult r = runProgram(RENDER, {"--scale", "3", "--textures", HALL,
-                                            HALL + "/expected.map", t.path("hall.png")});
+    const RunResult r = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Picture now = decodePng(t.path("hall.png")), committed = decodePng(HALL + "/hall.png");
     EXPECT_EQ(now.width, committed.width);
     EXPECT_EQ(now.height, committed.height);
     EXPECT_TRUE(now.rgba == committed.rgba)
-        << "examples/hall/hall.png is out of date: remake it with the command in README.md";
+        << "examples/hall/hall.png is out of date: remake it with "
+           "sh scripts/example.sh && cp out/HALL.png examples/hall/hall.png";
 }
 
 TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
 {
-    // Texture names are img\NAME: the case's images live in one folder.
+    // Texture names are img\NAME: the case's images live in one folder,
+    // reached through a link out of the textures folder.
     const WorkFolder t;
     ASSERT_EQ(::symlink((std::string(Z2V_FIXTURES) + "/images").c_str(), t.path("img").c_str()), 0);
     const std::string map = CASES + "/map_lifts_and_liquids/expected.map";
-    const RunResult r = runProgram(RENDER, {"--textures", t.dir, map, t.path("l.png")});
+    const RunResult r =
+        runProgram(RENDER, {"-s", "1", "--textures", t.dir, "--textures-anywhere", map, t.path("l.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Picture pic = decodePng(t.path("l.png"));
     const Rgb wall32 = texel(std::string(Z2V_FIXTURES) + "/images/wall32x32.png", 3, 3);
     expectPoints(pic,
                  {{"water's tint over its texture (panel 4)", 3, 67, over(WATER, TINT, wall32)},
-                  {"a hidden lift (panel 0)", 8, 8, over(LIFT, HIDDENFILL, MAPAREA)},
+                  {"a hidden lift (panel 0)", 3, 3, over(LIFT, HIDDENFILL, MAPAREA)},
                   {"the map's own area", 90, 30, MAPAREA}},
                  8, 8, 0, "PNG");
 
+    // The four lifts, hidden as the converter writes them, each with an
+    // arrow its way: white towards the tip, the lift's colour behind the base.
+    const RunResult big = runProgram(RENDER, {"-s", "4", "--textures", t.dir, map, t.path("b.png")});
+    ASSERT_EQ(big.status, 0) << big.err;
+    const Picture lifts = decodePng(t.path("b.png"));
+    const double size = 64 * 0.3;  // of the arrow in a 64-pixel panel
+    const struct {
+        const char *type;
+        int dx, dy;
+    } ways[] = {{"PANEL_LIFTUP", 0, -1}, {"PANEL_LIFTDOWN", 0, 1}, {"PANEL_LIFTLEFT", -1, 0}, {"PANEL_LIFTRIGHT", 1, 0}};
+    for (int i = 0; i < 4; ++i) {
+        const double cx = (16.0 * i + 16) * 4, cy = 64;
+        const auto at = [&](double along) {
+            return lifts.at(int64_t(cx + ways[i].dx * along * size), int64_t(cy + ways[i].dy * along * size));
+        };
+        EXPECT_TRUE(near(at(0.6), ARROW, 0)) << ways[i].type << " tip: " << show(at(0.6));
+        EXPECT_TRUE(near(at(-0.8), over(LIFT, HIDDENFILL, MAPAREA), 0)) << ways[i].type << " behind: " << show(at(-0.8));
+    }
+
     // --hide panels leaves the map area bare; --hide legend drops the strip.
-    const RunResult h = runProgram(RENDER, {"--hide", "panels", "--hide=legend", map, t.path("h.png")});
+    const RunResult h = runProgram(RENDER, {"-s", "1", "--hide", "panels", "--hide=legend", map, t.path("h.png")});
     ASSERT_EQ(h.status, 0) << h.err;
     const Picture hp = decodePng(t.path("h.png"));
     EXPECT_EQ(hp.height, 100 + 16);
@@ -158,8 +234,8 @@ TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
 
     // The timed doors' machinery lies above the map; --hide aux leaves it out.
     const std::string timed = CASES + "/trigger_timed_doors/expected.map";
-    const RunResult a = runProgram(RENDER, {"--hide", "legend", timed, t.path("a.png")});
-    const RunResult na = runProgram(RENDER, {"--hide", "legend", "--hide", "aux", timed, t.path("na.png")});
+    const RunResult a = runProgram(RENDER, {"-s", "1", "--hide", "legend", timed, t.path("a.png")});
+    const RunResult na = runProgram(RENDER, {"-s", "1", "--hide", "legend", "--hide", "aux", timed, t.path("na.png")});
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(na.status, 0) << na.err;
     EXPECT_EQ(decodePng(t.path("a.png")).height - decodePng(t.path("na.png")).height, 80);
@@ -180,7 +256,8 @@ TEST(Vokkrender, PanelTypesAndBrokenLinks)
     lifts[646] = 0;
     lifts[648] = 0;
     writeFile(t.path("lifts.map"), lifts);
-    const RunResult r = runProgram(RENDER, {"lifts.map", "l.png"}, {t.dir});
+    // The images are found through a link out of the folder.
+    const RunResult r = runProgram(RENDER, {"-s", "1", "--textures-anywhere", "lifts.map", "l.png"}, {t.dir});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string wall16 = std::string(Z2V_FIXTURES) + "/images/wall16x32.png";
     expectPoints(decodePng(t.path("l.png")),
@@ -198,33 +275,35 @@ TEST(Vokkrender, PanelTypesAndBrokenLinks)
     ASSERT_EQ(hall[1132], 8);
     hall[1132] = 99;
     writeFile(t.path("broken.map"), hall);
-    const RunResult b = runProgram(RENDER, {"--textures", HALL, "broken.map", "b.png"}, {t.dir});
+    const RunResult b = runProgram(RENDER, {"-s", "1", "--textures", HALL, "broken.map", "b.png"}, {t.dir});
     EXPECT_EQ(b.status, 1);
     EXPECT_NE(b.err.find("panel id 99 is beyond the panel block of"), std::string::npos) << b.err;
     expectPoints(decodePng(t.path("b.png")),
                  {{"the cross at trigger 0's centre", 56, 96, BROKEN},
                   {"on its arm", 53, 93, BROKEN},
-                  {"no line towards the door", 61, 96, over(DOORTRIGGER, TRIGGERFILL, MAPAREA)}},
+                  {"no line towards the door", 61, 96, over(OPENDOOR, TRIGGERFILL, MAPAREA)}},
                  HALLX, HALLY, 0, "broken link");
 }
 
-// --antialias: edges get in-between colours, insides stay as they were, and
-// a texture drawn at half size shows the mean of each 2 x 2 texels.
 TEST(Vokkrender, Antialias)
 {
     const WorkFolder t;
     const std::string map = HALL + "/expected.map";
-    ASSERT_EQ(runProgram(RENDER, {"--textures", HALL, map, t.path("n.png")}).status, 0);
-    ASSERT_EQ(runProgram(RENDER, {"-a", "--textures", HALL, map, t.path("a.png")}).status, 0);
+    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "--textures", HALL, map, t.path("n.png")}).status, 0);
+    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "-a", "--textures", HALL, map, t.path("a.png")}).status, 0);
     const Picture plain = decodePng(t.path("n.png")), smooth = decodePng(t.path("a.png"));
     ASSERT_EQ(plain.width, smooth.width);
-    expectPoints(smooth, hallPoints(), HALLX, HALLY, 0, "PNG with --antialias");
-    // The medkit's disc at 56, 104 (radius 5, rim 1.25): pixels on its edge
+    std::vector<Point> inside;
+    for (const Point &p : hallPoints())
+        if (!p.edge)
+            inside.push_back(p);
+    expectPoints(smooth, inside, HALLX, HALLY, 0, "PNG with --antialias");
+    // The medkit's disc at 56, 104 (radius 3.5, rim 1.25): pixels on its edge
     // are neither all rim nor all red.
     int between = 0;
     for (int64_t x = 50; x < 56; ++x) {
         const Rgb p = plain.at(x + HALLX, 104 + HALLY), s = smooth.at(x + HALLX, 104 + HALLY);
-        between += !near(p, s, 0) && !near(s, RIM, 0) && !near(s, MEDKIT, 0);
+        between += !near(p, s, 0) && !near(s, RIM, 0) && !near(s, SMALLMEDKIT, 0);
     }
     EXPECT_GE(between, 1) << "no smoothed pixel along the medkit's edge";
 
@@ -249,7 +328,7 @@ TEST(Vokkrender, ScaleAndSize)
         std::vector<std::string> args;
         int64_t width, height;
     } cases[] = {
-        {{"--hide", "legend"}, 208, 224},
+        {{"--hide", "legend"}, 1040, 1120},  // enlarged 5 times, to at least 1000 wide
         {{"-s", "2", "--hide", "legend"}, 416, 448},
         {{"--scale=0.5", "--hide", "legend"}, 104, 112},
         {{"--size", "100", "--hide", "legend"}, 93, 100},
@@ -290,7 +369,7 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
     const WorkFolder t;
     // Cut inside the trigger block: drawn as far as it goes, vokkdump's messages, status 1.
     writeFile(t.path("cut.map"), readFile(HALL + "/expected.map").substr(0, 1500));
-    const RunResult r = runProgram(RENDER, {"--textures", HALL, "cut.map", "cut.png"}, {t.dir});
+    const RunResult r = runProgram(RENDER, {"-s", "1", "--textures", HALL, "cut.map", "cut.png"}, {t.dir});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "vokkrender: cut.map: offset 1108: block 5 BLOCK_TRIGGERS: size 1924 runs "
                      "past the end of the file (388 bytes left)\n")
@@ -299,6 +378,20 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
                  {{"a wall still drawn", 5, 85, texel(HALL + "/walls/brick.png", 5, 5)}}, HALLX,
                  8, 0, "cut map (no machinery above the map left)");
 
+    // What does not start as a map does: the level itself, a map of another
+    // version, a file too short for the signature. One line, nothing written.
+    writeFile(t.path("v2.map"), "MAP\x02" + readFile(HALL + "/expected.map").substr(4));
+    writeFile(t.path("short.map"), "MA");
+    for (const std::string &m : {HALL + "/hall.qmt", t.path("v2.map"), t.path("short.map")})
+        for (const char *out : {"not.png", "not.svg"}) {
+            const RunResult n = runProgram(RENDER, {m, out}, {t.dir});
+            EXPECT_EQ(n.status, 2) << m;
+            EXPECT_EQ(n.err, "vokkrender: " + m + ": not a VOKK map (convert the level with zarn2vokk first)\n");
+            EXPECT_FALSE(pathExists(t.path(out)));
+        }
+    ::unlink(t.path("v2.map").c_str());
+    ::unlink(t.path("short.map").c_str());
+
     const RunResult none = runProgram(RENDER, {"none.map", "none.png"}, {t.dir});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, "vokkrender: none.map: No such file or directory\n");
@@ -306,8 +399,10 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
 
     // A panel at X 2000000000: at the smallest default scale, 1/16, the map
     // would be (2000000016 + 16) / 16 wide and (16 + 16) / 16 high, and the
-    // legend adds one row of 20 pixels. A panel at Y 20000000 keeps the
-    // picture under the pixel limit but makes it taller than a PNG may be.
+    // legend (a wall, no image) adds one row of 60 pixels, its text three
+    // times its size in so wide a picture. A panel at Y 20000000 keeps the
+    // picture under the pixel limit but makes it taller than a PNG may be;
+    // its legend takes two rows across the narrow map.
     // The numbers are those of the picture that would be drawn, legend
     // included, whichever limit is hit.
     writeFile(t.path("far.map"), onePanelMap(2000000000));
@@ -316,15 +411,15 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
         std::vector<std::string> args;
         const char *message;
     } limits[] = {
-        {{"far.map", "far.png"}, "far.map: the picture would be 125000002 x 22"},
-        {{"tall.map", "tall.png"}, "tall.map: the picture would be 110 x 1250582"},
-        {{"tall.map", "tall.svg"}, "tall.map: the picture would be 110 x 1250582"},
+        {{"far.map", "far.png"}, "far.map: the picture would be 125000002 x 62"},
+        {{"tall.map", "tall.png"}, "tall.map: the picture would be 80 x 1250038"},
+        {{"tall.map", "tall.svg"}, "tall.map: the picture would be 80 x 1250038"},
         {{"--hide=legend", "tall.map", "tall.png"}, "tall.map: the picture would be 2 x 1250002"},
         // Just over the pixel limit with the legend, and just under without it.
         {{"-s", "37.96", HALL + "/expected.map", "hall.png"},
-         "/expected.map: the picture would be 7896 x 8524"},
+         "/expected.map: the picture would be 7896 x 8564"},
         {{"-s", "37.94", HALL + "/expected.map", "hall.png"},
-         "/expected.map: the picture would be 7892 x 8519"},
+         "/expected.map: the picture would be 7892 x 8559"},
     };
     for (const auto &l : limits) {
         const RunResult lr = runProgram(RENDER, l.args, {t.dir});
@@ -356,7 +451,7 @@ TEST(Vokkrender, OutputFile)
     struct stat st;
     ASSERT_EQ(::lstat(t.path("link.png").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(decodePng(t.path("old.png")).width, 208);
+    EXPECT_EQ(decodePng(t.path("old.png")).width, 1040);
 
     const RunResult missing = runProgram(RENDER, {"--hide", "panels", map, "no/such/dir.svg"}, {t.dir});
     EXPECT_EQ(missing.status, 2);
@@ -383,7 +478,7 @@ TEST(Vokkrender, CommandLine)
     }
     const RunResult h = runProgram(RENDER, {"--help"});
     EXPECT_EQ(h.status, 0);
-    EXPECT_EQ(h.out.rfind("usage: vokkrender [OPTIONS] MAP OUTPUT\n", 0), 0u) << h.out;
+    EXPECT_EQ(h.out.rfind("Usage: vokkrender [OPTION]... MAP OUTPUT\n", 0), 0u) << h.out;
     const struct {
         std::vector<std::string> args;
         const char *first;
@@ -423,21 +518,23 @@ TEST(Vokkrender, CommandLine)
         const RunResult r = runProgram(RENDER, b.args);
         EXPECT_EQ(r.status, 2) << b.first;
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), b.first);
-        EXPECT_NE(r.err.find("usage: vokkrender"), std::string::npos);
+        EXPECT_NE(r.err.find("Usage: vokkrender"), std::string::npos);
     }
 }
 
+
 TEST(Vokkrender, SvgInChromium)
 {
-    ASSERT_STRNE(Z2V_CHROMIUM, "") << "chromium is not installed: run scripts/setup.sh";
+    ASSERT_STRNE(Z2V_CHROMIUM, "") << "chromium is not installed: run scripts/setup-tests.sh";
     const WorkFolder t;
     const RunResult r = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.svg")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string svg = readFile(t.path("hall.svg"));
-    // One element per record, its tooltip the record's vokkdump line.
+    // One element per record, its tooltip the record's vokkdump line and,
+    // for a trigger, what it does.
     EXPECT_NE(svg.find("<g id=\"t0\" class=\"trigger door\" data-target=\"p8\"><title>trigger 0 X=48 "
                        "Y=80 W=16 H=32 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_OPENDOOR "
-                       "ACT=ACTIVATE_PLAYERPRESS KEYS=0 | PANELID=8 NOSOUND=0 KELT=0</title>"),
+                       "ACT=ACTIVATE_PLAYERPRESS KEYS=0 | PANELID=8 NOSOUND=0 KELT=0\nopen door</title>"),
               std::string::npos);
     size_t titles = 0;
     for (size_t at = svg.find("<title>"); at != std::string::npos; at = svg.find("<title>", at + 1))
@@ -446,12 +543,15 @@ TEST(Vokkrender, SvgInChromium)
     // draws nothing), and the target area of each switch trigger.
     const std::string listing = readFile(HALL + "/expected.txt");
     EXPECT_NE(svg.find("<g id=\"header\" class=\"header\"><title>header 0 NAME="), std::string::npos);
-    EXPECT_NE(svg.find("<title>texture 1 NAME=&quot;:walls\\\\brick.png&quot; ANIM=0</title>"),
+    EXPECT_NE(svg.find("<title>texture 1 NAME=&quot;:walls\\\\brick.png&quot; ANIM=0\n"
+                       "texture 1, the level's entry 2</title>"),
               std::string::npos);
-    // A striped panel's tooltip names the file that was looked for.
+    // A panel's tooltip names its texture as the level numbers it, and a
+    // striped panel's the file that was looked for.
     ASSERT_EQ(runProgram(RENDER, {"--textures", t.dir, HALL + "/expected.map", t.path("bare.svg")}).status, 0);
     EXPECT_NE(readFile(t.path("bare.svg"))
                   .find("<title>panel 0 X=0 Y=112 W=32 H=16 TEX=0 TYP=PANEL_WALL ALPHA=0 FLAGS=0\n"
+                        "texture 0, the level's entry 1\n"
                         "no image: " + t.dir + "/walls/floor.png not loaded</title>"),
               std::string::npos);
     size_t records = 0, switches = 0;
@@ -460,30 +560,105 @@ TEST(Vokkrender, SvgInChromium)
         switches += line.find(" WAIT=") != std::string::npos;
     }
     EXPECT_EQ(titles, records + switches);
-    EXPECT_EQ(svg.find("http://", svg.find("<defs>")), std::string::npos) << "no network";
+    // No network: the only addresses are the namespaces' names.
+    for (size_t at = svg.find("http"); at != std::string::npos; at = svg.find("http", at + 1))
+        EXPECT_EQ(svg.compare(at, 18, "http://www.w3.org/"), 0) << svg.substr(at, 40);
+    EXPECT_EQ(svg.find("<script src"), std::string::npos);
 
     const RunResult p = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
     ASSERT_EQ(p.status, 0);
     const Picture ref = decodePng(t.path("hall.png"));
     Browser chromium(t, "file://" + t.path("hall.svg"));
+    // A window of the picture's size: the SVG fits it at one pixel per pixel.
     ASSERT_TRUE(chromium.open(ref.width, ref.height)) << "Chromium did not load the SVG";
     const Picture shot = chromium.screenshot();
     ASSERT_EQ(shot.width, ref.width);
     ASSERT_EQ(shot.height, ref.height);
-    expectPoints(shot, hallPoints(), HALLX, HALLY, 3, "Chromium");
+    // The picture's points, at the middle of their 5 x 5 blocks, as the PNG has them.
+    const auto where = [](int64_t x, int64_t y) {
+        return std::pair<int, int>{int((x + HALLX) * 5 + 2), int((y + HALLY) * 5 + 2)};
+    };
+    for (const Point &q : hallPoints()) {
+        const auto [x, y] = where(q.x, q.y);
+        EXPECT_TRUE(near(shot.at(x, y), ref.at(x, y), 3))
+            << "Chromium: " << q.what << ": " << show(shot.at(x, y)) << ", the PNG has " << show(ref.at(x, y));
+    }
+    // A window of another size: the picture is fitted to it, whole.
+    ASSERT_TRUE(chromium.open(ref.width / 2, ref.height / 2));
+    const Picture half = chromium.screenshot();
+    EXPECT_TRUE(near(half.at(where(56, 104).first / 2, where(56, 104).second / 2), SMALLMEDKIT, 3));
+    ASSERT_TRUE(chromium.open(ref.width, ref.height));
 
     // The pointer on trigger 0 lights up door panel 8, and leaving it puts it back.
-    const Rgb door = shot.at(70 + HALLX, 100 + HALLY);
+    const auto [dx, dy] = where(70, 100);
+    const Rgb door = shot.at(dx, dy);
     const Rgb lit = over({255, 255, 0}, 153, door);
-    ASSERT_TRUE(chromium.movePointer(52 + HALLX, 84 + HALLY));
+    const auto [tx, ty] = where(50, 84);
+    ASSERT_TRUE(chromium.movePointer(tx, ty));
     const Picture hover = chromium.screenshot();
-    const Rgb after = hover.at(70 + HALLX, 100 + HALLY);
+    const Rgb after = hover.at(dx, dy);
     EXPECT_TRUE(near(after, lit, 4)) << "door under the hover: " << show(door) << " became "
                                      << show(after) << ", expected " << show(lit);
-    EXPECT_TRUE(near(hover.at(150 + HALLX, 20 + HALLY), MAPAREA, 3)) << "the rest stays";
-    ASSERT_TRUE(chromium.movePointer(150 + HALLX, 20 + HALLY));
-    const Rgb back = chromium.screenshot().at(70 + HALLX, 100 + HALLY);
+    const auto [ax, ay] = where(150, 20);
+    EXPECT_TRUE(near(hover.at(ax, ay), MAPAREA, 3)) << "the rest stays";
+    ASSERT_TRUE(chromium.movePointer(ax, ay));
+    const Rgb back = chromium.screenshot().at(dx, dy);
     EXPECT_TRUE(near(back, door, 0)) << show(back) << " after the pointer left, was " << show(door);
+
+    // Zoom and pan, each seen by where the small medkit's disc and the
+    // weapon's bar are now. The keys zoom about the middle of the picture.
+    const int mx = where(56, 104).first, my = where(56, 104).second;
+    const int wx = where(148, 88).first, wy = where(148, 88).second;
+    const double cx = double(ref.width) / 2, cy = double(ref.height) / 2;
+    const auto seen = [&](double x, double y, Rgb c, const char *what) {
+        const Picture now = chromium.screenshot();
+        EXPECT_TRUE(near(now.at(int64_t(x), int64_t(y)), c, 3))
+            << what << ": " << show(now.at(int64_t(x), int64_t(y))) << " at " << x << "," << y;
+        EXPECT_FALSE(near(now.at(mx, my), shot.at(mx, my), 3) && near(now.at(wx, wy), shot.at(wx, wy), 3))
+            << what << ": nothing moved";
+    };
+    ASSERT_TRUE(chromium.key("+"));
+    seen(cx + (mx - cx) * 1.25, cy + (my - cy) * 1.25, SMALLMEDKIT, "after +");
+    ASSERT_TRUE(chromium.key("0"));
+    EXPECT_TRUE(near(chromium.screenshot().at(mx, my), SMALLMEDKIT, 3)) << "0 resets";
+    ASSERT_TRUE(chromium.key("ArrowRight", 39));
+    seen(mx - double(ref.height) / 10, my, SMALLMEDKIT, "after the right arrow key");
+    ASSERT_TRUE(chromium.key("0"));
+    ASSERT_TRUE(chromium.drag(600, 700, 700, 750));
+    seen(mx + 100, my + 50, SMALLMEDKIT, "after a drag");
+    ASSERT_TRUE(chromium.key("0"));
+    ASSERT_TRUE(chromium.wheel(mx, my, -100));  // in, about the pointer: the disc stays
+    seen(mx + (wx - mx) * 1.25, my + (wy - my) * 1.25, WEAPON, "after the wheel");
+    EXPECT_TRUE(near(chromium.screenshot().at(mx, my), SMALLMEDKIT, 3)) << "the wheel zooms about the pointer";
+    ASSERT_TRUE(chromium.key("0"));
+
+    // A click selects trigger 0: its line in the panel, its door lit.
+    ASSERT_TRUE(chromium.click(tx, ty));
+    ASSERT_TRUE(chromium.movePointer(ax, ay));
+    EXPECT_EQ(chromium.evaluate("document.querySelector('.info').style.display"), "block");
+    const std::string info = chromium.evaluate("document.querySelector('.info').textContent");
+    EXPECT_EQ(info.rfind("trigger 0 X=48 Y=80 W=16 H=32 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_OPENDOOR "
+                         "ACT=ACTIVATE_PLAYERPRESS KEYS=0 | PANELID=8 NOSOUND=0 KELT=0\\nopen door\\n"
+                         "acts on panel 8 X=64 Y=80 W=16 H=32 TEX=2",
+                         0),
+              0u)
+        << info;
+    EXPECT_TRUE(near(chromium.screenshot().at(dx, dy), lit, 4)) << "the selected trigger's door";
+    // A panel's texture: the map's number and the level's entry.
+    const auto [px, py] = where(5, 85);
+    ASSERT_TRUE(chromium.click(px, py));
+    EXPECT_NE(chromium.evaluate("document.querySelector('.info').textContent")
+                  .find("TEX=1 TYP=PANEL_WALL ALPHA=0 FLAGS=0\\ntexture 1, the level's entry 2"),
+              std::string::npos);
+    ASSERT_TRUE(chromium.key("Escape"));
+    EXPECT_EQ(chromium.evaluate("document.querySelector('.info').style.display"), "none");
+
+    // The layer boxes: items off, the medkit's place shows what lies under it.
+    EXPECT_EQ(chromium.evaluate("document.querySelector('.ui').getAttribute('class')"), "ui");
+    chromium.evaluate("document.querySelector('input[data-layer=items]').click(), ''");
+    EXPECT_FALSE(near(chromium.screenshot().at(mx, my), SMALLMEDKIT, 40)) << "items still shown";
+    chromium.evaluate("document.querySelector('input[data-layer=items]').click(), ''");
+    EXPECT_TRUE(near(chromium.screenshot().at(mx, my), SMALLMEDKIT, 3)) << "items back";
 }
 
 } // namespace

@@ -158,6 +158,11 @@ std::vector<Row> rows()
                     "memory\"), so " + SIXTEEN + ": make it smaller") +
              "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
          1, {"l.qmt"}, {{"wide.tga", "/zarncheck/wide_16384x1.tga"}}},
+        // The header's corners are signed: 2x2, as the converter makes it, not
+        // 65534 pixels to the left and above the level.
+        {"PCX whose first corner is -1", level({"corners.pcx"}, WALL + SPAWN),
+         "l.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n", 0, {"l.qmt"},
+         {{"corners.pcx", "/zarncheck/corners_minus1_0.pcx"}}},
         // Its size comes from the header: zarncheck does not decode it.
         {"image large enough to cost", level({"large.png"}, WALL + SPAWN),
          problem(8, "warning: texture large.png is 4096x4096 pixels: the converter decodes the "
@@ -341,8 +346,7 @@ TEST(Zarncheck, SeveralLevels)
 
 // 4096 door walls, each taken in by 4000 timed doors: each door writes a
 // record per wall, and the map would pass 2 GiB, where the converter stops.
-// (A test of its own: it takes the writer's time for 2 GiB.)
-TEST(Zarncheck, MapLargerThanTheFormatAddresses)
+std::string tooLargeLevel()
 {
     std::string tiles = SPAWN;
     for (int i = 0; i < 4096; ++i)
@@ -352,9 +356,15 @@ TEST(Zarncheck, MapLargerThanTheFormatAddresses)
         tiles += tile({"44", "2", "0", "0", "1", "1", "0", "0", "1024", "1024"});
     std::string text = level({"img/wall16x16.png"}, tiles);
     text.replace(text.find("640\n480"), 7, "1024\n1024");
+    return text;
+}
+
+// (A test of its own: it takes the writer's time for 2 GiB.)
+TEST(Zarncheck, MapLargerThanTheFormatAddresses)
+{
     const WorkFolder w(CHECK);
     fs::create_directory_symlink(IMAGES, w.path("img"));
-    writeFile(w.path("l.qmt"), text);
+    writeFile(w.path("l.qmt"), tooLargeLevel());
     const RunResult r = w.run({"l.qmt"});
     EXPECT_EQ(r.out, "l.qmt: error: the map would be larger than 2 GiB, the most the format can "
                      "address, and the converter stops: door triggers write one record per door "
@@ -362,6 +372,41 @@ TEST(Zarncheck, MapLargerThanTheFormatAddresses)
                      "l.qmt: 1 errors, 0 warnings; 8097 tiles, 1 textures, 4096 doors\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 1);
+}
+
+// One child process per level and no other: the trials of other texture
+// counts and the writer's count of the map's size run inside that child.
+// Counted from the process-making system calls under strace.
+TEST(Zarncheck, OneChildPerLevelAndNoOther)
+{
+    const std::string strace = Z2V_STRACE;
+    if (strace.empty())
+        GTEST_SKIP() << "needs strace";
+    const WorkFolder w(CHECK);
+    fs::create_directory_symlink(IMAGES, w.path("img"));
+    writeFile(w.path("high.qmt"), level({"img/wall32x16.png"}, WALL + SPAWN, "6"));
+    writeFile(w.path("low.qmt"), level({"img/wall32x16.png", "img/wall16x16.png"}, WALL + SPAWN, "2"));
+    writeFile(w.path("large.qmt"), tooLargeLevel());
+    // The leak checker makes a process of its own at exit.
+    const RunResult r = runProgram("/usr/bin/env",
+                                   {"ASAN_OPTIONS=detect_leaks=0", strace, "-f", "-qq", "-o",
+                                    w.path("calls"), "-e", "trace=fork,vfork,clone,clone3", CHECK,
+                                    "high.qmt", "low.qmt", "large.qmt"},
+                                   {w.dir});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("may be too high"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("may be too low"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("larger than 2 GiB"), std::string::npos) << r.out;
+    size_t children = 0;
+    for (const std::string &line : splitLines(readFile(w.path("calls")))) {
+        const bool call = line.find(" fork(") != std::string::npos ||
+                          line.find(" vfork(") != std::string::npos ||
+                          line.find(" clone(") != std::string::npos ||
+                          line.find(" clone3(") != std::string::npos;
+        if (call && line.find("CLONE_THREAD") == std::string::npos)
+            ++children;
+    }
+    EXPECT_EQ(children, 3u) << readFile(w.path("calls"));
 }
 
 // Output that cannot be written is said once per run, and ends it.

@@ -416,10 +416,16 @@ void CHECKLISTING(const Level &L)
     PRINTTEXTURELIST(L, OUT);
     std::vector<std::string> WANT;
     for (size_t I = 1; I < L.TEXTURES.size(); ++I) {
-        std::string N = L.TEXTURES[I].NAME;
-        for (char &C : N)
-            if (C == '\\')
-                C = '/';
+        std::string N;
+        for (const char C : L.TEXTURES[I].NAME) {
+            const auto B = static_cast<unsigned char>(C);
+            if ((B < 0x20 && B != '\t') || B == 0x7F) {  // shown, not sent to the terminal
+                const char HEX[] = "0123456789abcdef";
+                N += {'\\', 'x', HEX[B >> 4], HEX[B & 15]};
+            } else {
+                N += C == '\\' ? '/' : C;
+            }
+        }
         WANT.push_back(N);
     }
     EXPECT(OUT.ALL == WANT, "texture listing");

@@ -8,11 +8,14 @@
 //   do not follow each other from its content on;
 // - the second walk tells anything different from the first;
 // - a map with no problem is not framed as the writer frames one (signature,
-//   then an end block as the very last 9 bytes).
+//   then an end block as the very last 9 bytes);
+// - the SVG of the map is not well-formed XML to expat, whatever bytes the
+//   map's names hold.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <expat.h>
 #include <string>
 
 #include "mapread/mapread.h"
@@ -104,13 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     mapread::MemorySource again(data, size);
-    const MapModel model = readModel(again, true);
+    const MapModel model = readModel(again);
     if (model.problems.size() != size_t(first.problems))
         finding("vokkrender's model saw other problems than the walk");
     const size_t drawn = model.panels.size() + model.items.size() + model.areas.size() +
                          model.triggers.size();
-    if (drawn > first.records || model.lines.panels.size() != model.panels.size() ||
-        model.lines.triggers.size() != model.triggers.size())
+    if (drawn > first.records)
         finding("vokkrender's model does not match the walk's records");
     Options o;
     o.size = 64;
@@ -121,10 +123,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const Canvas c = rasterize(scene);
         if (c.width() > 64 || c.height() > 64)
             finding("a picture larger than --size");
-        std::FILE *f = std::fopen("/dev/null", "wb");
-        if (f == nullptr || !writeSvg(f, scene))
-            finding("the SVG could not be written to /dev/null");
-        std::fclose(f);
+        char *svg = nullptr;
+        size_t svgSize = 0;
+        std::FILE *f = ::open_memstream(&svg, &svgSize);
+        if (f == nullptr || !writeSvg(f, scene, again) || std::fclose(f) != 0)
+            finding("the SVG could not be written to memory");
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        if (parser == nullptr)
+            finding("no XML parser");
+        const bool wellFormed = XML_Parse(parser, svg, int(svgSize), 1) == XML_STATUS_OK;
+        const std::string why = wellFormed ? "" : std::string(XML_ErrorString(XML_GetErrorCode(parser))) +
+                                                      " at line " +
+                                                      std::to_string(XML_GetCurrentLineNumber(parser));
+        XML_ParserFree(parser);
+        std::free(svg);
+        if (!wellFormed)
+            finding("the SVG is not well-formed XML: " + why);
     } catch (const PixelLimitError &) {
         finding("--size 64 ran into the pixel limit");
     }

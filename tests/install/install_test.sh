@@ -25,6 +25,19 @@ listed() { # PREFIX
     for D in "$SOURCE"/docs/*.md; do
         echo "$1/share/doc/zarn2vokk/docs/$(basename "$D")"
     done
+    echo "$1/share/doc/zarn2vokk/examples/hall/hall.png"
+    for F in after before selected; do
+        echo "$1/share/doc/zarn2vokk/examples/dense/$F.png"
+    done
+}
+
+# Every file that the installed README links or shows must be installed
+# beside it, at the same relative path.
+links_resolve() { # DOCDIR
+    grep -o '](\([^)#]*\)' "$1/README.md" | cut -c 3- | grep -v -e '^$' -e '^[a-z]*:' | sort -u |
+        while IFS= read -r L; do
+            [ -e "$1/$L" ] || echo "$L"
+        done
 }
 expected() { listed "$1" | sort; }
 
@@ -61,6 +74,8 @@ if [ "$WEB" = web ]; then
     cmp -s "$ROOT/opt/z2v/share/zarn2vokk/zarn2vokk.html" "$BUILD/web/zarn2vokk.html" ||
         fail "the installed page is not the built one"
 fi
+DEAD=$(links_resolve "$ROOT/opt/z2v/share/doc/zarn2vokk")
+[ -z "$DEAD" ] || fail "the installed README links files that are not installed: $DEAD"
 
 cmake --build "$BUILD" --target uninstall >/dev/null
 [ ! -e "$ROOT" ] || { fail "uninstall left:"; find "$ROOT"; }
@@ -80,6 +95,8 @@ if [ "$PACKAGE" = package ]; then
     if [ -f "$DEB" ]; then
         [ "$(dpkg-deb -f "$DEB" Package)" = zarn2vokk ] || fail "package name"
         [ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] || fail "package version"
+        [ "$(dpkg-deb -f "$DEB" Recommends)" = bash-completion ] ||
+            fail "the package does not recommend bash-completion"
         DEPENDS=$(dpkg-deb -f "$DEB" Depends)
         for LIB in libc6 libstdc++6 libsdl1.2debian libsdl-image1.2; do
             echo "$DEPENDS" | grep -q "$LIB" || fail "Depends lacks $LIB: $DEPENDS"

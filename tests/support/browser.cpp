@@ -146,33 +146,33 @@ bool Browser::setViewport(int64_t width, int64_t height)
                 .empty();
 }
 
-bool Browser::movePointer(int x, int y)
+bool Browser::mouse(const std::string &type, int x, int y, const std::string &more)
 {
-    return !call("Input.dispatchMouseEvent", "{\"type\":\"mouseMoved\",\"x\":" + std::to_string(x) +
-                                                 ",\"y\":" + std::to_string(y) + "}")
+    return !call("Input.dispatchMouseEvent", "{\"type\":\"" + type + "\",\"x\":" + std::to_string(x) +
+                                                 ",\"y\":" + std::to_string(y) + more + "}")
                 .empty();
 }
 
-bool Browser::click(int x, int y)
+bool Browser::movePointer(int x, int y) { return mouse("mouseMoved", x, y); }
+
+bool Browser::drag(int x0, int y0, int x1, int y1)
 {
-    const std::string at = ",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
-                           ",\"button\":\"left\",\"clickCount\":1}";
-    return movePointer(x, y) &&
-           !call("Input.dispatchMouseEvent", "{\"type\":\"mousePressed\",\"buttons\":1" + at).empty() &&
-           !call("Input.dispatchMouseEvent", "{\"type\":\"mouseReleased\",\"buttons\":0" + at).empty();
+    return mouse("mousePressed", x0, y0, ",\"button\":\"left\",\"buttons\":1,\"clickCount\":1") &&
+           mouse("mouseMoved", (x0 + x1) / 2, (y0 + y1) / 2, ",\"button\":\"left\",\"buttons\":1") &&
+           mouse("mouseMoved", x1, y1, ",\"button\":\"left\",\"buttons\":1") &&
+           mouse("mouseReleased", x1, y1, ",\"button\":\"left\",\"buttons\":0,\"clickCount\":1");
 }
 
 bool Browser::wheel(int x, int y, int deltaY)
 {
-    return !call("Input.dispatchMouseEvent", "{\"type\":\"mouseWheel\",\"x\":" + std::to_string(x) +
-                                                 ",\"y\":" + std::to_string(y) +
-                                                 ",\"deltaX\":0,\"deltaY\":" + std::to_string(deltaY) + "}")
-                .empty();
+    return mouse("mouseWheel", x, y, ",\"deltaX\":0,\"deltaY\":" + std::to_string(deltaY));
 }
 
-bool Browser::key(const std::string &name)
+bool Browser::key(const std::string &name, int code)
 {
-    const std::string k = "\"key\":\"" + name + "\",\"text\":\"" + (name.size() == 1 ? name : "") + "\"";
+    const std::string text = name.size() == 1 ? ",\"text\":\"" + name + "\"" : "";
+    const std::string k = "\"key\":\"" + name + "\",\"code\":\"" + name + "\"" + text +
+                          (code ? ",\"windowsVirtualKeyCode\":" + std::to_string(code) : "");
     return !call("Input.dispatchKeyEvent", "{\"type\":\"keyDown\"," + k + "}").empty() &&
            !call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\"," + k + "}").empty();
 }
@@ -188,7 +188,15 @@ Picture Browser::screenshot()
     return decodePng(png, true);
 }
 
-std::string Browser::evaluate(const std::string &expression, bool awaitPromise)
+std::string Browser::evaluate(const std::string &expression)
+{
+    std::string quoted;
+    for (const char c : expression)
+        quoted += c == '"' ? "\\\"" : std::string(1, c);
+    return string(call("Runtime.evaluate", "{\"expression\":\"" + quoted + "\",\"returnByValue\":true}"), "value");
+}
+
+std::string Browser::evaluateJson(const std::string &expression, bool awaitPromise)
 {
     std::string quoted;
     for (const char c : expression) {
@@ -218,7 +226,7 @@ bool Browser::waitFor(const std::string &expression, int seconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (evaluate("!!(" + expression + ")") == "true")
+        if (evaluateJson("!!(" + expression + ")") == "true")
             return true;
         ::usleep(50000);
     }

@@ -46,16 +46,19 @@ public:
     bool attach();
     bool setViewport(int64_t width, int64_t height);
     bool movePointer(int x, int y);
-    // A press and release of the left button at x, y.
-    bool click(int x, int y);
+    // A press of the left button at one place and its release at another.
+    bool drag(int x0, int y0, int x1, int y1);
+    bool click(int x, int y) { return drag(x, y, x, y); }
     // A wheel turn at x, y (deltaY < 0 turns away from the user: zoom in).
     bool wheel(int x, int y, int deltaY);
-    // A key typed into the focused element: its key name ("+", "1") alone.
-    bool key(const std::string &name);
+    // A key by its DOM name ("+", "ArrowRight") and, for arrows, its key code.
+    bool key(const std::string &name, int code = 0);
     Picture screenshot();
+    // The string a JavaScript expression gives in the page, JSON-escaped.
+    std::string evaluate(const std::string &expression);
     // The value of a JavaScript expression as JSON ("" when it failed or
     // threw); with awaitPromise, the value its promise settles to.
-    std::string evaluate(const std::string &expression, bool awaitPromise = false);
+    std::string evaluateJson(const std::string &expression, bool awaitPromise = false);
     // Waits up to `seconds` for the expression to be true.
     bool waitFor(const std::string &expression, int seconds);
     // The reply to a DevTools command on the page's session ("" after 20 s or a closed pipe).
@@ -77,6 +80,7 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
+    bool mouse(const std::string &type, int x, int y, const std::string &more = "");
     bool readSome(int milliseconds);
     pid_t pid_ = -1;
     int to_ = -1, from_ = -1, next_ = 0;

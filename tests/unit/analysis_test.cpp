@@ -177,7 +177,7 @@ TEST(Textures, NameWithNulByteIsNotLoaded)
     const std::string NAME("png_32x16.png\0x", 15);
     setTextures(L, {NAME});
     EXPECT_EQ(measure(L),
-              "warning: texture " + NAME + " not loaded: the name holds a NUL byte\n");
+              "warning: texture png_32x16.png\\x00x not loaded: the name holds a NUL byte\n");
     expectTexture(L, 1, 16, 16, 0, 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "format/format.h"
 #include "vokkrender/scene.h"
 
 namespace {
@@ -45,7 +46,10 @@ TEST(VokkrenderScene, DefaultScaleFitsAndThePixelLimitHolds)
         double scale;
         int64_t pw, ph;
     } cases[] = {
-        {100, 50, 1, 116, 66},                  // small maps are not enlarged
+        {100, 50, 9, 1044, 594},                // small maps enlarged to about 1000 wide
+        {192, 208, 5, 1040, 1120},              // the bundled example's size
+        {600, 1900, 1, 616, 1916},              // never beyond 2048
+        {2032, 100, 1, 2048, 116},              // wide enough at scale 1
         {4080, 2032, 0.5, 2048, 1024},          // fitted into 2048
         {65520, 16, 1.0 / 16, 4096, 2},         // never below 1/16
     };
@@ -75,24 +79,82 @@ TEST(VokkrenderScene, DefaultScaleFitsAndThePixelLimitHolds)
 TEST(VokkrenderScene, SizeHoldsTheLegend)
 {
     for (const auto &[w, h] : {std::pair<int64_t, int64_t>{192, 208}, {4000, 100}, {100, 4000}})
-        for (int64_t n = 40; n <= 600; n += 7) {
+        for (int64_t n = 40; n <= 1600; n += 13) {
             Options o;
             o.size = n;
-            const MapModel m = mapOf(w, h);
+            MapModel m = mapOf(w, h);
+            m.panels = {{{0, 0, 16, 16}, 0, PANEL_WALL, 0}, {{16, 0, 16, 16}, 0, PANEL_WATER, 0}};
+            m.items = {{0, 0, ITEM_MEDKIT_LARGE}, {16, 0, ITEM_WEAPON_PLASMA}};
             const Scene s = makeScene(m, o);
             EXPECT_LE(s.width, n) << w << "x" << h << " in " << n;
             EXPECT_LE(s.height, n) << w << "x" << h << " in " << n;
-            EXPECT_EQ(s.legend.empty(), n < legendMinWidth() || legendHeight(double(n)) >= n)
+            const std::vector<LegendEntry> e = legendEntries(s);
+            ASSERT_EQ(e.size(), 5u);  // wall, water, no image (no texture block), two items
+            const int ui = uiFactor(double(n));
+            EXPECT_EQ(s.legend.empty(), n < legendMinWidth(e, ui) || legendHeight(e, ui, double(n)) >= n)
                 << w << "x" << h << " in " << n;
             if (n >= 400) {
                 EXPECT_FALSE(s.legend.empty()) << n;
             }
-            for (const LegendEntry &e : s.legend) {
-                EXPECT_LE(e.x + 16 + int64_t(e.label.size()) * GLYPH_ADVANCE, s.width) << e.label;
-                EXPECT_LE(e.y + LEGEND_ROW, s.height) << e.label << " in " << n;
-                EXPECT_GE(e.y, s.mapHeight) << e.label;
+            for (const LegendEntry &l : s.legend) {
+                EXPECT_LE(l.x + (16 + int64_t(l.label.size()) * GLYPH_ADVANCE) * s.ui, s.width) << l.label;
+                EXPECT_LE(l.y + LEGEND_ROW * s.ui, s.height) << l.label << " in " << n;
+                EXPECT_GE(l.y, s.mapHeight) << l.label;
             }
         }
+}
+
+// The legend names what the map holds and nothing else, each look once.
+TEST(VokkrenderScene, LegendOfWhatTheMapHolds)
+{
+    MapModel m = mapOf(64, 64);
+    m.panels = {{{0, 0, 16, 16}, 0, PANEL_LIFTUP, PANEL_FLAG_HIDE}};
+    m.panelIds = 1;
+    m.items = {{0, 0, ITEM_ARMOR_BLUE}, {16, 0, ITEM_AMMO_SHELLS}, {32, 0, ITEM_AMMO_CELL}};
+    m.areas = {{0, 16, AREA_PLAYERPOINT1}};
+    TriggerRec open, close;
+    open.typ = TRIGGER_OPENDOOR;
+    open.hasPanel = true;
+    open.panelId = 0;
+    close = open;
+    close.typ = TRIGGER_CLOSEDOOR;
+    close.enabled = false;
+    m.triggers = {open, close};
+    Options o;
+    const Scene s = makeScene(m, o);
+    std::vector<std::string> labels;
+    for (const LegendEntry &e : s.legend)
+        labels.push_back(e.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"lift", "hidden", "open door", "close door", "disabled",
+                                                "link", "closing link", "blue armour", "ammunition",
+                                                "player 1"}));
+    o.hidden = unsigned(Hide::items) | unsigned(Hide::links) | unsigned(Hide::triggers);
+    labels.clear();
+    for (const LegendEntry &e : makeScene(m, o).legend)
+        labels.push_back(e.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{"lift", "hidden", "player 1"}));
+}
+
+// Looks the reader must tell apart differ in colour; kinds that play alike
+// share one; delays read in seconds.
+TEST(VokkrenderStyle, LooksAndDelays)
+{
+    const auto differ = [](Rgba a, Rgba b) { return a.r != b.r || a.g != b.g || a.b != b.b; };
+    EXPECT_TRUE(differ(triggerLook(TRIGGER_OPENDOOR, false).colour, triggerLook(TRIGGER_CLOSEDOOR, false).colour));
+    EXPECT_TRUE(differ(triggerLook(TRIGGER_PRESS, false).colour, triggerLook(TRIGGER_PRESS, true).colour));
+    EXPECT_TRUE(differ(triggerLook(TRIGGER_ON, false).colour, triggerLook(TRIGGER_OFF, false).colour));
+    EXPECT_TRUE(triggerLook(TRIGGER_CLOSETRAP, false).closes);
+    EXPECT_FALSE(triggerLook(TRIGGER_OPENDOOR, false).closes);
+    EXPECT_TRUE(differ(itemLook(ITEM_ARMOR_GREEN).colour, itemLook(ITEM_ARMOR_BLUE).colour));
+    EXPECT_STRNE(itemLook(ITEM_JETPACK).label, itemLook(ITEM_INVIS).label);
+    EXPECT_STREQ(itemLook(ITEM_WEAPON_BFG).label, itemLook(ITEM_WEAPON_SAW).label);
+    EXPECT_STRNE(itemLook(ITEM_WEAPON_BFG).label, itemLook(ITEM_AMMO_ROCKET).label);
+    const struct {
+        int64_t ticks;
+        const char *label;
+    } delays[] = {{0, ""}, {-3, ""}, {35, "1 s"}, {178, "5 s"}, {10714, "300 s"}, {20, "0.6 s"}};
+    for (const auto &d : delays)
+        EXPECT_EQ(delayLabel(d.ticks), d.label) << d.ticks;
 }
 
 // Links: the arrowhead's tip at the target's centre, inside the target;

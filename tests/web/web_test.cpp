@@ -135,7 +135,7 @@ public:
     // The text value of a JavaScript expression.
     std::string text(const std::string &expression, bool awaitPromise = false)
     {
-        return unquote(browser.evaluate(expression, awaitPromise));
+        return unquote(browser.evaluateJson(expression, awaitPromise));
     }
     // Every URL the page and its workers asked for.
     std::vector<std::string> requests()
@@ -467,6 +467,8 @@ TEST(Page, PictureZoomAndHighlight)
 
     Page page(t);
     ASSERT_TRUE(page.ok) << "the page did not load";
+    // Tall enough for the picture at its own size (a small map is drawn 5 times enlarged).
+    ASSERT_TRUE(page.browser.setViewport(1200, 2400));
     ASSERT_TRUE(page.give("folder", {t.path("hall")}));
     Browser &b = page.browser;
     b.evaluate("document.querySelector('#levels button').click()");
@@ -483,7 +485,14 @@ TEST(Page, PictureZoomAndHighlight)
 
     // The same pixels as vokkrender's PNG of the map: walls with their
     // textures, a door's tint, markers, a trigger's area, the background.
-    constexpr int64_t HALLX = 8, HALLY = 88;  // the map's origin in the picture
+    constexpr int64_t HALLX = 8, HALLY = 88;  // the map's origin in the picture, in map pixels
+    const int64_t S = ref.width / (192 + 16);     // picture pixels a map pixel
+    ASSERT_GE(S, 1);
+    // The centre of map pixel x, y in the reference, and on the screen.
+    const auto rx = [&](int64_t x) { return (x + HALLX) * S + S / 2; };
+    const auto ry = [&](int64_t y) { return (y + HALLY) * S + S / 2; };
+    const auto X = [&](int64_t x) { return int(box.x + rx(x)); };
+    const auto Y = [&](int64_t y) { return int(box.y + ry(y)); };
     const struct {
         const char *what;
         int64_t x, y;
@@ -495,34 +504,34 @@ TEST(Page, PictureZoomAndHighlight)
     };
     const Picture shot = b.screenshot();
     for (const auto &p : points) {
-        const Rgb want = ref.at(p.x + HALLX, p.y + HALLY);
-        const Rgb got = shot.at(p.x + HALLX + box.x, p.y + HALLY + box.y);
+        const Rgb want = ref.at(rx(p.x), ry(p.y));
+        const Rgb got = shot.at(X(p.x), Y(p.y));
         EXPECT_TRUE(near(got, want, 3)) << p.what << ": " << show(got) << ", expected " << show(want);
     }
 
     // A click on trigger 0 lights up its door, panel 8, and it stays lit
     // once the pointer has left.
-    const Rgb door = shot.at(70 + HALLX + box.x, 100 + HALLY + box.y);
-    ASSERT_TRUE(b.click(int(52 + HALLX) + box.x, int(84 + HALLY) + box.y));
-    ASSERT_TRUE(b.movePointer(int(150 + HALLX) + box.x, int(20 + HALLY) + box.y));
-    const Rgb lit = b.screenshot().at(70 + HALLX + box.x, 100 + HALLY + box.y);
+    const Rgb door = shot.at(X(70), Y(100));
+    ASSERT_TRUE(b.click(X(52), Y(84)));
+    ASSERT_TRUE(b.movePointer(X(150), Y(20)));
+    const Rgb lit = b.screenshot().at(X(70), Y(100));
     EXPECT_TRUE(near(lit, over({255, 235, 59}, 153, door), 4))
         << "the door after the click: " << show(lit) << ", was " << show(door);
     // A click elsewhere puts it out.
-    ASSERT_TRUE(b.click(int(150 + HALLX) + box.x, int(20 + HALLY) + box.y));
-    EXPECT_TRUE(near(b.screenshot().at(70 + HALLX + box.x, 100 + HALLY + box.y), door, 0));
+    ASSERT_TRUE(b.click(X(150), Y(20)));
+    EXPECT_TRUE(near(b.screenshot().at(X(70), Y(100)), door, 0));
 
     // Panels switched off: the door's place shows the map's own area; the
     // zoom and the place stay.
     b.evaluate("document.getElementById('layer-panels').click()");
     ASSERT_TRUE(b.waitFor("document.body.dataset.picture === '2'", 20));
-    EXPECT_TRUE(near(b.screenshot().at(70 + HALLX + box.x, 100 + HALLY + box.y), ref.at(150 + HALLX, 20 + HALLY), 3));
+    EXPECT_TRUE(near(b.screenshot().at(X(70), Y(100)), ref.at(rx(150), ry(20)), 3));
     b.evaluate("document.getElementById('layer-panels').click()");
     ASSERT_TRUE(b.waitFor("document.body.dataset.picture === '3'", 20));
-    EXPECT_TRUE(near(b.screenshot().at(70 + HALLX + box.x, 100 + HALLY + box.y), door, 0));
+    EXPECT_TRUE(near(b.screenshot().at(X(70), Y(100)), door, 0));
 
     // Zooming in at the medkit keeps it under the pointer, twice as large.
-    const int mx = int(56 + HALLX) + box.x, my = int(104 + HALLY) + box.y;
+    const int mx = X(56), my = Y(104);
     const Rgb medkit = shot.at(mx, my);
     ASSERT_TRUE(b.wheel(mx, my, -100));
     ASSERT_TRUE(b.wheel(mx, my, -100));

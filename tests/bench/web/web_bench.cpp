@@ -118,7 +118,7 @@ std::string number(const std::string &json, const std::string &key)
 double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB)
 {
     b.call("Page.navigate", "{\"url\":\"" + url + "\"}");
-    for (int i = 0; i < 400 && b.evaluate("document.readyState === 'complete' && !!document.getElementById('folder')") != "true"; ++i)
+    for (int i = 0; i < 400 && b.evaluateJson("document.readyState === 'complete' && !!document.getElementById('folder')") != "true"; ++i)
         ::usleep(10000);
     const std::string root = number(b.call("DOM.getDocument"), "nodeId");
     const std::string node = number(
@@ -135,7 +135,7 @@ double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB)
     });
     const double t0 = now();
     b.call("DOM.setFileInputFiles", "{\"nodeId\":" + node + ",\"files\":[\"" + m.folder + "\"]}");
-    while (b.evaluate("document.body.dataset.state === 'done'") != "true" && now() - t0 < 600)
+    while (b.evaluateJson("document.body.dataset.state === 'done'") != "true" && now() - t0 < 600)
         ::usleep(5000);
     const double t = now() - t0;
     running = false;

@@ -1,0 +1,154 @@
+// vokkrender reads texture images only under its textures folder: a map
+// from someone else must not carry a private image into a shared picture.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/run.h"
+
+namespace {
+
+const std::string BIN = Z2V_BIN;
+const std::string RENDER = Z2V_RENDER;
+const std::string IMAGES = std::string(Z2V_FIXTURES) + "/images";
+
+struct Pixels {
+    png_uint_32 width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    bool operator==(const Pixels &) const = default;
+};
+
+// Decodes a PNG held in memory (DATA) or, when DATA is empty, the file PATH.
+Pixels decode(const std::string &data, const std::string &path = "")
+{
+    Pixels p;
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    const bool begun = data.empty() ? png_image_begin_read_from_file(&img, path.c_str())
+                                    : png_image_begin_read_from_memory(&img, data.data(), data.size());
+    if (!begun) {
+        ADD_FAILURE() << "not a PNG: " << img.message;
+        return p;
+    }
+    img.format = PNG_FORMAT_RGBA;
+    p.width = img.width;
+    p.height = img.height;
+    p.rgba.resize(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, p.rgba.data(), 0, nullptr))
+        ADD_FAILURE() << "bad PNG: " << img.message;
+    return p;
+}
+
+std::string unbase64(const std::string &s)
+{
+    std::string out;
+    uint32_t bits = 0;
+    int have = 0;
+    for (const char c : s) {
+        int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+                : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                : c >= '0' && c <= '9' ? c - '0' + 52
+                : c == '+'             ? 62
+                : c == '/'             ? 63
+                                       : -1;
+        if (v < 0)
+            continue;
+        bits = bits << 6 | uint32_t(v);
+        have += 6;
+        if (have >= 8) {
+            have -= 8;
+            out += char((bits >> have) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// Every image that the SVG embeds, decoded.
+std::vector<Pixels> embedded(const std::string &svg)
+{
+    std::vector<Pixels> images;
+    const std::string tag = "data:image/png;base64,";
+    for (size_t at = svg.find(tag); at != std::string::npos; at = svg.find(tag, at)) {
+        at += tag.size();
+        images.push_back(decode(unbase64(svg.substr(at, svg.find('"', at) - at))));
+    }
+    return images;
+}
+
+bool holds(const std::vector<Pixels> &images, const Pixels &p)
+{
+    for (const Pixels &i : images)
+        if (i == p)
+            return true;
+    return false;
+}
+
+TEST(RenderTextures, ImagesOutsideTheTexturesFolderStayOutOfThePicture)
+{
+    const WorkFolder t;
+    ASSERT_EQ(::mkdir(t.path("private").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(t.path("textures").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(t.path("textures/a").c_str(), 0755), 0);  // a/../ok.png stays within
+    writeFile(t.path("private/secret.png"), readFile(IMAGES + "/wall32x16.png"));
+    writeFile(t.path("textures/ok.png"), readFile(IMAGES + "/wall16x16.png"));
+    writeFile(t.path("textures/other.png"), readFile(IMAGES + "/wall16x32.png"));
+    writeFile(t.path("textures/unseen.png"), readFile(IMAGES + "/wall32x32.png"));
+    ASSERT_EQ(::symlink("../private/secret.png", t.path("textures/link.png").c_str()), 0);
+    ASSERT_EQ(::symlink("../private", t.path("textures/sub").c_str()), 0);
+    ASSERT_EQ(::symlink("other.png", t.path("textures/inner.png").c_str()), 0);  // stays within
+
+    const std::string absolute = t.path("private/secret.png");
+    std::string level = "Private\n\n1024\n1024\n\n\n9\nok.png\n" + absolute +
+                        "\n../private/secret.png\nlink.png\nsub\\secret.png\ninner.png\n"
+                        "a/../ok.png\nunseen.png\n";
+    for (int tex = 1; tex <= 7; ++tex)
+        level += "0\n" + std::to_string(tex) + "\n" + std::to_string(tex * 64) + "\n0\n";
+    level += "0\n8\n1008\n1008\n";  // its size is set to 0 x 0 below
+    writeFile(t.path("level.qmt"), level);
+    const RunResult conv = runProgram(BIN, {"../level.qmt", "../m.map"}, {t.path("textures")});
+    ASSERT_EQ(conv.status, 0) << conv.out << conv.err;
+    std::string map = readFile(t.path("m.map"));
+    const std::string at1008("\xf0\x03\0\0\xf0\x03\0\0", 8);
+    const size_t last = map.find(at1008);
+    ASSERT_NE(last, std::string::npos);
+    map.replace(last + 8, 4, std::string(4, '\0'));
+    writeFile(t.path("m.map"), map);
+
+    const std::string anywhere = " (--textures-anywhere reads images from anywhere)\n";
+    const RunResult r = runProgram(RENDER, {"--textures", "textures", "m.map", "m.svg"}, {t.dir});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "vokkrender: m.map: texture 1 " + absolute +
+                  " not loaded: the name is absolute, and images are read only under the "
+                  "textures folder" + anywhere +
+                  "vokkrender: m.map: texture 2 textures/../private/secret.png not loaded: the "
+                  "name leaves the textures folder through \"..\"" + anywhere +
+                  "vokkrender: m.map: texture 3 textures/link.png not loaded: a symbolic link "
+                  "leads out of the textures folder" + anywhere +
+                  "vokkrender: m.map: texture 4 textures/sub/secret.png not loaded: a symbolic "
+                  "link leads out of the textures folder" + anywhere);
+    const Pixels secret = decode("", absolute);
+    const Pixels ok = decode("", IMAGES + "/wall16x16.png");
+    const Pixels other = decode("", IMAGES + "/wall16x32.png");
+    const Pixels unseen = decode("", IMAGES + "/wall32x32.png");
+    const std::vector<Pixels> shared = embedded(readFile(t.path("m.svg")));
+    EXPECT_FALSE(holds(shared, secret)) << "the private image is in the picture";
+    EXPECT_FALSE(holds(shared, unseen)) << "a panel of no size shows no image";
+    EXPECT_TRUE(holds(shared, ok));
+    EXPECT_TRUE(holds(shared, other)) << "a link within the folder is followed";
+
+    // The choice to read them after all: the same images then are in it.
+    const RunResult a = runProgram(
+        RENDER, {"--textures", "textures", "--textures-anywhere", "m.map", "a.svg"}, {t.dir});
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.err, "");
+    const std::vector<Pixels> kept = embedded(readFile(t.path("a.svg")));
+    EXPECT_TRUE(holds(kept, secret));
+    EXPECT_FALSE(holds(kept, unseen));
+}
+
+} // namespace
