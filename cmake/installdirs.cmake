@@ -1,9 +1,10 @@
-# Where the programs, manual pages and bash completions go, and the first
+# Where the programs, manual pages, bash completions and the browser page go, and the first
 # install rule. The top CMakeLists.txt includes this right after project(),
 # so that the rule runs before any file is installed.
 include(GNUInstallDirs)
 set(Z2V_MAN1DIR ${CMAKE_INSTALL_MANDIR}/man1)
 set(Z2V_COMPLETIONDIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+set(Z2V_PAGEDIR ${CMAKE_INSTALL_DATADIR}/zarn2vokk)
 set(Z2V_CREATED_DIRS ${CMAKE_BINARY_DIR}/install_created_dirs.txt)
 set(Z2V_INSTALLED_FILES ${CMAKE_BINARY_DIR}/install_files.txt)
 
@@ -14,7 +15,7 @@ set(Z2V_INSTALLED_FILES ${CMAKE_BINARY_DIR}/install_files.txt)
 install(CODE "
   set(z2vInstallDirs ${CMAKE_INSTALL_BINDIR} ${Z2V_MAN1DIR} ${Z2V_COMPLETIONDIR}
                       ${CMAKE_INSTALL_DOCDIR}/docs ${CMAKE_INSTALL_DOCDIR}/examples/hall
-                      ${CMAKE_INSTALL_DOCDIR}/examples/dense)
+                      ${CMAKE_INSTALL_DOCDIR}/examples/dense ${Z2V_PAGEDIR})
   set(z2vCreatedDirs \"${Z2V_CREATED_DIRS}\")
   set(z2vInstalledFiles \"${Z2V_INSTALLED_FILES}\")
   if(DEFINED ENV{Z2V_INSTALL_STATE})

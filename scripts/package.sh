@@ -1,11 +1,13 @@
 #!/bin/sh
-# Builds the programs and the Debian package out/zarn2vokk_VERSION_amd64.deb
-# (install it with: apt install ./out/zarn2vokk_*_amd64.deb).
+# Builds the programs, the browser page and the Debian package
+# out/zarn2vokk_VERSION_amd64.deb (install it with: apt install
+# ./out/zarn2vokk_*_amd64.deb); the page lands in /usr/share/zarn2vokk.
 set -eu
 cd "$(dirname "$0")/.."
 # cpack works out the Depends with dpkg-shlibdeps (dpkg-dev), which needs file.
 sh scripts/setup.sh dpkg-dev file
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+sh scripts/setup-web.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZ2V_WEB=ON >/dev/null
 cmake --build build/release >/dev/null
 mkdir -p out
 STAGE=$(pwd)/out/.package

@@ -1,13 +1,17 @@
 #!/bin/sh
-# Installs what the tests need (scripts/setup-tests.sh), then builds and
-# runs every test three times, warnings as errors in each: with gcc,
-# with gcc under AddressSanitizer and UndefinedBehaviorSanitizer, and with
-# clang. Each run ends with ctest's summary under a line naming its compiler.
+# Installs what the tests need (scripts/setup-tests.sh) and what the browser
+# page needs (scripts/setup-web.sh), then builds and runs every test three
+# times, warnings as errors in each: with gcc, with gcc under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and with clang. The gcc
+# release build also builds the browser page and runs its test in headless
+# Chromium. Each run ends with ctest's summary under a line naming its
+# compiler.
 # Then every fuzz target runs for a bounded time (scripts/fuzz.sh).
 # Z2V_JOBS sets the number of parallel jobs (default: every processor).
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup-tests.sh
+sh scripts/setup-web.sh
 JOBS=${Z2V_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 build() { # FOLDER COMPILER CMAKE-OPTION...
@@ -22,7 +26,7 @@ build() { # FOLDER COMPILER CMAKE-OPTION...
     CXX=$COMPILER cmake -S . -B "$FOLDER" -G Ninja -DZ2V_WERROR=ON -DZ2V_ALL_TESTS=ON "$@" >/dev/null
     cmake --build "$FOLDER" -j "$JOBS"
 }
-build build/release g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build build/release g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZ2V_WEB=ON
 build build/sanitize g++ -DCMAKE_BUILD_TYPE=Debug -DZ2V_SANITIZE=ON -DZ2V_BENCHMARKS=OFF
 build build/clang clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 

@@ -1,7 +1,5 @@
 #include "image/imagefile.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -47,37 +45,6 @@ ImageSize ImageFile::declaredSize() const
     return fd >= 0 ? declaredImageSizeOf(fd, path) : ImageSize{};
 }
 
-SDL_Surface *ImageFile::decode()
-{
-    if (fd < 0)
-        return nullptr;
-    const int own = fd;
-    fd = -1;  // the stream below owns it now
-    std::FILE *fp = ::fdopen(own, "rb");
-    if (fp == nullptr) {
-        ::close(own);
-        why_ = "Couldn't open " + path;
-        return nullptr;
-    }
-    SDL_RWops *rw = SDL_RWFromFP(fp, 1);
-    if (rw == nullptr) {
-        std::fclose(fp);
-        why_ = SDL_GetError();
-        return nullptr;
-    }
-    // IMG_Load passes what follows the last dot as the type: formats without
-    // a signature (TGA) are only tried when the name says so.
-    const size_t dot = path.rfind('.');
-    std::string type = dot != std::string::npos ? path.substr(dot + 1) : std::string();
-    // IMG_LoadTyped_RW takes a char * but does not write through it.
-    SDL_Surface *s = IMG_LoadTyped_RW(rw, 1, dot != std::string::npos ? type.data() : nullptr);
-    if (s == nullptr) {
-        const char *e = IMG_GetError();
-        why_ = e != nullptr ? e : "";
-    }
-    return s;
-}
-
 ImageSize declaredImageSize(const std::string &path)
 {
     return ImageFile(path).declaredSize();
@@ -93,14 +60,8 @@ TextureSize TextureFiles::measure(const std::string &path)
         return it->second;
     }
     TextureSize size;
-    if (!sizeWithoutDecoding(file, path, size)) {
-        if (SDL_Surface *s = file.decode()) {
-            size = {true, s->w, s->h, {}};
-            SDL_FreeSurface(s);
-        } else {
-            size = {false, 0, 0, file.why()};
-        }
-    }
+    if (!sizeWithoutDecoding(file, path, size))
+        size = decodedSize(file, path);
     seen.emplace(file.identity(), size);
     return size;
 }

@@ -43,6 +43,10 @@ private:
     std::string why_;
 };
 
+// The size of the image open as FILE (named PATH), decoded (image/decode.cpp)
+// only to learn it, or why it has none.
+TextureSize decodedSize(ImageFile &file, const std::string &path);
+
 // The header of the image at PATH, opened as ImageFile does; not known for
 // anything but a regular file.
 ImageSize declaredImageSize(const std::string &path);

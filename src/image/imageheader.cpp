@@ -83,6 +83,74 @@ ImageSize jpegSize(const At &f)
     }
 }
 
+// TIFF: the first directory's ImageWidth and ImageLength entries.
+ImageSize tiffSize(const At &f, bool big)
+{
+    ImageSize size;
+    const auto u16 = [big](const unsigned char *b) { return big ? be16(b) : le16(b); };
+    const auto u32 = [big](const unsigned char *b) { return big ? be32(b) : le32(b); };
+    unsigned char b[12];
+    if (f.read(b, 4, 4) != 4)
+        return size;
+    int64_t at = u32(b);
+    if (f.read(b, 2, at) != 2)
+        return size;
+    const uint32_t entries = u16(b);
+    at += 2;
+    int64_t width = -1, height = -1;
+    for (uint32_t i = 0; i < entries && f.read(b, 12, at) == 12; ++i, at += 12) {
+        const uint32_t tag = u16(b), type = u16(b + 2);
+        // SHORT values sit in the first two bytes of the value field, LONG ones fill it.
+        const int64_t value = type == 3 ? u16(b + 8) : type == 4 ? int64_t(u32(b + 8)) : -1;
+        if (tag == 256)
+            width = value;
+        else if (tag == 257)
+            height = value;
+    }
+    if (width >= 0 && height >= 0)
+        size = {true, width, height};
+    return size;
+}
+
+// XPM: "WIDTH HEIGHT COLOURS CHARS" in the first string after the comment.
+ImageSize xpmSize(const At &f)
+{
+    ImageSize size;
+    char text[4096];
+    const size_t n = f.read(reinterpret_cast<unsigned char *>(text), sizeof text - 1, 0);
+    text[n] = '\0';
+    const char *quote = std::strchr(text, '"');
+    long long w = 0, h = 0;
+    if (quote != nullptr && std::sscanf(quote + 1, "%lld %lld", &w, &h) == 2 && w >= 0 && h >= 0)
+        size = {true, w, h};
+    return size;
+}
+
+// PNM (P1 to P6): the width and height after the magic, blanks and comments between.
+ImageSize pnmSize(const At &f)
+{
+    ImageSize size;
+    int64_t at = 2;
+    int64_t v[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        int c = f.byte(at++);
+        for (;;) {
+            if (c == '#')
+                while (c != EOF && c != '\n')
+                    c = f.byte(at++);
+            else if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+                c = f.byte(at++);
+            else
+                break;
+        }
+        if (c < '0' || c > '9')
+            return size;
+        for (; c >= '0' && c <= '9' && v[k] < (int64_t(1) << 40); c = f.byte(at++))
+            v[k] = v[k] * 10 + (c - '0');
+    }
+    return {true, v[0], v[1]};
+}
+
 // Walks the blocks before the first image, whose size is the picture's: the
 // image library makes a surface of the first frame, not of the logical screen.
 ImageSize gifSize(const At &f, unsigned screenFlags)
@@ -173,6 +241,13 @@ ImageSize declaredImageSizeOf(int fd, const std::string &path)
         // or less, which the library keeps.
         const auto s16 = [&h](size_t at) { return int64_t(int16_t(le16(h + at))); };
         size = {true, s16(8) - s16(4) + 1, s16(10) - s16(6) + 1};
+    } else if (n >= 8 && (std::memcmp(h, "II*\0", 4) == 0 || std::memcmp(h, "MM\0*", 4) == 0)) {
+        size = tiffSize(f, h[0] == 'M');
+    } else if (n >= 9 && std::memcmp(h, "/* XPM */", 9) == 0) {
+        size = xpmSize(f);
+    } else if (n >= 3 && h[0] == 'P' && h[1] >= '1' && h[1] <= '6' &&
+               (h[2] == ' ' || h[2] == '\t' || h[2] == '\r' || h[2] == '\n')) {
+        size = pnmSize(f);
     } else if (n >= 18 && hasTgaName(path) && tgaDecodable(h)) {
         // TGA has no signature: the image library tries it by the name alone.
         size = {true, le16(h + 12), le16(h + 14)};

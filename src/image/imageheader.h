@@ -1,6 +1,7 @@
 // The pixel size an image file declares in its header (PNG, GIF, BMP, JPEG,
-// PCX, and TGA by its name), read without decoding it: to tell why the image
-// library refused a file, or to size an image too large to decode cheaply.
+// PCX, TIFF, XPM, PNM, and TGA by its name), read without decoding it: to
+// tell why the image library refused a file, to size an image too large to
+// decode cheaply, and to size in the browser the images it cannot decode.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -434,6 +436,42 @@ bool ISBLANKORCONTROL(char C)
 
 } // namespace
 
+namespace {
+
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+std::from_chars_result DECIMALTOFLOAT(const char *B, const char *E, float &F)
+{
+    return std::from_chars(B, E, F, std::chars_format::general);
+}
+#else
+// Where the library has no real-number from_chars (the browser build's), the
+// C library's correctly rounded strtof gives the same value; only the range
+// report is redone as from_chars makes it: an infinite result is an
+// overflow, a zero one from a nonzero mantissa an underflow, and F is then
+// left as it was. The caller has checked the text: digits, at most one dot,
+// an optional exponent, no sign and no blanks, so no locale enters.
+std::from_chars_result DECIMALTOFLOAT(const char *B, const char *E, float &F)
+{
+    const std::string TEXT(B, E);
+    char *END = nullptr;
+    const float G = std::strtof(TEXT.c_str(), &END);
+    if (END != TEXT.c_str() + TEXT.size())
+        return {B, std::errc::invalid_argument};
+    bool NONZERO = false;
+    for (const char C : TEXT) {
+        if (C == 'e' || C == 'E')
+            break;
+        NONZERO = NONZERO || (C >= '1' && C <= '9');
+    }
+    if (G == HUGE_VALF || (G == 0.0f && NONZERO))
+        return {E, std::errc::result_out_of_range};
+    F = G;
+    return {E, std::errc()};
+}
+#endif
+
+} // namespace
+
 int PARSEREALLINE(std::string_view L, float &V)
 {
     size_t B = 0, E = L.size();
@@ -476,7 +514,7 @@ int PARSEREALLINE(std::string_view L, float &V)
     if (I != E)
         return 1;
     float F = 0.0f;
-    const auto R = std::from_chars(L.data() + MANT, L.data() + E, F, std::chars_format::general);
+    const auto R = DECIMALTOFLOAT(L.data() + MANT, L.data() + E, F);
     if (R.ec == std::errc::result_out_of_range) {
         // Tell overflow from underflow by the position of the first nonzero digit.
         int64_t K = 0;

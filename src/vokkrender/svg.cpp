@@ -1,6 +1,8 @@
 #include "vokkrender/svg.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -103,8 +105,19 @@ std::string escape(const std::string &s)
 std::string num(double v)
 {
     char b[40];
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     const auto r = std::to_chars(b, b + sizeof b, v);
     return std::string(b, size_t(r.ptr - b));
+#else
+    // Where the library has no real-number to_chars (the browser build's):
+    // the fewest significant digits that read back, in printf's %g form,
+    // which an SVG reads as well (the text may differ, never the number).
+    for (int digits = 1;; ++digits) {
+        std::snprintf(b, sizeof b, "%.*g", digits, v);
+        if (digits >= 17 || std::strtod(b, nullptr) == v)
+            return b;
+    }
+#endif
 }
 std::string num(int64_t v) { return std::to_string(v); }
 

@@ -3,9 +3,10 @@
 # the installed programs and manual pages work, uninstalls and checks that
 # nothing is left; with "package", also builds the Debian package and looks
 # inside it. Nothing outside the scratch folder is touched.
-# Usage: install_test.sh BUILD SOURCE VERSION "PROGRAMS" [package]
+# With "web", the browser page is expected too.
+# Usage: install_test.sh BUILD SOURCE VERSION "PROGRAMS" [package|""] [web]
 set -eu
-BUILD=$1 SOURCE=$2 VERSION=$3 PROGRAMS=$4 PACKAGE=${5:-}
+BUILD=$1 SOURCE=$2 VERSION=$3 PROGRAMS=$4 PACKAGE=${5:-} WEB=${6:-}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/z2v-install.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 FAILED=0
@@ -20,6 +21,7 @@ listed() { # PREFIX
         echo "$1/share/bash-completion/completions/$P"
     done
     echo "$1/share/doc/zarn2vokk/README.md"
+    [ "$WEB" = web ] && echo "$1/share/zarn2vokk/zarn2vokk.html"
     for D in "$SOURCE"/docs/*.md; do
         echo "$1/share/doc/zarn2vokk/docs/$(basename "$D")"
     done
@@ -68,6 +70,10 @@ for P in $PROGRAMS; do
     fi
 done
 converts "$ROOT/opt/z2v/bin/zarn2vokk" || fail "the installed zarn2vokk does not convert the example"
+if [ "$WEB" = web ]; then
+    cmp -s "$ROOT/opt/z2v/share/zarn2vokk/zarn2vokk.html" "$BUILD/web/zarn2vokk.html" ||
+        fail "the installed page is not the built one"
+fi
 DEAD=$(links_resolve "$ROOT/opt/z2v/share/doc/zarn2vokk")
 [ -z "$DEAD" ] || fail "the installed README links files that are not installed: $DEAD"
 

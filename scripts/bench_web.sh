@@ -1,0 +1,14 @@
+#!/bin/sh
+# The browser page against the native converter (not part of the test
+# command): builds a Release tree with the page in build/bench, then times
+# both, alternating, on a 100000-tile level and on a folder of 50 levels
+# (see tests/bench/web/web_bench.cpp). RUNS sets the runs of each (default 5).
+# The machine may be busy: only the ratios of one run mean anything.
+set -eu
+cd "$(dirname "$0")/.."
+sh scripts/setup.sh
+sh scripts/setup-web.sh
+. scripts/benchlib.sh
+cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZ2V_BENCHMARKS=ON -DZ2V_WEB=ON >/dev/null
+cmake --build "$B" -j "$JOBS" --target zarn2vokk zarncheck z2v-genlevel z2v-webbench webpage >/dev/null
+"$B/z2v-webbench" "$ROOT/$B/web/zarn2vokk.html" "$ROOT/$B/zarn2vokk" "$ROOT/$B/zarncheck" "$ROOT/$B/z2v-genlevel" "${RUNS:-5}"

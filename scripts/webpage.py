@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""Puts the browser page together as one file.
+
+usage: webpage.py WEBDIR MODULE.js VERSION OUTPUT.html
+
+WEBDIR/page.html holds the markup with the markers {{STYLE}}, {{SCRIPT}},
+{{WORKER}} and {{VERSION}}; page.css and page.js go in as they are; the
+worker's script (the vendored zip library, the compiled module and
+worker.js) goes in as the text of a script element that the page turns
+into a Worker through a blob: URL, so the file needs nothing beside it.
+"""
+import os
+import sys
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def inline(text, what):
+    # Inside <script>...</script> only "</script" would end the element early.
+    if "</script" in text.lower():
+        sys.exit(f"webpage.py: {what} holds '</script': it cannot be inlined")
+    return text
+
+
+def main():
+    web, module, version, output = sys.argv[1:5]
+    worker = "\n".join([
+        read(os.path.join(web, "vendor/fflate/fflate.min.js")),
+        read(module),
+        read(os.path.join(web, "worker.js")),
+    ])
+    page = read(os.path.join(web, "page.html"))
+    for marker, text in (("{{STYLE}}", read(os.path.join(web, "page.css"))),
+                         ("{{SCRIPT}}", inline(read(os.path.join(web, "page.js")), "page.js")),
+                         ("{{WORKER}}", inline(worker, "the worker's script")),
+                         ("{{VERSION}}", version)):
+        if marker not in page:
+            sys.exit(f"webpage.py: page.html has no {marker}")
+        page = page.replace(marker, text)
+    tmp = output + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(page)
+    os.replace(tmp, output)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,13 @@
+// The browser build's stand-in for decoding with the image library, which
+// the page cannot run: the page sizes the image instead (its own decoders,
+// or the image's header), through the sizer the module sets around a check.
+#include "image/imagefile.h"
+#include "web/pagesizer.h"
+
+SDL_Surface *ImageFile::decode()
+{
+    why_ = "no image library in the browser";
+    return nullptr;
+}
+
+TextureSize decodedSize(ImageFile &, const std::string &path) { return pageSize(path); }

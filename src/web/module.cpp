@@ -1,0 +1,135 @@
+// What the page's worker calls: the converter, the map listing, the picture
+// and the header sizes, over the files of the dropped mod (mounted in the
+// module's file system by the worker). Results are plain JavaScript values.
+// What the page's worker calls: the converter through the library entry,
+// zarncheck's checks and the header sizes (the map's listing and picture
+// are in picture.cpp). The checks read the dropped files from the module's
+// file system (mounted by the worker); results are plain JavaScript values.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/entry.h"
+#include "image/imagefile.h"
+#include "web/pagesizer.h"
+#include "zarncheck/checklevel.h"
+
+using emscripten::val;
+
+namespace {
+
+TextureSizer pageSizer;
+
+val bytesOf(const std::string &s)
+{
+    val view = val(emscripten::typed_memory_view(s.size(), reinterpret_cast<const uint8_t *>(s.data())));
+    return val::global("Uint8Array").new_(view);  // a copy: the view dies with s
+}
+
+val lines(const std::vector<std::string> &v)
+{
+    val a = val::array();
+    for (const std::string &s : v)
+        a.call<void>("push", s);
+    return a;
+}
+
+// The JavaScript sizer (a function of the texture's path giving
+// {width, height} or {reason}) as the core's.
+TextureSizer sizerOf(val sizer)
+{
+    return [sizer](const std::string &path) {
+        TextureSize s;
+        val e = sizer(path);
+        if (e["width"].isUndefined()) {
+            s.failure = e["reason"].as<std::string>();
+        } else {
+            s.known = true;
+            s.width = e["width"].as<int32_t>();
+            s.height = e["height"].as<int32_t>();
+        }
+        return s;
+    };
+}
+
+// Converts the level's bytes, named NAME in failures, its map named MAPNAME;
+// lines holds the console lines as the command line prints them, map the
+// map's bytes, or error the line the command line would end with.
+val convert(const std::string &level, const std::string &name, const std::string &mapName, val sizer)
+{
+    val result = val::object();
+    std::vector<std::string> console;
+    ConvertOptions options;
+    options.levelName = name;
+    options.mapName = mapName;
+    std::string map;
+    const ConvertResult r = convertLevelBytes(
+        level, sizerOf(sizer), options, map, {[&console](std::string_view l) { console.emplace_back(l); }, {}});
+    result.set("lines", lines(console));
+    if (r.ok)
+        result.set("map", bytesOf(map));
+    else
+        result.set("error", "zarn2vokk: " + failureText(r.failure));
+    return result;
+}
+
+// zarncheck's check of the level at PATH (in the module's file system, as
+// the page names it) with the texture names taken from ROOT and sized by
+// SIZER: what it prints on standard output and on standard error goes to
+// the module's print functions, as lines. Returns its status.
+int check(const std::string &path, const std::string &root, val sizer)
+{
+    char *here = ::getcwd(nullptr, 0);
+    const std::string cwd = here != nullptr ? here : "/";
+    std::free(here);
+    pageSizer = sizerOf(sizer);
+    CheckOptions options;
+    options.root = root;
+    options.levels = {path};
+    int status = 2;
+    try {
+        status = checkLevel(path, options);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "zarncheck: %s: %s\n", path.c_str(), e.what());
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pageSizer = nullptr;
+    // The check enters the texture folder; the next level is named from here.
+    (void)::chdir(cwd.c_str());
+    return status;
+}
+
+// The size an image file's header declares, or null.
+val headerSize(const std::string &path)
+{
+    const ImageSize s = declaredImageSize(path);  // opened as the converter opens images
+    if (!s.known)
+        return val::null();
+    val r = val::object();
+    r.set("width", double(s.width));
+    r.set("height", double(s.height));
+    return r;
+}
+
+} // namespace
+
+TextureSize pageSize(const std::string &path)
+{
+    return pageSizer ? pageSizer(path) : TextureSize{false, 0, 0, "no sizer"};
+}
+
+EMSCRIPTEN_BINDINGS(zarn2vokk)
+{
+    emscripten::function("convert", &convert);
+    emscripten::function("check", &check);
+    emscripten::function("headerSize", &headerSize);
+}

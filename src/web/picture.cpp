@@ -1,0 +1,125 @@
+// The map's listing (vokkdump's text) and picture (vokkrender's SVG or its
+// pixels) for the
+// page's worker. Apart from the converter's sources: the picture's Rect is
+// not the level's.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mapread/mapread.h"
+#include "vokkrender/model.h"
+#include "vokkrender/rasterize.h"
+#include "vokkrender/scene.h"
+#include "vokkrender/svg.h"
+
+using emscripten::val;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+
+std::string readAll(std::FILE *f)
+{
+    std::string out;
+    std::rewind(f);
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        out.append(buf, n);
+    return out;
+}
+
+val lines(const std::vector<std::string> &v)
+{
+    val a = val::array();
+    for (const std::string &s : v)
+        a.call<void>("push", s);
+    return a;
+}
+
+class Listing : public mapread::MapVisitor {
+public:
+    explicit Listing(std::string name) : name_(std::move(name)) {}
+    void line(const std::string &text) override { text_ += text + '\n'; }
+    void record(const BlockKind &, int64_t, const uint8_t *, uint64_t, const std::string &text) override
+    {
+        text_ += text + '\n';
+    }
+    void problem(const mapread::Problem &p) override
+    {
+        problems_.push_back("vokkdump: " + name_ + ": offset " + std::to_string(p.offset) + ": " + p.what);
+    }
+    std::string text_;
+    std::vector<std::string> problems_;
+
+private:
+    std::string name_;
+};
+
+// vokkdump's listing of MAP (bytes) and its problem lines, the map named NAME.
+val dump(const std::string &map, const std::string &name)
+{
+    Listing listing(name);
+    val result = val::object();
+    try {
+        mapread::MemorySource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
+        mapread::readMap(source, listing);
+    } catch (const std::exception &e) {
+        listing.problems_.push_back("vokkdump: " + name + ": " + e.what());
+    }
+    result.set("text", listing.text_);
+    result.set("problems", lines(listing.problems_));
+    return result;
+}
+
+// vokkrender's picture of MAP with the textures from the folder TEXTURES,
+// the kinds in HIDDEN left out: its SVG, or with RASTER its pixels as the
+// PNG has them (RGBA rows, width and height), for a map whose SVG would take
+// the page too long to show; warnings holds its texture lines.
+val picture(const std::string &map, const std::string &textures, unsigned hidden, bool raster)
+{
+    val result = val::object();
+    try {
+        mapread::MemorySource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
+        const MapModel model = readModel(source);
+        Options o;
+        o.svg = !raster;
+        o.textures = textures;
+        o.hidden = hidden;
+        const Scene scene = makeScene(model, o);
+        if (raster) {
+            const Canvas canvas = rasterize(scene);
+            const Image &img = canvas.image();
+            val view = val(emscripten::typed_memory_view(img.pixels.size(), img.pixels.data()));
+            result.set("rgba", val::global("Uint8ClampedArray").new_(view));
+            result.set("width", double(img.width));
+            result.set("height", double(img.height));
+        } else {
+            std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
+            // The SVG reads the map again for its tooltips.
+            mapread::MemorySource again(reinterpret_cast<const uint8_t *>(map.data()), map.size());
+            if (!f || !writeSvg(f.get(), scene, again))
+                throw std::runtime_error("no room for the picture");
+            std::fflush(f.get());
+            result.set("svg", readAll(f.get()));
+        }
+        result.set("warnings", lines(scene.warnings));
+    } catch (const std::exception &e) {
+        result.set("error", std::string(e.what()));
+    }
+    return result;
+}
+
+} // namespace
+
+EMSCRIPTEN_BINDINGS(picture)
+{
+    emscripten::function("dump", &dump);
+    emscripten::function("picture", &picture);
+}

@@ -1,0 +1,690 @@
+// The browser page end to end, in headless Chromium: opened from file://,
+// given the golden cases as a dropped mod through its folder input, and
+// checked for the maps' bytes, the pictures' pixels, zoom and highlight, the
+// texture sizes against the native converter's, and for the absence of any
+// request beyond the page itself, data: and blob: URLs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <unistd.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "level/reader.h"
+#include "support/browser.h"
+#include "support/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string PAGE = Z2V_PAGE;
+const std::string CASES = Z2V_CASES;
+const std::string IMAGES = std::string(Z2V_FIXTURES) + "/images";
+const std::string WEBIMAGES = std::string(Z2V_FIXTURES) + "/web";
+const std::string BIN = Z2V_BIN;
+const std::string DUMP = Z2V_DUMP;
+const std::string RENDER = Z2V_RENDER;
+const std::string ZARNCHECK = Z2V_ZARNCHECK;
+const std::string HALL = std::string(Z2V_EXAMPLES) + "/hall";
+
+// The JSON string literal s ("..."), unescaped.
+std::string unquote(const std::string &s)
+{
+    std::string out;
+    if (s.size() < 2 || s.front() != '"')
+        return out;
+    for (size_t i = 1; i + 1 < s.size(); ++i) {
+        if (s[i] != '\\') {
+            out += s[i];
+            continue;
+        }
+        const char c = s[++i];
+        if (c == 'n')
+            out += '\n';
+        else if (c == 't')
+            out += '\t';
+        else if (c == 'r')
+            out += '\r';
+        else if (c == 'u') {
+            const unsigned u = unsigned(std::stoul(s.substr(i + 1, 4), nullptr, 16));
+            i += 4;
+            if (u < 0x80)
+                out += char(u);
+            else if (u < 0x800) {
+                out += char(0xC0 | (u >> 6));
+                out += char(0x80 | (u & 0x3F));
+            } else {
+                out += char(0xE0 | (u >> 12));
+                out += char(0x80 | ((u >> 6) & 0x3F));
+                out += char(0x80 | (u & 0x3F));
+            }
+        } else
+            out += c;
+    }
+    return out;
+}
+
+// "a\tb\nc\td\n" -> {a: b, c: d}
+std::map<std::string, std::string> pairs(const std::string &text)
+{
+    std::map<std::string, std::string> out;
+    for (const std::string &line : splitLines(text)) {
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            out[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return out;
+}
+
+// The page in a fresh browser, its network watched from the first request on.
+class Page {
+public:
+    explicit Page(const WorkFolder &t) : browser(t, "about:blank")
+    {
+        // The worker waits for us to watch its network too before it starts.
+        ok = browser.attach() && !browser.call("Network.enable").empty() &&
+             !browser.call("Target.setAutoAttach",
+                           "{\"autoAttach\":true,\"waitForDebuggerOnStart\":true,\"flatten\":true}")
+                  .empty() &&
+             browser.setViewport(1200, 900) &&
+             !browser.call("Page.navigate", "{\"url\":\"file://" + PAGE + "\"}").empty() &&
+             watchWorker() &&
+             browser.waitFor("document.readyState === 'complete' && document.getElementById('folder')", 10);
+    }
+    // Network watched in the page's worker, which then runs.
+    bool watchWorker()
+    {
+        for (int i = 0; i < 400; ++i) {
+            browser.drain();
+            for (const std::string &e : browser.events()) {
+                if (e.find("\"method\":\"Target.attachedToTarget\"") == std::string::npos ||
+                    e.find("\"type\":\"worker\"") == std::string::npos)
+                    continue;
+                const std::string session = Browser::string(e.substr(e.find("\"params\"")), "sessionId");
+                return !browser.callOn(session, "Network.enable").empty() &&
+                       !browser.callOn(session, "Runtime.runIfWaitingForDebugger").empty();
+            }
+            ::usleep(25000);
+        }
+        return false;
+    }
+    // Hands the page the folder (or files) through the input with that id and
+    // waits until every level is done.
+    bool give(const std::string &input, const std::vector<std::string> &paths, int seconds = 60)
+    {
+        const std::string doc = browser.call("DOM.getDocument");
+        const std::string root = number(doc, "nodeId");
+        const std::string node =
+            number(browser.call("DOM.querySelector", "{\"nodeId\":" + root + ",\"selector\":\"#" + input + "\"}"),
+                   "nodeId");
+        std::string list;
+        for (const std::string &p : paths)
+            list += (list.empty() ? "\"" : ",\"") + p + "\"";
+        browser.evaluate("delete document.body.dataset.state");
+        return !browser.call("DOM.setFileInputFiles", "{\"nodeId\":" + node + ",\"files\":[" + list + "]}").empty() &&
+               browser.waitFor("document.body.dataset.state === 'done'", seconds);
+    }
+    // The text value of a JavaScript expression.
+    std::string text(const std::string &expression, bool awaitPromise = false)
+    {
+        return unquote(browser.evaluateJson(expression, awaitPromise));
+    }
+    // Every URL the page and its workers asked for.
+    std::vector<std::string> requests()
+    {
+        browser.drain();
+        std::vector<std::string> urls;
+        for (const std::string &e : browser.events()) {
+            if (e.find("\"method\":\"Network.requestWillBeSent\"") == std::string::npos)
+                continue;
+            const size_t at = e.find("\"request\":{\"url\":\"");
+            if (at != std::string::npos)
+                urls.push_back(e.substr(at + 18, std::min<size_t>(e.find('"', at + 18) - at - 18, 80)));
+        }
+        return urls;
+    }
+    static std::string number(const std::string &json, const std::string &key)
+    {
+        const size_t at = json.find("\"" + key + "\":");
+        if (at == std::string::npos)
+            return "0";
+        const size_t from = at + key.size() + 3;
+        return json.substr(from, json.find_first_not_of("0123456789", from) - from);
+    }
+
+    Browser browser;
+    bool ok = false;
+};
+
+// The maps the page made, by level path: fetched back from their download links.
+const char MAPS[] = R"((async () => {
+  const out = [];
+  for (const a of document.querySelectorAll('#levels a[download]')) {
+    const b = new Uint8Array(await (await fetch(a.href)).arrayBuffer());
+    let s = '';
+    for (const x of b) s += String.fromCharCode(x);
+    out.push(a.closest('tr').cells[0].textContent + '\t' + btoa(s));
+  }
+  return out.join('\n');
+})())";
+
+// A mod folder: the shared test images as img/ and each golden case's level
+// in a folder of its own, as a mod keeps them.
+std::string makeMod(const WorkFolder &t)
+{
+    const std::string mod = t.path("mod");
+    fs::create_directories(mod);
+    fs::copy(IMAGES, mod + "/img", fs::copy_options::recursive);
+    for (const auto &c : fs::directory_iterator(CASES)) {
+        if (!c.is_directory())
+            continue;
+        const std::string name = c.path().filename().string();
+        fs::create_directories(mod + "/" + name);
+        fs::copy_file(c.path() / "level.qmt", mod + "/" + name + "/level.qmt");
+    }
+    // Sorted first: the levels after it must still be converted.
+    fs::create_directories(mod + "/broken");
+    writeFile(mod + "/broken/level.qmt", "Broken\nno width\nwide\n");
+    return mod;
+}
+
+std::string encode64(const std::string &in)
+{
+    static const char *t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        const unsigned v = unsigned(uint8_t(in[i])) << 16 | unsigned(uint8_t(in[i + 1])) << 8 | uint8_t(in[i + 2]);
+        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], t[v & 63]};
+    }
+    if (i + 1 == in.size()) {
+        const unsigned v = unsigned(uint8_t(in[i])) << 16;
+        out += {t[v >> 18], t[(v >> 12) & 63], '=', '='};
+    } else if (i + 2 == in.size()) {
+        const unsigned v = unsigned(uint8_t(in[i])) << 16 | unsigned(uint8_t(in[i + 1])) << 8;
+        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+TEST(Page, GoldenCasesConvertAsOnTheCommandLine)
+{
+    ASSERT_TRUE(pathExists(PAGE)) << PAGE << ": build it with sh scripts/web.sh";
+    const WorkFolder t;
+    const std::string mod = makeMod(t);
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("folder", {mod})) << page.text("document.getElementById('status').textContent");
+
+    const auto maps = pairs(page.text(MAPS, true));
+    size_t cases = 0;
+    for (const auto &c : fs::directory_iterator(CASES)) {
+        if (!c.is_directory())
+            continue;
+        ++cases;
+        const std::string name = c.path().filename().string();
+        const auto m = maps.find("mod/" + name + "/level.qmt");
+        ASSERT_NE(m, maps.end()) << name << ": no map";
+        EXPECT_EQ(m->second, encode64(readFile((c.path() / "expected.map").string()))) << name;
+    }
+    EXPECT_EQ(maps.size(), cases);
+    EXPECT_EQ(maps.count("mod/broken/level.qmt"), 0u);
+    // The textures come from the mod's top folder, where img/ is, not from
+    // the level's own.
+    page.browser.evaluate("document.querySelector('[aria-label=\"View mod/map_texture_formats/level.qmt\"]').click()");
+    EXPECT_EQ(page.text("document.getElementById('view-root').textContent"), "Texture names taken from mod/.");
+    // A level that cannot be read has its row, without a map, and stops no other.
+    const auto broken = pairs(page.text(
+        "Array.from(document.querySelectorAll('#levels tbody tr'), (r) => r.cells[0].textContent + '\\t' + "
+        "r.cells[1].textContent + ' ' + r.cells[6].textContent).join('\\n')"));
+    EXPECT_EQ(broken.at("mod/broken/level.qmt"), "1 no map");
+    EXPECT_EQ(broken.at("mod/map_items/level.qmt"), "0 level.map");
+
+    // The zip holds every map under its level's path.
+    page.browser.evaluate("document.getElementById('zip').click()");
+    ASSERT_TRUE(page.browser.waitFor("document.getElementById('zip').dataset.url", 30));
+    const std::string zip = Browser::base64Decode(page.text(
+        "(async () => { const b = new Uint8Array(await (await fetch(document.getElementById('zip').dataset.url))"
+        ".arrayBuffer()); let s = ''; for (const x of b) s += String.fromCharCode(x); return btoa(s); })()",
+        true));
+    writeFile(t.path("maps.zip"), zip);
+    std::vector<std::string> check = {"-c",
+                                      "import sys, zipfile\n"
+                                      "z = zipfile.ZipFile(sys.argv[1])\n"
+                                      "names = sorted(z.namelist())\n"
+                                      "print(len(names))\n"
+                                      "for a in sys.argv[2:]:\n"
+                                      "    n, f = a.split('=')\n"
+                                      "    print(n, z.read(n) == open(f, 'rb').read())\n",
+                                      t.path("maps.zip")};
+    std::string want = std::to_string(cases) + "\n";
+    for (const auto &c : fs::directory_iterator(CASES))
+        if (c.is_directory()) {
+            const std::string name = "mod/" + c.path().filename().string() + "/level.map";
+            check.push_back(name + "=" + (c.path() / "expected.map").string());
+        }
+    std::sort(check.begin() + 3, check.end());
+    for (size_t i = 3; i < check.size(); ++i)
+        want += check[i].substr(0, check[i].find('=')) + " True\n";
+    const RunResult unzip = runProgram(Z2V_PYTHON, check);
+    EXPECT_EQ(unzip.out, want) << unzip.err;
+
+    for (const std::string &url : page.requests())
+        EXPECT_TRUE(url == "file://" + PAGE || url.rfind("data:", 0) == 0 || url.rfind("blob:", 0) == 0)
+            << "a request for " << url;
+}
+
+// A level with one wall on each of the textures NAMES.
+std::string levelOf(const std::vector<std::string> &names)
+{
+    std::string level = "Sizes\none wall per image\n4096\n4096\n*NO_MUSIC\n*NO_BACKGROUND\n" +
+                        std::to_string(names.size() + 1) + "\n";
+    for (const std::string &n : names)
+        level += n + "\n";
+    for (size_t i = 0; i < names.size(); ++i)
+        level += "0\n" + std::to_string(i + 1) + "\n" + std::to_string(int(i % 64) * 64) + "\n" +
+                 std::to_string(int(i / 64) * 64) + "\n";
+    return level;
+}
+
+// Images under /usr/share in the formats both sides read, spread over what
+// is there: at most `most` of them, each copied into DEST as NNN_name.
+std::vector<std::string> systemImages(const std::string &dest, size_t most)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it("/usr/share", fs::directory_options::skip_permission_denied, ec), end;
+         it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        std::string ext = it->path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(ec) || it->is_symlink(ec) || it->file_size(ec) > (1u << 20) ||
+            name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") !=
+                std::string::npos ||
+            (ext != ".png" && ext != ".jpg" && ext != ".jpeg" && ext != ".gif" && ext != ".bmp" &&
+             ext != ".webp" && ext != ".xpm" && ext != ".tif" && ext != ".tiff"))
+            continue;
+        found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    fs::create_directories(dest);
+    const size_t step = found.size() / most + 1;
+    for (size_t i = 0; i < found.size(); i += step) {
+        const std::string name = std::to_string(names.size()) + "_" + fs::path(found[i]).filename().string();
+        fs::copy_file(found[i], dest + "/" + name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST(Page, TextureSizesAsTheConverterMeasuresThem)
+{
+    const WorkFolder t;
+    const std::string mod = t.path("sizes");
+    fs::create_directories(mod + "/share");
+    std::vector<std::string> names;
+    for (const char *f : {"png_32x16.png", "bmp_64x32.bmp", "gif_16x48.gif", "jpg_24x24.jpg", "tga_128x64.tga",
+                          "pcx_8x40.pcx", "walls/brick.png", "truncated.png", "notimage.png", "empty.png",
+                          "limit_16383x1.png", "limit_16384x1.png", "limit_1x65536.png", "missing.png"}) {
+        if (pathExists(IMAGES + "/" + f)) {
+            fs::create_directories(fs::path(mod + "/" + f).parent_path());
+            fs::copy_file(IMAGES + "/" + f, mod + "/" + f);
+        }
+        names.push_back(f);
+    }
+    for (const char *f : {"webp_40x24.webp", "webp_lossless_40x24.webp", "tif_36x20.tif", "xpm_20x12.xpm", "ppm_28x14.ppm"}) {
+        fs::copy_file(WEBIMAGES + "/" + f, mod + "/" + f);
+        names.push_back(f);
+    }
+    for (const std::string &n : systemImages(mod + "/share", 300))
+        names.push_back("share/" + n);
+    writeFile(mod + "/sizes.qmt", levelOf(names));
+    // Where the page and the converter differ: a PNM cut short after its
+    // header gets the header's size in the page, 16 x 16 from the converter.
+    fs::copy_file(WEBIMAGES + "/ppm_cut_28x14.ppm", mod + "/ppm_cut_28x14.ppm");
+    writeFile(mod + "/differs.qmt", levelOf({"ppm_cut_28x14.ppm"}));
+    RunOptions inMod;
+    inMod.cwd = mod;
+    const RunResult native = runProgram(BIN, {"sizes.qmt", t.path("native.map")}, inMod);
+    ASSERT_EQ(native.status, 0) << native.err;
+
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("folder", {mod}, 120));
+    const auto maps = pairs(page.text(MAPS, true));
+    ASSERT_EQ(maps.size(), 2u);
+    writeFile(t.path("page.map"), Browser::base64Decode(maps.at("sizes/sizes.qmt")));
+    writeFile(t.path("differs.map"), Browser::base64Decode(maps.at("sizes/differs.qmt")));
+    EXPECT_NE(runProgram(DUMP, {t.path("differs.map")}).out.find("W=28 H=14 TEX=0"), std::string::npos);
+    const RunResult differs = runProgram(BIN, {"differs.qmt", t.path("native-differs.map")}, inMod);
+    EXPECT_EQ(differs.out.rfind("warning: texture ppm_cut_28x14.ppm not loaded: ", 0), 0u) << differs.out;
+    // Panel I is the wall on texture I: its size is the texture's.
+    const std::vector<std::string> want = splitLines(runProgram(DUMP, {t.path("native.map")}).out);
+    const std::vector<std::string> got = splitLines(runProgram(DUMP, {t.path("page.map")}).out);
+    ASSERT_EQ(got.size(), want.size());
+    size_t panels = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i], want[i]) << "texture of that panel: " << names[panels];
+        panels += want[i].rfind("  panel ", 0) == 0;
+    }
+    EXPECT_EQ(panels, names.size());
+    EXPECT_GT(names.size(), 100u) << "few images under /usr/share";
+    // The formats the browser cannot decode are sized by their headers.
+    const std::string how = page.text("(document.querySelector('[aria-label=\"View sizes/sizes.qmt\"]').click(), new Promise((ok) => setTimeout(() => "
+                                      "ok(Array.from(document.querySelectorAll('#textures tbody tr'), (r) => r.cells[0].textContent + '\\t' + "
+                                      "r.cells[2].textContent).join('\\n')), 100)))", true);
+    const auto sizedBy = pairs(how);
+    EXPECT_EQ(sizedBy.at("png_32x16.png"), "decoded (PNG)");
+    EXPECT_EQ(sizedBy.at("webp_40x24.webp"), "decoded (WebP)");
+    EXPECT_EQ(sizedBy.at("tga_128x64.tga"), "header");
+    EXPECT_EQ(sizedBy.at("tif_36x20.tif"), "header");
+    EXPECT_EQ(sizedBy.at("missing.png"), "not found: Couldn't open missing.png");
+    EXPECT_EQ(sizedBy.at("webp_lossless_40x24.webp"), "unknown format: Unsupported image format");
+}
+
+// zarncheck's findings in the page: the lines the command line prints,
+// run from the folder that holds the mod with --root the folder the page
+// took; a finding's line shown in the level's text.
+TEST(Page, FindingsAsZarncheckPrintsThem)
+{
+    const WorkFolder t;
+    const std::string mod = t.path("chk");
+    fs::create_directories(mod + "/img");
+    fs::copy_file(IMAGES + "/wall16x16.png", mod + "/img/wall16x16.png");
+    const std::map<std::string, std::string> levels = {
+        // A missing texture, a name with a trailing blank, a texture index past the list.
+        {"names/level.qmt", "B\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n4\nimg\\wall16x16.png\nnothere.png\n"
+                            "img\\wall16x16.png \n0\n1\n0\n0\n0\n2\n16\n0\n0\n7\n32\n0\n"},
+        // A tile record that breaks off.
+        {"broken/level.qmt", "C\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n0\n1\nx\n0\n"},
+        {"kinds/level.qmt", readFile(CASES + "/map_unknown_kind/level.qmt")},
+    };
+    for (const auto &[name, text] : levels) {
+        fs::create_directories(fs::path(mod + "/" + name).parent_path());
+        writeFile(mod + "/" + name, text);
+    }
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("folder", {mod}));
+    RunOptions above;
+    above.cwd = t.dir;
+    for (const auto &[name, text] : levels) {
+        const std::string path = "chk/" + name;
+        page.browser.evaluate("document.querySelector('[aria-label=\"View " + path + "\"]').click()");
+        const std::string root = page.text("document.getElementById('view-root').textContent");
+        std::vector<std::string> args = {path};
+        if (root == "Texture names taken from chk/.")
+            args = {"--root", "chk", path};
+        else
+            EXPECT_EQ(root, "Texture names taken from chk/" + name.substr(0, name.find('/')) + "/.") << name;
+        const RunResult r = runProgram(ZARNCHECK, args, above);
+        ASSERT_LE(r.status, 1) << r.err;
+        std::vector<std::string> want = splitLines(r.out);
+        const std::string summary = want.back();
+        want.pop_back();
+        EXPECT_EQ(splitLines(page.text("Array.from(document.querySelectorAll('#findings li'), (l) => l.textContent)"
+                                       ".join('\\n')")),
+                  want.empty() ? std::vector<std::string>{"No problem found."} : want)
+            << name;
+        // The row's counts are the summary's.
+        const std::string counts = page.text(
+            "(() => { const c = document.querySelector('[aria-label=\"View " + path +
+            "\"]').closest('tr').cells; return c[1].textContent + ' errors, ' + c[2].textContent + ' warnings; ' + "
+            "c[3].textContent + ' tiles'; })()");
+        EXPECT_EQ(summary.rfind(path + ": " + counts + ", ", 0), 0u) << summary << " vs " << counts;
+    }
+    // A click on a finding with a line shows that line, marked, in the text.
+    page.browser.evaluate("document.querySelector('[aria-label=\"View chk/broken/level.qmt\"]').click()");
+    page.browser.evaluate("document.querySelector('#findings li[data-line]').click()");
+    ASSERT_TRUE(page.browser.waitFor("document.querySelector('#level-text .hit')", 20));
+    EXPECT_EQ(page.text("document.querySelector('#level-text .hit').dataset.line"), "11");
+    EXPECT_EQ(page.text("document.querySelector('#level-text .hit').textContent"), "11x");
+}
+
+// Where the picture's box lies in the viewport, once scrolled to its top.
+struct Box {
+    int x = 0, y = 0;
+};
+
+TEST(Page, PictureZoomAndHighlight)
+{
+    const WorkFolder t;
+    fs::copy(HALL, t.path("hall"), fs::copy_options::recursive);
+    const RunResult png = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
+    ASSERT_EQ(png.status, 0) << png.err;
+    const Picture ref = decodePng(t.path("hall.png"));
+
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    // Tall enough for the picture at its own size (a small map is drawn 5 times enlarged).
+    ASSERT_TRUE(page.browser.setViewport(1200, 2400));
+    ASSERT_TRUE(page.give("folder", {t.path("hall")}));
+    Browser &b = page.browser;
+    b.evaluate("document.querySelector('#levels button').click()");
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg')", 20)) << "no picture";
+    // At actual size, the picture's top left corner at the box's.
+    b.evaluate("const p = document.getElementById('picture'); window.scrollTo(0, p.getBoundingClientRect().top + "
+               "window.scrollY); p.focus()");
+    ASSERT_TRUE(b.key("1"));
+    ASSERT_EQ(page.text("document.getElementById('picture').dataset.zoom"), "1");
+    const std::string at = page.text("(() => { const r = document.getElementById('picture').getBoundingClientRect(); "
+                                     "return (r.left + 1) + ' ' + (r.top + 1); })()");
+    Box box;
+    ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &box.x, &box.y), 2) << at;
+
+    // The same pixels as vokkrender's PNG of the map: walls with their
+    // textures, a door's tint, markers, a trigger's area, the background.
+    constexpr int64_t HALLX = 8, HALLY = 88;  // the map's origin in the picture, in map pixels
+    const int64_t S = ref.width / (192 + 16);     // picture pixels a map pixel
+    ASSERT_GE(S, 1);
+    // The centre of map pixel x, y in the reference, and on the screen.
+    const auto rx = [&](int64_t x) { return (x + HALLX) * S + S / 2; };
+    const auto ry = [&](int64_t y) { return (y + HALLY) * S + S / 2; };
+    const auto X = [&](int64_t x) { return int(box.x + rx(x)); };
+    const auto Y = [&](int64_t y) { return int(box.y + ry(y)); };
+    const struct {
+        const char *what;
+        int64_t x, y;
+    } points[] = {
+        {"background outside the map", -4, 130}, {"the map's own area", 150, 20},
+        {"a wall's texture", 5, 85},             {"a door's tint over its texture", 67, 83},
+        {"the medkit's marker", 56, 104},        {"a weapon's bar", 152, 88},
+        {"a red team spawn point", 52, 98},      {"a door trigger's area", 50, 84},
+    };
+    const Picture shot = b.screenshot();
+    for (const auto &p : points) {
+        const Rgb want = ref.at(rx(p.x), ry(p.y));
+        const Rgb got = shot.at(X(p.x), Y(p.y));
+        EXPECT_TRUE(near(got, want, 3)) << p.what << ": " << show(got) << ", expected " << show(want);
+    }
+
+    // A click on trigger 0 lights up its door, panel 8, and it stays lit
+    // once the pointer has left.
+    const Rgb door = shot.at(X(70), Y(100));
+    ASSERT_TRUE(b.click(X(52), Y(84)));
+    ASSERT_TRUE(b.movePointer(X(150), Y(20)));
+    const Rgb lit = b.screenshot().at(X(70), Y(100));
+    EXPECT_TRUE(near(lit, over({255, 235, 59}, 153, door), 4))
+        << "the door after the click: " << show(lit) << ", was " << show(door);
+    // A click elsewhere puts it out.
+    ASSERT_TRUE(b.click(X(150), Y(20)));
+    EXPECT_TRUE(near(b.screenshot().at(X(70), Y(100)), door, 0));
+
+    // Panels switched off: the door's place shows the map's own area; the
+    // zoom and the place stay.
+    b.evaluate("document.getElementById('layer-panels').click()");
+    ASSERT_TRUE(b.waitFor("document.body.dataset.picture === '2'", 20));
+    EXPECT_TRUE(near(b.screenshot().at(X(70), Y(100)), ref.at(rx(150), ry(20)), 3));
+    b.evaluate("document.getElementById('layer-panels').click()");
+    ASSERT_TRUE(b.waitFor("document.body.dataset.picture === '3'", 20));
+    EXPECT_TRUE(near(b.screenshot().at(X(70), Y(100)), door, 0));
+
+    // Zooming in at the medkit keeps it under the pointer, twice as large.
+    const int mx = X(56), my = Y(104);
+    const Rgb medkit = shot.at(mx, my);
+    ASSERT_TRUE(b.wheel(mx, my, -100));
+    ASSERT_TRUE(b.wheel(mx, my, -100));
+    ASSERT_TRUE(b.wheel(mx, my, -100));
+    EXPECT_EQ(page.text("document.getElementById('picture').dataset.zoom"), "1.953125");
+    const Picture zoomed = b.screenshot();
+    EXPECT_TRUE(near(zoomed.at(mx, my), medkit, 3)) << show(zoomed.at(mx, my));
+    // What was 3 pixels right of the medkit's centre is now about 6 away.
+    EXPECT_TRUE(near(zoomed.at(mx + 5, my), shot.at(mx + 3, my), 3))
+        << show(zoomed.at(mx + 5, my)) << " vs " << show(shot.at(mx + 3, my));
+    // Dragging moves the picture with the pointer.
+    b.call("Input.dispatchMouseEvent", "{\"type\":\"mousePressed\",\"x\":" + std::to_string(mx) + ",\"y\":" +
+                                           std::to_string(my) + ",\"button\":\"left\",\"buttons\":1,\"clickCount\":1}");
+    b.call("Input.dispatchMouseEvent", "{\"type\":\"mouseMoved\",\"x\":" + std::to_string(mx + 40) + ",\"y\":" +
+                                           std::to_string(my + 30) + ",\"button\":\"left\",\"buttons\":1}");
+    b.call("Input.dispatchMouseEvent", "{\"type\":\"mouseReleased\",\"x\":" + std::to_string(mx + 40) + ",\"y\":" +
+                                           std::to_string(my + 30) + ",\"button\":\"left\",\"buttons\":0,\"clickCount\":1}");
+    EXPECT_TRUE(near(b.screenshot().at(mx + 40, my + 30), medkit, 3));
+}
+
+// The browser build reads real numbers without the library's from_chars:
+// run over many lines in node, it must give what the native reader gives,
+// bit for bit and with the same result code.
+TEST(Page, RealNumbersReadAsInTheNativeBuild)
+{
+    std::mt19937_64 random(20261224);
+    std::vector<std::string> lines = {
+        "0", "-0", "+0", "0.0", ".5", "5.", "1e10", "1E-10", "-1.5e+3", " 2.25\t", "\x7f" "3\x01",
+        "3.4028235e38", "3.40282356e38", "3.4028235677973366e38", "3.4028235677973367e38", "1e39",
+        "1.17549435e-38", "1.1754942e-38", "1.4e-45", "7.006e-46", "7.0064923216240861e-46",
+        "7.0064923216240862e-46", "1e-46", "1e-99999999999", "1e99999999999", "0e99999999999",
+        "000000000000000000000000000000001.5", "0.000000000000000000000000000000000000000000001",
+        "1e", "e5", ".", "-", "1.2.3", "0x10", "inf", "nan", "1,5", "", " ",
+    };
+    const auto digits = [&random](size_t n) {
+        std::string d;
+        for (size_t i = 0; i < n; ++i)
+            d += char('0' + random() % 10);
+        return d;
+    };
+    for (int i = 0; i < 60000; ++i) {
+        // Random decimals of every length and scale.
+        std::string m = digits(1 + random() % 24);
+        if (random() % 2 != 0)
+            m.insert(random() % (m.size() + 1), ".");
+        if (random() % 3 != 0)
+            m += (random() % 2 != 0 ? "e" : "E") + std::string(random() % 2 != 0 ? "-" : "") +
+                 std::to_string(random() % 60);
+        lines.push_back((random() % 4 == 0 ? "-" : "") + m);
+    }
+    for (int i = 0; i < 60000; ++i) {
+        // Halfway between two neighbouring floats, and just either side of it.
+        uint32_t bits = uint32_t(random()) & 0x7FFFFFFEu;
+        if ((bits & 0x7F800000u) == 0x7F800000u)
+            bits &= 0x7F7FFFFEu;
+        float f = 0.0f;
+        std::memcpy(&f, &bits, sizeof f);
+        const double mid = (double(f) + double(std::nextafter(f, INFINITY))) / 2;
+        char text[256];
+        std::snprintf(text, sizeof text, "%.*e", int(random() % 3 == 0 ? 150 : 8 + random() % 12), mid);
+        lines.push_back(text);
+        std::snprintf(text, sizeof text, "%.9g", double(f));
+        lines.push_back(text);
+    }
+    std::string input;
+    std::string want;
+    for (const std::string &l : lines) {
+        input += l + "\n";
+        float v = -1.0f;
+        const int r = PARSEREALLINE(l, v);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        char out[32];
+        std::snprintf(out, sizeof out, "%d %08x\n", r, unsigned(bits));
+        want += out;
+    }
+    const WorkFolder t;
+    writeFile(t.path("lines"), input);
+    const RunResult node = runProgram(Z2V_NODE, {Z2V_REALPARSE, t.path("lines")});
+    ASSERT_EQ(node.status, 0) << node.err;
+    const std::vector<std::string> got = splitLines(node.out), expected = splitLines(want);
+    ASSERT_EQ(got.size(), expected.size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != expected[i] && ++wrong <= 10)
+            ADD_FAILURE() << testing::PrintToString(lines[i]) << ": browser build " << got[i] << ", native "
+                          << expected[i];
+    EXPECT_EQ(wrong, 0u) << "of " << got.size();
+}
+
+// Single files, chosen together, count as one folder.
+TEST(Page, SingleFilesAsOneFolder)
+{
+    const WorkFolder t;
+    fs::copy_file(IMAGES + "/wall32x16.png", t.path("wall32x16.png"));
+    writeFile(t.path("solo.qmt"), levelOf({"wall32x16.png", "missing.png"}));
+    RunOptions here;
+    here.cwd = t.dir;
+    ASSERT_EQ(runProgram(BIN, {"solo.qmt", "native.map"}, here).status, 0);
+    const RunResult check = runProgram(ZARNCHECK, {"solo.qmt"}, here);
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("files", {t.path("solo.qmt"), t.path("wall32x16.png")}));
+    const auto maps = pairs(page.text(MAPS, true));
+    ASSERT_EQ(maps.count("solo.qmt"), 1u);
+    EXPECT_EQ(maps.at("solo.qmt"), encode64(readFile(t.path("native.map"))));
+    page.browser.evaluate("document.querySelector('#levels button').click()");
+    EXPECT_EQ(page.text("document.getElementById('view-root').textContent"),
+              "Texture names taken from the files given.");
+    std::vector<std::string> want = splitLines(check.out);
+    want.pop_back();  // the summary
+    EXPECT_EQ(splitLines(page.text("Array.from(document.querySelectorAll('#findings li'), (l) => l.textContent)"
+                                   ".join('\\n')")),
+              want);
+}
+
+// A map of very many records is drawn as vokkrender's pixels, not as an SVG,
+// so that the page stays quick; at actual size they are the PNG's.
+TEST(Page, ManyRecordsDrawnAsPixels)
+{
+    const WorkFolder t;
+    std::string level = "Many\nmany medkits\n3200\n1120\n*NO_MUSIC\n*NO_BACKGROUND\n1\n";
+    for (int i = 0; i < 21000; ++i)  // 150 a row, 32 pixels apart
+        level += "11\n0\n" + std::to_string(i % 150 * 32) + "\n" + std::to_string(i / 150 * 8) + "\n";
+    fs::create_directories(t.path("many"));
+    writeFile(t.path("many/many.qmt"), level);
+    ASSERT_EQ(runProgram(BIN, {t.path("many/many.qmt"), t.path("many.map")}).status, 0);
+    ASSERT_EQ(runProgram(RENDER, {t.path("many.map"), t.path("many.png")}).status, 0);
+    const Picture ref = decodePng(t.path("many.png"));
+
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("folder", {t.path("many")}));
+    Browser &b = page.browser;
+    b.evaluate("document.querySelector('#levels button').click()");
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture canvas')", 60)) << "no pixels";
+    EXPECT_EQ(page.text("String(document.querySelectorAll('#picture svg').length)"), "0");
+    b.evaluate("const p = document.getElementById('picture'); window.scrollTo(0, p.getBoundingClientRect().top + "
+               "window.scrollY); p.focus()");
+    ASSERT_TRUE(b.key("1"));
+    const std::string at = page.text("(() => { const r = document.getElementById('picture').getBoundingClientRect(); "
+                                     "return (r.left + 1) + ' ' + (r.top + 1); })()");
+    Box box;
+    ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &box.x, &box.y), 2) << at;
+    const Picture shot = b.screenshot();
+    size_t compared = 0;
+    for (int64_t y = 2; y < 600 && y < ref.height; y += 7)
+        for (int64_t x = 2; x < 1100 && x < ref.width; x += 5) {
+            ++compared;
+            EXPECT_TRUE(near(shot.at(x + box.x, y + box.y), ref.at(x, y), 0))
+                << x << "," << y << ": " << show(shot.at(x + box.x, y + box.y)) << ", expected " << show(ref.at(x, y));
+        }
+    EXPECT_GT(compared, 10000u);
+}
+
+} // namespace

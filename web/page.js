@@ -1,0 +1,343 @@
+'use strict';
+// The page: takes the files, hands them to the worker (which runs the
+// converter compiled to WebAssembly) and shows what comes back.
+(function () {
+  const $ = (id) => document.getElementById(id);
+  const LAYERS = [['panels', 1], ['items', 2], ['areas', 4], ['triggers', 8], ['links', 16], ['aux', 32], ['legend', 64]];
+  const source = $('worker-source').textContent;
+  const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  let levels = [];     // what the worker said about each level, by index
+  let mapUrls = [];    // the download link of each level's map
+  let shown = -1;      // the level in the view
+  let hidden = 0;      // layers switched off
+  let busy = false;
+
+  function el(tag, props, ...kids) {
+    const e = document.createElement(tag);
+    Object.assign(e, props || {});
+    for (const k of kids) e.append(k);
+    return e;
+  }
+  function status(text) { $('status').textContent = text; }
+
+  // ---- taking files -------------------------------------------------------
+  function take(entries) { // [{path, file}]
+    if (busy) return;
+    const qmt = entries.filter((e) => /\.qmt$/i.test(e.path));
+    if (qmt.length === 0) { status('No level (.qmt file) among the ' + entries.length + ' files.'); return; }
+    busy = true;
+    levels = [];
+    for (const u of mapUrls) if (u) URL.revokeObjectURL(u);
+    mapUrls = [];
+    $('levels').tBodies[0].replaceChildren();
+    $('results').hidden = false;
+    $('view').hidden = true;
+    $('zip').disabled = true;
+    $('progress').hidden = false;
+    $('progress').value = 0;
+    status('Reading ' + qmt.length + (qmt.length === 1 ? ' level…' : ' levels…'));
+    worker.postMessage({ type: 'load', files: entries });
+  }
+  function relative(file) { return file.webkitRelativePath || file.name; }
+  $('folder').addEventListener('change', (ev) => {
+    take(Array.from(ev.target.files, (f) => ({ path: relative(f), file: f })));
+    ev.target.value = '';
+  });
+  $('files').addEventListener('change', (ev) => {
+    take(Array.from(ev.target.files, (f) => ({ path: f.name, file: f })));
+    ev.target.value = '';
+  });
+
+  // Dropped folders are walked through their entries.
+  function walk(entry, out) {
+    if (entry.isFile)
+      return new Promise((ok) => entry.file((f) => { out.push({ path: entry.fullPath.replace(/^\//, ''), file: f }); ok(); }, () => ok()));
+    if (!entry.isDirectory) return Promise.resolve();
+    const reader = entry.createReader();
+    return new Promise((ok) => {
+      const more = () => reader.readEntries((batch) => {
+        if (batch.length === 0) { ok(); return; }
+        Promise.all(batch.map((e) => walk(e, out))).then(more);
+      }, () => ok());
+      more();
+    });
+  }
+  const drop = $('drop');
+  drop.addEventListener('dragover', (ev) => { ev.preventDefault(); drop.classList.add('over'); });
+  drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+  drop.addEventListener('drop', async (ev) => {
+    ev.preventDefault();
+    drop.classList.remove('over');
+    const out = [];
+    const items = Array.from(ev.dataTransfer.items || []);
+    const entries = items.map((i) => (i.webkitGetAsEntry ? i.webkitGetAsEntry() : null));
+    if (entries.length > 0 && entries.every((e) => e)) await Promise.all(entries.map((e) => walk(e, out)));
+    else for (const f of ev.dataTransfer.files) out.push({ path: f.name, file: f });
+    take(out);
+  });
+
+  // ---- the table ------------------------------------------------------------
+  function cell(text, cls) { return el('td', { className: cls || '', textContent: String(text) }); }
+  function row(l) {
+    const tr = el('tr', { className: l.errors > 0 ? 'bad' : '' });
+    tr.dataset.index = l.index;
+    tr.append(cell(l.path), cell(l.errors, 'number'), cell(l.warnings, 'number'), cell(l.tiles, 'number'),
+      cell(l.doors, 'number'), cell(l.map ? l.map.length : '–', 'number'));
+    const td = el('td');
+    if (l.map) {
+      const url = URL.createObjectURL(new Blob([l.map], { type: 'application/octet-stream' }));
+      mapUrls[l.index] = url;
+      td.append(el('a', { href: url, download: l.mapName, textContent: l.mapName }));
+    } else {
+      td.append(el('span', { className: 'failed', textContent: 'no map' }));
+    }
+    tr.append(td);
+    const view = el('button', { type: 'button', textContent: 'View' });
+    view.setAttribute('aria-label', 'View ' + l.path);
+    view.addEventListener('click', () => openView(l.index));
+    tr.append(el('td', {}, view));
+    return tr;
+  }
+
+  worker.onmessage = (ev) => {
+    const m = ev.data;
+    if (m.type === 'progress') {
+      $('progress').max = m.total;
+      $('progress').value = m.done;
+      status(m.text);
+    } else if (m.type === 'level') {
+      levels[m.level.index] = m.level;
+      $('levels').tBodies[0].append(row(m.level));
+    } else if (m.type === 'done') {
+      busy = false;
+      $('progress').value = $('progress').max;
+      $('progress').hidden = true;
+      const made = levels.filter((l) => l.map).length;
+      status(levels.length + (levels.length === 1 ? ' level, ' : ' levels, ') + made + (made === 1 ? ' map made.' : ' maps made.'));
+      $('zip').disabled = made === 0;
+      document.body.dataset.state = 'done';
+    } else if (m.type === 'view') {
+      if (m.index === shown) showPicture(m);
+    } else if (m.type === 'zip') {
+      const a = el('a', { href: URL.createObjectURL(m.blob), download: 'maps.zip' });
+      document.body.append(a);
+      a.click();
+      a.remove();
+      $('zip').disabled = false;
+      $('zip').dataset.url = a.href;
+    } else if (m.type === 'failed') {
+      busy = false;
+      $('progress').hidden = true;
+      status('The converter stopped: ' + m.text);
+    }
+  };
+  worker.onerror = (ev) => { busy = false; status('The converter could not start: ' + (ev.message || 'unknown error')); };
+
+  $('zip').addEventListener('click', () => { $('zip').disabled = true; worker.postMessage({ type: 'zip' }); });
+
+  // ---- one level's view ----------------------------------------------------
+  let textFrom = 1;
+  let textHit = 0;
+  const TEXTLINES = 400;
+  function showText() {
+    const l = levels[shown];
+    const lines = l.text;
+    if (!lines) return;
+    const from = Math.max(1, Math.min(textFrom, Math.max(1, lines.length - TEXTLINES + 1)));
+    textFrom = from;
+    const to = Math.min(lines.length, from + TEXTLINES - 1);
+    const pre = $('level-text');
+    const frag = document.createDocumentFragment();
+    for (let n = from; n <= to; ++n) {
+      const line = el('span', { className: 'line' + (n === textHit ? ' hit' : '') });
+      line.dataset.line = n;
+      line.append(el('span', { className: 'num', textContent: n }), lines[n - 1]);
+      frag.append(line);
+    }
+    pre.replaceChildren(frag);
+    $('text-range').textContent = from + '–' + to + ' of ' + lines.length;
+    $('text-prev').disabled = from <= 1;
+    $('text-next').disabled = to >= lines.length;
+    const hit = pre.querySelector('.hit');
+    if (hit) pre.scrollTop = hit.offsetTop - pre.clientHeight / 3;
+  }
+  function goToLine(n) { textHit = n; textFrom = Math.max(1, n - 40); showText(); }
+  $('text-prev').addEventListener('click', () => { textFrom -= TEXTLINES; showText(); });
+  $('text-next').addEventListener('click', () => { textFrom += TEXTLINES; showText(); });
+
+  function openView(index) {
+    shown = index;
+    const l = levels[index];
+    $('view').hidden = false;
+    $('view-title').textContent = l.path;
+    $('view-root').textContent = l.rootNote;
+    const list = $('findings');
+    list.replaceChildren();
+    for (const f of l.findings) {
+      const li = el('li', { className: f.severity, textContent: f.text, tabIndex: 0 });
+      if (f.line > 0) {
+        li.dataset.line = f.line;
+        const go = () => goToLine(f.line);
+        li.addEventListener('click', go);
+        li.addEventListener('keydown', (ev) => { if (ev.key === 'Enter' || ev.key === ' ') { ev.preventDefault(); go(); } });
+      }
+      list.append(li);
+    }
+    if (l.findings.length === 0) list.append(el('li', { textContent: 'No problem found.' }));
+    const tb = $('textures').tBodies[0];
+    tb.replaceChildren();
+    for (const t of l.textures) {
+      const tr = el('tr', {}, cell(t.name), cell(t.width ? t.width + '×' + t.height : '16×16 (not loaded)'),
+        cell(t.how));
+      if (!t.width) tr.className = 'failed';
+      tb.append(tr);
+    }
+    $('header-note').hidden = !l.textures.some((t) => t.how === 'header');
+    $('console').textContent = l.console.join('\n');
+    textHit = 0;
+    textFrom = 1;
+    showText();
+    view.svg = null;
+    $('picture').replaceChildren(el('p', { textContent: 'Drawing…' }));
+    $('listing').textContent = '';
+    worker.postMessage({ type: 'view', index, hidden });
+    $('view').scrollIntoView();
+  }
+
+  for (const [name, bit] of LAYERS) {
+    const box = el('input', { type: 'checkbox', checked: true, id: 'layer-' + name });
+    box.addEventListener('change', () => {
+      hidden = box.checked ? hidden & ~bit : hidden | bit;
+      if (shown >= 0) worker.postMessage({ type: 'view', index: shown, hidden });
+    });
+    $('layers').append(el('label', {}, box, ' ' + name));
+  }
+
+  // ---- the picture: zoom, pan, highlights ---------------------------------
+  const view = { k: 1, x: 0, y: 0, w: 0, h: 0, svg: null, index: -1 };
+  function place() {
+    if (!view.svg) return;
+    // Sized by its style: a canvas's own width and height are its pixels.
+    view.svg.style.width = view.w * view.k + 'px';
+    view.svg.style.height = view.h * view.k + 'px';
+    view.svg.style.left = view.x + 'px';
+    view.svg.style.top = view.y + 'px';
+    $('picture').dataset.zoom = view.k;
+  }
+  function fit() {
+    const box = $('picture');
+    view.k = Math.min(box.clientWidth / view.w, box.clientHeight / view.h);
+    view.x = (box.clientWidth - view.w * view.k) / 2;
+    view.y = (box.clientHeight - view.h * view.k) / 2;
+    place();
+  }
+  function zoomAt(factor, cx, cy) {
+    const k = Math.min(64, Math.max(1 / 64, view.k * factor));
+    view.x = cx - (cx - view.x) * (k / view.k);
+    view.y = cy - (cy - view.y) * (k / view.k);
+    view.k = k;
+    place();
+  }
+  function centre() { const b = $('picture'); return [b.clientWidth / 2, b.clientHeight / 2]; }
+  const LISTINGLINES = 5000;
+  function showPicture(m) {
+    levels[m.index].text = m.text;
+    showText();
+    // A long listing is shown in part, and downloads whole.
+    const listing = m.listing + (m.problems.length ? m.problems.join('\n') + '\n' : '');
+    let cut = 0;
+    for (let n = 0; n < LISTINGLINES && cut >= 0; ++n) cut = listing.indexOf('\n', cut + 1);
+    $('listing').textContent = cut >= 0 ? listing.slice(0, cut + 1) + '…\n' : listing;
+    if ($('listing-all').href) URL.revokeObjectURL($('listing-all').href);
+    $('listing-all').href = URL.createObjectURL(new Blob([listing], { type: 'text/plain' }));
+    $('listing-all').download = levels[m.index].mapName.replace(/\.map$/, '.txt');
+    $('picture-note').textContent = m.warnings.join('\n');
+    if (m.error || (!m.svg && !m.image)) {
+      $('picture').replaceChildren(el('p', { textContent: 'No picture: ' + (m.error || 'no map') }));
+      return;
+    }
+    let shown;
+    if (m.image) {
+      // Very many records: vokkrender's pixels, without tooltips or highlights.
+      shown = el('canvas', { width: m.image.width, height: m.image.height });
+      shown.getContext('2d').putImageData(new ImageData(m.image.rgba, m.image.width, m.image.height), 0, 0);
+      $('picture-note').textContent = 'This map has ' + m.records + ' records: it is drawn as a picture, '
+        + 'without tooltips or highlights, so that the page stays quick. ' + $('picture-note').textContent;
+    } else {
+      // The HTML parser builds a large SVG several times faster than an XML parser.
+      const holder = document.createElement('div');
+      holder.innerHTML = m.svg.replace(/^<\?xml[^>]*>\s*/, '');
+      shown = holder.querySelector('svg');
+      for (const s of shown.querySelectorAll('script')) s.remove();
+    }
+    // Another set of layers of the same level keeps the zoom and the place.
+    const same = view.svg && view.index === m.index;
+    // vokkrender's SVG fills its box (width 100%) and gives its own size as
+    // data-width and data-height; the page places and scales it itself.
+    view.w = Number(shown.getAttribute('data-width') || shown.getAttribute('width'));
+    view.h = Number(shown.getAttribute('data-height') || shown.getAttribute('height'));
+    view.svg = shown;
+    view.index = m.index;
+    $('picture').replaceChildren(shown);
+    if (same) place(); else fit();
+    document.body.dataset.picture = (document.body.dataset.picture | 0) + 1;
+  }
+  const pic = $('picture');
+  pic.addEventListener('wheel', (ev) => {
+    if (!view.svg) return;
+    ev.preventDefault();
+    const r = pic.getBoundingClientRect();
+    zoomAt(ev.deltaY < 0 ? 1.25 : 0.8, ev.clientX - r.left, ev.clientY - r.top);
+  }, { passive: false });
+  pic.addEventListener('keydown', (ev) => {
+    if (!view.svg) return;
+    const step = 40;
+    const keys = {
+      '+': () => zoomAt(1.25, ...centre()), '=': () => zoomAt(1.25, ...centre()), '-': () => zoomAt(0.8, ...centre()),
+      '0': fit, '1': () => { view.k = 1; view.x = 0; view.y = 0; place(); },
+      ArrowLeft: () => { view.x += step; place(); }, ArrowRight: () => { view.x -= step; place(); },
+      ArrowUp: () => { view.y += step; place(); }, ArrowDown: () => { view.y -= step; place(); },
+    };
+    if (keys[ev.key]) { ev.preventDefault(); keys[ev.key](); }
+  });
+  $('zoom-in').addEventListener('click', () => zoomAt(1.25, ...centre()));
+  $('zoom-out').addEventListener('click', () => zoomAt(0.8, ...centre()));
+  $('zoom-fit').addEventListener('click', fit);
+  $('zoom-one').addEventListener('click', () => { view.k = 1; view.x = 0; view.y = 0; place(); });
+  let drag = null;
+  pic.addEventListener('pointerdown', (ev) => {
+    if (!view.svg || ev.button !== 0) return;
+    drag = { x: ev.clientX, y: ev.clientY, vx: view.x, vy: view.y, moved: false };
+    pic.setPointerCapture(ev.pointerId);
+  });
+  pic.addEventListener('pointermove', (ev) => {
+    if (!drag) return;
+    const dx = ev.clientX - drag.x, dy = ev.clientY - drag.y;
+    if (Math.abs(dx) + Math.abs(dy) > 3) { drag.moved = true; pic.classList.add('dragging'); }
+    view.x = drag.vx + dx;
+    view.y = drag.vy + dy;
+    place();
+  });
+  const targetsOf = (t) => (t.getAttribute('data-target') || '').split(' ').filter(Boolean)
+    .map((id) => document.getElementById(id)).filter(Boolean);
+  pic.addEventListener('pointerup', (ev) => {
+    const moved = drag && drag.moved;
+    drag = null;
+    pic.classList.remove('dragging');
+    if (moved || !view.svg) return;
+    // A click: a trigger lights up what it targets until the next click.
+    for (const e of view.svg.querySelectorAll('.picked')) e.classList.remove('picked');
+    const hit = document.elementFromPoint(ev.clientX, ev.clientY);
+    const t = hit && hit.closest ? hit.closest('[data-target]') : null;
+    if (t) for (const e of targetsOf(t)) e.classList.add('picked');
+  });
+  pic.addEventListener('mouseover', (ev) => {
+    const t = ev.target.closest ? ev.target.closest('[data-target]') : null;
+    if (t && view.svg) for (const e of targetsOf(t)) e.classList.add('hl');
+  });
+  pic.addEventListener('mouseout', (ev) => {
+    const t = ev.target.closest ? ev.target.closest('[data-target]') : null;
+    if (t && view.svg) for (const e of targetsOf(t)) e.classList.remove('hl');
+  });
+  window.addEventListener('resize', () => { if (view.svg && shown >= 0) fit(); });
+})();

@@ -1,0 +1,303 @@
+// The worker: the dropped files in the module's file system, and for every
+// level its texture sizes, conversion, findings, listing and picture.
+'use strict';
+const MOD = '/mod';
+let modulePromise = null;
+let M = null;
+let files = [];     // [{path, file}] as the page gave them
+let results = [];   // per level: {path, fsPath, root, map, textures}
+let printed = null; // the lines the module prints while a conversion runs
+let pixels = new Map(); // texture path -> {width, height, data} for the picture
+
+function module() {
+  if (!modulePromise)
+    modulePromise = createZarn2vokk({
+      print: (line) => { if (printed) printed.push(line); },
+      printErr: (line) => { if (printed) printed.push(line); },
+      texturePixels: (path, wPtr, hPtr) => {
+        const p = pixels.get(absolute('.', path));
+        if (!p) return 0;
+        const ptr = M._malloc(p.data.length);
+        M.HEAPU8.set(p.data, ptr);
+        M.HEAP32[wPtr >> 2] = p.width;
+        M.HEAP32[hPtr >> 2] = p.height;
+        return ptr;
+      },
+    }).then((m) => { M = m; return m; });
+  return modulePromise;
+}
+
+function folderOf(p) { const i = p.lastIndexOf('/'); return i < 0 ? '.' : p.slice(0, i); }
+function baseName(p) { return p.slice(p.lastIndexOf('/') + 1); }
+function shownFolder(dir) { return dir === '.' ? 'the files given' : dir + '/'; }
+
+// The files are mounted under MOD, which is the working folder: paths are
+// as the page shows them ("mod/e1/e1m1.qmt"), as if the command line ran in
+// the folder that holds what was given.
+let top = '.';  // the folder given, or '.' for single files
+function mount() {
+  try { M.FS.chdir('/'); M.FS.unmount(MOD); } catch (e) { /* nothing mounted yet */ }
+  try { M.FS.mkdir(MOD); } catch (e) { /* made before */ }
+  const blobs = files.map((f) => ({ name: f.path, data: f.file }));
+  M.FS.mount(M.FS.filesystems.WORKERFS, { blobs }, MOD);
+  M.FS.chdir(MOD);
+  const first = files.length > 0 && files[0].path.includes('/') ? files[0].path.split('/')[0] : '.';
+  top = files.every((f) => f.path.startsWith(first + '/')) ? first : '.';
+}
+
+// PATH (relative to DIR, itself relative to the working folder MOD) as an
+// absolute path, without "." steps.
+function absolute(dir, path) {
+  const full = path.startsWith('/') ? path : (dir === '.' ? MOD : MOD + '/' + dir) + '/' + path;
+  return full.replace(/\/(\.\/)+/g, '/');
+}
+
+function stat(path) {
+  try { return M.FS.stat(path); } catch (e) { return null; }
+}
+function isFile(st) { return st && M.FS.isFile(st.mode); }
+
+// The folder the texture names are taken from: of the level's folder and
+// its parents up to the top of what was given, the one from which the most
+// of them exist (nearest the level on a tie).
+function chooseRoot(level, names) {
+  let best = null;
+  for (let dir = folderOf(level); ; dir = folderOf(dir)) {
+    let found = 0;
+    for (const n of names) if (n !== '' && isFile(stat(absolute(dir, n)))) ++found;
+    if (!best || found > best.found) best = { dir, found };
+    if (dir === top || dir === '.') break;
+  }
+  return best.dir;
+}
+
+function signature(b) {
+  const at = (i, s) => s.split('').every((c, k) => b[i + k] === c.charCodeAt(0));
+  if (b.length >= 8 && b[0] === 0x89 && at(1, 'PNG')) return 'PNG';
+  if (b.length >= 3 && b[0] === 0xFF && b[1] === 0xD8 && b[2] === 0xFF) return 'JPEG';
+  if (b.length >= 6 && (at(0, 'GIF87a') || at(0, 'GIF89a'))) return 'GIF';
+  if (b.length >= 2 && at(0, 'BM')) return 'BMP';
+  // The image library knows the plain lossy WebP only ("VP8 "), as the converter does.
+  if (b.length >= 16 && at(0, 'RIFF') && at(8, 'WEBPVP8 ')) return 'WebP';
+  return '';
+}
+
+// Records from which a map's picture is drawn as pixels, not as an SVG.
+const RASTERFROM = 20000;
+
+// The image library refuses surfaces this large.
+const MAXWIDTH = 16383, MAXHEIGHT = 65535;
+
+// How the converter would size the texture NAME under ROOT: {width, height,
+// how} or {reason, how}; keep, when set, also decodes its pixels for the picture.
+async function sizeTexture(root, name, keep) {
+  const path = absolute(root, name);
+  if (name === '' || name.includes('\0')) return { reason: "Couldn't open " + name, how: 'not found' };
+  const st = stat(path);
+  if (!st) return { reason: "Couldn't open " + name, how: 'not found' };
+  if (!M.FS.isFile(st.mode)) return { reason: 'not a regular file', how: 'not a file' };
+  const bytes = M.FS.readFile(path);
+  const kind = signature(bytes);
+  let size = null, how = '';
+  if (kind !== '') {
+    try {
+      const bitmap = await createImageBitmap(new Blob([bytes]));
+      size = { width: bitmap.width, height: bitmap.height };
+      how = 'decoded (' + kind + ')';
+      if (keep && size.width * size.height <= 4096 * 4096) {
+        const canvas = new OffscreenCanvas(size.width, size.height);
+        const g = canvas.getContext('2d');
+        g.drawImage(bitmap, 0, 0);
+        pixels.set(path, { width: size.width, height: size.height, data: g.getImageData(0, 0, size.width, size.height).data });
+      }
+      bitmap.close();
+    } catch (e) {
+      return { reason: 'the browser cannot decode this ' + kind + ' image', how: 'failed (' + kind + ')' };
+    }
+  } else {
+    const h = M.headerSize(path);
+    if (!h) return { reason: 'Unsupported image format', how: 'unknown format' };
+    size = { width: h.width, height: h.height };
+    how = 'header';
+  }
+  if (size.width > MAXWIDTH || size.height > MAXHEIGHT)
+    return { reason: 'Out of memory', how: how + ', ' + size.width + '×' + size.height + ' is too large' };
+  return { width: size.width, height: size.height, how };
+}
+
+function post(type, data, transfer) { self.postMessage(Object.assign({ type }, data), transfer || []); }
+
+// The texture names as the level lists them (line 7 holds the count, the
+// names follow one a line), read ahead of the converter only to choose the
+// folder and to size the images before it asks for them: what the
+// converter itself reads decides, and a name this scan missed is sized when
+// the converter asks (by its header, as the browser decodes nothing at once).
+function scanNames(bytes) {
+  const names = [];
+  let line = 1, from = 0, count = 0;
+  for (let i = 0; i <= bytes.length && (line <= 7 || names.length < count - 1); ++i) {
+    if (i < bytes.length && bytes[i] !== 10) continue;
+    let end = i;
+    if (end > from && bytes[end - 1] === 13) --end;
+    const text = new TextDecoder('utf-8').decode(bytes.subarray(from, end));
+    if (line === 7) {
+      count = /^\s*\d+\s*$/.test(text) ? Math.min(Number(text), 65537) : 0;
+    } else if (line > 7) {
+      names.push(text.replace(/\\/g, '/'));
+    }
+    ++line;
+    from = i + 1;
+  }
+  return names;
+}
+
+function headerOnly(root, name) {
+  const path = absolute(root, name);
+  const st = stat(path);
+  if (!st) return { reason: "Couldn't open " + name, how: 'not found' };
+  if (!M.FS.isFile(st.mode)) return { reason: 'not a regular file', how: 'not a file' };
+  const h = M.headerSize(path);
+  if (!h) return { reason: 'Unsupported image format', how: 'unknown format' };
+  if (h.width > MAXWIDTH || h.height > MAXHEIGHT) return { reason: 'Out of memory', how: 'header, too large' };
+  return { width: h.width, height: h.height, how: 'header' };
+}
+
+async function doLevel(index, path) {
+  const fsPath = path;
+  const level = { index, path, mapName: baseName(path).replace(/\.qmt$/i, '') + '.map', findings: [],
+    textures: [], console: [], errors: 0, warnings: 0, tiles: 0, doors: 0, map: null, rootNote: '' };
+  const bytes = M.FS.readFile(fsPath);
+  const names = scanNames(bytes);
+  const root = chooseRoot(fsPath, names);
+  level.rootNote = 'Texture names taken from ' + shownFolder(root) + '.';
+  const sizes = new Map();
+  for (const n of names)
+    if (!sizes.has(n)) sizes.set(n, await sizeTexture(root, n, false));
+  const asked = [];
+  const sizer = (name) => {
+    if (!sizes.has(name)) sizes.set(name, headerOnly(root, name));
+    asked.push(name);
+    return sizes.get(name);
+  };
+  const r = M.convert(bytes, path, level.mapName, sizer);
+  for (const n of asked) {
+    const s = sizes.get(n);
+    level.textures.push({ name: n, width: s.width || 0, height: s.height || 0,
+      how: s.width ? s.how : s.how + ': ' + s.reason });
+  }
+  level.console = r.lines;
+  if (r.error) level.console.push(r.error);
+  if (r.map) level.map = r.map;
+  // The findings: zarncheck's lines, as it prints them when run from the
+  // folder that holds what was given, with --root the folder taken.
+  printed = [];
+  M.check(path, root === '.' ? '' : root, (name) => (sizes.has(name) ? sizes.get(name) : headerOnly(root, name)));
+  const out = printed;
+  printed = null;
+  const prefix = path + ':';
+  for (const line of out) {
+    let m;
+    if (line.startsWith(prefix) && (m = /^(\d+): (error|warning): /.exec(line.slice(prefix.length))))
+      level.findings.push({ severity: m[2], line: Number(m[1]), text: line });
+    else if (line.startsWith(prefix + ' error: ') || line.startsWith(prefix + ' warning: '))
+      level.findings.push({ severity: line.startsWith(prefix + ' error: ') ? 'error' : 'warning', line: 0, text: line });
+    else if ((m = /^ (\d+) errors, (\d+) warnings; (\d+) tiles, (\d+) textures, (\d+) doors$/.exec(line.slice(prefix.length)))) {
+      level.errors = Number(m[1]);
+      level.warnings = Number(m[2]);
+      level.tiles = Number(m[3]);
+      level.doors = Number(m[5]);
+    } else
+      level.findings.push({ severity: 'error', line: 0, text: line });  // the check itself failed
+  }
+  if (r.error && level.errors === 0) level.errors = 1;
+  results[index] = { path, fsPath, root, map: r.map ? r.map.slice() : null, names: asked };
+  post('level', { level }, level.map ? [level.map.buffer] : []);
+}
+
+async function load(given) {
+  await module();
+  files = given;
+  results = [];
+  mount();
+  const levels = files.map((f) => f.path).filter((p) => /\.qmt$/i.test(p)).sort();
+  for (let i = 0; i < levels.length; ++i) {
+    post('progress', { done: i, total: levels.length, text: 'Level ' + (i + 1) + ' of ' + levels.length + ': ' + levels[i] });
+    try {
+      await doLevel(i, levels[i]);
+    } catch (e) {
+      // One level's failure never stops the others: a module that trapped
+      // is started afresh for the next one.
+      if (e instanceof WebAssembly.RuntimeError || /Aborted/.test(String(e))) {
+        modulePromise = null;
+        await module();
+        mount();
+      }
+      post('level', { level: { index: i, path: levels[i], mapName: '', findings: [{ severity: 'error', line: 0, text: String(e) }],
+        textures: [], console: [String(e)], errors: 1, warnings: 0, tiles: 0, doors: 0, map: null, rootNote: '' } });
+      results[i] = { path: levels[i], map: null };
+    }
+  }
+  post('done', { total: levels.length });
+}
+
+function levelText(fsPath) {
+  const bytes = M.FS.readFile(fsPath);
+  const text = new TextDecoder('utf-8').decode(bytes);
+  const lines = text.split(/\r?\n/);
+  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+  return lines;
+}
+
+async function view(index, hidden) {
+  const r = results[index];
+  const out = { index, listing: '', problems: [], warnings: [], svg: '', text: [] };
+  try { out.text = levelText(r.fsPath); } catch (e) { out.text = []; }
+  if (!r.map) { out.error = 'the level was not converted'; post('view', out); return; }
+  const d = M.dump(r.map, r.path.replace(/\.qmt$/i, '.map'));
+  out.listing = d.text;
+  out.problems = d.problems;
+  pixels = new Map();
+  for (const n of r.names) await sizeTexture(r.root, n, true);
+  // An SVG of very many elements would hold up the page for seconds while
+  // it is parsed and laid out: such a map is shown as pixels instead.
+  out.records = (d.text.match(/\n {2}/g) || []).length;
+  const raster = out.records > RASTERFROM;
+  const p = M.picture(r.map, r.root, hidden, raster);
+  pixels = new Map();
+  const transfer = [];
+  if (p.error) out.error = p.error;
+  else if (raster) {
+    out.image = { width: p.width, height: p.height, rgba: p.rgba };
+    transfer.push(p.rgba.buffer);
+  } else out.svg = p.svg;
+  out.warnings = p.warnings || [];
+  post('view', out, transfer);
+}
+
+function zip() {
+  const entries = {};
+  for (const r of results) {
+    if (!r || !r.map) continue;
+    entries[r.path.replace(/\.qmt$/i, '') + '.map'] = r.map;
+  }
+  const data = fflate.zipSync(entries, { level: 6 });
+  post('zip', { blob: new Blob([data], { type: 'application/zip' }) });
+}
+
+// The module compiles while the page waits for files.
+module();
+
+// One message at a time, in order.
+let queue = Promise.resolve();
+self.onmessage = (ev) => {
+  const m = ev.data;
+  queue = queue.then(async () => {
+    try {
+      if (m.type === 'load') await load(m.files);
+      else if (m.type === 'view') await view(m.index, m.hidden);
+      else if (m.type === 'zip') { await module(); zip(); }
+    } catch (e) {
+      post('failed', { text: String(e && e.message || e) });
+    }
+  });
+};
