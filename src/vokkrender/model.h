@@ -8,12 +8,14 @@
 
 #include "mapread/mapread.h"
 
-struct Rect {
+// A rectangle of the map, in map pixels, as the picture reads it (named
+// apart from the level's Rect, which shares programs with it).
+struct MapRect {
     int64_t x = 0, y = 0, w = 0, h = 0;
 };
 
 struct PanelRec {
-    Rect r;
+    MapRect r;
     int32_t tex = 0, typ = 0, flags = 0;
 };
 struct PointRec {  // an item or an area
@@ -21,13 +23,13 @@ struct PointRec {  // an item or an area
     int32_t typ = 0;
 };
 struct TriggerRec {
-    Rect r;
+    MapRect r;
     int32_t typ = 0, act = 0;  // type and activation bits
     bool enabled = true;
     bool hasPanel = false;  // door, trap and lift types: the panel they move
     int64_t panelId = -1;
     bool hasTarget = false;  // press and on/off types: the area they act on
-    Rect target;
+    MapRect target;
     int64_t wait = 0;     // of press and on/off types, game ticks
     bool random = false;  // a press that picks one of what its area takes in
     bool hasDestination = false;  // teleports: where they send the player

@@ -11,7 +11,7 @@ int64_t wrap(int64_t v, int64_t n) { return ((v % n) + n) % n; }
 
 // Lays tile over the panel's pixels (clipped to b), each pixel the average
 // of up to 8 x 8 texels spread over the map area it stands for.
-void smoothTile(Canvas &c, const Scene &s, const Rect &r, const PixelBox &b, const Image &t)
+void smoothTile(Canvas &c, const Scene &s, const MapRect &r, const PixelBox &b, const Image &t)
 {
     const double foot = 1 / s.scale;  // map pixels per picture pixel
     const int n = int(std::min(8.0, std::ceil(foot)));
@@ -39,7 +39,7 @@ void smoothTile(Canvas &c, const Scene &s, const Rect &r, const PixelBox &b, con
 
 // Lays tile over the panel's pixels, repeated from the panel's corner, each
 // pixel taking the texel under its centre.
-void tile(Canvas &c, const Scene &s, const Rect &r, const PixelBox &b, const Image &t)
+void tile(Canvas &c, const Scene &s, const MapRect &r, const PixelBox &b, const Image &t)
 {
     const int64_t x0 = std::max<int64_t>(b.x0, 0), x1 = std::min(b.x1, c.width());
     const int64_t y0 = std::max<int64_t>(b.y0, 0), y1 = std::min(b.y1, c.height());

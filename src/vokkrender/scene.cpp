@@ -33,7 +33,7 @@ struct Box {
         x0 = std::min(x0, ax), y0 = std::min(y0, ay);
         x1 = std::max(x1, bx), y1 = std::max(y1, by);
     }
-    void add(const Rect &r) { add(double(r.x), double(r.y), double(r.w), double(r.h)); }
+    void add(const MapRect &r) { add(double(r.x), double(r.y), double(r.w), double(r.h)); }
 };
 
 int64_t entryWidth(const LegendEntry &e, int ui)
@@ -352,7 +352,7 @@ std::vector<Link> links(const Scene &s)
 {
     const MapModel &m = s.model;
     std::vector<Link> out;
-    const auto centre = [&s](const Rect &r) {
+    const auto centre = [&s](const MapRect &r) {
         return Pt{s.px(double(r.x) + double(r.w) / 2), s.py(double(r.y) + double(r.h) / 2)};
     };
     for (size_t i = 0; i < m.triggers.size(); ++i) {
@@ -504,7 +504,7 @@ std::vector<int> auxSteps(const MapModel &m)
         if (isAux(m.triggers[i]) && m.triggers[i].r.w > 0)
             for (int64_t c = m.triggers[i].r.x >> 5; c <= (m.triggers[i].r.x + m.triggers[i].r.w - 1) >> 5; ++c)
                 columns[c].push_back(i);
-    const auto takesIn = [](const Rect &a, const Rect &b) {
+    const auto takesIn = [](const MapRect &a, const MapRect &b) {
         return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
     };
     std::vector<size_t> now;
@@ -514,7 +514,7 @@ std::vector<int> auxSteps(const MapModel &m)
     for (int step = 1; !now.empty() && step < 1000; ++step) {
         std::vector<size_t> next;
         for (const size_t i : now) {
-            const Rect &t = m.triggers[i].target;
+            const MapRect &t = m.triggers[i].target;
             if (!m.triggers[i].hasTarget || t.w <= 0 || t.h <= 0 || t.y >= 0)
                 continue;
             // Wide targets are rare; a huge one is not walked column by column.

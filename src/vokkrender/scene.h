@@ -74,7 +74,7 @@ struct Scene {
     // The pixels whose centres lie in [x, x + w): first, one past the last.
     int64_t firstPixelX(double x) const;
     int64_t firstPixelY(double y) const;
-    PixelBox pixels(const Rect &r) const
+    PixelBox pixels(const MapRect &r) const
     {
         return {firstPixelX(double(r.x)), firstPixelY(double(r.y)), firstPixelX(double(r.x + r.w)),
                 firstPixelY(double(r.y + r.h))};

@@ -324,7 +324,7 @@ public:
 
 private:
     // A rectangle at r, in map coordinates, of a plain colour.
-    void rect(const Rect &r, const std::string &attrs, const std::string &inner = "")
+    void rect(const MapRect &r, const std::string &attrs, const std::string &inner = "")
     {
         out_ << "<rect x=\"" << r.x << "\" y=\"" << r.y << "\" width=\"" << r.w << "\" height=\""
              << r.h << "\" " << attrs;
@@ -334,7 +334,7 @@ private:
             out_ << ">" << inner << "</rect>";
     }
     // A line `pixels` picture pixels wide just inside r's edge, as the PNG draws it.
-    void inset(const Rect &r, const std::string &attrs, int pixels = 1)
+    void inset(const MapRect &r, const std::string &attrs, int pixels = 1)
     {
         const double h = 0.5 * pixels / s_.scale;
         out_ << "<rect x=\"" << double(r.x) + h << "\" y=\"" << double(r.y) + h << "\" width=\""

@@ -1,7 +1,5 @@
 // The map's listing (vokkdump's text) and picture (vokkrender's SVG or its
-// pixels) for the
-// page's worker. Apart from the converter's sources: the picture's Rect is
-// not the level's.
+// pixels) for the page's worker.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
