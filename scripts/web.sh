@@ -26,6 +26,10 @@ cmp -s "$OUT/generated/version.h.new" "$OUT/generated/version.h" 2>/dev/null ||
     mv "$OUT/generated/version.h.new" "$OUT/generated/version.h"
 rm -f "$OUT/generated/version.h.new"
 
+# zarncheck's checks as its CMakeLists.txt lists them, without its command
+# line and its child processes, so that a new check file reaches the page too.
+ZARNCHECK=$(sed -n 's|^ *\([a-z_]*\.cpp\)$|src/zarncheck/\1|p' src/zarncheck/CMakeLists.txt |
+    grep -v -e '/main\.cpp$' -e '/isolate\.cpp$' -e '/options\.cpp$')
 # What the page needs: the library entry and the core behind it, the map
 # reading and the SVG picture, zarncheck's checks with the level file and
 # the image header reader they use, and the page's own glue (src/web, which
@@ -39,8 +43,7 @@ src/mapread/source.cpp src/mapread/blocks.cpp src/mapread/records.cpp src/maprea
 src/vokkrender/model.cpp src/vokkrender/style.cpp src/vokkrender/canvas.cpp src/vokkrender/scene.cpp
 src/vokkrender/svg.cpp src/vokkrender/rasterize.cpp
 src/files/levelfile.cpp src/image/imagefile.cpp src/image/imageheader.cpp
-src/zarncheck/checklevel.cpp src/zarncheck/read.cpp src/zarncheck/textures.cpp src/zarncheck/tiles.cpp
-src/zarncheck/doors.cpp src/zarncheck/mapfits.cpp src/zarncheck/folders.cpp src/zarncheck/problems.cpp
+$ZARNCHECK
 src/web/decode.cpp src/web/loadimage.cpp src/vokkrender/texture.cpp src/web/png.cpp src/web/picture.cpp src/web/module.cpp"
 
 # On wasm32 long is 32 bits wide: unsigned 32-bit offsets change sign as they

@@ -206,6 +206,12 @@ async function doLevel(index, path) {
       level.warnings = Number(m[2]);
       level.tiles = Number(m[3]);
       level.doors = Number(m[5]);
+    } else if ((m = /^ (\d+) errors, (\d+) warnings; not read to its end \(the reader stops at line \d+\): (\d+) tiles, (\d+) textures before it$/.exec(line.slice(prefix.length)))) {
+      // A level the reader stopped in has no door count.
+      level.errors = Number(m[1]);
+      level.warnings = Number(m[2]);
+      level.tiles = Number(m[3]);
+      level.doors = '–';
     } else
       level.findings.push({ severity: 'error', line: 0, text: line });  // the check itself failed
   }

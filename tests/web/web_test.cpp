@@ -442,7 +442,11 @@ TEST(Page, FindingsAsZarncheckPrintsThem)
             "(() => { const c = document.querySelector('[aria-label=\"View " + path +
             "\"]').closest('tr').cells; return c[1].textContent + ' errors, ' + c[2].textContent + ' warnings; ' + "
             "c[3].textContent + ' tiles'; })()");
-        EXPECT_EQ(summary.rfind(path + ": " + counts + ", ", 0), 0u) << summary << " vs " << counts;
+        // A level read only in part gives its tiles after where the reader stopped.
+        std::string read = summary;
+        if (const size_t cut = read.find("not read to its end ("); cut != std::string::npos)
+            read.erase(cut, read.find("): ", cut) + 3 - cut);
+        EXPECT_EQ(read.rfind(path + ": " + counts + ", ", 0), 0u) << summary << " vs " << counts;
     }
     // A click on a finding with a line shows that line, marked, in the text.
     page.browser.evaluate("document.querySelector('[aria-label=\"View chk/broken/level.qmt\"]').click()");
