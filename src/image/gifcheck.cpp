@@ -269,7 +269,10 @@ void walkGif(Bytes &in, GifCheck &result)
         if (c < 0 || c == 0x3B)
             return;
         if (c == 0x21) {
-            in.need(inExtension);  // the label
+            // The library takes a graphic control extension's first sub-block
+            // whole, even an empty one, before it looks for the terminator.
+            if (in.need(inExtension) == 0xF9)
+                in.skip(in.need(inExtension), inExtension);
             skipSubBlocks(in, inExtension);
             continue;
         }

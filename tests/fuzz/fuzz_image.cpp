@@ -9,8 +9,9 @@
 //     memory" for a frame too large).
 // The file is named image.tga when its first bytes are none of the other
 // formats' signatures, so that the TGA loader (tried by name only) runs too.
-// Inputs that declare more than 4 million pixels are not decoded: the
-// library would spend their size in memory and time, as it is known to.
+// Inputs that declare more than 4 million pixels (and that the walk lets
+// through) are not decoded: the library would spend their size in memory
+// and time, as it is known to.
 #include <SDL.h>
 #include <cstdint>
 #include <cstdio>
@@ -56,7 +57,14 @@ void cleanup()
 
 constexpr int64_t mostPixels = 4 << 20;
 
+// More than mostPixels; a header may declare any size.
+bool tooLarge(int64_t w, int64_t h) { return w > 0 && h > 0 && (w > mostPixels || h > mostPixels / w); }
+
 } // namespace
+
+// An allocation too large to make fails as it does outside the sanitizer
+// (the library says "Out of memory") instead of ending the run.
+extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -91,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const GifCheck gif = checkGif(fd, signed_ ? "img" : "tga");
     const ImageSize declared = declaredImageSizeOf(fd, path);
     ::close(fd);
-    if (gif.width * gif.height > mostPixels ||
-        (!gif.gif && declared.known && declared.width * declared.height > mostPixels))
+    if ((gif.damage.empty() && tooLarge(gif.width, gif.height)) ||
+        (!gif.gif && declared.known && tooLarge(declared.width, declared.height)))
         return 0;
 
     ImageFile file(path);
@@ -101,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!gif.damage.empty()) {
         expect(s == nullptr, "a refused GIF decoded");
         expect(file.why() == gif.damage, "the refusal \"" + file.why() + "\" is not the walk's");
-        const bool tooLarge = gif.width > maxImageWidth || gif.height > maxImageHeight;
-        expect(tooLarge ? gif.damage == "Out of memory"
+        const bool tooWide = gif.width > maxImageWidth || gif.height > maxImageHeight;
+        expect(tooWide ? gif.damage == "Out of memory"
                         : gif.damage.rfind("damaged GIF image: ", 0) == 0,
                "the refusal \"" + gif.damage + "\" is not in the usual words");
     } else if (gif.gif) {
