@@ -101,7 +101,6 @@ public:
     {
         for (int i = 0; i < clear; ++i)
             suffix[size_t(i)] = i;
-        suffix[0] = 0;
     }
 
     // Decodes to where the library stops, then passes the rest of the data.
