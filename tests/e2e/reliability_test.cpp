@@ -217,6 +217,18 @@ TEST(SpecialTextures, CompanionsEndPromptlyOnAFifo)
 
 // ---- The image library's size limits --------------------------------------
 
+// "W=32 H=16" for each panel of vokkdump's listing, in order.
+std::vector<std::string> panelSizes(const std::string &listing)
+{
+    std::vector<std::string> sizes;
+    for (const std::string &line : splitLines(listing))
+        if (line.rfind("  panel ", 0) == 0) {
+            const size_t w = line.find(" W=");
+            sizes.push_back(line.substr(w + 1, line.find(" TEX=") - w - 1));
+        }
+    return sizes;
+}
+
 // The library refuses a surface 16384 or more pixels wide or 65536 or more
 // high with "Out of memory": such a wall is 16x16, as for every failed image.
 TEST(ImageLimits, TooWideOrTooHighIsNotLoaded)
@@ -239,13 +251,7 @@ TEST(ImageLimits, TooWideOrTooHighIsNotLoaded)
                      "magic...\nheader...\ntextures...\npanels...\n");
     const RunResult v = runProgram(dump, {d.path + "/MAP"});
     ASSERT_EQ(v.status, 0) << v.err;
-    std::vector<std::string> sizes;
-    for (const std::string &line : splitLines(v.out))
-        if (line.rfind("  panel ", 0) == 0) {
-            const size_t w = line.find(" W=");
-            sizes.push_back(line.substr(w + 1, line.find(" TEX=") - w - 1));
-        }
-    EXPECT_EQ(sizes, (std::vector<std::string>{"W=16383 H=1", "W=16 H=16", "W=1 H=-1",
+    EXPECT_EQ(panelSizes(v.out), (std::vector<std::string>{"W=16383 H=1", "W=16 H=16", "W=1 H=-1",
                                                "W=16 H=16"}));
 }
 
@@ -349,13 +355,7 @@ TEST(DamagedGif, ValidGifsKeepTheirSize)
     EXPECT_EQ(r.out, "magic...\nheader...\ntextures...\npanels...\n");
     const RunResult v = runProgram(dump, {d.path + "/MAP"});
     ASSERT_EQ(v.status, 0) << v.err;
-    std::vector<std::string> sizes;
-    for (const std::string &line : splitLines(v.out))
-        if (line.rfind("  panel ", 0) == 0) {
-            const size_t w = line.find(" W=");
-            sizes.push_back(line.substr(w + 1, line.find(" TEX=") - w - 1));
-        }
-    EXPECT_EQ(sizes, want);
+    EXPECT_EQ(panelSizes(v.out), want);
 }
 
 // ---- Signals while the map is being written -------------------------------
