@@ -1,7 +1,5 @@
 #include "image/imagefile.h"
 
-#include "image/gifcheck.h"
-
 #include <SDL.h>
 #include <SDL_image.h>
 #include <cstdio>
@@ -9,6 +7,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "image/gifcheck.h"
 
 ImageFile::ImageFile(const std::string &name) : path(name)
 {
