@@ -17,6 +17,8 @@ std::string failureReason(const Failure &f)
         return "the map would be larger than 2 GiB, the most the format can address";
     case Failure::Kind::internal:
         return "internal error: " + f.detail;
+    case Failure::Kind::damagedGif:
+        return "damaged GIF image: " + f.detail;
     case Failure::Kind::outOfMemory:
         break;
     }

@@ -18,13 +18,14 @@ struct Failure {
         refused,      // PATH may not be written or read: "PATH: DETAIL"
         internal,     // a broken invariant of the calling code: "internal error: DETAIL"
         outOfMemory,  // "out of memory"
+        damagedGif,   // a GIF image the image library must not decode: "damaged GIF image: DETAIL"
         other,        // anything else that went wrong: DETAIL
     };
     Kind kind = Kind::system;
     std::string path;    // the file, as the user named it
     int error = 0;       // system: the errno
     int64_t line = 0;    // levelLine: the line of the level file
-    std::string detail;  // levelLine, refused, internal: what is wrong
+    std::string detail;  // levelLine, refused, internal, damagedGif: what is wrong
 };
 
 // The failure's message, without the program's name in front; its control

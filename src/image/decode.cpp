@@ -7,7 +7,10 @@
 #include <SDL_image.h>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <unistd.h>
+
+#include "image/gifcheck.h"
 
 SDL_Surface *ImageFile::decode()
 {
@@ -31,6 +34,12 @@ SDL_Surface *ImageFile::decode()
     // a signature (TGA) are only tried when the name says so.
     const size_t dot = path.rfind('.');
     std::string type = dot != std::string::npos ? path.substr(dot + 1) : std::string();
+    // The image library's GIF decoder hangs or crashes on some damaged files.
+    if (std::string damage = checkGif(own, type).damage; !damage.empty()) {
+        SDL_RWclose(rw);
+        why_ = std::move(damage);
+        return nullptr;
+    }
     // IMG_LoadTyped_RW takes a char * but does not write through it.
     SDL_Surface *s = IMG_LoadTyped_RW(rw, 1, dot != std::string::npos ? type.data() : nullptr);
     if (s == nullptr) {

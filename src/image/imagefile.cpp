@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+
 ImageFile::ImageFile(const std::string &name) : path(name)
 {
     // The same texts as the image library's own IMG_Load gives.

@@ -32,7 +32,9 @@ public:
     // The size the file's header declares, read without decoding.
     ImageSize declaredSize() const;
     // Decodes the image as the image library's IMG_Load would; null, with
-    // why() set, when it cannot. The file is read once: call this once.
+    // why() set, when it cannot. A GIF that the library would hang or crash
+    // on is refused before it sees it (image/gifcheck.h). The file is read
+    // once: call this once.
     SDL_Surface *decode();
 
 private:

@@ -1,6 +1,6 @@
 // Runs that must end by themselves and clean up: textures that are not
-// regular files, and signals and limits that arrive while the map or the
-// picture is being written.
+// regular files or are damaged GIFs, and signals and limits that arrive
+// while the map or the picture is being written.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -266,6 +266,18 @@ TEST(SpecialTextures, CompanionsEndPromptlyOnAFifo)
 
 // ---- The image library's size limits --------------------------------------
 
+// "W=32 H=16" for each panel of vokkdump's listing, in order.
+std::vector<std::string> panelSizes(const std::string &listing)
+{
+    std::vector<std::string> sizes;
+    for (const std::string &line : splitLines(listing))
+        if (line.rfind("  panel ", 0) == 0) {
+            const size_t w = line.find(" W=");
+            sizes.push_back(line.substr(w + 1, line.find(" TEX=") - w - 1));
+        }
+    return sizes;
+}
+
 // The library refuses a surface 16384 or more pixels wide or 65536 or more
 // high with "Out of memory": such a wall is 16x16, as for every failed image.
 TEST(ImageLimits, TooWideOrTooHighIsNotLoaded)
@@ -288,14 +300,112 @@ TEST(ImageLimits, TooWideOrTooHighIsNotLoaded)
                      "magic...\nheader...\ntextures...\npanels...\n");
     const RunResult v = runProgram(dump, {d.path + "/MAP"});
     ASSERT_EQ(v.status, 0) << v.err;
-    std::vector<std::string> sizes;
-    for (const std::string &line : splitLines(v.out))
-        if (line.rfind("  panel ", 0) == 0) {
-            const size_t w = line.find(" W=");
-            sizes.push_back(line.substr(w + 1, line.find(" TEX=") - w - 1));
-        }
-    EXPECT_EQ(sizes, (std::vector<std::string>{"W=16383 H=1", "W=16 H=16", "W=1 H=-1",
+    EXPECT_EQ(panelSizes(v.out), (std::vector<std::string>{"W=16383 H=1", "W=16 H=16", "W=1 H=-1",
                                                "W=16 H=16"}));
+}
+
+// ---- GIF images the image library would hang or crash on -----------------
+
+// The library loops forever on an extension cut off by the end of the file
+// and writes through a null surface for a frame 0 pixels wide or too wide to
+// allocate. Each program must end with the usual warning instead; the walls
+// count as 16x16, and the GIF that follows them still loads.
+const char *const damagedGifs[] = {"damaged_zerowidth.gif", "damaged_cutextension.gif",
+                                   "damaged_widecut.gif"};
+
+std::string gifLevel(const std::vector<std::string> &names)
+{
+    std::string s = "Gifs\n\n320\n240\n\n\n" + std::to_string(names.size() + 1) + "\n";
+    for (const std::string &n : names)
+        s += "img/" + n + "\n";
+    for (size_t i = 0; i < names.size(); ++i)
+        s += "0\n" + std::to_string(i + 1) + "\n0\n" + std::to_string(i * 16) + "\n";
+    return s;
+}
+
+TEST(DamagedGif, EveryProgramEndsWithTheWarning)
+{
+    std::vector<std::string> names(std::begin(damagedGifs), std::end(damagedGifs));
+    names.push_back("codesize8_18x11.gif");
+    TempDir d;
+    std::filesystem::create_directory_symlink(images + "/gif", d.path + "/img");
+    writeFile(d.path + "/level.qmt", gifLevel(names));
+    RunOptions o;
+    o.cwd = d.path;
+    const RunResult r = runProgram(bin, {"level.qmt", "MAP"}, o);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string zeroWidth = "damaged GIF image: a frame is 0 pixels wide";
+    const std::string cutExtension = "damaged GIF image: the file ends inside an extension";
+    EXPECT_EQ(r.out, "warning: texture img/damaged_zerowidth.gif not loaded: " + zeroWidth + "\n"
+                     "warning: texture img/damaged_cutextension.gif not loaded: " + cutExtension + "\n"
+                     "warning: texture img/damaged_widecut.gif not loaded: Out of memory\n"
+                     "magic...\nheader...\ntextures...\npanels...\n");
+
+    // The same level where only the good GIF exists: the same map, byte for byte.
+    TempDir ref;
+    std::filesystem::create_directory(ref.path + "/img");
+    std::filesystem::create_symlink(images + "/gif/codesize8_18x11.gif",
+                                    ref.path + "/img/codesize8_18x11.gif");
+    writeFile(ref.path + "/level.qmt", gifLevel(names));
+    o.cwd = ref.path;
+    ASSERT_EQ(runProgram(bin, {"level.qmt", "MAP"}, o).status, 0);
+    EXPECT_EQ(readFile(d.path + "/MAP"), readFile(ref.path + "/MAP"));
+
+    o.cwd = d.path;
+    const RunResult check = runProgram(Z2V_ZARNCHECK, {"level.qmt"}, o);
+    EXPECT_EQ(check.status, 1) << check.out << check.err;
+    const std::string counts = "; walls drawn with it count as 16x16\n";
+    EXPECT_EQ(check.out,
+              "level.qmt:8: warning: texture img/damaged_zerowidth.gif does not decode as an "
+              "image: " + zeroWidth + counts +
+              "level.qmt:9: warning: texture img/damaged_cutextension.gif does not decode as an "
+              "image: " + cutExtension + counts +
+              "level.qmt:10: warning: texture img/damaged_widecut.gif is 30724x3 pixels; the "
+              "image library refuses images 16384 pixels wide or more, or 65536 high or more "
+              "(\"Out of memory\"), so walls drawn with it count as 16x16: make it smaller\n"
+              "level.qmt: warning: no spawn point (a deathmatch or team point, kinds 39 to 41): "
+              "players have nowhere to start\n"
+              "level.qmt: 0 errors, 4 warnings; 4 tiles, 4 textures, 0 doors\n");
+
+    // The images are found through a link out of the folder.
+    const RunResult render =
+        runProgram(Z2V_RENDER, {"--textures", d.path, "--textures-anywhere", "MAP", "map.png"}, o);
+    EXPECT_EQ(render.status, 0) << render.out << render.err;
+    const std::string tex = "vokkrender: MAP: texture ";
+    EXPECT_EQ(render.err, tex + "0 " + d.path + "/img/damaged_zerowidth.gif not loaded: " + zeroWidth + "\n" +
+                          tex + "1 " + d.path + "/img/damaged_cutextension.gif not loaded: " + cutExtension + "\n" +
+                          tex + "2 " + d.path + "/img/damaged_widecut.gif not loaded: Out of memory\n");
+    EXPECT_TRUE(pathExists(d.path + "/map.png"));
+}
+
+// GIFs of every shape the library decodes keep the size it gives them: code
+// sizes 2 to 8, interlaced, animated, with comments, application and plain
+// text extensions, a local colour table, a code table that fills up, one-byte
+// sub-blocks, GIF87a, no trailer. Each file's name holds its size.
+TEST(DamagedGif, ValidGifsKeepTheirSize)
+{
+    const std::string dump = Z2V_DUMP;
+    if (dump.empty())
+        GTEST_SKIP() << "needs vokkdump";
+    std::vector<std::string> names, want;
+    for (const std::string &n : listNames(images + "/gif"))
+        if (n.rfind("damaged_", 0) != 0) {
+            names.push_back(n);
+            const size_t x = n.rfind('x'), u = n.rfind('_', x), dot = n.rfind('.');
+            want.push_back("W=" + n.substr(u + 1, x - u - 1) + " H=" + n.substr(x + 1, dot - x - 1));
+        }
+    ASSERT_GE(names.size(), 10u);
+    TempDir d;
+    std::filesystem::create_directory_symlink(images + "/gif", d.path + "/img");
+    writeFile(d.path + "/level.qmt", gifLevel(names));
+    RunOptions o;
+    o.cwd = d.path;
+    const RunResult r = runProgram(bin, {"level.qmt", "MAP"}, o);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "magic...\nheader...\ntextures...\npanels...\n");
+    const RunResult v = runProgram(dump, {d.path + "/MAP"});
+    ASSERT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(panelSizes(v.out), want);
 }
 
 // ---- Signals while the map is being written -------------------------------
