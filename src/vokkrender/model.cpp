@@ -5,23 +5,6 @@
 
 namespace {
 
-// Fields are looked up by name once per layout and name, not per record.
-int64_t field(const Layout &l, const char *name, const uint8_t *r)
-{
-    struct Entry {
-        const Layout *layout;
-        const char *name;
-        const Field *field;
-    };
-    static thread_local std::vector<Entry> cache;
-    for (const Entry &e : cache)
-        if (e.layout == &l && e.name == name)
-            return e.field ? fieldValue(r, *e.field) : 0;
-    cache.push_back({&l, name, findField(l, name)});
-    const Field *f = cache.back().field;
-    return f ? fieldValue(r, *f) : 0;
-}
-
 std::string stringField(const Layout &l, const char *name, const uint8_t *r)
 {
     const Field *f = findField(l, name);
@@ -119,6 +102,22 @@ public:
     }
 
 private:
+    // Fields are looked up by name once per layout and name, not per record.
+    struct FieldEntry {
+        const Layout *layout;
+        const char *name;
+        const Field *field;
+    };
+    std::vector<FieldEntry> fieldCache_;
+    int64_t field(const Layout &l, const char *name, const uint8_t *r)
+    {
+        for (const FieldEntry &e : fieldCache_)
+            if (e.layout == &l && e.name == name)
+                return e.field ? fieldValue(r, *e.field) : 0;
+        fieldCache_.push_back({&l, name, findField(l, name)});
+        const Field *f = fieldCache_.back().field;
+        return f ? fieldValue(r, *f) : 0;
+    }
     // A map holds more panels than anything else: their fields are looked up
     // once.
     struct PanelFields {

@@ -52,11 +52,14 @@ def main():
         table = subprocess.run(["objdump", "-t", "-C", path], capture_output=True, text=True,
                                check=True).stdout
         for line in table.splitlines():
-            # ADDRESS FLAGS SECTION\tSIZE NAME; only objects (flag O).
+            # ADDRESS FLAGS SECTION\tSIZE NAME; only objects (flag O), and
+            # every thread-local symbol, which objdump shows without it.
             m = re.match(r"^[0-9a-f]+ (.{7}) (\S+)\t[0-9a-f]+ +(.*)$", line)
-            if m is None or "O" not in m.group(1):
+            if m is None:
                 continue
             section, name = m.group(2), m.group(3)
+            if "O" not in m.group(1) and not section.startswith((".tbss", ".tdata")):
+                continue
             if not WRITABLE.match(section) or EXEMPT.match(section) or "DW.ref." in name:
                 continue
             if source in ALLOWED:
