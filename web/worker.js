@@ -160,6 +160,8 @@ function scanNames(bytes) {
   return names;
 }
 
+const lineDecoder = new TextDecoder('utf-8');
+
 function headerOnly(root, name) {
   const path = absolute(root, name);
   const st = stat(path);
@@ -204,9 +206,14 @@ async function doLevel(index, path) {
   // The findings: zarncheck's lines, as it prints them when run from the
   // folder that holds what was given, with --root the folder taken.
   printed = [];
-  M.check(path, root === '.' ? '' : root, (name) => (sizes.has(name) ? sizes.get(name) : headerOnly(root, name)));
+  const c = M.check(path, root === '.' ? '' : root, (name) => (sizes.has(name) ? sizes.get(name) : headerOnly(root, name)));
   const out = printed;
   printed = null;
+  if (c.captured) {
+    const text = lineDecoder.decode(c.text);
+    for (const line of text.split('\n')) out.push(line);
+    if (text === '' || text.endsWith('\n')) out.pop();
+  }
   t = spent('check', t);
   const prefix = path + ':';
   for (const line of out) {

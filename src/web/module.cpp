@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -83,9 +85,11 @@ val convert(const std::string &level, const std::string &name, const std::string
 
 // zarncheck's check of the level at PATH (in the module's file system, as
 // the page names it) with the texture names taken from ROOT and sized by
-// SIZER: what it prints on standard output and on standard error goes to
-// the module's print functions, as lines. Returns its status.
-int check(const std::string &path, const std::string &root, val sizer)
+// SIZER: text holds what it prints on standard output and standard error,
+// in the order printed, status its exit status. The streams go to a file of
+// the module's memory meanwhile: through the terminal device every byte of
+// thousands of finding lines would cross into JavaScript on its own.
+val check(const std::string &path, const std::string &root, val sizer)
 {
     char *here = ::getcwd(nullptr, 0);
     const std::string cwd = here != nullptr ? here : "/";
@@ -94,6 +98,14 @@ int check(const std::string &path, const std::string &root, val sizer)
     CheckOptions options;
     options.root = root;
     options.levels = {path};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const char *const capture = "/tmp/zarncheck.out";
+    const int fd = ::open(capture, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int savedOut = fd >= 0 ? ::dup(1) : -1, savedErr = fd >= 0 ? ::dup(2) : -1;
+    const bool captured = savedOut >= 0 && savedErr >= 0 && ::dup2(fd, 1) >= 0 && ::dup2(fd, 2) >= 0;
+    if (fd >= 0)
+        ::close(fd);
     int status = 2;
     try {
         status = checkLevel(path, options);
@@ -102,10 +114,30 @@ int check(const std::string &path, const std::string &root, val sizer)
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    for (const auto &[saved, to] : {std::pair{savedOut, 1}, std::pair{savedErr, 2}}) {
+        if (saved >= 0) {
+            (void)::dup2(saved, to);
+            (void)::close(saved);
+        }
+    }
     pageSizer = nullptr;
     // The check enters the texture folder; the next level is named from here.
     (void)::chdir(cwd.c_str());
-    return status;
+    std::string text;
+    if (captured) {
+        if (std::FILE *f = std::fopen(capture, "rb")) {
+            char buf[65536];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+                text.append(buf, n);
+            std::fclose(f);
+        }
+    }
+    (void)::unlink(capture);
+    val result = val::object();
+    result.set("status", status);
+    result.set("captured", captured);
+    result.set("text", bytesOf(text));
+    return result;
 }
 
 // The size an image file's header declares, or null.
