@@ -206,7 +206,7 @@ async function doLevel(index, path) {
   // The findings: zarncheck's lines, as it prints them when run from the
   // folder that holds what was given, with --root the folder taken.
   printed = [];
-  const c = M.check(path, root === '.' ? '' : root, (name) => (sizes.has(name) ? sizes.get(name) : headerOnly(root, name)));
+  const c = M.check(path, bytes, root === '.' ? '' : root, (name) => (sizes.has(name) ? sizes.get(name) : headerOnly(root, name)));
   const out = printed;
   printed = null;
   if (c.captured) {

@@ -84,12 +84,13 @@ val convert(const std::string &level, const std::string &name, const std::string
 }
 
 // zarncheck's check of the level at PATH (in the module's file system, as
-// the page names it) with the texture names taken from ROOT and sized by
-// SIZER: text holds what it prints on standard output and standard error,
+// the page names it), its bytes LEVEL as the page read them for the
+// converter, with the texture names taken from ROOT and sized by SIZER:
+// text holds what it prints on standard output and standard error,
 // in the order printed, status its exit status. The streams go to a file of
 // the module's memory meanwhile: through the terminal device every byte of
 // thousands of finding lines would cross into JavaScript on its own.
-val check(const std::string &path, const std::string &root, val sizer)
+val check(const std::string &path, const std::string &level, const std::string &root, val sizer)
 {
     char *here = ::getcwd(nullptr, 0);
     const std::string cwd = here != nullptr ? here : "/";
@@ -108,7 +109,7 @@ val check(const std::string &path, const std::string &root, val sizer)
         ::close(fd);
     int status = 2;
     try {
-        status = checkLevel(path, options);
+        status = checkLevel(path, options, level);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "zarncheck: %s: %s\n", path.c_str(), e.what());
     }
