@@ -209,11 +209,9 @@ async function doLevel(index, path) {
   const c = M.check(path, bytes, root === '.' ? '' : root, (name) => (sizes.has(name) ? sizes.get(name) : headerOnly(root, name)));
   const out = printed;
   printed = null;
-  if (c.captured) {
-    const text = lineDecoder.decode(c.text);
-    for (const line of text.split('\n')) out.push(line);
-    if (text === '' || text.endsWith('\n')) out.pop();
-  }
+  const text = lineDecoder.decode(c.text);
+  for (const line of text.split('\n')) out.push(line);
+  if (text === '' || text.endsWith('\n')) out.pop();
   t = spent('check', t);
   const prefix = path + ':';
   for (const line of out) {

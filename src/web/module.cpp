@@ -15,7 +15,7 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <utility>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -87,7 +87,8 @@ val convert(const std::string &level, const std::string &name, const std::string
 // the page names it), its bytes LEVEL as the page read them for the
 // converter, with the texture names taken from ROOT and sized by SIZER:
 // text holds what it prints on standard output and standard error,
-// in the order printed, status its exit status. The streams go to a file of
+// in the order printed (lines that reached the print functions instead come
+// before it), status its exit status. The streams go to a file of
 // the module's memory meanwhile: through the terminal device every byte of
 // thousands of finding lines would cross into JavaScript on its own.
 val check(const std::string &path, const std::string &level, const std::string &root, val sizer)
@@ -103,8 +104,10 @@ val check(const std::string &path, const std::string &level, const std::string &
     std::fflush(stderr);
     const char *const capture = "/tmp/zarncheck.out";
     const int fd = ::open(capture, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // A stream not turned to the file still reaches the print functions.
     const int savedOut = fd >= 0 ? ::dup(1) : -1, savedErr = fd >= 0 ? ::dup(2) : -1;
-    const bool captured = savedOut >= 0 && savedErr >= 0 && ::dup2(fd, 1) >= 0 && ::dup2(fd, 2) >= 0;
+    const bool outTurned = savedOut >= 0 && ::dup2(fd, 1) >= 0;
+    const bool errTurned = savedErr >= 0 && ::dup2(fd, 2) >= 0;
     if (fd >= 0)
         ::close(fd);
     int status = 2;
@@ -115,28 +118,26 @@ val check(const std::string &path, const std::string &level, const std::string &
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    for (const auto &[saved, to] : {std::pair{savedOut, 1}, std::pair{savedErr, 2}}) {
-        if (saved >= 0) {
+    for (const auto &[saved, turned, to] :
+         {std::tuple{savedOut, outTurned, 1}, std::tuple{savedErr, errTurned, 2}}) {
+        if (turned)
             (void)::dup2(saved, to);
+        if (saved >= 0)
             (void)::close(saved);
-        }
     }
     pageSizer = nullptr;
     // The check enters the texture folder; the next level is named from here.
     (void)::chdir(cwd.c_str());
     std::string text;
-    if (captured) {
-        if (std::FILE *f = std::fopen(capture, "rb")) {
-            char buf[65536];
-            for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-                text.append(buf, n);
-            std::fclose(f);
-        }
+    if (std::FILE *f = fd >= 0 ? std::fopen(capture, "rb") : nullptr) {
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            text.append(buf, n);
+        std::fclose(f);
     }
     (void)::unlink(capture);
     val result = val::object();
     result.set("status", status);
-    result.set("captured", captured);
     result.set("text", bytesOf(text));
     return result;
 }

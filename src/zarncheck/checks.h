@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/warnings.h"
