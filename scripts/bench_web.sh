@@ -2,7 +2,8 @@
 # The browser page against the native converter (not part of the test
 # command): builds a Release tree with the page in build/bench, then times
 # both, alternating, on a 100000-tile level and on a folder of 50 levels
-# (see tests/bench/web/web_bench.cpp). RUNS sets the runs of each (default 5).
+# (see tests/bench/web/web_bench.cpp). RUNS sets the runs of each (default 5);
+# BASELINE_PAGE, another build of the page, is timed in the same alternation.
 # The machine may be busy: only the ratios of one run mean anything.
 set -eu
 cd "$(dirname "$0")/.."
@@ -11,4 +12,4 @@ sh scripts/setup-web.sh
 . scripts/benchlib.sh
 cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZ2V_BENCHMARKS=ON -DZ2V_WEB=ON >/dev/null
 cmake --build "$B" -j "$JOBS" --target zarn2vokk zarncheck z2v-genlevel z2v-webbench webpage >/dev/null
-"$B/z2v-webbench" "$ROOT/$B/web/zarn2vokk.html" "$ROOT/$B/zarn2vokk" "$ROOT/$B/zarncheck" "$ROOT/$B/z2v-genlevel" "${RUNS:-5}"
+"$B/z2v-webbench" "$ROOT/$B/web/zarn2vokk.html" "$ROOT/$B/zarn2vokk" "$ROOT/$B/zarncheck" "$ROOT/$B/z2v-genlevel" "${RUNS:-5}" ${BASELINE_PAGE:+"$BASELINE_PAGE"}

@@ -48,7 +48,10 @@ src/web/decode.cpp src/web/loadimage.cpp src/vokkrender/texture.cpp src/web/png.
 
 # On wasm32 long is 32 bits wide: unsigned 32-bit offsets change sign as they
 # become iterator differences, where on 64-bit hosts they widen safely.
-FLAGS="-std=c++20 -O2 -fexceptions -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion"
+# The browser's own exception handling: with the JavaScript-based kind every
+# call that may throw goes out through JavaScript and back.
+EH=${Z2V_WEB_EH:--fwasm-exceptions}
+FLAGS="-std=c++20 -O2 $EH -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion"
 [ "${Z2V_WERROR:-0}" = 1 ] && FLAGS="$FLAGS -Werror"
 export ROOT OUT FLAGS
 # Each object is remade when it is older than its source, any header of src/
@@ -66,7 +69,7 @@ printf '%s\n' $SOURCES | xargs -P "$JOBS" -I{} sh -c '
     fi'
 OBJECTS=$(printf '%s\n' $SOURCES | while read -r S; do echo "$OUT/obj/$(echo "$S" | tr / _).o"; done)
 
-LINK="-O2 -fexceptions -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAXIMUM_MEMORY=4GB"
+LINK="-O2 $EH -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAXIMUM_MEMORY=4GB"
 # shellcheck disable=SC2086
 em++ $LINK $OBJECTS -lembind -lworkerfs.js -sMODULARIZE=1 -sEXPORT_NAME=createZarn2vokk \
     -sENVIRONMENT=worker -sEXPORTED_RUNTIME_METHODS=FS -sINCOMING_MODULE_JS_API=print,printErr,texturePixels \
@@ -74,6 +77,6 @@ em++ $LINK $OBJECTS -lembind -lworkerfs.js -sMODULARIZE=1 -sEXPORT_NAME=createZa
 python3 scripts/webpage.py web "$OUT/obj/zarn2vokk.js" "$VERSION" "$OUT/zarn2vokk.html"
 
 em++ $FLAGS -I"$ROOT/src" -c tests/web/realparse.cpp -o "$OUT/obj/realparse.o"
-em++ -O2 -fexceptions "$OUT/obj/realparse.o" "$OUT/obj/src_level_reader.cpp.o" "$OUT/obj/src_level_level.cpp.o" \
+em++ -O2 $EH "$OUT/obj/realparse.o" "$OUT/obj/src_level_reader.cpp.o" "$OUT/obj/src_level_level.cpp.o" \
     "$OUT/obj/src_common_failure.cpp.o" "$OUT/obj/src_common_paths.cpp.o" \
     -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1 -o "$OUT/realparse.js"

@@ -115,6 +115,7 @@
       const made = levels.filter((l) => l.map).length;
       status(levels.length + (levels.length === 1 ? ' level, ' : ' levels, ') + made + (made === 1 ? ' map made.' : ' maps made.'));
       $('zip').disabled = made === 0;
+      document.body.dataset.timing = JSON.stringify(m.timing);
       document.body.dataset.state = 'done';
     } else if (m.type === 'view') {
       if (m.index === shown) showPicture(m);

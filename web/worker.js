@@ -2,6 +2,15 @@
 // level its texture sizes, conversion, findings, listing and picture.
 'use strict';
 const MOD = '/mod';
+// Where a run's time goes (milliseconds since the worker started), for the
+// benchmark: the page keeps the last run's in document.body.dataset.timing.
+let timing = { started: performance.now() };
+// Adds the time since T0 to WHAT; returns now.
+function spent(what, t0) {
+  const now = performance.now();
+  timing[what] = (timing[what] || 0) + (now - t0);
+  return now;
+}
 let modulePromise = null;
 let M = null;
 let files = [];     // [{path, file}] as the page gave them
@@ -23,7 +32,7 @@ function module() {
         M.HEAP32[hPtr >> 2] = p.height;
         return ptr;
       },
-    }).then((m) => { M = m; return m; });
+    }).then((m) => { M = m; timing.ready = performance.now(); return m; });
   return modulePromise;
 }
 
@@ -151,6 +160,8 @@ function scanNames(bytes) {
   return names;
 }
 
+const lineDecoder = new TextDecoder('utf-8');
+
 function headerOnly(root, name) {
   const path = absolute(root, name);
   const st = stat(path);
@@ -166,13 +177,16 @@ async function doLevel(index, path) {
   const fsPath = path;
   const level = { index, path, mapName: baseName(path).replace(/\.qmt$/i, '') + '.map', findings: [],
     textures: [], console: [], errors: 0, warnings: 0, tiles: 0, doors: 0, map: null, rootNote: '' };
+  let t = performance.now();
   const bytes = M.FS.readFile(fsPath);
+  t = spent('read', t);
   const names = scanNames(bytes);
   const root = chooseRoot(fsPath, names);
   level.rootNote = 'Texture names taken from ' + shownFolder(root) + '.';
   const sizes = new Map();
   for (const n of names)
     if (!sizes.has(n)) sizes.set(n, await sizeTexture(root, n, false));
+  t = spent('textures', t);
   const asked = [];
   const sizer = (name) => {
     if (!sizes.has(name)) sizes.set(name, headerOnly(root, name));
@@ -180,6 +194,7 @@ async function doLevel(index, path) {
     return sizes.get(name);
   };
   const r = M.convert(bytes, path, level.mapName, sizer);
+  t = spent('convert', t);
   for (const n of asked) {
     const s = sizes.get(n);
     level.textures.push({ name: n, width: s.width || 0, height: s.height || 0,
@@ -191,9 +206,13 @@ async function doLevel(index, path) {
   // The findings: zarncheck's lines, as it prints them when run from the
   // folder that holds what was given, with --root the folder taken.
   printed = [];
-  M.check(path, root === '.' ? '' : root, (name) => (sizes.has(name) ? sizes.get(name) : headerOnly(root, name)));
+  const c = M.check(path, bytes, root === '.' ? '' : root, (name) => (sizes.has(name) ? sizes.get(name) : headerOnly(root, name)));
   const out = printed;
   printed = null;
+  const text = lineDecoder.decode(c.text);
+  for (const line of text.split('\n')) out.push(line);
+  if (text === '' || text.endsWith('\n')) out.pop();
+  t = spent('check', t);
   const prefix = path + ':';
   for (const line of out) {
     let m;
@@ -218,10 +237,13 @@ async function doLevel(index, path) {
   if (r.error && level.errors === 0) level.errors = 1;
   results[index] = { path, fsPath, root, map: r.map ? r.map.slice() : null, names: asked };
   post('level', { level }, level.map ? [level.map.buffer] : []);
+  spent('rest', t);
 }
 
 async function load(given) {
+  timing = { started: timing.started, ready: timing.ready, given: performance.now() };
   await module();
+  timing.running = performance.now();
   files = given;
   results = [];
   mount();
@@ -243,7 +265,8 @@ async function load(given) {
       results[i] = { path: levels[i], map: null };
     }
   }
-  post('done', { total: levels.length });
+  timing.done = performance.now();
+  post('done', { total: levels.length, timing });
 }
 
 function levelText(fsPath) {

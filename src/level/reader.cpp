@@ -452,6 +452,29 @@ std::from_chars_result DECIMALTOFLOAT(const char *B, const char *E, float &F)
 // an optional exponent, no sign and no blanks, so no locale enters.
 std::from_chars_result DECIMALTOFLOAT(const char *B, const char *E, float &F)
 {
+    // The common short form first, without the C library: at most seven
+    // digits and no exponent make a mantissa below 2^24 and a power of ten
+    // up to 10^7, both exact in a float, so that one division rounds
+    // correctly, as strtof does.
+    static constexpr float POWERS[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    uint32_t M = 0;
+    int DIGITS = 0, FRAC = -1;
+    const char *P = B;
+    for (; P != E && DIGITS <= 7; ++P) {
+        if (*P == '.' && FRAC < 0) {
+            FRAC = 0;
+        } else if (*P >= '0' && *P <= '9') {
+            M = M * 10 + uint32_t(*P - '0');
+            ++DIGITS;
+            FRAC += FRAC >= 0 ? 1 : 0;
+        } else {
+            break;
+        }
+    }
+    if (P == E && DIGITS >= 1 && DIGITS <= 7) {
+        F = float(M) / POWERS[FRAC < 0 ? 0 : FRAC];
+        return {E, std::errc()};
+    }
     const std::string TEXT(B, E);
     char *END = nullptr;
     const float G = std::strtof(TEXT.c_str(), &END);

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -82,10 +84,14 @@ val convert(const std::string &level, const std::string &name, const std::string
 }
 
 // zarncheck's check of the level at PATH (in the module's file system, as
-// the page names it) with the texture names taken from ROOT and sized by
-// SIZER: what it prints on standard output and on standard error goes to
-// the module's print functions, as lines. Returns its status.
-int check(const std::string &path, const std::string &root, val sizer)
+// the page names it), its bytes LEVEL as the page read them for the
+// converter, with the texture names taken from ROOT and sized by SIZER:
+// text holds what it prints on standard output and standard error,
+// in the order printed (lines that reached the print functions instead come
+// before it), status its exit status. The streams go to a file of
+// the module's memory meanwhile: through the terminal device every byte of
+// thousands of finding lines would cross into JavaScript on its own.
+val check(const std::string &path, const std::string &level, const std::string &root, val sizer)
 {
     char *here = ::getcwd(nullptr, 0);
     const std::string cwd = here != nullptr ? here : "/";
@@ -94,18 +100,46 @@ int check(const std::string &path, const std::string &root, val sizer)
     CheckOptions options;
     options.root = root;
     options.levels = {path};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const char *const capture = "/tmp/zarncheck.out";
+    const int fd = ::open(capture, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // A stream not turned to the file still reaches the print functions.
+    const int savedOut = fd >= 0 ? ::dup(1) : -1, savedErr = fd >= 0 ? ::dup(2) : -1;
+    const bool outTurned = savedOut >= 0 && ::dup2(fd, 1) >= 0;
+    const bool errTurned = savedErr >= 0 && ::dup2(fd, 2) >= 0;
+    if (fd >= 0)
+        ::close(fd);
     int status = 2;
     try {
-        status = checkLevel(path, options);
+        status = checkLevel(path, options, level);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "zarncheck: %s: %s\n", path.c_str(), e.what());
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    for (const auto &[saved, turned, to] :
+         {std::tuple{savedOut, outTurned, 1}, std::tuple{savedErr, errTurned, 2}}) {
+        if (turned)
+            (void)::dup2(saved, to);
+        if (saved >= 0)
+            (void)::close(saved);
+    }
     pageSizer = nullptr;
     // The check enters the texture folder; the next level is named from here.
     (void)::chdir(cwd.c_str());
-    return status;
+    std::string text;
+    if (std::FILE *f = fd >= 0 ? std::fopen(capture, "rb") : nullptr) {
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            text.append(buf, n);
+        std::fclose(f);
+    }
+    (void)::unlink(capture);
+    val result = val::object();
+    result.set("status", status);
+    result.set("text", bytesOf(text));
+    return result;
 }
 
 // The size an image file's header declares, or null.

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "common/failure.h"
 #include "common/paths.h"
 #include "common/quote.h"
 #include "files/levelfile.h"
+#include "level/source.h"
 #include "zarncheck/checks.h"
 #include "zarncheck/records.h"
 
@@ -31,8 +33,13 @@ bool readLevel(LevelCheck &c)
     ReadOptions options;
     options.measureFailedRecord = true;
     try {
-        LevelFile file(c.path);
-        READMAP(file, c.path, c.level, options, &c.read);
+        if (c.bytesGiven()) {
+            MemorySource source(*c.levelBytes());
+            READMAP(source, c.path, c.level, options, &c.read);
+        } else {
+            LevelFile file(c.path);
+            READMAP(file, c.path, c.level, options, &c.read);
+        }
         c.readWhole = true;
     } catch (const RunError &e) {
         if (e.failure.kind != Failure::Kind::levelLine) {
@@ -98,9 +105,12 @@ const std::string *LevelCheck::levelBytes()
     return bytes ? &*bytes : nullptr;
 }
 
-int checkLevel(const std::string &level, const CheckOptions &options)
+namespace {
+
+int check(LevelCheck &c)
 {
-    LevelCheck c(level, options);
+    const std::string &level = c.path;
+    const CheckOptions &options = c.options;
     c.folder = dirName(level);
     c.folderAbs = absoluteFolder(c.folder);
     try {
@@ -141,4 +151,19 @@ int checkLevel(const std::string &level, const CheckOptions &options)
                     static_cast<long long>(c.read.failLine), tiles, textures);
     }
     return c.problems.errors() + c.problems.warnings() > 0 ? 1 : 0;
+}
+
+} // namespace
+
+int checkLevel(const std::string &level, const CheckOptions &options)
+{
+    LevelCheck c(level, options);
+    return check(c);
+}
+
+int checkLevel(const std::string &level, const CheckOptions &options, std::string bytes)
+{
+    LevelCheck c(level, options);
+    c.giveLevelBytes(std::move(bytes));
+    return check(c);
 }

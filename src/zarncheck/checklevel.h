@@ -9,3 +9,6 @@
 // reason is on standard error). With --root it changes the working folder:
 // main runs it in a process of its own for each level (see isolate.h).
 int checkLevel(const std::string &level, const CheckOptions &options);
+// The same with the level file's bytes, already read by the caller, which
+// the check then reads instead of the file.
+int checkLevel(const std::string &level, const CheckOptions &options, std::string bytes);

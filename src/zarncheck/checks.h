@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/warnings.h"
@@ -45,6 +46,13 @@ struct LevelCheck {
     // The level file's bytes, read on first use; null when it is no
     // regular file. The checks that try other readings run on them.
     const std::string *levelBytes();
+    // Takes the level file's bytes from a caller that has read them already.
+    void giveLevelBytes(std::string given)
+    {
+        bytes = std::move(given);
+        bytesTried = true;
+    }
+    bool bytesGiven() const { return bytesTried && bytes.has_value(); }
 
 private:
     std::optional<std::string> bytes;

@@ -1,4 +1,4 @@
-// z2v-webbench PAGE ZARN2VOKK ZARNCHECK GENLEVEL RUNS: the browser page
+// z2v-webbench PAGE ZARN2VOKK ZARNCHECK GENLEVEL RUNS [BASELINE_PAGE]: the browser page
 // against the native converter, in the same run and in alternating order, on
 // one level of 100000 tiles and on a folder of 50 levels of 2000 tiles. The
 // native time runs the converter once per level, process start included, and
@@ -7,7 +7,9 @@
 // loaded afresh each time (its WebAssembly compiled anew). Prints medians of
 // wall seconds, the median of the per-run ratios, and the peak memory of the
 // page's renderer process (its worker included) on the large level, and
-// before it, with the page loaded: on the browser's first page.
+// before it, with the page loaded: on the browser's first page. A
+// BASELINE_PAGE (another build of the page) is timed in the same
+// alternation, with the ratio of the page to it.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -66,6 +68,7 @@ long rendererKiB(pid_t group)
     return total;
 }
 
+std::string lastTiming;  // the worker's account of the last page run
 long restKiB = 0;  // the renderer's memory with the page loaded, before any level
 
 struct Mod {
@@ -138,6 +141,9 @@ double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB)
     while (b.evaluateJson("document.body.dataset.state === 'done'") != "true" && now() - t0 < 600)
         ::usleep(5000);
     const double t = now() - t0;
+    const std::string timing = b.evaluateJson("document.body.dataset.timing || ''");
+    if (timing != "\"\"")
+        lastTiming = timing;
     running = false;
     watch.join();
     if (peakKiB != nullptr)
@@ -149,12 +155,13 @@ double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB)
 
 int main(int argc, char **argv)
 {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: z2v-webbench PAGE ZARN2VOKK ZARNCHECK GENLEVEL RUNS\n");
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: z2v-webbench PAGE ZARN2VOKK ZARNCHECK GENLEVEL RUNS [BASELINE_PAGE]\n");
         return 2;
     }
     const std::string url = std::string("file://") + argv[1], conv = argv[2], check = argv[3];
     const int runs = std::atoi(argv[5]);
+    const std::string base = argc == 7 ? std::string("file://") + argv[6] : "";
     const WorkFolder t;
     const Mod big = makeMod(t.path("big"), argv[4], 1, 100000);
     const Mod many = makeMod(t.path("many"), argv[4], 50, 2000);
@@ -164,13 +171,16 @@ int main(int argc, char **argv)
         return 1;
     }
     long peak = 0;
-    std::printf("%-26s %9s %9s %9s %7s %7s\n", "case", "native s", "+check s", "page s", "ratio",
+    std::printf("%-26s %9s %9s %9s %7s %7s", "case", "native s", "+check s", "page s", "ratio",
                 "ratio+c");
+    if (!base.empty())
+        std::printf(" %9s %7s %7s %9s", "base s", "ratio", "ratio+c", "page/base");
+    std::printf("\n");
     for (const Mod *m : {&big, &many}) {
-        std::vector<double> n, nc, p, r, rc;
+        std::vector<double> n, nc, p, r, rc, bp, br, brc, pb;
         for (int i = 0; i < runs; ++i) {
             // Alternating order: neither side always runs on a warmer machine.
-            double a = 0, b2 = 0, c = 0;
+            double a = 0, b2 = 0, c = 0, d = 0;
             // Memory on the first page of the browser only: later ones share
             // the renderer with what the earlier ones left for the collector.
             long *watch = m == &big && i == 0 ? &peak : nullptr;
@@ -178,7 +188,11 @@ int main(int argc, char **argv)
                 a = native(conv, "", *m);
                 b2 = native(conv, check, *m);
                 c = page(b, url, *m, watch);
+                if (!base.empty())
+                    d = page(b, base, *m, nullptr);
             } else {
+                if (!base.empty())
+                    d = page(b, base, *m, nullptr);
                 c = page(b, url, *m, watch);
                 b2 = native(conv, check, *m);
                 a = native(conv, "", *m);
@@ -188,10 +202,19 @@ int main(int argc, char **argv)
             p.push_back(c);
             r.push_back(c / a);
             rc.push_back(c / b2);
+            bp.push_back(d);
+            br.push_back(d / a);
+            brc.push_back(d / b2);
+            pb.push_back(d > 0 ? c / d : 0);
         }
-        std::printf("%-26s %9.3f %9.3f %9.3f %7.2f %7.2f\n",
+        std::printf("%-26s %9.3f %9.3f %9.3f %7.2f %7.2f",
                     m == &big ? "1 level of 100000 tiles" : "50 levels of 2000 tiles", median(n),
                     median(nc), median(p), median(r), median(rc));
+        if (!base.empty())
+            std::printf(" %9.3f %7.2f %7.2f %9.2f", median(bp), median(br), median(brc), median(pb));
+        std::printf("\n");
+        if (m == &big && !lastTiming.empty())
+            std::printf("  the page's last run, in ms: %s\n", lastTiming.c_str());
     }
     std::printf("page file: %lld bytes\n", static_cast<long long>(fs::file_size(argv[1])));
     std::printf("renderer peak on the 100000-tile level: %ld KiB (%ld KiB with the page loaded, before it)\n",
