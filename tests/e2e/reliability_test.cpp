@@ -3,12 +3,15 @@
 // picture is being written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -262,6 +265,75 @@ TEST(SpecialTextures, CompanionsEndPromptlyOnAFifo)
                               "regular file; walls drawn with it count as 16x16\n"
                               "level.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n");
     ::close(writer);
+}
+
+// A texture renamed between a PNG and a FIFO that nobody writes, all the
+// while: a program that looked at the path and then opened it again by name
+// could find the FIFO the second time and wait in open for a writer forever. Each of the three programs runs 100 times; each run must end
+// by itself within 5 s (a run still going then is killed and reported).
+TEST(SpecialTextures, TextureSwappedForAFifoNeverHoldsARun)
+{
+    TempDir d;
+    std::filesystem::create_directory(d.path + "/walls");
+    const std::string png = d.path + "/png.keep", fifo = d.path + "/fifo.keep";
+    const std::string target = d.path + "/walls/brick.png";
+    std::filesystem::copy_file(images + "/wall32x32.png", png);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0) << std::strerror(errno);
+    ASSERT_EQ(::link(png.c_str(), target.c_str()), 0) << std::strerror(errno);
+    writeFile(d.path + "/level.qmt", "Fifo\n\n64\n64\n\n\n2\nwalls/brick.png\n0\n1\n0\n0\n"
+                                     "39\n0\n32\n32\n");
+    const std::string hall = Z2V_EXAMPLES "/hall/expected.map";
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    // The two names trade files in one step, so the texture's name always
+    // exists and is now the PNG, now the FIFO.
+    const std::string other = d.path + "/walls/other";
+    ASSERT_EQ(::link(fifo.c_str(), other.c_str()), 0) << std::strerror(errno);
+    std::thread swapper([&] {
+        while (!stop)
+            if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+    });
+
+    const struct {
+        const char *what;
+        std::string program;
+        std::vector<std::string> args;
+        std::vector<int> statuses;
+    } runs[] = {
+        {"vokkrender", Z2V_RENDER, {"--textures", d.path, hall, d.path + "/hall.png"}, {0}},
+        {"zarncheck", Z2V_ZARNCHECK, {"level.qmt"}, {0, 1}},
+        {"zarn2vokk", bin, {"level.qmt", "MAP"}, {0}},
+    };
+    int hung[3] = {}, failed[3] = {};
+    std::string sample[3];
+    for (int round = 0; round < 100; ++round) {
+        std::vector<std::unique_ptr<Child>> children;
+        for (const auto &r : runs)
+            children.push_back(std::make_unique<Child>(r.args, d.path, std::vector<int>{},
+                                                       r.program));
+        for (size_t i = 0; i < children.size(); ++i) {
+            const int ws = children[i]->wait(5);
+            const auto &ok = runs[i].statuses;
+            if (ws == -1)
+                ++hung[i];
+            else if (!WIFEXITED(ws) ||
+                     std::find(ok.begin(), ok.end(), WEXITSTATUS(ws)) == ok.end()) {
+                ++failed[i];
+                sample[i] = children[i]->output();
+            }
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(swaps.load(), 100) << "the texture was hardly swapped";
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        EXPECT_EQ(hung[i], 0) << runs[i].what << " did not end within 5 s in " << hung[i]
+                              << " of 100 runs";
+        EXPECT_EQ(failed[i], 0) << runs[i].what << " failed in " << failed[i]
+                                << " of 100 runs, e.g.:\n" << sample[i];
+    }
 }
 
 // ---- The image library's size limits --------------------------------------
