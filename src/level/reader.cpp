@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -87,6 +88,7 @@ private:
     bool fill();
     bool atEnd();
     void readLine();
+    void readName(Texture &t);
     std::string shown() const;
     void noteRecordEnd();
     [[noreturn]] void failAt(int64_t line, const std::string &what);
@@ -194,6 +196,54 @@ void Reader::readLine()
         break;
     }
     view = text;
+}
+
+// Reads a texture name: like readLine, but of a name longer than NAMEKEPT
+// bytes only the first NAMEKEPT are kept, however long the line (a name of
+// gigabytes must not cost gigabytes).
+void Reader::readName(Texture &t)
+{
+    text.clear();
+    view = {};
+    missing = atEnd();
+    ++lineNo;
+    if (missing)
+        return;
+    uint64_t total = 0;
+    bool nul = false;
+    for (;;) {
+        if (!fill())
+            break;
+        const unsigned char *b = buf + pos;
+        const size_t n = len - pos;
+        size_t i = 0;
+        while (i < n && !isLineStop(b[i]))
+            ++i;
+        const size_t keep = std::min(i, NAMEKEPT - std::min(NAMEKEPT, text.size()));
+        text.append(reinterpret_cast<const char *>(b), keep);
+        nul = nul || std::memchr(b + keep, 0, i - keep) != nullptr;
+        total += i;
+        pos += i;
+        if (i == n)
+            continue;
+        const unsigned char c = b[i];
+        if (c == ctrlZ) {
+            noteCtrlZ(lineNo);
+            eof = true;
+            len = pos;
+            break;
+        }
+        ++pos;
+        if (c == '\r' && fill() && buf[pos] == '\n')
+            ++pos;
+        break;
+    }
+    t.NAME = text;
+    if (total > text.size()) {
+        t.nameBytes = int64_t(total);
+        t.nulPastKept = nul;
+    }
+    view = t.NAME;
 }
 
 // How the offending line is shown in a message: quoted, escaped, cut short.
@@ -387,8 +437,7 @@ void Reader::read()
                  ", the most a map can hold (65536 textures and the built-in entry)");
     level.TEXTURES.assign(size_t(n), Texture{});
     for (int32_t i = 1; i < n; ++i) {
-        readLine();
-        level.TEXTURES[size_t(i)].NAME = view;
+        readName(level.TEXTURES[size_t(i)]);
         if (missing)
             ++report.namesMissing;
     }

@@ -370,6 +370,87 @@ TEST(ImageLimits, TooWideOrTooHighIsNotLoaded)
                                                "W=16 H=16"}));
 }
 
+// ---- Names longer than any path --------------------------------------------
+
+// A texture name of 4096 bytes or more names no file: only its first bytes
+// are kept, it is shown cut, and the map is the one its first 63 bytes give.
+TEST(LongNames, AreShownCutAndTheMapKeepsItsPart)
+{
+    TempDir d;
+    const std::string name = "walls\\" + std::string(100000, 'n') + ".png";
+    const auto level = [](const std::string &first) {
+        return "Long\n\n64\n64\n\n\n3\n" + first + "\ngone.png\n0\n1\n0\n0\n0\n2\n16\n0\n39\n0\n32\n32\n";
+    };
+    writeFile(d.path + "/long.qmt", level(name));
+    // Cut to what the map keeps, the name is an ordinary one that is not found.
+    writeFile(d.path + "/short.qmt", level(name.substr(0, 63)));
+    RunOptions o;
+    o.cwd = d.path;
+    const std::string shown = "walls/" + std::string(34, 'n') + "... (100010 bytes)";
+    RunResult r = runProgram(bin, {"long.qmt", "long.map"}, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "warning: texture " + shown + " not loaded: File name too long\n"
+                     "warning: texture gone.png not loaded: Couldn't open gone.png\n"
+                     "magic...\nheader...\ntextures...\npanels...\nareas...\n");
+    ASSERT_EQ(runProgram(bin, {"short.qmt", "short.map"}, o).status, 0);
+    EXPECT_EQ(readFile(d.path + "/long.map"), readFile(d.path + "/short.map"));
+    r = runProgram(bin, {"-l", "long.qmt"}, o);
+    EXPECT_EQ(r.out, shown + "\ngone.png\n");
+    r = runProgram(Z2V_ZARNCHECK, {"long.qmt"}, o);
+    EXPECT_EQ(r.out, "long.qmt:8: warning: texture " + shown + " not loaded: File name too long; "
+                     "walls drawn with it count as 16x16\n"
+                     "long.qmt:8: warning: the texture name is 100010 bytes long; the map keeps "
+                     "the first 63\n"
+                     "long.qmt:9: warning: texture gone.png not loaded: Couldn't open gone.png; "
+                     "walls drawn with it count as 16x16\n"
+                     "long.qmt: 0 errors, 3 warnings; 3 tiles, 2 textures, 0 doors\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define Z2V_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define Z2V_ASAN 1
+#endif
+#endif
+
+// A name line of 768 MiB of NUL bytes (a hole in a sparse file, so it
+// costs no disk) within 512 MiB of address space: the programs keep only
+// the name's first bytes, and still see that it holds a NUL byte.
+TEST(LongNames, AHugeLineFitsInLittleMemory)
+{
+#ifdef Z2V_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#else
+    TempDir d;
+    const std::string head = "Nul\n\n64\n64\n\n\n2\nwalls\\";
+    const std::string tail = "\n0\n1\n0\n0\n39\n0\n32\n32\n";
+    const off_t hole = off_t(768) << 20;
+    const int fd = ::open((d.path + "/nul.qmt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), ssize_t(head.size()));
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), off_t(head.size()) + hole),
+              ssize_t(tail.size()));
+    ::close(fd);
+    RunOptions o;
+    o.cwd = d.path;
+    o.memoryLimit = 512L << 20;
+    std::string nuls;  // the name's NUL bytes as they are shown
+    for (int i = 0; i < 34; ++i)
+        nuls += "\\x00";
+    RunResult r = runProgram(bin, {"nul.qmt", "nul.map"}, o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+              "warning: texture walls/" + nuls + "... (805306374 bytes) not "
+              "loaded: the name holds a NUL byte\n");
+    r = runProgram(Z2V_ZARNCHECK, {"nul.qmt"}, o);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("nul.qmt:8: warning: texture "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(805306374 bytes) not loaded: the name holds a NUL byte"),
+              std::string::npos) << r.out;
+#endif
+}
+
 // ---- Signals while the map is being written -------------------------------
 
 // A level whose conversion is caught writing by what it prints: 100 000
