@@ -9,7 +9,7 @@ CASE is one of:
             level (big.png, .\\big.png, a\\..\\big.png): vokkrender to PNG
   sparse    a map of 2 GiB, sparse on disk, whose panel block holds 119
             million empty panels: vokkrender to PNG and to SVG (the SVG
-            written to /dev/null)
+            written to /dev/null through a link named null.svg)
   doors     40 000 walls on one spot and 40 000 door triggers: zarncheck and
             the converter
   name      a level whose texture name is a 100 MB line: the converter and
@@ -127,10 +127,10 @@ def main():
             sparse_map(os.path.join(scratch, "sparse.map"), panels)
             print("sparse.map:", os.path.getsize(os.path.join(scratch, "sparse.map")), "bytes,",
                   panels, "panels")
-            for out in ("sparse.png", "/dev/null"):
-                svg = ["--svg"] if out == "/dev/null" else []
-                bench("vokkrender, sparse 2 GiB map, to " + ("SVG" if svg else "PNG"),
-                      {k: [os.path.join(b, "vokkrender")] + svg + ["sparse.map", out]
+            os.symlink("/dev/null", os.path.join(scratch, "null.svg"))
+            for out in ("sparse.png", "null.svg"):
+                bench("vokkrender, sparse 2 GiB map, to " + out[-3:].upper(),
+                      {k: [os.path.join(b, "vokkrender"), "sparse.map", out]
                        for k, b in builds.items()}, scratch, runs)
         elif case == "doors":
             doors_level(os.path.join(scratch, "doors.qmt"), 40000)

@@ -42,8 +42,6 @@ public:
     void block(const mapread::Block &b) override
     {
         const int type = b.kind ? b.kind->type : -1;
-        if (type == BLOCK_PANELS && b.records < (uint64_t(1) << 32))
-            m_.panels.reserve(m_.panels.size() + size_t(b.records));
         firstOfKind_ = type >= 0 && !(seen_ & (1u << type));
         if (type >= 0)
             seen_ |= 1u << type;

@@ -544,17 +544,3 @@ std::vector<int> auxSteps(const MapModel &m)
     }
     return steps;
 }
-
-std::vector<size_t> panelOrder(const MapModel &m)
-{
-    // Three ranks, each in the map's order: one pass per rank.
-    std::vector<size_t> order;
-    order.reserve(m.panels.size());
-    for (int rank = 0; rank < 3; ++rank)
-        for (size_t i = 0; i < m.panels.size(); ++i) {
-            const int64_t t = m.panels[i].typ;
-            if ((t == PANEL_BACK ? 0 : t == PANEL_FORE ? 2 : 1) == rank)
-                order.push_back(i);
-        }
-    return order;
-}

@@ -146,5 +146,3 @@ std::vector<int> auxSteps(const MapModel &m);
 // Places the map (throws PixelLimitError) and loads the textures.
 Scene makeScene(const MapModel &model, const Options &options);
 
-// Panels in drawing order: backgrounds first, foregrounds last.
-std::vector<size_t> panelOrder(const MapModel &model);
