@@ -48,6 +48,12 @@ public:
         }
         ++size_;
     }
+    // Room for N more runs; pages never written cost no memory.
+    void reserve(size_t n)
+    {
+        runs_.reserve(runs_.size() + n);
+        starts_.reserve(starts_.size() + n);
+    }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     // Sequential reads find their record at once; others search.
@@ -63,6 +69,7 @@ public:
         return runs_[at_];
     }
 
+    // Walks the runs: each panel in turn, without a search.
     class const_iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
@@ -70,22 +77,25 @@ public:
         using difference_type = std::ptrdiff_t;
         using pointer = const PanelRec *;
         using reference = const PanelRec &;
-        const_iterator(const PanelList &l, size_t i) : list_(&l), i_(i) {}
-        const PanelRec &operator*() const { return (*list_)[i_]; }
-        const PanelRec *operator->() const { return &(*list_)[i_]; }
+        const_iterator(const PanelRec *run, uint32_t in) : run_(run), in_(in) {}
+        const PanelRec &operator*() const { return *run_; }
+        const PanelRec *operator->() const { return run_; }
         const_iterator &operator++()
         {
-            ++i_;
+            if (++in_ == run_->repeat) {
+                ++run_;
+                in_ = 0;
+            }
             return *this;
         }
-        bool operator==(const const_iterator &o) const { return i_ == o.i_; }
+        bool operator==(const const_iterator &o) const { return run_ == o.run_ && in_ == o.in_; }
 
     private:
-        const PanelList *list_;
-        size_t i_;
+        const PanelRec *run_;
+        uint32_t in_;  // panels of the run before this one
     };
-    const_iterator begin() const { return {*this, 0}; }
-    const_iterator end() const { return {*this, size_}; }
+    const_iterator begin() const { return {runs_.data(), 0}; }
+    const_iterator end() const { return {runs_.data() + runs_.size(), 0}; }
 
 private:
     static bool alike(const PanelRec &a, const PanelRec &b)
