@@ -63,7 +63,7 @@ public:
             if (holds(at_ + 1, i))
                 ++at_;
             else
-                at_ = size_t(std::upper_bound(starts_.begin(), starts_.end(), uint64_t(i)) -
+                at_ = size_t(std::upper_bound(starts_.begin(), starts_.end(), i) -
                              starts_.begin()) - 1;
         }
         return runs_[at_];
@@ -108,8 +108,8 @@ private:
         return run < runs_.size() && starts_[run] <= i && i - starts_[run] < runs_[run].repeat;
     }
     std::vector<PanelRec> runs_;
-    std::vector<uint64_t> starts_;  // the id of each run's first panel
-    uint64_t size_ = 0;
+    std::vector<size_t> starts_;  // the id of each run's first panel
+    size_t size_ = 0;
     mutable size_t at_ = 0;  // the run read last
 };
 struct PointRec {  // an item or an area
