@@ -89,6 +89,7 @@ private:
     bool atEnd();
     void readLine();
     void readName(Texture &t);
+    void keepLine(std::string &field);
     std::string shown() const;
     void noteRecordEnd();
     [[noreturn]] void failAt(int64_t line, const std::string &what);
@@ -413,18 +414,31 @@ void Reader::readFloat(float &value, const char *what)
     }
 }
 
+// The line just read, into FIELD: a line gathered across chunks is moved
+// there rather than copied, so that a long one is held once.
+void Reader::keepLine(std::string &field)
+{
+    if (!text.empty() && view.data() == text.data()) {
+        field = std::move(text);
+        text.clear();
+    } else {
+        field = view;
+    }
+    view = field;
+}
+
 void Reader::read()
 {
     readLine();
-    level.NAME = view;
+    keepLine(level.NAME);
     readLine();
-    level.DESC = view;
+    keepLine(level.DESC);
     readInt(level.WIDTH, "the level width");
     readInt(level.HEIGHT, "the level height");
     readLine();
-    level.MUSIC = view;
+    keepLine(level.MUSIC);
     readLine();
-    level.SKY = view;
+    keepLine(level.SKY);
     int32_t n = 0;
     readInt(n, "the texture count");
     if (options.textureCountOverride >= 0 && options.textureCountOverride <= INT32_MAX)
