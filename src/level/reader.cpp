@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -88,6 +89,7 @@ private:
     bool fill();
     bool atEnd();
     void readLine();
+    void gather(size_t keep, uint64_t *total, bool *nulDropped = nullptr);
     void readName(Texture &t);
     void keepLine(std::string &field);
     std::string shown() const;
@@ -172,6 +174,15 @@ void Reader::readLine()
             return;
         }
     }
+    gather(SIZE_MAX, nullptr);
+    view = text;
+}
+
+// The rest of the line being read, from pos across as many chunks as it
+// takes, into text, of which it keeps at most KEEP bytes; its length in
+// bytes goes to *TOTAL, and whether a NUL byte lies in what is not kept.
+void Reader::gather(size_t keep, uint64_t *total, bool *nulDropped)
+{
     for (;;) {
         if (!fill())
             break;
@@ -180,7 +191,12 @@ void Reader::readLine()
         size_t i = 0;
         while (i < n && !isLineStop(b[i]))
             ++i;
-        text.append(reinterpret_cast<const char *>(b), i);
+        const size_t kept = std::min(i, keep - std::min(keep, text.size()));
+        text.append(reinterpret_cast<const char *>(b), kept);
+        if (total != nullptr) {
+            *total += i;
+            *nulDropped = *nulDropped || std::memchr(b + kept, 0, i - kept) != nullptr;
+        }
         pos += i;
         if (i == n)
             continue;
@@ -196,7 +212,6 @@ void Reader::readLine()
             ++pos;
         break;
     }
-    view = text;
 }
 
 // Reads a texture name: like readLine, but of a name longer than NAMEKEPT
@@ -212,33 +227,7 @@ void Reader::readName(Texture &t)
         return;
     uint64_t total = 0;
     bool nul = false;
-    for (;;) {
-        if (!fill())
-            break;
-        const unsigned char *b = buf + pos;
-        const size_t n = len - pos;
-        size_t i = 0;
-        while (i < n && !isLineStop(b[i]))
-            ++i;
-        const size_t keep = std::min(i, NAMEKEPT - std::min(NAMEKEPT, text.size()));
-        text.append(reinterpret_cast<const char *>(b), keep);
-        nul = nul || std::memchr(b + keep, 0, i - keep) != nullptr;
-        total += i;
-        pos += i;
-        if (i == n)
-            continue;
-        const unsigned char c = b[i];
-        if (c == ctrlZ) {
-            noteCtrlZ(lineNo);
-            eof = true;
-            len = pos;
-            break;
-        }
-        ++pos;
-        if (c == '\r' && fill() && buf[pos] == '\n')
-            ++pos;
-        break;
-    }
+    gather(NAMEKEPT, &total, &nul);
     t.NAME = text;
     if (total > text.size()) {
         t.nameBytes = int64_t(total);
