@@ -88,6 +88,7 @@ private:
     void noteCtrlZ(int64_t line);
     bool fill();
     bool atEnd();
+    bool startLine();
     void readLine();
     void gather(size_t keep, uint64_t *total, bool *nulDropped = nullptr);
     void readName(Texture &t);
@@ -140,16 +141,22 @@ bool Reader::atEnd()
     return false;
 }
 
-// Reads the next line into view; past the end of the file it is empty. A
-// line that lies whole in the buffer is not copied; the view then stays valid
-// until the next read.
-void Reader::readLine()
+// Counts the next line; false when it lies past the end of the file.
+bool Reader::startLine()
 {
     text.clear();
     view = {};
     missing = atEnd();
     ++lineNo;
-    if (missing)
+    return !missing;
+}
+
+// Reads the next line into view; past the end of the file it is empty. A
+// line that lies whole in the buffer is not copied; the view then stays valid
+// until the next read.
+void Reader::readLine()
+{
+    if (!startLine())
         return;
     {
         const unsigned char *b = buf + pos;
@@ -219,11 +226,7 @@ void Reader::gather(size_t keep, uint64_t *total, bool *nulDropped)
 // gigabytes must not cost gigabytes).
 void Reader::readName(Texture &t)
 {
-    text.clear();
-    view = {};
-    missing = atEnd();
-    ++lineNo;
-    if (missing)
+    if (!startLine())
         return;
     uint64_t total = 0;
     bool nul = false;
