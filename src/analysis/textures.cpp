@@ -14,6 +14,14 @@ std::string texturePath(const std::string &name)
     return path;
 }
 
+std::string shownTexturePath(const Texture &tex)
+{
+    if (tex.nameBytes < 0)
+        return texturePath(tex.NAME);
+    return texturePath(tex.NAME.substr(0, 40)) + "... (" + std::to_string(tex.nameBytes) +
+           " bytes)";
+}
+
 void MEASURETEXTURES(Level &L, const TextureSizer &SIZER, Report &R)
 {
     if (L.SKY == "*NO_BACKGROUND")
@@ -31,10 +39,13 @@ void MEASURETEXTURES(Level &L, const TextureSizer &SIZER, Report &R)
     for (size_t i = 1; i < L.TEXTURES.size(); ++i) {
         Texture &tex = L.TEXTURES[i];
         const std::string path = texturePath(tex.NAME);
-        // A name with a NUL byte names no file: loading would open a shorter path.
-        const TextureSize size = path.find('\0') != std::string::npos
-                                     ? TextureSize{false, 0, 0, "the name holds a NUL byte"}
-                                     : SIZER(path);
+        // A name with a NUL byte names no file: loading would open a shorter
+        // path. Nor does one too long for any path, whose whole is not kept.
+        const TextureSize size =
+            tex.nulPastKept || path.find('\0') != std::string::npos
+                ? TextureSize{false, 0, 0, "the name holds a NUL byte"}
+            : tex.nameBytes >= 0 ? TextureSize{false, 0, 0, "File name too long"}
+                                 : SIZER(path);
         if (size.known) {
             tex.W = size.width;
             tex.H = size.height;
@@ -44,7 +55,7 @@ void MEASURETEXTURES(Level &L, const TextureSizer &SIZER, Report &R)
             Warning w;
             w.kind = Warning::Kind::textureNotLoaded;
             w.index = i;
-            w.path = path;
+            w.path = shownTexturePath(tex);
             w.reason = size.failure;
             R.warn(w);
         }

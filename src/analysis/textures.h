@@ -28,3 +28,9 @@ void MEASURETEXTURES(Level &L, const TextureSizer &SIZER, Report &R);
 
 // A texture's path as the images are looked up by: backslashes as slashes.
 std::string texturePath(const std::string &name);
+
+struct Texture;
+// The path of TEX as messages show it: whole, or for a name longer than any
+// path can be (see Texture::nameBytes), its first 40 bytes, "..." and the
+// whole name's length: "walls/aaaa...aaaa... (100000000 bytes)".
+std::string shownTexturePath(const Texture &tex);

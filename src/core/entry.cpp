@@ -32,7 +32,7 @@ private:
 void PRINTTEXTURELIST(const Level &L, Report &R)
 {
     for (size_t i = 1; i < L.TEXTURES.size(); ++i)
-        R.line(shownBytes(texturePath(L.TEXTURES[i].NAME)));
+        R.line(shownBytes(shownTexturePath(L.TEXTURES[i])));
 }
 
 ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,

@@ -11,12 +11,20 @@ inline int32_t ADD32(int32_t A, int32_t B) { return int32_t(uint32_t(A) + uint32
 inline int32_t SUB32(int32_t A, int32_t B) { return int32_t(uint32_t(A) - uint32_t(B)); }
 inline int32_t MUL32(int32_t A, int32_t B) { return int32_t(uint32_t(A) * uint32_t(B)); }
 
+// The bytes of a texture name that are kept; one as long names no file.
+constexpr size_t NAMEKEPT = 4096;
+
 struct Texture {
     std::string NAME;  // as the level gives it, backslashes kept; empty for entry 0
     int32_t W = 0;     // pixel size of the image, or 16 when it cannot be loaded
     int32_t H = 0;
     int32_t ID = 0;     // index in the map's texture block
     int32_t FLAGS = 0;  // panel flags given to walls drawn with it
+    // A name longer than any path can be names no file: NAME then holds only
+    // its first NAMEKEPT bytes (the map keeps far fewer) and these say what
+    // the rest was.
+    int64_t nameBytes = -1;  // the whole name's length, or -1 when NAME is whole
+    bool nulPastKept = false;  // a NUL byte lies in the part not kept
 };
 
 // The fields that only trigger tiles carry. They are kept apart from the

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -86,7 +88,11 @@ private:
     void noteCtrlZ(int64_t line);
     bool fill();
     bool atEnd();
+    bool startLine();
     void readLine();
+    void gather(size_t keep, uint64_t *total, bool *nulDropped = nullptr);
+    void readName(Texture &t);
+    void keepLine(std::string &field);
     std::string shown() const;
     void noteRecordEnd();
     [[noreturn]] void failAt(int64_t line, const std::string &what);
@@ -135,16 +141,22 @@ bool Reader::atEnd()
     return false;
 }
 
-// Reads the next line into view; past the end of the file it is empty. A
-// line that lies whole in the buffer is not copied; the view then stays valid
-// until the next read.
-void Reader::readLine()
+// Counts the next line; false when it lies past the end of the file.
+bool Reader::startLine()
 {
     text.clear();
     view = {};
     missing = atEnd();
     ++lineNo;
-    if (missing)
+    return !missing;
+}
+
+// Reads the next line into view; past the end of the file it is empty. A
+// line that lies whole in the buffer is not copied; the view then stays valid
+// until the next read.
+void Reader::readLine()
+{
+    if (!startLine())
         return;
     {
         const unsigned char *b = buf + pos;
@@ -169,6 +181,15 @@ void Reader::readLine()
             return;
         }
     }
+    gather(SIZE_MAX, nullptr);
+    view = text;
+}
+
+// The rest of the line being read, from pos across as many chunks as it
+// takes, into text, of which it keeps at most KEEP bytes; its length in
+// bytes goes to *TOTAL, and whether a NUL byte lies in what is not kept.
+void Reader::gather(size_t keep, uint64_t *total, bool *nulDropped)
+{
     for (;;) {
         if (!fill())
             break;
@@ -177,7 +198,12 @@ void Reader::readLine()
         size_t i = 0;
         while (i < n && !isLineStop(b[i]))
             ++i;
-        text.append(reinterpret_cast<const char *>(b), i);
+        const size_t kept = std::min(i, keep - std::min(keep, text.size()));
+        text.append(reinterpret_cast<const char *>(b), kept);
+        if (total != nullptr) {
+            *total += i;
+            *nulDropped = *nulDropped || std::memchr(b + kept, 0, i - kept) != nullptr;
+        }
         pos += i;
         if (i == n)
             continue;
@@ -193,7 +219,24 @@ void Reader::readLine()
             ++pos;
         break;
     }
-    view = text;
+}
+
+// Reads a texture name: like readLine, but of a name longer than NAMEKEPT
+// bytes only the first NAMEKEPT are kept, however long the line (a name of
+// gigabytes must not cost gigabytes).
+void Reader::readName(Texture &t)
+{
+    if (!startLine())
+        return;
+    uint64_t total = 0;
+    bool nul = false;
+    gather(NAMEKEPT, &total, &nul);
+    t.NAME = text;
+    if (total > text.size()) {
+        t.nameBytes = int64_t(total);
+        t.nulPastKept = nul;
+    }
+    view = t.NAME;
 }
 
 // How the offending line is shown in a message: quoted, escaped, cut short.
@@ -363,18 +406,31 @@ void Reader::readFloat(float &value, const char *what)
     }
 }
 
+// The line just read, into FIELD: a line gathered across chunks is moved
+// there rather than copied, so that a long one is held once.
+void Reader::keepLine(std::string &field)
+{
+    if (!text.empty() && view.data() == text.data()) {
+        field = std::move(text);
+        text.clear();
+    } else {
+        field = view;
+    }
+    view = field;
+}
+
 void Reader::read()
 {
     readLine();
-    level.NAME = view;
+    keepLine(level.NAME);
     readLine();
-    level.DESC = view;
+    keepLine(level.DESC);
     readInt(level.WIDTH, "the level width");
     readInt(level.HEIGHT, "the level height");
     readLine();
-    level.MUSIC = view;
+    keepLine(level.MUSIC);
     readLine();
-    level.SKY = view;
+    keepLine(level.SKY);
     int32_t n = 0;
     readInt(n, "the texture count");
     if (options.textureCountOverride >= 0 && options.textureCountOverride <= INT32_MAX)
@@ -387,8 +443,7 @@ void Reader::read()
                  ", the most a map can hold (65536 textures and the built-in entry)");
     level.TEXTURES.assign(size_t(n), Texture{});
     for (int32_t i = 1; i < n; ++i) {
-        readLine();
-        level.TEXTURES[size_t(i)].NAME = view;
+        readName(level.TEXTURES[size_t(i)]);
         if (missing)
             ++report.namesMissing;
     }

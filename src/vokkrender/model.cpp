@@ -25,8 +25,9 @@ public:
     void block(const mapread::Block &b) override
     {
         const int type = b.kind ? b.kind->type : -1;
-        if (type == BLOCK_PANELS && b.records < (uint64_t(1) << 32))
-            m_.panels.reserve(m_.panels.size() + size_t(b.records));
+        // A block of alike panels needs one run, so the room made is capped.
+        if (type == BLOCK_PANELS)
+            m_.panels.reserve(size_t(std::min<uint64_t>(b.records, uint64_t(1) << 24)));
         firstOfKind_ = type >= 0 && !(seen_ & (1u << type));
         if (type >= 0)
             seen_ |= 1u << type;

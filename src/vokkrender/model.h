@@ -2,7 +2,11 @@
 // reading, and the problems found on the way. Only what is drawn is kept;
 // the SVG reads the records' lines again as it writes them.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,96 @@ struct MapRect {
 struct PanelRec {
     MapRect r;
     int32_t tex = 0, typ = 0, flags = 0;
+    // In a PanelList: how many panels in a row this record stands for (it
+    // fills what would be padding).
+    uint32_t repeat = 1;
+};
+
+// The panels of a map by id. Panels in a row that are alike are held once
+// with their count: a map of a hundred million empty panels, which costs
+// nothing on disk, costs nothing here either.
+class PanelList {
+public:
+    PanelList() = default;
+    PanelList(std::initializer_list<PanelRec> panels)
+    {
+        for (const PanelRec &p : panels)
+            push_back(p);
+    }
+    void push_back(PanelRec p)
+    {
+        if (!runs_.empty() && alike(runs_.back(), p) && runs_.back().repeat < UINT32_MAX) {
+            ++runs_.back().repeat;
+        } else {
+            p.repeat = 1;
+            runs_.push_back(p);
+            starts_.push_back(size_);
+        }
+        ++size_;
+    }
+    // Room for N more runs; pages never written cost no memory.
+    void reserve(size_t n)
+    {
+        runs_.reserve(runs_.size() + n);
+        starts_.reserve(starts_.size() + n);
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Sequential reads find their record at once; others search.
+    const PanelRec &operator[](size_t i) const
+    {
+        if (!holds(at_, i)) {
+            if (holds(at_ + 1, i))
+                ++at_;
+            else
+                at_ = size_t(std::upper_bound(starts_.begin(), starts_.end(), i) -
+                             starts_.begin()) - 1;
+        }
+        return runs_[at_];
+    }
+
+    // Walks the runs: each panel in turn, without a search.
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = PanelRec;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const PanelRec *;
+        using reference = const PanelRec &;
+        const_iterator(const PanelRec *run, uint32_t in) : run_(run), in_(in) {}
+        const PanelRec &operator*() const { return *run_; }
+        const PanelRec *operator->() const { return run_; }
+        const_iterator &operator++()
+        {
+            if (++in_ == run_->repeat) {
+                ++run_;
+                in_ = 0;
+            }
+            return *this;
+        }
+        bool operator==(const const_iterator &o) const { return run_ == o.run_ && in_ == o.in_; }
+
+    private:
+        const PanelRec *run_;
+        uint32_t in_;  // panels of the run before this one
+    };
+    const_iterator begin() const { return {runs_.data(), 0}; }
+    const_iterator end() const { return {runs_.data() + runs_.size(), 0}; }
+
+private:
+    static bool alike(const PanelRec &a, const PanelRec &b)
+    {
+        return a.r.x == b.r.x && a.r.y == b.r.y && a.r.w == b.r.w && a.r.h == b.r.h &&
+               a.tex == b.tex && a.typ == b.typ && a.flags == b.flags;
+    }
+    bool holds(size_t run, size_t i) const
+    {
+        return run < runs_.size() && starts_[run] <= i && i - starts_[run] < runs_[run].repeat;
+    }
+    std::vector<PanelRec> runs_;
+    std::vector<size_t> starts_;  // the id of each run's first panel
+    size_t size_ = 0;
+    mutable size_t at_ = 0;  // the run read last
 };
 struct PointRec {  // an item or an area
     int64_t x = 0, y = 0;
@@ -40,7 +134,7 @@ struct MapModel {
     bool haveHeader = false;
     int64_t width = 0, height = 0;  // of the first header record
     std::vector<std::string> textures;  // names of the first texture block, as stored
-    std::vector<PanelRec> panels;  // the first panel block first: index = panel id
+    PanelList panels;  // the first panel block first: index = panel id
     int64_t panelIds = 0;          // records of the first panel block
     std::vector<PointRec> items, areas;
     std::vector<TriggerRec> triggers;

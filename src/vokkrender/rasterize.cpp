@@ -248,8 +248,11 @@ Canvas rasterize(const Scene &s)
     }
     const Image hatch = hatchTile();
     if (o.shows(Hide::panels))
-        for (size_t i : panelOrder(m))
-            panel(c, s, m.panels[i], hatch);
+        // Backgrounds first, foregrounds last, each in the map's order.
+        for (int rank = 0; rank < 3; ++rank)
+            for (const PanelRec &p : m.panels)
+                if ((p.typ == PANEL_BACK ? 0 : p.typ == PANEL_FORE ? 2 : 1) == rank)
+                    panel(c, s, p, hatch);
     if (o.shows(Hide::triggers))
         for (size_t i = 0; i < m.triggers.size(); ++i) {
             const TriggerRec &t = m.triggers[i];

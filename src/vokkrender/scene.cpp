@@ -224,9 +224,9 @@ bool Scene::panelHidden(const PanelRec &p) const { return (p.flags & PANEL_FLAG_
 const Image *Scene::panelImage(const PanelRec &p) const
 {
     if (panelHidden(p) || p.tex < 0 || size_t(p.tex) >= images.size() ||
-        images[size_t(p.tex)].width == 0)
+        images[imageId(p)].width == 0)
         return nullptr;
-    return &images[size_t(p.tex)];
+    return &images[imageId(p)];
 }
 
 bool Scene::panelMissing(const PanelRec &p) const
@@ -240,6 +240,11 @@ Scene makeScene(const MapModel &m, const Options &o)
     // Only textures that some drawn panel shows are loaded: a panel of no
     // area shows none.
     s.images.resize(m.textures.size());
+    s.imageOf.resize(m.textures.size());
+    for (size_t i = 0; i < s.imageOf.size(); ++i)
+        s.imageOf[i] = i;
+    ImageFiles files;
+    std::vector<std::string> reasons(m.textures.size());
     std::vector<bool> wanted(m.textures.size(), false);
     if (o.shows(Hide::panels))
         for (const PanelRec &p : m.panels)
@@ -255,8 +260,17 @@ Scene makeScene(const MapModel &m, const Options &o)
             why = "the name holds a zero byte or is empty";
         else if (!o.texturesAnywhere)
             why = outsideTextureFolder(m.textures[i], o.textures);
-        if (why.empty() && loadImage(path, s.images[i], why))
-            continue;
+        if (why.empty()) {
+            size_t same = i;
+            const bool loaded = loadImage(path, i, files, same, s.images[i], why);
+            s.imageOf[i] = same;
+            if (same != i)
+                why = reasons[same];
+            else
+                reasons[i] = why;
+            if (loaded && why.empty())
+                continue;
+        }
         s.images[i] = Image{};
         // The path's bytes as vokkdump shows a name, without the quotes.
         const std::string shown = quoteBytes(path);
@@ -529,18 +543,4 @@ std::vector<int> auxSteps(const MapModel &m)
         now.swap(next);
     }
     return steps;
-}
-
-std::vector<size_t> panelOrder(const MapModel &m)
-{
-    // Three ranks, each in the map's order: one pass per rank.
-    std::vector<size_t> order;
-    order.reserve(m.panels.size());
-    for (int rank = 0; rank < 3; ++rank)
-        for (size_t i = 0; i < m.panels.size(); ++i) {
-            const int64_t t = m.panels[i].typ;
-            if ((t == PANEL_BACK ? 0 : t == PANEL_FORE ? 2 : 1) == rank)
-                order.push_back(i);
-        }
-    return order;
 }

@@ -64,6 +64,9 @@ struct Scene {
     // what those press, and so on; 0 for the rest.
     std::vector<int> steps;
     std::vector<Image> images;      // by texture id; empty when not loaded
+    // By texture id, the id whose entry of images holds its image: the
+    // same file under other names is read and embedded once.
+    std::vector<size_t> imageOf;
     std::vector<std::string> warnings;  // textures not loaded
 
     // The dark rim around a marker, in picture pixels.
@@ -87,6 +90,8 @@ struct Scene {
         return t.hasTarget && drawsTrigger(t) &&
                (options.shows(Hide::aux) || t.target.y + t.target.h > 0);
     }
+    // The texture id that holds the image of PANEL's texture (see imageOf).
+    size_t imageId(const PanelRec &p) const { return imageOf[size_t(p.tex)]; }
     // The loaded image of a panel, or null: hidden panels show none.
     const Image *panelImage(const PanelRec &p) const;
     bool panelMissing(const PanelRec &p) const;
@@ -141,5 +146,3 @@ std::vector<int> auxSteps(const MapModel &m);
 // Places the map (throws PixelLimitError) and loads the textures.
 Scene makeScene(const MapModel &model, const Options &options);
 
-// Panels in drawing order: backgrounds first, foregrounds last.
-std::vector<size_t> panelOrder(const MapModel &model);

@@ -410,7 +410,7 @@ void Svg::defs()
     if (o_.shows(Hide::panels))
         for (const PanelRec &p : m_.panels)
             if (s_.panelImage(p) != nullptr)
-                used[size_t(p.tex)] = true;
+                used[s_.imageId(p)] = true;
     for (size_t i = 0; i < used.size(); ++i)
         if (used[i])
             pattern("x" + std::to_string(i), s_.images[i]);
@@ -494,7 +494,7 @@ void Svg::panel(size_t i, const std::string &line)
         else if (missing)
             out_ << "fill=\"url(#h" << int(k) << ")\"";
         else
-            out_ << "fill=\"url(#x" << p.tex << ")\"";
+            out_ << "fill=\"url(#x" << s_.imageId(p) << ")\"";
     };
     // A pattern repeats from the origin of the user space: a panel whose
     // corner is not on the pattern's grid gets a user space of its own that

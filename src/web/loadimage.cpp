@@ -11,8 +11,10 @@ EM_JS(uint8_t *, z2vTexturePixels, (const char *path, int *w, int *h), {
     return Module.texturePixels(UTF8ToString(path), w, h);
 });
 
-bool loadImage(const std::string &path, Image &out, std::string &why)
+bool loadImage(const std::string &path, size_t id, ImageFiles &, size_t &same, Image &out,
+               std::string &why)
 {
+    same = id;  // the page decodes each of its files once already
     int w = 0, h = 0;
     uint8_t *p = z2vTexturePixels(path.c_str(), &w, &h);
     if (p == nullptr) {

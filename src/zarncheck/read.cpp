@@ -96,7 +96,8 @@ void checkTextureCount(LevelCheck &c)
         for (size_t i = textures.size() - 1; i >= 1 && int64_t(integers.size()) < mostIntegerNames;
              --i) {
             int32_t v = 0;
-            if (!PARSEINTLINE(textures[i].NAME, v))
+            // A name too long for a path is no plain integer either.
+            if (textures[i].nameBytes >= 0 || !PARSEINTLINE(textures[i].NAME, v))
                 break;
             integers.insert(integers.begin(), quoteBytes(textures[i].NAME));
         }
@@ -168,7 +169,8 @@ void checkTextureCount(LevelCheck &c)
         bool names = t.whole;
         for (int64_t i = base; names && i < fits; ++i) {
             int32_t v = 0;
-            names = !PARSEINTLINE(t.level.TEXTURES[size_t(i)].NAME, v);
+            names = t.level.TEXTURES[size_t(i)].nameBytes >= 0 ||
+                    !PARSEINTLINE(t.level.TEXTURES[size_t(i)].NAME, v);
         }
         if (!names)
             continue;

@@ -174,9 +174,14 @@ void checkTextureImages(LevelCheck &c)
                                        "texture count");
             continue;
         }
+        const int64_t whole = textures[w.index].nameBytes;
+        // A name longer than any path is shown cut, as the converter shows it.
+        const std::string shown =
+            whole < 0 ? quotedPath(path)
+                      : quotedPath(path.substr(0, 40)) + "... (" + std::to_string(whole) + " bytes)";
         const std::string notLoaded =
-            "texture " + quotedPath(path) + " not loaded: " + w.reason + "; " + wallsCount;
-        if (path.find('\0') != std::string::npos) {
+            "texture " + shown + " not loaded: " + w.reason + "; " + wallsCount;
+        if (whole >= 0 || path.find('\0') != std::string::npos) {
             problems.warning(line, notLoaded);
             continue;
         }
@@ -267,7 +272,9 @@ void checkTextLengths(LevelCheck &c)
     for (size_t i = 1; i < L.TEXTURES.size(); ++i)
         if (L.TEXTURES[i].NAME.size() > nameWidth)
             problems.warning(textureLine(i), "the texture name is " +
-                                                 std::to_string(L.TEXTURES[i].NAME.size()) +
+                                                 std::to_string(L.TEXTURES[i].nameBytes >= 0
+                                                                    ? uint64_t(L.TEXTURES[i].nameBytes)
+                                                                    : L.TEXTURES[i].NAME.size()) +
                                                  " bytes long; the map keeps the first " +
                                                  std::to_string(nameWidth));
 }

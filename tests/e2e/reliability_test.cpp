@@ -3,12 +3,15 @@
 // while the map or the picture is being written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -264,6 +267,75 @@ TEST(SpecialTextures, CompanionsEndPromptlyOnAFifo)
     ::close(writer);
 }
 
+// A texture renamed between a PNG and a FIFO that nobody writes, all the
+// while: a program that looked at the path and then opened it again by name
+// could find the FIFO the second time and wait in open for a writer forever. Each of the three programs runs 100 times; each run must end
+// by itself within 5 s (a run still going then is killed and reported).
+TEST(SpecialTextures, TextureSwappedForAFifoNeverHoldsARun)
+{
+    TempDir d;
+    std::filesystem::create_directory(d.path + "/walls");
+    const std::string png = d.path + "/png.keep", fifo = d.path + "/fifo.keep";
+    const std::string target = d.path + "/walls/brick.png";
+    std::filesystem::copy_file(images + "/wall32x32.png", png);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0) << std::strerror(errno);
+    ASSERT_EQ(::link(png.c_str(), target.c_str()), 0) << std::strerror(errno);
+    writeFile(d.path + "/level.qmt", "Fifo\n\n64\n64\n\n\n2\nwalls/brick.png\n0\n1\n0\n0\n"
+                                     "39\n0\n32\n32\n");
+    const std::string hall = Z2V_EXAMPLES "/hall/expected.map";
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    // The two names trade files in one step, so the texture's name always
+    // exists and is now the PNG, now the FIFO.
+    const std::string other = d.path + "/walls/other";
+    ASSERT_EQ(::link(fifo.c_str(), other.c_str()), 0) << std::strerror(errno);
+    std::thread swapper([&] {
+        while (!stop)
+            if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+    });
+
+    const struct {
+        const char *what;
+        std::string program;
+        std::vector<std::string> args;
+        std::vector<int> statuses;
+    } runs[] = {
+        {"vokkrender", Z2V_RENDER, {"--textures", d.path, hall, d.path + "/hall.png"}, {0}},
+        {"zarncheck", Z2V_ZARNCHECK, {"level.qmt"}, {0, 1}},
+        {"zarn2vokk", bin, {"level.qmt", "MAP"}, {0}},
+    };
+    int hung[3] = {}, failed[3] = {};
+    std::string sample[3];
+    for (int round = 0; round < 100; ++round) {
+        std::vector<std::unique_ptr<Child>> children;
+        for (const auto &r : runs)
+            children.push_back(std::make_unique<Child>(r.args, d.path, std::vector<int>{},
+                                                       r.program));
+        for (size_t i = 0; i < children.size(); ++i) {
+            const int ws = children[i]->wait(5);
+            const auto &ok = runs[i].statuses;
+            if (ws == -1)
+                ++hung[i];
+            else if (!WIFEXITED(ws) ||
+                     std::find(ok.begin(), ok.end(), WEXITSTATUS(ws)) == ok.end()) {
+                ++failed[i];
+                sample[i] = children[i]->output();
+            }
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(swaps.load(), 100) << "the texture was hardly swapped";
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        EXPECT_EQ(hung[i], 0) << runs[i].what << " did not end within 5 s in " << hung[i]
+                              << " of 100 runs";
+        EXPECT_EQ(failed[i], 0) << runs[i].what << " failed in " << failed[i]
+                                << " of 100 runs, e.g.:\n" << sample[i];
+    }
+}
+
 // ---- The image library's size limits --------------------------------------
 
 // "W=32 H=16" for each panel of vokkdump's listing, in order.
@@ -406,6 +478,87 @@ TEST(DamagedGif, ValidGifsKeepTheirSize)
     const RunResult v = runProgram(dump, {d.path + "/MAP"});
     ASSERT_EQ(v.status, 0) << v.err;
     EXPECT_EQ(panelSizes(v.out), want);
+}
+
+// ---- Names longer than any path --------------------------------------------
+
+// A texture name of 4096 bytes or more names no file: only its first bytes
+// are kept, it is shown cut, and the map is the one its first 63 bytes give.
+TEST(LongNames, AreShownCutAndTheMapKeepsItsPart)
+{
+    TempDir d;
+    const std::string name = "walls\\" + std::string(100000, 'n') + ".png";
+    const auto level = [](const std::string &first) {
+        return "Long\n\n64\n64\n\n\n3\n" + first + "\ngone.png\n0\n1\n0\n0\n0\n2\n16\n0\n39\n0\n32\n32\n";
+    };
+    writeFile(d.path + "/long.qmt", level(name));
+    // Cut to what the map keeps, the name is an ordinary one that is not found.
+    writeFile(d.path + "/short.qmt", level(name.substr(0, 63)));
+    RunOptions o;
+    o.cwd = d.path;
+    const std::string shown = "walls/" + std::string(34, 'n') + "... (100010 bytes)";
+    RunResult r = runProgram(bin, {"long.qmt", "long.map"}, o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "warning: texture " + shown + " not loaded: File name too long\n"
+                     "warning: texture gone.png not loaded: Couldn't open gone.png\n"
+                     "magic...\nheader...\ntextures...\npanels...\nareas...\n");
+    ASSERT_EQ(runProgram(bin, {"short.qmt", "short.map"}, o).status, 0);
+    EXPECT_EQ(readFile(d.path + "/long.map"), readFile(d.path + "/short.map"));
+    r = runProgram(bin, {"-l", "long.qmt"}, o);
+    EXPECT_EQ(r.out, shown + "\ngone.png\n");
+    r = runProgram(Z2V_ZARNCHECK, {"long.qmt"}, o);
+    EXPECT_EQ(r.out, "long.qmt:8: warning: texture " + shown + " not loaded: File name too long; "
+                     "walls drawn with it count as 16x16\n"
+                     "long.qmt:8: warning: the texture name is 100010 bytes long; the map keeps "
+                     "the first 63\n"
+                     "long.qmt:9: warning: texture gone.png not loaded: Couldn't open gone.png; "
+                     "walls drawn with it count as 16x16\n"
+                     "long.qmt: 0 errors, 3 warnings; 3 tiles, 2 textures, 0 doors\n");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define Z2V_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define Z2V_ASAN 1
+#endif
+#endif
+
+// A name line of 768 MiB of NUL bytes (a hole in a sparse file, so it
+// costs no disk) within 512 MiB of address space: the programs keep only
+// the name's first bytes, and still see that it holds a NUL byte.
+TEST(LongNames, AHugeLineFitsInLittleMemory)
+{
+#ifdef Z2V_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#else
+    TempDir d;
+    const std::string head = "Nul\n\n64\n64\n\n\n2\nwalls\\";
+    const std::string tail = "\n0\n1\n0\n0\n39\n0\n32\n32\n";
+    const off_t hole = off_t(768) << 20;
+    const int fd = ::open((d.path + "/nul.qmt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), ssize_t(head.size()));
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), off_t(head.size()) + hole),
+              ssize_t(tail.size()));
+    ::close(fd);
+    RunOptions o;
+    o.cwd = d.path;
+    o.memoryLimit = 512L << 20;
+    std::string nuls;  // the name's NUL bytes as they are shown
+    for (int i = 0; i < 34; ++i)
+        nuls += "\\x00";
+    RunResult r = runProgram(bin, {"nul.qmt", "nul.map"}, o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+              "warning: texture walls/" + nuls + "... (805306374 bytes) not "
+              "loaded: the name holds a NUL byte\n");
+    r = runProgram(Z2V_ZARNCHECK, {"nul.qmt"}, o);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("nul.qmt:8: warning: texture "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(805306374 bytes) not loaded: the name holds a NUL byte"),
+              std::string::npos) << r.out;
+#endif
 }
 
 // ---- Signals while the map is being written -------------------------------

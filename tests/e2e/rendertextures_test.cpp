@@ -151,4 +151,50 @@ TEST(RenderTextures, ImagesOutsideTheTexturesFolderStayOutOfThePicture)
     EXPECT_FALSE(holds(kept, unseen));
 }
 
+// Five names of one file (plain, "./", through "..", a symbolic link and a
+// hard link) are one image, read once and embedded once; a copy of the same
+// bytes is another file. An image whose header declares more pixels than
+// vokkrender decodes is refused before it is decoded, with the limit named.
+TEST(RenderTextures, OneFileIsOneImageAndHugeOnesAreRefused)
+{
+    const WorkFolder t;
+    ASSERT_EQ(::mkdir(t.path("a").c_str(), 0755), 0);
+    writeFile(t.path("big.png"), readFile(IMAGES + "/wall32x16.png"));
+    writeFile(t.path("copy.png"), readFile(IMAGES + "/wall32x16.png"));
+    ASSERT_EQ(::symlink("big.png", t.path("link.png").c_str()), 0);
+    ASSERT_EQ(::link(t.path("big.png").c_str(), t.path("hard.png").c_str()), 0);
+    // Only a header: 16383 x 65535 RGBA, which the image library would take.
+    const std::string ihdr("\0\0\0\x0dIHDR\0\0\x3f\xff\0\0\xff\xff\x08\x06\0\0\0\0\0\0\0", 25);
+    writeFile(t.path("huge.png"), "\x89PNG\r\n\x1a\n" + ihdr);
+    std::string level = "Same\n\n1024\n1024\n\n\n8\nbig.png\n.\\big.png\na\\..\\big.png\nlink.png\n"
+                        "hard.png\ncopy.png\nhuge.png\n";
+    for (int tex = 1; tex <= 7; ++tex)
+        level += "0\n" + std::to_string(tex) + "\n" + std::to_string(tex * 64) + "\n0\n";
+    writeFile(t.path("level.qmt"), level);
+    const RunResult conv = runProgram(BIN, {"level.qmt", "m.map"}, {t.dir});
+    ASSERT_EQ(conv.status, 0) << conv.out << conv.err;
+
+    const std::string refused = "vokkrender: m.map: texture 6 huge.png not loaded: the image is "
+                                "16383 x 65535 pixels, more than the 268435456 (16384 x 16384) "
+                                "that vokkrender decodes\n";
+    const RunResult r = runProgram(RENDER, {"m.map", "m.svg"}, {t.dir});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, refused);
+    const std::string svg = readFile(t.path("m.svg"));
+    const Pixels wall = decode("", IMAGES + "/wall32x16.png");
+    size_t walls = 0;
+    for (const Pixels &p : embedded(svg))
+        walls += p == wall;
+    EXPECT_EQ(walls, 2u) << "one image for the five names, one for the copy";
+    std::vector<std::string> fills;
+    for (size_t at = svg.find("fill=\"url(#x"); at != std::string::npos;
+         at = svg.find("fill=\"url(#x", at + 1))
+        fills.push_back(svg.substr(at + 12, svg.find(')', at) - at - 12));
+    EXPECT_EQ(fills, (std::vector<std::string>{"0", "0", "0", "0", "0", "5"}));
+
+    const RunResult png = runProgram(RENDER, {"m.map", "m.png"}, {t.dir});
+    EXPECT_EQ(png.status, 0);
+    EXPECT_EQ(png.err, refused);
+}
+
 } // namespace

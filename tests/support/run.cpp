@@ -70,6 +70,10 @@ RunResult runProgram(const std::string &program, const std::vector<std::string> 
             struct rlimit limit = {rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.memoryLimit >= 0) {
+            struct rlimit limit = {rlim_t(options.memoryLimit), rlim_t(options.memoryLimit)};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
