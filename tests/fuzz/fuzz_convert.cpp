@@ -41,6 +41,7 @@
 #include "level/level.h"
 #include "level/reader.h"
 #include "mapwriter/binary.h"
+#include "scratch.h"
 
 namespace {
 
@@ -483,16 +484,9 @@ TextureSize SIZEBYNAME(const std::string &PATH, int64_t &LOADED)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    const char *BASE = std::getenv("Z2V_FUZZ_TMP");
-    struct stat ST;
-    if (BASE == nullptr && ::stat("/dev/shm", &ST) == 0 && ::access("/dev/shm", W_OK) == 0)
-        BASE = "/dev/shm";  // the writer syncs every map: cheap on a memory file system
-    if (BASE == nullptr)
-        BASE = std::getenv("TMPDIR");
-    if (BASE == nullptr)
-        BASE = "/tmp";
-    std::string T = std::string(BASE) + "/z2vfuzz.XXXXXX";
-    EXPECT(::mkdtemp(T.data()) != nullptr, "cannot make a folder in " + std::string(BASE));
+    const std::string base = fuzzScratchBase();
+    std::string T = base + "/z2vfuzz.XXXXXX";
+    EXPECT(::mkdtemp(T.data()) != nullptr, "cannot make a folder in " + base);
     FZROOT = T;
     FZLEVEL = FZROOT + "/level.qmt";
     FZOUTDIR = FZROOT + "/out";

@@ -25,6 +25,7 @@
 #include "image/gifcheck.h"
 #include "image/imagefile.h"
 #include "image/imageheader.h"
+#include "scratch.h"
 
 namespace {
 
@@ -68,16 +69,9 @@ extern "C" const char *__asan_default_options() { return "allocator_may_return_n
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    const char *base = std::getenv("Z2V_FUZZ_TMP");
-    struct stat st;
-    if (base == nullptr && ::stat("/dev/shm", &st) == 0 && ::access("/dev/shm", W_OK) == 0)
-        base = "/dev/shm";
-    if (base == nullptr)
-        base = std::getenv("TMPDIR");
-    if (base == nullptr)
-        base = "/tmp";
-    std::string t = std::string(base) + "/z2vfuzzimage.XXXXXX";
-    expect(::mkdtemp(t.data()) != nullptr, "cannot make a folder in " + std::string(base));
+    const std::string base = fuzzScratchBase();
+    std::string t = base + "/z2vfuzzimage.XXXXXX";
+    expect(::mkdtemp(t.data()) != nullptr, "cannot make a folder in " + base);
     folder = t;
     std::atexit(cleanup);
     return 0;

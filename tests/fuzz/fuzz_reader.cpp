@@ -24,6 +24,7 @@
 #include "level/level.h"
 #include "files/levelfile.h"
 #include "level/reader.h"
+#include "scratch.h"
 
 namespace {
 
@@ -256,17 +257,10 @@ void cleanup() { ::unlink(levelPath.c_str()); }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    const char *base = std::getenv("Z2V_FUZZ_TMP");
-    struct stat st;
-    if (base == nullptr && ::stat("/dev/shm", &st) == 0 && ::access("/dev/shm", W_OK) == 0)
-        base = "/dev/shm";
-    if (base == nullptr)
-        base = std::getenv("TMPDIR");
-    if (base == nullptr)
-        base = "/tmp";
-    std::string t = std::string(base) + "/z2vfuzzreader.XXXXXX";
+    const std::string base = fuzzScratchBase();
+    std::string t = base + "/z2vfuzzreader.XXXXXX";
     const int fd = ::mkstemp(t.data());
-    EXPECT_OR_REPORT(fd >= 0, "cannot make a file in " + std::string(base));
+    EXPECT_OR_REPORT(fd >= 0, "cannot make a file in " + base);
     ::close(fd);
     levelPath = t;
     std::atexit(cleanup);
