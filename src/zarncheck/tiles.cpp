@@ -171,20 +171,17 @@ void checkTiles(LevelCheck &c)
             problems.tileWarning(L, w.index, tileWarningText(w));
 
     const bool areaKnown = WIDTH > 0 && HEIGHT > 0;
-    if (WIDTH <= 0)
-        problems.warning(widthLine, "the level width " + std::to_string(WIDTH) +
-                                        " is not positive");
-    else if (WIDTH > 65535)
-        problems.warning(widthLine, "the level width " + std::to_string(WIDTH) +
-                                        " does not fit the map's 16-bit field: it becomes " +
-                                        std::to_string(WIDTH & 0xFFFF));
-    if (HEIGHT <= 0)
-        problems.warning(heightLine, "the level height " + std::to_string(HEIGHT) +
-                                         " is not positive");
-    else if (HEIGHT > 65535)
-        problems.warning(heightLine, "the level height " + std::to_string(HEIGHT) +
-                                         " does not fit the map's 16-bit field: it becomes " +
-                                         std::to_string(HEIGHT & 0xFFFF));
+    // The map stores the level's size in 16-bit fields.
+    const auto checkSide = [&](int64_t line, const char *what, int32_t value) {
+        const std::string named = std::string("the level ") + what + " " + std::to_string(value);
+        if (value <= 0)
+            problems.warning(line, named + " is not positive");
+        else if (value > 65535)
+            problems.warning(line, named + " does not fit the map's 16-bit field: it becomes " +
+                                       std::to_string(value & 0xFFFF));
+    };
+    checkSide(widthLine, "width", WIDTH);
+    checkSide(heightLine, "height", HEIGHT);
 
     const std::vector<DamagePressLines> damageWarnings = damagePressWarnings(L);
     size_t nextDamage = 0;  // the first of them not yet reached
