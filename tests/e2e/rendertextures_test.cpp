@@ -2,12 +2,12 @@
 // from someone else must not carry a private image into a shared picture.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "support/browser.h"
 #include "support/run.h"
 
 namespace {
@@ -15,33 +15,6 @@ namespace {
 const std::string BIN = Z2V_BIN;
 const std::string RENDER = Z2V_RENDER;
 const std::string IMAGES = std::string(Z2V_FIXTURES) + "/images";
-
-struct Pixels {
-    png_uint_32 width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    bool operator==(const Pixels &) const = default;
-};
-
-// Decodes a PNG held in memory (DATA) or, when DATA is empty, the file PATH.
-Pixels decode(const std::string &data, const std::string &path = "")
-{
-    Pixels p;
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    const bool begun = data.empty() ? png_image_begin_read_from_file(&img, path.c_str())
-                                    : png_image_begin_read_from_memory(&img, data.data(), data.size());
-    if (!begun) {
-        ADD_FAILURE() << "not a PNG: " << img.message;
-        return p;
-    }
-    img.format = PNG_FORMAT_RGBA;
-    p.width = img.width;
-    p.height = img.height;
-    p.rgba.resize(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, p.rgba.data(), 0, nullptr))
-        ADD_FAILURE() << "bad PNG: " << img.message;
-    return p;
-}
 
 std::string unbase64(const std::string &s)
 {
@@ -68,20 +41,20 @@ std::string unbase64(const std::string &s)
 }
 
 // Every image that the SVG embeds, decoded.
-std::vector<Pixels> embedded(const std::string &svg)
+std::vector<Picture> embedded(const std::string &svg)
 {
-    std::vector<Pixels> images;
+    std::vector<Picture> images;
     const std::string tag = "data:image/png;base64,";
     for (size_t at = svg.find(tag); at != std::string::npos; at = svg.find(tag, at)) {
         at += tag.size();
-        images.push_back(decode(unbase64(svg.substr(at, svg.find('"', at) - at))));
+        images.push_back(decodePng(unbase64(svg.substr(at, svg.find('"', at) - at)), true));
     }
     return images;
 }
 
-bool holds(const std::vector<Pixels> &images, const Pixels &p)
+bool holds(const std::vector<Picture> &images, const Picture &p)
 {
-    for (const Pixels &i : images)
+    for (const Picture &i : images)
         if (i == p)
             return true;
     return false;
@@ -131,11 +104,11 @@ TEST(RenderTextures, ImagesOutsideTheTexturesFolderStayOutOfThePicture)
                   "leads out of the textures folder" + anywhere +
                   "vokkrender: m.map: texture 4 textures/sub/secret.png not loaded: a symbolic "
                   "link leads out of the textures folder" + anywhere);
-    const Pixels secret = decode("", absolute);
-    const Pixels ok = decode("", IMAGES + "/wall16x16.png");
-    const Pixels other = decode("", IMAGES + "/wall16x32.png");
-    const Pixels unseen = decode("", IMAGES + "/wall32x32.png");
-    const std::vector<Pixels> shared = embedded(readFile(t.path("m.svg")));
+    const Picture secret = decodePng(absolute);
+    const Picture ok = decodePng(IMAGES + "/wall16x16.png");
+    const Picture other = decodePng(IMAGES + "/wall16x32.png");
+    const Picture unseen = decodePng(IMAGES + "/wall32x32.png");
+    const std::vector<Picture> shared = embedded(readFile(t.path("m.svg")));
     EXPECT_FALSE(holds(shared, secret)) << "the private image is in the picture";
     EXPECT_FALSE(holds(shared, unseen)) << "a panel of no size shows no image";
     EXPECT_TRUE(holds(shared, ok));
@@ -146,7 +119,7 @@ TEST(RenderTextures, ImagesOutsideTheTexturesFolderStayOutOfThePicture)
         RENDER, {"--textures", "textures", "--textures-anywhere", "m.map", "a.svg"}, {t.dir});
     EXPECT_EQ(a.status, 0);
     EXPECT_EQ(a.err, "");
-    const std::vector<Pixels> kept = embedded(readFile(t.path("a.svg")));
+    const std::vector<Picture> kept = embedded(readFile(t.path("a.svg")));
     EXPECT_TRUE(holds(kept, secret));
     EXPECT_FALSE(holds(kept, unseen));
 }
@@ -181,9 +154,9 @@ TEST(RenderTextures, OneFileIsOneImageAndHugeOnesAreRefused)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, refused);
     const std::string svg = readFile(t.path("m.svg"));
-    const Pixels wall = decode("", IMAGES + "/wall32x16.png");
+    const Picture wall = decodePng(IMAGES + "/wall32x16.png");
     size_t walls = 0;
-    for (const Pixels &p : embedded(svg))
+    for (const Picture &p : embedded(svg))
         walls += p == wall;
     EXPECT_EQ(walls, 2u) << "one image for the five names, one for the copy";
     std::vector<std::string> fills;

@@ -17,6 +17,7 @@ struct Picture {
     std::vector<uint8_t> rgba;
     // The pixel at x, y; -1, -1, -1 outside the picture.
     Rgb at(int64_t x, int64_t y) const;
+    bool operator==(const Picture &) const = default;
 };
 
 // Decodes a PNG file (or, with fromMemory, PNG bytes); a failure is a test failure.
