@@ -6,9 +6,18 @@
 #include <string>
 #include <string_view>
 
-inline std::string quoteBytes(std::string_view bytes)
+// Appends byte CH to OUT as the text \xNN.
+inline void appendHexByte(std::string &out, char ch)
 {
     static const char hex[] = "0123456789abcdef";
+    const auto c = static_cast<unsigned char>(ch);
+    out += "\\x";
+    out += hex[c >> 4];
+    out += hex[c & 15];
+}
+
+inline std::string quoteBytes(std::string_view bytes)
+{
     std::string s = "\"";
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
@@ -18,9 +27,7 @@ inline std::string quoteBytes(std::string_view bytes)
         } else if (c >= 0x20 && c < 0x7F) {
             s += ch;
         } else {
-            s += "\\x";
-            s += hex[c >> 4];
-            s += hex[c & 15];
+            appendHexByte(s, ch);
         }
     }
     return s + '"';
@@ -33,16 +40,6 @@ constexpr bool isControlByte(char ch)
 {
     const auto c = static_cast<unsigned char>(ch);
     return (c < 0x20 && c != '\t') || c == 0x7F;
-}
-
-// Appends byte CH to OUT as the text \xNN.
-inline void appendHexByte(std::string &out, char ch)
-{
-    static const char hex[] = "0123456789abcdef";
-    const auto c = static_cast<unsigned char>(ch);
-    out += "\\x";
-    out += hex[c >> 4];
-    out += hex[c & 15];
 }
 
 // Appends BYTES to OUT as a message shows a name or a reason: control bytes
