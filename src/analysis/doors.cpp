@@ -7,20 +7,6 @@
 #include "level/level.h"
 #include "level/rectindex.h"
 
-namespace {
-
-Warning tileWarning(const Level &L, Warning::Kind kind, size_t I, int32_t value)
-{
-    Warning w;
-    w.kind = kind;
-    w.index = I;
-    w.line = L.tileLine(I);
-    w.value = value;
-    return w;
-}
-
-} // namespace
-
 bool isDoorType(int32_t S)
 {
     return S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR || isTimedDoor(S) || isDelayedExtender(S);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+struct Level;
+
 struct Warning {
     enum class Kind {
         textureNotLoaded,  // texture entry INDEX, PATH: its image did not load, for REASON
@@ -24,6 +26,9 @@ struct Warning {
     std::string path;    // textureNotLoaded: the texture's path, backslashes as slashes
     std::string reason;  // textureNotLoaded: why the image did not load
 };
+
+// A warning of KIND about tile I of L, with its line and VALUE.
+Warning tileWarning(const Level &L, Warning::Kind kind, size_t I, int32_t value = 0);
 
 // What the converter prints for W, without the line break.
 std::string warningLine(const Warning &w);

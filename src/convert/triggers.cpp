@@ -174,10 +174,7 @@ void damageCase(TriggerPass &P, const Tile &T, const Rect &area, int32_t act)
     const size_t lines = pressOverlaps(L, P.targets, T);
     if (lines == 0)
         return;
-    Warning w;
-    w.kind = Warning::Kind::damagePress;
-    w.index = size_t(&T - L.TILES.data());
-    w.line = L.tileLine(w.index);
+    Warning w = tileWarning(L, Warning::Kind::damagePress, size_t(&T - L.TILES.data()));
     w.x = G.X0;
     w.y = G.Y0;
     for (size_t I = 0; I < lines; ++I)
@@ -193,12 +190,7 @@ void convertTrigger(TriggerPass &P, const Tile &T)
     const int32_t act = ZARN2VOKK_ACT[T.T];
     const int32_t S = T.S;
     if (!isKnownTrigger(S)) {
-        Warning w;
-        w.kind = Warning::Kind::unknownTrigger;
-        w.index = size_t(&T - L.TILES.data());
-        w.line = L.tileLine(w.index);
-        w.value = S;
-        M.report().warn(w);
+        M.report().warn(tileWarning(L, Warning::Kind::unknownTrigger, size_t(&T - L.TILES.data()), S));
     } else if (S == ZARN_EXIT) {
         head(M, area, 1, TRIGGER_EXIT, act);
         EXITTRIGGER(M, "");
