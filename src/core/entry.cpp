@@ -40,6 +40,7 @@ ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,
 {
     OutputReport report(out);
     bool opened = false;
+    Failure failure;
     try {
         Level L = READMAP(level, options.levelName);
         if (options.listTextures) {
@@ -55,19 +56,16 @@ ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,
         map.commit();
         return {};
     } catch (const RunError &e) {
-        if (opened)
-            map.abort();
-        return {false, e.failure};
+        failure = e.failure;
     } catch (const std::bad_alloc &) {
-        if (opened)
-            map.abort();
-        return {false, {Failure::Kind::outOfMemory, {}, 0, 0, {}}};
+        failure = {Failure::Kind::outOfMemory, {}, 0, 0, {}};
     } catch (const std::exception &e) {
         // Nothing else should escape, but a message beats an abort.
-        if (opened)
-            map.abort();
-        return {false, {Failure::Kind::other, {}, 0, 0, e.what()}};
+        failure = {Failure::Kind::other, {}, 0, 0, e.what()};
     }
+    if (opened)
+        map.abort();
+    return {false, failure};
 }
 
 ConvertResult convertLevelBytes(std::string_view levelBytes, const TextureSizer &sizer,

@@ -61,9 +61,8 @@ public:
     {
         errno = 0;
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            const int error = errno != 0 ? errno : EIO;
-            abort();
-            stopOnSystemError("standard output", error);
+            // convertLevel aborts the map when this throws.
+            stopOnSystemError("standard output", errno != 0 ? errno : EIO);
         }
         MapFile::commit();
     }
