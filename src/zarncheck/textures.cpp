@@ -10,6 +10,7 @@
 
 #include "analysis/textures.h"
 #include "common/failure.h"
+#include "common/paths.h"
 #include "common/quote.h"
 #include "format/format.h"
 #include "image/imagefile.h"
@@ -87,8 +88,7 @@ std::vector<Folder> levelFolders(const std::string &named, const std::string &ab
             folders.push_back({n, quotedPath(n), a, up == 0});
         if (a == "/")
             break;
-        const size_t slash = a.find_last_of('/');
-        a = slash == 0 ? "/" : a.substr(0, slash);
+        a = dirName(a);
         // One folder up, by name: drop the last part, unless it is "." or "..".
         const size_t cut = n.find_last_of('/');
         const std::string last = cut == std::string::npos ? n : n.substr(cut + 1);
@@ -130,8 +130,7 @@ void checkLargeImages(LevelCheck &c)
     const std::vector<Texture> &textures = c.level.TEXTURES;
     const int64_t named = int64_t(textures.size()) - c.read.namesMissing;
     for (int64_t i = 1; i < named; ++i) {
-        std::string path = textures[size_t(i)].NAME;
-        std::replace(path.begin(), path.end(), '\\', '/');
+        const std::string path = texturePath(textures[size_t(i)].NAME);
         for (const LargeImage &l : c.largeImages)
             if (l.path == path) {
                 const int64_t pixels = l.size.width * l.size.height;
@@ -165,8 +164,7 @@ void checkTextureImages(LevelCheck &c)
             int64_t(w.index) >= c.namesAreTileLinesFrom)
             continue;
         const int64_t line = textureLine(w.index);
-        std::string path = textures[w.index].NAME;
-        std::replace(path.begin(), path.end(), '\\', '/');
+        const std::string path = texturePath(textures[w.index].NAME);
         if (path.empty()) {
             problems.warning(line, "the texture name is empty, so no image is loaded and " +
                                        std::string(wallsCount) +
