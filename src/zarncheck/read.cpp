@@ -22,13 +22,10 @@ struct CountTrial {
     ReadReport report;
 };
 
-CountTrial readWithCount(const std::string &bytes, const std::string &path, int64_t count)
+// The level read again from BYTES with OPTIONS.
+CountTrial readTrial(const std::string &bytes, const std::string &path, const ReadOptions &options)
 {
     CountTrial t;
-    if (count < 0 || count > MAXTEXTURECOUNT)
-        return t;
-    ReadOptions options;
-    options.textureCountOverride = count;
     try {
         MemorySource source(bytes);
         READMAP(source, path, t.level, options, &t.report);
@@ -36,6 +33,15 @@ CountTrial readWithCount(const std::string &bytes, const std::string &path, int6
     } catch (const RunError &) {
     }
     return t;
+}
+
+CountTrial readWithCount(const std::string &bytes, const std::string &path, int64_t count)
+{
+    if (count < 0 || count > MAXTEXTURECOUNT)
+        return {};
+    ReadOptions options;
+    options.textureCountOverride = count;
+    return readTrial(bytes, path, options);
 }
 
 // How many tiles of a reading look out of step.
@@ -277,15 +283,8 @@ void checkHeaderLines(LevelCheck &c)
         cur.next();
     }
     auto readsWhole = [&c](const std::string &text) {
-        Level trial;
-        ReadReport report;
-        try {
-            MemorySource source(text);
-            READMAP(source, c.path, trial, {}, &report);
-        } catch (const RunError &) {
-            return false;
-        }
-        return report.namesMissing == 0 && outOfStep(trial) == 0;
+        const CountTrial t = readTrial(text, c.path, {});
+        return t.whole && outOfStep(t.level) == 0;
     };
     const char *const header = "; the header's seven lines are the name, the description, the "
                                "width, the height, the music, the sky and the texture count";
