@@ -1,6 +1,3 @@
-// What the page's worker calls: the converter, the map listing, the picture
-// and the header sizes, over the files of the dropped mod (mounted in the
-// module's file system by the worker). Results are plain JavaScript values.
 // What the page's worker calls: the converter through the library entry,
 // zarncheck's checks and the header sizes (the map's listing and picture
 // are in picture.cpp). The checks read the dropped files from the module's
@@ -22,6 +19,7 @@
 #include "core/entry.h"
 #include "image/imagefile.h"
 #include "web/pagesizer.h"
+#include "web/jsarray.h"
 #include "zarncheck/checklevel.h"
 
 using emscripten::val;
@@ -34,14 +32,6 @@ val bytesOf(const std::string &s)
 {
     val view = val(emscripten::typed_memory_view(s.size(), reinterpret_cast<const uint8_t *>(s.data())));
     return val::global("Uint8Array").new_(view);  // a copy: the view dies with s
-}
-
-val lines(const std::vector<std::string> &v)
-{
-    val a = val::array();
-    for (const std::string &s : v)
-        a.call<void>("push", s);
-    return a;
 }
 
 // The JavaScript sizer (a function of the texture's path giving
@@ -75,7 +65,7 @@ val convert(const std::string &level, const std::string &name, const std::string
     std::string map;
     const ConvertResult r = convertLevelBytes(
         level, sizerOf(sizer), options, map, {[&console](std::string_view l) { console.emplace_back(l); }, {}});
-    result.set("lines", lines(console));
+    result.set("lines", jsArray(console));
     if (r.ok)
         result.set("map", bytesOf(map));
     else

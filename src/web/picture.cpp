@@ -14,6 +14,7 @@
 #include "vokkrender/rasterize.h"
 #include "vokkrender/scene.h"
 #include "vokkrender/svg.h"
+#include "web/jsarray.h"
 
 using emscripten::val;
 
@@ -31,14 +32,6 @@ std::string readAll(std::FILE *f)
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
         out.append(buf, n);
     return out;
-}
-
-val lines(const std::vector<std::string> &v)
-{
-    val a = val::array();
-    for (const std::string &s : v)
-        a.call<void>("push", s);
-    return a;
 }
 
 class Listing : public mapread::MapVisitor {
@@ -72,7 +65,7 @@ val dump(const std::string &map, const std::string &name)
         listing.problems_.push_back("vokkdump: " + name + ": " + e.what());
     }
     result.set("text", listing.text_);
-    result.set("problems", lines(listing.problems_));
+    result.set("problems", jsArray(listing.problems_));
     return result;
 }
 
@@ -107,7 +100,7 @@ val picture(const std::string &map, const std::string &textures, unsigned hidden
             std::fflush(f.get());
             result.set("svg", readAll(f.get()));
         }
-        result.set("warnings", lines(scene.warnings));
+        result.set("warnings", jsArray(scene.warnings));
     } catch (const std::exception &e) {
         result.set("error", std::string(e.what()));
     }
