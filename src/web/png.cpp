@@ -81,13 +81,3 @@ std::string encodePng(const Image &img)
     chunk(out, "IEND", "");
     return out;
 }
-
-bool writePng(std::FILE *f, const Image &img, std::string &why)
-{
-    const std::string png = encodePng(img);
-    if (std::fwrite(png.data(), 1, png.size(), f) != png.size()) {
-        why = "write failed";
-        return false;
-    }
-    return true;
-}
