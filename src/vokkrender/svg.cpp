@@ -366,8 +366,7 @@ private:
     void panel(size_t i, const std::string &line);
     void triggers();
     void linkLayer();
-    void markers(int type, const std::vector<PointRec> &points, const char *prefix,
-                 Look (*lookOf)(int64_t));
+    void markers(int type, const std::vector<PointRec> &points, const char *prefix);
     void legend();
     void viewer();
 
@@ -378,8 +377,8 @@ private:
     Records records_;
     std::vector<bool> targeted_;  // panels some drawn trigger acts on
     std::vector<std::string> itemMarks_, areaMarks_;  // ids of the markers in defs, by type
-    std::vector<std::pair<std::string, std::string>> looks_;
-    std::vector<std::string> widths_;  // of insets, by picture pixels  // tint and outline, by panel type
+    std::vector<std::pair<std::string, std::string>> looks_;  // tint and outline, by panel type
+    std::vector<std::string> widths_;  // of insets, by picture pixels
     std::string hiddenOutline_ = "stroke=\"" + cssColour(HIDDEN_OUTLINE) + "\" stroke-dasharray=\"" +
                                  num(4 / s_.scale) + "\"";
 };
@@ -683,8 +682,7 @@ void Svg::linkLayer()
     out_ << "</g>\n";
 }
 
-void Svg::markers(int type, const std::vector<PointRec> &points, const char *prefix,
-                  Look (*)(int64_t))
+void Svg::markers(int type, const std::vector<PointRec> &points, const char *prefix)
 {
     const std::vector<std::string> &ids = type == BLOCK_ITEMS ? itemMarks_ : areaMarks_;
     out_ << "<g class=\"layer " << (type == BLOCK_ITEMS ? "items" : "areas")
@@ -1032,9 +1030,9 @@ bool Svg::write()
     // own coordinates.
     linkLayer();
     if (o_.shows(Hide::items))
-        markers(BLOCK_ITEMS, m_.items, "i", itemLook);
+        markers(BLOCK_ITEMS, m_.items, "i");
     if (o_.shows(Hide::areas))
-        markers(BLOCK_AREAS, m_.areas, "a", areaLook);
+        markers(BLOCK_AREAS, m_.areas, "a");
     legend();
     out_ << "</g>\n";
     viewer();
