@@ -136,6 +136,8 @@ async function sizeTexture(root, name, keep) {
 
 function post(type, data, transfer) { self.postMessage(Object.assign({ type }, data), transfer || []); }
 
+const lineDecoder = new TextDecoder('utf-8');
+
 // The texture names as the level lists them (line 7 holds the count, the
 // names follow one a line), read ahead of the converter only to choose the
 // folder and to size the images before it asks for them: what the
@@ -148,7 +150,7 @@ function scanNames(bytes) {
     if (i < bytes.length && bytes[i] !== 10) continue;
     let end = i;
     if (end > from && bytes[end - 1] === 13) --end;
-    const text = new TextDecoder('utf-8').decode(bytes.subarray(from, end));
+    const text = lineDecoder.decode(bytes.subarray(from, end));
     if (line === 7) {
       count = /^\s*\d+\s*$/.test(text) ? Math.min(Number(text), 65537) : 0;
     } else if (line > 7) {
@@ -159,8 +161,6 @@ function scanNames(bytes) {
   }
   return names;
 }
-
-const lineDecoder = new TextDecoder('utf-8');
 
 function headerOnly(root, name) {
   const path = absolute(root, name);
@@ -271,7 +271,7 @@ async function load(given) {
 
 function levelText(fsPath) {
   const bytes = M.FS.readFile(fsPath);
-  const text = new TextDecoder('utf-8').decode(bytes);
+  const text = lineDecoder.decode(bytes);
   const lines = text.split(/\r?\n/);
   if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
   return lines;
