@@ -409,6 +409,8 @@ TEST(Page, FindingsAsZarncheckPrintsThem)
         // A tile record that breaks off.
         {"broken/level.qmt", "C\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n0\n1\nx\n0\n"},
         {"kinds/level.qmt", readFile(CASES + "/map_unknown_kind/level.qmt")},
+        // The last line without its line break.
+        {"cut/level.qmt", "D\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n0\n1\n0\n12"},
     };
     for (const auto &[name, text] : levels) {
         fs::create_directories(fs::path(mod + "/" + name).parent_path());
