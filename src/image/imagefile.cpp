@@ -14,7 +14,19 @@ ImageFile::ImageFile(const std::string &name) : path(name)
         why_ = "SDL_RWFromFile(): No file or no mode specified";
         return;
     }
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    adopt(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+ImageFile::ImageFile(int opened, const std::string &name, const std::string &whyNot) : path(name)
+{
+    adopt(opened);
+    if (opened < 0 && !whyNot.empty())
+        why_ = whyNot;
+}
+
+void ImageFile::adopt(int opened)
+{
+    fd = opened;
     if (fd < 0) {
         why_ = "Couldn't open " + path;
         return;

@@ -21,6 +21,10 @@ public:
     // and why() says so in the image library's own words ("not a regular
     // file" for anything but a regular file).
     explicit ImageFile(const std::string &path);
+    // Takes FD, a file already opened (without blocking) as PATH, through the
+    // same checks; FD < 0 (the open failed) gives WHYNOT, or "Couldn't open
+    // PATH" when that is empty.
+    ImageFile(int fd, const std::string &path, const std::string &whyNot = {});
     ~ImageFile();
     ImageFile(const ImageFile &) = delete;
     ImageFile &operator=(const ImageFile &) = delete;
@@ -38,6 +42,8 @@ public:
     SDL_Surface *decode();
 
 private:
+    void adopt(int opened);
+
     std::string path;
     int fd = -1;
     dev_t device = 0;

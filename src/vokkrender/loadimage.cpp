@@ -36,7 +36,7 @@ bool loadImage(const std::string &path, size_t id, ImageFiles &files, size_t &sa
 {
     same = id;
     // Only a regular file reaches the image library: a FIFO would block it.
-    ImageFile file(path);
+    ImageFile file = files.open(path);
     if (!file.ok()) {
         why = file.why();
         return false;
@@ -55,9 +55,18 @@ bool loadImage(const std::string &path, size_t id, ImageFiles &files, size_t &sa
               std::to_string(MAX_TEXTURE_PIXELS) + " (16384 x 16384) that vokkrender decodes";
         return false;
     }
+    if (declared.known && !files.holds(declared.width, declared.height)) {
+        why = files.budgetSpent();
+        return false;
+    }
     SDL_Surface *src = file.decode();
     if (src == nullptr) {
         why = file.why();
+        return false;
+    }
+    if (!files.spend(src->w, src->h)) {
+        SDL_FreeSurface(src);
+        why = files.budgetSpent();
         return false;
     }
     SDL_PixelFormat fmt{};

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "vokkrender/texture.h"
+
 enum class Hide : unsigned { panels = 1, items = 2, areas = 4, triggers = 8, links = 16, aux = 32, legend = 64 };
 
 struct Options {
@@ -12,6 +14,7 @@ struct Options {
     unsigned hidden = 0;
     std::string textures;  // folder of the texture images; empty: the current folder
     bool texturesAnywhere = false;  // also read images outside that folder
+    int64_t decodingBudget = DECODING_BUDGET;  // bytes of RGBA of all textures; no option sets it
     std::string map, output;
     bool svg = false;
     bool antialias = false;  // smooth edges, and textures averaged when shrunk

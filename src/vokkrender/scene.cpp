@@ -243,7 +243,7 @@ Scene makeScene(const MapModel &m, const Options &o)
     s.imageOf.resize(m.textures.size());
     for (size_t i = 0; i < s.imageOf.size(); ++i)
         s.imageOf[i] = i;
-    ImageFiles files;
+    ImageFiles files(o.textures, !o.texturesAnywhere, o.decodingBudget);
     std::vector<std::string> reasons(m.textures.size());
     std::vector<bool> wanted(m.textures.size(), false);
     if (o.shows(Hide::panels))
@@ -259,7 +259,7 @@ Scene makeScene(const MapModel &m, const Options &o)
         if (path.empty())
             why = "the name holds a zero byte or is empty";
         else if (!o.texturesAnywhere)
-            why = outsideTextureFolder(m.textures[i], o.textures);
+            why = outsideTextureFolder(m.textures[i]);
         if (why.empty()) {
             size_t same = i;
             const bool loaded = loadImage(path, i, files, same, s.images[i], why);

@@ -1,6 +1,7 @@
 #include "vokkrender/texture.h"
 
-#include <cstdlib>
+#include <unistd.h>
+#include <utility>
 
 #include "vokkrender/model.h"
 
@@ -8,20 +9,9 @@ namespace {
 
 const char *const anywhere = " (--textures-anywhere reads images from anywhere)";
 
-// The canonical form of PATH, or empty when some part of it does not exist.
-std::string realPath(const std::string &path)
-{
-    char *real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr)
-        return {};
-    std::string s = real;
-    std::free(real);
-    return s;
-}
-
 } // namespace
 
-std::string outsideTextureFolder(const std::string &stored, const std::string &dir)
+std::string outsideTextureFolder(const std::string &stored)
 {
     const std::string name = texturePath(stored, "");
     if (name.empty())
@@ -44,17 +34,46 @@ std::string outsideTextureFolder(const std::string &stored, const std::string &d
             return std::string("the name leaves the textures folder through \"..\"") + anywhere;
         at = end + 1;
     }
-    const std::string folder = realPath(dir.empty() ? "." : dir);
-    const std::string file = realPath(texturePath(stored, dir));
-    if (folder.empty() || file.empty())
-        return {};
-    const bool within = folder == "/" ? file.size() > 1
-                                      : file.size() > folder.size() &&
-                                            file.compare(0, folder.size(), folder) == 0 &&
-                                            file[folder.size()] == '/';
-    if (!within)
-        return std::string("a symbolic link leads out of the textures folder") + anywhere;
     return {};
+}
+
+std::string linkLeadsOut()
+{
+    return std::string("a symbolic link leads out of the textures folder") + anywhere;
+}
+
+ImageFiles::ImageFiles(std::string folderName, bool onlyBeneath, int64_t most)
+    : dir(std::move(folderName)), confined(onlyBeneath), budget(most), left(most)
+{
+}
+
+ImageFiles::~ImageFiles()
+{
+    if (folder >= 0)
+        ::close(folder);
+}
+
+bool ImageFiles::holds(int64_t width, int64_t height) const
+{
+    // Within MAX_TEXTURE_PIXELS the product cannot overflow.
+    return width >= 0 && height >= 0 && (width == 0 || height <= MAX_TEXTURE_PIXELS / width) &&
+           width * height * 4 <= left;
+}
+
+bool ImageFiles::spend(int64_t width, int64_t height)
+{
+    if (!holds(width, height))
+        return false;
+    left -= width * height * 4;
+    return true;
+}
+
+std::string ImageFiles::budgetSpent() const
+{
+    const std::string size = budget % (int64_t(1) << 20) == 0
+                                 ? std::to_string(budget >> 20) + " MiB"
+                                 : std::to_string(budget) + " bytes";
+    return "the decoding budget of " + size + " is spent";
 }
 
 Image hatchTile()

@@ -13,10 +13,47 @@
 // declare an image of gigabytes.
 constexpr int64_t MAX_TEXTURE_PIXELS = int64_t(16384) * 16384;
 
+// What vokkrender decodes of all textures together, as RGBA: beyond it a
+// texture is not drawn, so that a map naming a few large images cannot take
+// gigabytes (each image may declare up to MAX_TEXTURE_PIXELS).
+constexpr int64_t DECODING_BUDGET = int64_t(512) << 20;
+
+class ImageFile;
+
 // The files read so far in one run, by device and inode: each file is
-// decoded once, whatever spellings of its name the map holds.
-struct ImageFiles {
+// decoded once, whatever spellings of its name the map holds; the textures
+// folder they are read from; and what is left of the decoding budget.
+class ImageFiles {
+public:
+    // Images are read from the folder DIR (empty: the current folder), only
+    // beneath it when CONFINED; BUDGET bytes of RGBA are decoded at most.
+    explicit ImageFiles(std::string dir = "", bool confined = false,
+                        int64_t budget = DECODING_BUDGET);
+    ~ImageFiles();
+    ImageFiles(const ImageFiles &) = delete;
+    ImageFiles &operator=(const ImageFiles &) = delete;
+
+    // Opens PATH, made by texturePath(NAME, DIR), as an ImageFile. When
+    // confined, NAME is opened beneath the folder's descriptor, opened once
+    // per run, so that the kernel keeps every link, ".." and race inside;
+    // a way out fails with linkLeadsOut() as the reason.
+    ImageFile open(const std::string &path);
+    // Whether the budget left holds a WIDTH x HEIGHT image.
+    bool holds(int64_t width, int64_t height) const;
+    // Takes such an image from the budget; false (nothing taken) when it
+    // does not hold it.
+    bool spend(int64_t width, int64_t height);
+    // Why an image is not decoded when the budget does not hold it.
+    std::string budgetSpent() const;
+
     std::map<std::pair<uint64_t, uint64_t>, size_t> first;  // file -> texture id
+
+private:
+    std::string dir;
+    bool confined;
+    int64_t budget, left;
+    int folder = -1;  // the textures folder, once opened
+    int folderError = 0;  // why it could not be opened
 };
 
 // Loads PATH, texture ID's image; false (with the image library's reason in
@@ -27,12 +64,16 @@ bool loadImage(const std::string &path, size_t id, ImageFiles &files, size_t &sa
                std::string &why);
 
 // Why the image of the texture record named STORED may not be read while
-// images are read only under the folder DIR (empty: the current folder): its
-// name is absolute, or leaves DIR through "..", or a symbolic link on the way
-// leads out of DIR. Empty when it stays within DIR, and for a file that does
-// not exist (there is nothing to read). A picture goes to other people: a
-// map must not pull in a private image from elsewhere.
-std::string outsideTextureFolder(const std::string &stored, const std::string &dir);
+// images are read only under the textures folder: its name is absolute, or
+// leaves the folder through "..". Empty otherwise: symbolic links on the way
+// are the kernel's to hold inside when the file is opened (ImageFiles::open).
+// A picture goes to other people: a map must not pull in a private image
+// from elsewhere.
+std::string outsideTextureFolder(const std::string &stored);
+
+// Why an image whose name leads out of the textures folder through a
+// symbolic link is not read.
+std::string linkLeadsOut();
 
 // The tile laid over a panel whose image is missing: diagonal stripes,
 // HATCH_PERIOD map pixels apart, the rest transparent.
