@@ -7,6 +7,9 @@ usage: memory_bench.py CASE BASE_BUILD NEW_BUILD [RUNS]
 CASE is one of:
   texture   a 16000 x 16000 RGBA PNG (about 1 MB) named three ways in one
             level (big.png, .\\big.png, a\\..\\big.png): vokkrender to PNG
+  textures  three distinct 16000 x 16000 RGBA PNGs (about 4 MB each) on three
+            16 x 16 panels, then three of 8000 x 8000 (each within the
+            decoding budget, not all three): vokkrender to SVG and to PNG
   sparse    a map of 2 GiB, sparse on disk, whose panel block holds 119
             million empty panels: vokkrender to PNG and to SVG (the SVG
             written to /dev/null through a link named null.svg)
@@ -33,12 +36,12 @@ import zlib
 GNUTIME = "/usr/bin/time"
 
 
-def png(path, width, height):
-    """An RGBA PNG of WIDTH x HEIGHT, rows of one pattern, streamed."""
+def png(path, width, height, salt=0):
+    """An RGBA PNG of WIDTH x HEIGHT, rows of one pattern (shifted by SALT), streamed."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(
             ">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    row = b"\0" + bytes((x * 7) & 0xFF for x in range(width * 4))
+    row = b"\0" + bytes((x * 7 + salt) & 0xFF for x in range(width * 4))
     z = zlib.compressobj(6)
     parts = [z.compress(row) for _ in range(height)]
     parts.append(z.flush())
@@ -122,6 +125,30 @@ def main():
             bench("vokkrender, one 16000x16000 texture under three names, to PNG",
                   {k: [os.path.join(b, "vokkrender"), "big.map", "big.out.png"]
                    for k, b in builds.items()}, scratch, runs)
+        elif case == "textures":
+            for side in (16000, 8000):
+                for i in range(3):
+                    png(os.path.join(scratch, "big%d.png" % i), side, side, i + 1)
+                with open(os.path.join(scratch, "three.qmt"), "w") as f:
+                    f.write("Three\n\n1024\n1024\n\n\n4\nbig0.png\nbig1.png\nbig2.png\n"
+                            "0\n1\n0\n0\n0\n2\n64\n0\n0\n3\n128\n0\n")
+                subprocess.run([os.path.join(builds["new"], "zarn2vokk"), "three.qmt",
+                                "three.map"], cwd=scratch, check=True, stdout=subprocess.DEVNULL)
+                # Each wall as large as its image: panels of 16 x 16 instead.
+                with open(os.path.join(scratch, "three.map"), "r+b") as f:
+                    data = bytearray(f.read())
+                    for x in (0, 64, 128):
+                        rec = data.find(struct.pack("<iihh", x, 0, side, side))
+                        assert rec >= 0
+                        data[rec + 8:rec + 12] = struct.pack("<hh", 16, 16)
+                    f.seek(0)
+                    f.write(data)
+                print("big0.png:", os.path.getsize(os.path.join(scratch, "big0.png")), "bytes")
+                for out in ("three.svg", "three.out.png"):
+                    bench("vokkrender, three %dx%d textures on 16x16 panels, to %s" %
+                          (side, side, out[-3:].upper()),
+                          {k: [os.path.join(b, "vokkrender"), "three.map", out]
+                           for k, b in builds.items()}, scratch, runs)
         elif case == "sparse":
             panels = (2 << 30) // 18
             sparse_map(os.path.join(scratch, "sparse.map"), panels)

@@ -154,14 +154,15 @@ int openBeneath(int folder, const std::string &name, int flags, BeneathWay way)
         open_how how{};
         how.flags = uint64_t(unsigned(flags | O_CLOEXEC));
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        for (int tries = 0;; ++tries) {
+        for (int tries = 0; tries < 16; ++tries) {
             const long fd = ::syscall(SYS_openat2, folder, name.c_str(), &how, sizeof how);
             if (fd >= 0)
                 return int(fd);
-            // EAGAIN: a rename elsewhere raced the check of a ".."; try again.
-            if (errno == EAGAIN && tries < 16)
+            // EAGAIN: a rename somewhere raced the kernel's check of a "..";
+            // try again, and walk when renames keep coming. ENOSYS, or EPERM
+            // from a system call filter: no openat2, walk instead.
+            if (errno == EAGAIN)
                 continue;
-            // No openat2 (or a filter that forbids it): walk instead.
             if (errno != ENOSYS && errno != EPERM)
                 return -1;
             break;
