@@ -3,11 +3,13 @@
 // within the decoding budget.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "image/beneath.h"
@@ -105,6 +107,52 @@ TEST(OpenBeneath, LinksAndDotsStayInsideTheFolder)
             }
         }
     ::close(folder);
+}
+
+// A link exchanged, all the while, between one to a file inside and one to
+// a file outside: each open, both ways, reaches the file inside or fails,
+// and never the one outside.
+TEST(OpenBeneath, ASwappedLinkNeverLeadsOut)
+{
+    const WorkFolder t;
+    ASSERT_EQ(::mkdir(t.path("tex").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(t.path("tex/a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(t.path("private").c_str(), 0755), 0);
+    writeFile(t.path("tex/ok.png"), "ok");
+    writeFile(t.path("private/secret.png"), "secret");
+    ASSERT_EQ(::symlink("../ok.png", t.path("tex/a/s.png").c_str()), 0);
+    ASSERT_EQ(::symlink("../../private/secret.png", t.path("tex/a/other").c_str()), 0);
+    const ino_t secret = inodeOf(t.path("private/secret.png"));
+    const int folder = ::open(t.path("tex").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    const std::string link = t.path("tex/a/s.png"), other = t.path("tex/a/other");
+    std::thread swapper([&] {
+        while (!stop)
+            if (::renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+    });
+    int leaked[2] = {}, opened[2] = {};
+    for (int i = 0; i < 4000; ++i) {
+        const int w = i % 2;
+        const int fd = openBeneath(folder, "a/s.png", O_RDONLY | O_NONBLOCK,
+                                   w ? BeneathWay::walk : BeneathWay::best);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        ++opened[w];
+        leaked[w] += ::fstat(fd, &st) == 0 && st.st_ino == secret;
+        ::close(fd);
+    }
+    stop = true;
+    swapper.join();
+    ::close(folder);
+    EXPECT_GT(swaps.load(), 100) << "the link was hardly swapped";
+    EXPECT_GT(opened[0] + opened[1], 0) << "no open reached the file inside";
+    EXPECT_EQ(leaked[0], 0) << "openat2 reached the file outside";
+    EXPECT_EQ(leaked[1], 0) << "the walk reached the file outside";
 }
 
 // Textures decoded in the map's order until the budget is spent: a file
