@@ -56,10 +56,12 @@ private:
     int folderError = 0;  // why it could not be opened
 };
 
-// Loads PATH, texture ID's image; false (with the image library's reason in
-// why) when it cannot. When the file opened is one that FILES has seen for
-// an earlier texture, nothing is read: SAME is set to that texture's id and
-// the result is that texture's (the caller holds it). Otherwise SAME is ID.
+// Loads PATH, texture ID's image, opened through FILES; false (with the
+// image library's reason in why) when it cannot, or when what is left of
+// FILES' decoding budget does not hold it. When the file opened is one that
+// FILES has seen for an earlier texture, nothing is read: SAME is set to that
+// texture's id and the result is that texture's (the caller holds it).
+// Otherwise SAME is ID.
 bool loadImage(const std::string &path, size_t id, ImageFiles &files, size_t &same, Image &out,
                std::string &why);
 
