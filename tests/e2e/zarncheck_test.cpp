@@ -648,6 +648,26 @@ TEST(Zarncheck, StandardOutputFull)
     EXPECT_EQ(r.status, 2);
 }
 
+// The usage text and the version are output like any other: each companion
+// says why it could not print them and fails.
+TEST(Zarncheck, CompanionsInfoToAFullDisk)
+{
+    if (!pathExists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    for (const std::string &program : {CHECK, std::string(Z2V_RENDER), std::string(Z2V_DUMP)}) {
+        if (program.empty())
+            continue;  // no vokkdump in this build
+        const std::string name = program.substr(program.rfind('/') + 1);
+        for (const char *option : {"-h", "--help", "-v", "--version"}) {
+            SCOPED_TRACE(name + " " + option);
+            const RunResult r =
+                runProgram("/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", program, option});
+            EXPECT_EQ(r.err, name + ": standard output: No space left on device\n");
+            EXPECT_EQ(r.status, 2);
+        }
+    }
+}
+
 TEST(Zarncheck, CommandLine)
 {
     const WorkFolder w(CHECK);
