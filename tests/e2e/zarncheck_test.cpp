@@ -82,6 +82,11 @@ std::vector<Row> rows()
     const std::string AFTER = SPAWN + tile({"0", "1", "32", "0"}) +
                               tile({"44", "8", "600", "0", "1", "2"}) +
                               tile({"0", "1", "64", "0"}) + tile({"0", "1", "96", "0"});
+    // Twelve walls whose positions are no kind when read out of step.
+    std::string TWELVE;
+    for (int i = 0; i < 12; ++i)
+        TWELVE += "0\n1\n" + std::to_string(100 + 16 * i) + "\n0\n";
+    const std::string ZEROS = tile({"0", "0", "0", "0"});
     return {
         {"clean", BASE, BASEDONE, 0},
         {"blank lines after the last record", BASE + "\n \n",
@@ -329,6 +334,63 @@ std::vector<Row> rows()
          "l.qmt: warning: no spawn point (a deathmatch or team point, kinds 39 to 41): players"
          " have nowhere to start\n"
          "l.qmt: 1 errors, 4 warnings; 7 tiles, 1 textures, 0 doors\n"},
+        // An acid wall (kind 6) on the built-in entry 0 right after a trigger
+        // is the mark of that trigger's extra line, twelve records before the
+        // reader stops: the trigger is named, not a wall near the stop.
+        {"an acid wall on entry 0 after a trigger with a line too many",
+         level({"img/wall32x16.png"},
+               WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260",
+                                    "6"}) +
+                   TWELVE),
+         problem(17, "error: tile 2: read as a trigger (kind 44) of subtype 1, the record takes "
+                     "10 lines, but it has 11: the next record lines up at line 28; read out of "
+                     "step, 12 tiles are lost and 12 invented") +
+             problem(76, "error: tile 15: expected an integer for the texture index, found the "
+                         "end of the file") +
+             stopped(2, 0, 76, 15, 1)},
+        {"a record with three lines too many",
+         level({"img/wall32x16.png"},
+               WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260",
+                                    "99", "0", "0"}) +
+                   TWELVE),
+         problem(17, "error: tile 2: read as a trigger (kind 44) of subtype 1, the record takes "
+                     "10 lines, but it has 13: the next record lines up at line 30; read out of "
+                     "step, 12 tiles are lost and 12 invented") +
+             problem(78, "error: tile 15: expected an integer for Y, found the end of the file") +
+             stopped(2, 0, 78, 15, 1)},
+        {"a record with three lines too few",
+         level({"img/wall32x16.png"},
+               WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200"}) + TWELVE),
+         problem(17, "error: tile 2: read as a trigger (kind 44) of subtype 1, the record takes "
+                     "10 lines, but it has 7: the next record lines up at line 24; read out of "
+                     "step, 12 tiles are lost and 11 invented") +
+             problem(72, "error: tile 14: expected an integer for the texture index, found the "
+                         "end of the file") +
+             stopped(2, 0, 72, 14, 1)},
+        // Walls of zeros read the same one line out of step: nothing lost or
+        // invented, but the reader stops, so the finding is an error.
+        {"a record out of step that changes no tile, the reader stopping",
+         level({"img/wall32x16.png"},
+               WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260",
+                                    "0"}) +
+                   ZEROS + ZEROS + ZEROS),
+         problem(27, "error: tile 3: read as a wall (kind 0), the record takes 4 lines, but it "
+                     "has 5: the next record lines up at line 32; read out of step, 0 tiles are "
+                     "lost and 0 invented") +
+             problem(40, "error: tile 6: expected an integer for the texture index, found the "
+                         "end of the file") +
+             stopped(2, 0, 40, 6, 1)},
+        // Well formed: the trigger read two lines short (then an exit and a
+        // trigger as large as the level) looks just as odd as the wall on
+        // entry 0 after it, so no record is said to be out of step.
+        {"a well-formed level whose other reading is no less odd",
+         level({"img/wall32x16.png"},
+               WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "0", "0", "44", "8"}) +
+                   tile({"0", "0", "100", "100"})),
+         problem(27, "warning: tile 3: the wall is on texture entry 0, the built-in one, and is "
+                     "hidden in the map: give it a texture of the level (1 to 1)") +
+             "l.qmt: 0 errors, 1 warnings; 4 tiles, 1 textures, 1 doors\n",
+         1},
         // Two lines of the first tile taken for names: it loses that tile,
         // and the rest is read out of step.
         {"texture count two too high",
