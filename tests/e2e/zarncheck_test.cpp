@@ -54,6 +54,7 @@ struct Row {
     std::vector<std::string> args = {"l.qmt"};
     // Files to put in the working folder: path, and the fixture image copied there.
     std::vector<std::pair<std::string, std::string>> files = {};
+    std::string from = "";  // the folder within it to run from, if not the folder itself
 };
 
 std::string problem(int line, const std::string &what)
@@ -516,6 +517,13 @@ std::vector<Row> rows()
          " folder but is found from mod, a folder above the level's: run from mod, or pass --root"
          " mod\n"
          "mod/levels/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n", 1, {"mod/levels/l.qmt"}, {{"mod/textures/w.png", "/images/wall16x16.png"}}},
+        // Named through "..": the folder above the level's is "../..", not ".".
+        {"image in a folder above the level's, named through ..",
+         level({"textures\\w.png"}, WALL + SPAWN),
+         "../l.qmt:8: warning: texture textures/w.png is not found from the current folder but is"
+         " found from ../.., a folder above the level's: run from ../.., or pass --root ../..\n"
+         "../l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n", 1, {"../l.qmt"},
+         {{"mod/textures/w.png", "/images/wall16x16.png"}}, "mod/levels/sub"},
         {"image in the level's folder, another root given", level({"walls\\w.png"}, WALL + SPAWN),
          "sub/l.qmt:8: warning: texture walls/w.png is not found from r but is in the level's"
          " folder sub: run from sub, or pass --root sub\n"
@@ -533,14 +541,18 @@ std::vector<Row> rows()
 RunResult runRow(const WorkFolder &w, const Row &r)
 {
     fs::create_directory_symlink(IMAGES, w.path("img"));
-    const std::string levelPath = w.path(r.args.back());
+    const std::string cwd = r.from.empty() ? w.dir : w.path(r.from);
+    fs::create_directories(cwd);
+    const std::string levelPath = cwd + "/" + r.args.back();
     fs::create_directories(fs::path(levelPath).parent_path());
     writeFile(levelPath, r.level);
     for (const auto &[path, from] : r.files) {
         fs::create_directories(fs::path(w.path(path)).parent_path());
         writeFile(w.path(path), readFile(Z2V_FIXTURES + from));
     }
-    return w.run(r.args);
+    RunOptions o;
+    o.cwd = cwd;
+    return runProgram(w.program, r.args, o);
 }
 
 TEST(Zarncheck, OneLevelPerProblem)
