@@ -475,6 +475,17 @@ TEST_F(OutputFile, AnotherUsersMapInAStickyFolder)
     const RunResult M = runProgram(BIN, {"level.qmt", "shared/mine.map"}, O);
     EXPECT_EQ(M.status, 0) << M.err;
     EXPECT_TRUE(SAME(readFile(AT("shared/mine.map")), MAP()));
+    // The folder's owner, who is not root, may replace another user's map there.
+    ::mkdir(AT("owned").c_str(), 01777);
+    ::chmod(AT("owned").c_str(), 01777);
+    ASSERT_EQ(::chown(AT("owned").c_str(), 65534, 65534), 0) << std::strerror(errno);
+    writeFile(AT("owned/e1m1.map"), SMALLOLDMAP);
+    ::chmod(AT("owned/e1m1.map").c_str(), 0666);
+    const RunResult F = runProgram(BIN, {"level.qmt", "owned/e1m1.map"}, O);
+    EXPECT_EQ(F.status, 0) << F.err;
+    EXPECT_EQ(F.err, "");
+    EXPECT_TRUE(SAME(readFile(AT("owned/e1m1.map")), MAP()));
+    EXPECT_EQ(listNames(AT("owned")), (Names{"e1m1.map"}));
 }
 
 // The level being read and a file that is not a map are never replaced,
