@@ -101,6 +101,29 @@ TEST(GuardedFile, EveryTerminatingSignalRemovesANamedFile)
     }
 }
 
+// A signal ignored from the start stays ignored: the named file stays and
+// is put in place.
+TEST(GuardedFile, AnIgnoredSignalLeavesANamedFileInPlace)
+{
+    const WorkFolder t;
+    for (const int sig : {SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN}) {
+        SCOPED_TRACE(strsignal(sig));
+        ::unlink(t.path("MAP").c_str());
+        const int status = inChild(sig, true, [&] {
+            const int fd = createGuardedFile(t.path(".MAP.XXXXXX"), GuardedName::named);
+            if (fd < 0 || ::write(fd, "MAP\1", 4) != 4)
+                return 4;
+            ::close(fd);
+            ::kill(::getpid(), sig);
+            if (t.list().size() != 1)
+                return 5;  // the file went
+            return renameGuardedFile(t.path("MAP")) == 0 ? 0 : 6;
+        });
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+        EXPECT_EQ(t.list(), std::vector<std::string>{"MAP"});
+    }
+}
+
 // Either kind of file becomes its target whole, a new one or over an older
 // one, and leaves no other name behind; until then nothing of it shows when
 // it is unnamed.
