@@ -1,6 +1,6 @@
-// The map file of a run, as a MapSink that writes to a stream. A regular file is written under a
-// temporary name beside it (files/signalguard.h) and renamed over it only
-// once complete, so that a failed run leaves no partial map and an older map
+// The map file of a run, as a MapSink that writes to a stream. A regular file is written to a
+// temporary file beside it (files/signalguard.h), unnamed where possible, and
+// put in place only once complete, so that a failed run leaves no partial map and an older map
 // of that name untouched. A device or a FIFO is written through a spool
 // (files/spool.h). The level being read and an existing file that is not a
 // map are never replaced.

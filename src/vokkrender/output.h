@@ -1,9 +1,9 @@
-// The picture reaches its name whole or not at all: it is written under a
-// temporary name in the same folder and renamed over OUTPUT at the end (over
-// the file a symbolic link points to, keeping the link). SIGINT, SIGTERM,
-// SIGHUP and SIGPIPE remove the temporary file before they end the run, as
-// they do the converter's (files/signalguard.h). A FIFO or device is
-// written directly.
+// The picture reaches its name whole or not at all: it is written to a
+// temporary file in the same folder and put in place as OUTPUT at the end
+// (over the file a symbolic link points to, keeping the link). The file is
+// unnamed where the file system allows it, and otherwise a named one that
+// every terminating signal removes first, as the converter's map
+// (files/signalguard.h). A FIFO or device is written directly.
 #pragma once
 #include <cstdio>
 #include <functional>

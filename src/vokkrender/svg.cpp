@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -188,9 +189,12 @@ public:
         buf_ += "</title>";
         return spill();
     }
+    // False, errno set to the first write's failure, when any write failed.
     bool finish()
     {
         write();
+        if (!ok_)
+            errno = error_;
         return ok_;
     }
 
@@ -203,13 +207,16 @@ private:
     }
     void write()
     {
-        if (ok_ && !buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size())
+        if (ok_ && !buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size()) {
             ok_ = false;
+            error_ = errno != 0 ? errno : EIO;  // the rest of the drawing may change errno
+        }
         buf_.clear();
     }
     std::FILE *f_;
     std::string buf_;
     bool ok_ = true;
+    int error_ = 0;
 };
 
 std::string points(const std::vector<Pt> &p, double cx = 0, double cy = 0)

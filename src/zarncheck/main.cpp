@@ -15,18 +15,31 @@
 #include "zarncheck/isolate.h"
 #include "zarncheck/options.h"
 
+namespace {
+
+// The usage text or the version, checked as every other output is.
+int finishInfo()
+{
+    std::string reason;
+    if (flushStandardOutput(reason, "write error"))
+        return 0;
+    std::fprintf(stderr, "zarncheck: standard output: %s\n", reason.c_str());
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     const ParsedCommandLine cmd =
         parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-    std::string reason;
     switch (cmd.action) {
     case ParsedCommandLine::Action::help:
         std::fputs(zarncheckUsage, stdout);
-        return flushStandardOutput(reason, "write error") ? 0 : 2;
+        return finishInfo();
     case ParsedCommandLine::Action::version:
         std::puts("zarncheck " Z2V_VERSION);
-        return flushStandardOutput(reason, "write error") ? 0 : 2;
+        return finishInfo();
     case ParsedCommandLine::Action::usageError:
         std::fprintf(stderr, "zarncheck: %s\nTry 'zarncheck --help' for more information.\n",
                      shownBytes(cmd.error).c_str());

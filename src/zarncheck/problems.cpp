@@ -17,7 +17,7 @@ std::string &ProblemList::room(size_t bytes)
 void ProblemList::add(int64_t line, bool isError, std::string_view prefix,
                       std::string_view message)
 {
-    const size_t controls = size_t(std::count_if(message.begin(), message.end(), isControlByte));
+    const size_t controls = shownControlBytes(message);
     std::string &text = room(prefix.size() + message.size() + 3 * controls);
     items.push_back({line, uint32_t(texts.size() - 1) | (isError ? errorBit : 0),
                      uint32_t(text.size())});

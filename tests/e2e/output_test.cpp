@@ -475,6 +475,17 @@ TEST_F(OutputFile, AnotherUsersMapInAStickyFolder)
     const RunResult M = runProgram(BIN, {"level.qmt", "shared/mine.map"}, O);
     EXPECT_EQ(M.status, 0) << M.err;
     EXPECT_TRUE(SAME(readFile(AT("shared/mine.map")), MAP()));
+    // The folder's owner, who is not root, may replace another user's map there.
+    ::mkdir(AT("owned").c_str(), 01777);
+    ::chmod(AT("owned").c_str(), 01777);
+    ASSERT_EQ(::chown(AT("owned").c_str(), 65534, 65534), 0) << std::strerror(errno);
+    writeFile(AT("owned/e1m1.map"), SMALLOLDMAP);
+    ::chmod(AT("owned/e1m1.map").c_str(), 0666);
+    const RunResult F = runProgram(BIN, {"level.qmt", "owned/e1m1.map"}, O);
+    EXPECT_EQ(F.status, 0) << F.err;
+    EXPECT_EQ(F.err, "");
+    EXPECT_TRUE(SAME(readFile(AT("owned/e1m1.map")), MAP()));
+    EXPECT_EQ(listNames(AT("owned")), (Names{"e1m1.map"}));
 }
 
 // The level being read and a file that is not a map are never replaced,
@@ -482,7 +493,8 @@ TEST_F(OutputFile, AnotherUsersMapInAStickyFolder)
 // before any progress line, and the file stays as it was.
 TEST_F(OutputFile, LevelAndFilesThatAreNotMapsAreRefused)
 {
-    const std::string LEVELTEXT = "Refusal\nd\n640\n480\n\n\n2\nmissing.png\n";
+    // The level starts as a map does, so that only its being the level can refuse it.
+    const std::string LEVELTEXT = "MAP\x01Refusal\nd\n640\n480\n\n\n2\nmissing.png\n";
     writeFile(AT("level.qmt"), LEVELTEXT);
     writeFile(AT("notes.txt"), "my notes\n");
     writeFile(AT("short"), "MA");
@@ -496,9 +508,13 @@ TEST_F(OutputFile, LevelAndFilesThatAreNotMapsAreRefused)
     const std::string NOTAMAP = ": exists and is not a map (it does not start with \"MAP\" and "
                                 "byte 1); remove it first to replace it\n";
     const struct {
-        std::string out, WHY, FILE;
+        std::string out, WHY, FILE, in = "level.qmt";
     } CASES[] = {
         {"level.qmt", ISLEVEL, "level.qmt"},
+        // The level through a link or another name, the map by the real one.
+        {"level.qmt", ISLEVEL, "level.qmt", "link.qmt"},
+        {"level.qmt", ISLEVEL, "level.qmt", "hard.qmt"},
+        {"./level.qmt", ISLEVEL, "level.qmt", "sub/../link.qmt"},
         {"./level.qmt", ISLEVEL, "level.qmt"},
         {AT("level.qmt"), ISLEVEL, "level.qmt"},
         {"sub/../level.qmt", ISLEVEL, "level.qmt"},
@@ -510,8 +526,11 @@ TEST_F(OutputFile, LevelAndFilesThatAreNotMapsAreRefused)
         {"nearly", NOTAMAP, "nearly"},
     };
     for (const auto &C : CASES) {
+        SCOPED_TRACE(C.in + " " + C.out);
         const std::string OLD = readFile(AT(C.FILE));
-        const RunResult R = RUN(C.out);
+        RunOptions O;
+        O.cwd = DIR;
+        const RunResult R = runProgram(BIN, {C.in, C.out}, O);
         EXPECT_EQ(R.status, 1) << C.out;
         EXPECT_EQ(R.err, "zarn2vokk: " + C.out + C.WHY) << C.out;
         // The texture warning comes first, and no progress line follows it.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -57,6 +58,7 @@ public:
         for (const std::string &a : args)
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
+        const std::vector<int> defaults = terminatingSignals();
         pid_ = ::fork();
         if (pid_ == 0) {
             const int in = ::open("/dev/null", O_RDONLY);
@@ -70,10 +72,12 @@ public:
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (int s : {SIGINT, SIGTERM, SIGHUP})
+            for (int s : defaults)
                 ::signal(s, SIG_DFL);
             for (int s : ignored)
                 ::signal(s, SIG_IGN);
+            const struct rlimit noCore = {0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
             if (::chdir(cwd.c_str()) != 0)
                 ::_exit(126);
             ::execv(program.c_str(), argv.data());
@@ -615,12 +619,13 @@ protected:
 
     // Reads the run's output up to its first warning line, which it prints
     // only once its map's temporary file exists, and no further: the run
-    // cannot get past its trigger block until the rest is read.
+    // cannot get past its trigger block until the rest is read. The file has
+    // a name only where the file system cannot make it unnamed.
     void catchWriting(Child &c)
     {
         ASSERT_TRUE(c.readUntil(chattyWarning))
             << "the run ended before its trigger block:\n" << c.out << c.output();
-        ASSERT_EQ(tempFiles(d.path).size(), 1u);
+        ASSERT_EQ(tempFiles(d.path).size(), holdsUnnamedFiles(d.path) ? 0u : 1u);
         ASSERT_EQ(readFile(d.path + "/MAP"), older);
     }
 
@@ -628,9 +633,18 @@ protected:
     std::string older;
 };
 
+// Every signal that ends a run by default, SIGKILL too where the map's file
+// is unnamed until it is put in place. SIGXFSZ is ignored on purpose: a
+// file-size limit is a failed write.
 TEST_F(SignalDuringWrite, EndsByTheSignalAndLeavesTheOlderMapAlone)
 {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    std::vector<int> signals;
+    for (const int sig : terminatingSignals())
+        if (sig != SIGXFSZ)
+            signals.push_back(sig);
+    if (holdsUnnamedFiles(d.path))
+        signals.push_back(SIGKILL);
+    for (const int sig : signals) {
         SCOPED_TRACE(strsignal(sig));
         clearLeftovers();
         Child c({"chatty.qmt", "MAP"}, d.path, {}, bin, true);
@@ -638,7 +652,7 @@ TEST_F(SignalDuringWrite, EndsByTheSignalAndLeavesTheOlderMapAlone)
         ASSERT_EQ(::kill(c.pid(), sig), 0);
         const int ws = c.wait(60);
         ASSERT_NE(ws, -1) << "the run did not end after the signal";
-        EXPECT_TRUE(WIFSIGNALED(ws) && WTERMSIG(ws) == sig)
+        EXPECT_TRUE(endedBy(ws, sig))
             << "wait status " << ws << "; it printed:\n" << c.output();
         EXPECT_EQ(listNames(d.path), (std::vector<std::string>{"MAP", "chatty.qmt", "small.qmt"}));
         EXPECT_EQ(readFile(d.path + "/MAP"), older);

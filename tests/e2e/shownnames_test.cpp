@@ -17,10 +17,12 @@ const std::string DUMP = Z2V_DUMP;
 const std::string RENDER = Z2V_RENDER;
 const std::string ZARNCHECK = Z2V_ZARNCHECK;
 
-// A terminal title sequence (ESC ] ... BEL) and a name of tab and UTF-8.
-const std::string HOSTILE = "esc\x1b]0;title\x07.png";
-const std::string HOSTILESHOWN = "esc\\x1b]0;title\\x07.png";
-const std::string PLAIN = "w\xc3\xa4ll\t\xe2\x82\xac.png";
+// A terminal title sequence (ESC ] ... BEL), the C1 controls CSI and OSC
+// in UTF-8 (U+009B, U+009D), and a name of tab and UTF-8, U+00A0 (just past
+// the C1 controls) included.
+const std::string HOSTILE = "esc\x1b]0;title\x07\xc2\x9b" "2J\xc2\x9d.png";
+const std::string HOSTILESHOWN = "esc\\x1b]0;title\\x07\\xc2\\x9b2J\\xc2\\x9d.png";
+const std::string PLAIN = "w\xc3\xa4ll\t\xe2\x82\xac\xc2\xa0.png";
 
 // Two missing textures, each on a wall, so that every program names both.
 std::string level()
@@ -32,10 +34,12 @@ std::string level()
 
 bool holdsControlByte(const std::string &s)
 {
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
         if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F)
             return true;
+        if (c == 0xC2 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0x80)
+            return true;  // a C1 control in UTF-8
     }
     return false;
 }
@@ -63,13 +67,18 @@ TEST(ShownNames, ControlBytesAreEscapedByEveryProgram)
               std::string::npos)
         << check.out;
     EXPECT_NE(check.out.find("Couldn't open " + PLAIN + ";"), std::string::npos) << check.out;
+    // A C1 control alone in a name, with no C0 control beside it, is shown too.
+    writeFile(t.path("c1.qmt"), "C1\n\n640\n480\n\n\n2\ncsi\xc2\x9b.png\n0\n1\n0\n0\n");
+    const RunResult c1 = runProgram(ZARNCHECK, {"c1.qmt"}, {t.dir});
+    EXPECT_FALSE(holdsControlByte(c1.out)) << c1.out;
+    EXPECT_NE(c1.out.find("Couldn't open csi\\xc2\\x9b.png;"), std::string::npos) << c1.out;
 
     // vokkrender shows a name's bytes as vokkdump does; the reason names the file as it is.
     const RunResult render = runProgram(RENDER, {"names.map", "names.png"}, {t.dir});
     EXPECT_EQ(render.status, 0) << render.err;
     EXPECT_EQ(render.err, "vokkrender: names.map: texture 0 " + HOSTILESHOWN +
                               " not loaded: Couldn't open " + HOSTILESHOWN + "\n" +
-                              "vokkrender: names.map: texture 1 w\\xc3\\xa4ll\\x09\\xe2\\x82\\xac.png"
+                              "vokkrender: names.map: texture 1 w\\xc3\\xa4ll\\x09\\xe2\\x82\\xac\\xc2\\xa0.png"
                               " not loaded: Couldn't open " + PLAIN + "\n");
 
     if (!DUMP.empty()) {

@@ -469,6 +469,29 @@ TEST(Vokkrender, OutputFile)
     EXPECT_EQ(t.list(), (std::vector<std::string>{"d.png", "link.png", "map.png", "old.png"}));
 }
 
+// A full disk is named as such in both formats, also when the SVG fails on
+// one of its early pieces and goes on drawing the rest.
+TEST(Vokkrender, FullDiskSaysSo)
+{
+    if (!pathExists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const WorkFolder t;
+    std::string level = "Many\n\n4000\n4000\n\n\n1\n";
+    for (int i = 0; i < 10000; ++i)
+        level += "0\n0\n" + std::to_string(i % 100 * 16) + "\n" + std::to_string(i / 100 * 16) + "\n";
+    writeFile(t.path("many.qmt"), level);
+    ASSERT_EQ(runProgram(Z2V_BIN, {"many.qmt", "many.map"}, {t.dir}).status, 0);
+    for (const std::string &map : {HALL + "/expected.map", t.path("many.map")})
+        for (const char *out : {"full.png", "full.svg"}) {
+            SCOPED_TRACE(map + " " + out);
+            ::unlink(t.path(out).c_str());
+            ASSERT_EQ(::symlink("/dev/full", t.path(out).c_str()), 0);
+            const RunResult r = runProgram(RENDER, {"--textures", HALL, map, out}, {t.dir});
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, "vokkrender: " + std::string(out) + ": No space left on device\n");
+        }
+}
+
 TEST(Vokkrender, CommandLine)
 {
     for (const char *v : {"-v", "--version"}) {

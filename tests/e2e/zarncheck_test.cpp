@@ -54,6 +54,7 @@ struct Row {
     std::vector<std::string> args = {"l.qmt"};
     // Files to put in the working folder: path, and the fixture image copied there.
     std::vector<std::pair<std::string, std::string>> files = {};
+    std::string from = "";  // the folder within it to run from, if not the folder itself
 };
 
 std::string problem(int line, const std::string &what)
@@ -82,6 +83,11 @@ std::vector<Row> rows()
     const std::string AFTER = SPAWN + tile({"0", "1", "32", "0"}) +
                               tile({"44", "8", "600", "0", "1", "2"}) +
                               tile({"0", "1", "64", "0"}) + tile({"0", "1", "96", "0"});
+    // Twelve walls whose positions are no kind when read out of step.
+    std::string TWELVE;
+    for (int i = 0; i < 12; ++i)
+        TWELVE += "0\n1\n" + std::to_string(100 + 16 * i) + "\n0\n";
+    const std::string ZEROS = tile({"0", "0", "0", "0"});
     return {
         {"clean", BASE, BASEDONE, 0},
         {"blank lines after the last record", BASE + "\n \n",
@@ -329,6 +335,63 @@ std::vector<Row> rows()
          "l.qmt: warning: no spawn point (a deathmatch or team point, kinds 39 to 41): players"
          " have nowhere to start\n"
          "l.qmt: 1 errors, 4 warnings; 7 tiles, 1 textures, 0 doors\n"},
+        // An acid wall (kind 6) on the built-in entry 0 right after a trigger
+        // is the mark of that trigger's extra line, twelve records before the
+        // reader stops: the trigger is named, not a wall near the stop.
+        {"an acid wall on entry 0 after a trigger with a line too many",
+         level({"img/wall32x16.png"},
+               WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260",
+                                    "6"}) +
+                   TWELVE),
+         problem(17, "error: tile 2: read as a trigger (kind 44) of subtype 1, the record takes "
+                     "10 lines, but it has 11: the next record lines up at line 28; read out of "
+                     "step, 12 tiles are lost and 12 invented") +
+             problem(76, "error: tile 15: expected an integer for the texture index, found the "
+                         "end of the file") +
+             stopped(2, 0, 76, 15, 1)},
+        {"a record with three lines too many",
+         level({"img/wall32x16.png"},
+               WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260",
+                                    "99", "0", "0"}) +
+                   TWELVE),
+         problem(17, "error: tile 2: read as a trigger (kind 44) of subtype 1, the record takes "
+                     "10 lines, but it has 13: the next record lines up at line 30; read out of "
+                     "step, 12 tiles are lost and 12 invented") +
+             problem(78, "error: tile 15: expected an integer for Y, found the end of the file") +
+             stopped(2, 0, 78, 15, 1)},
+        {"a record with three lines too few",
+         level({"img/wall32x16.png"},
+               WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200"}) + TWELVE),
+         problem(17, "error: tile 2: read as a trigger (kind 44) of subtype 1, the record takes "
+                     "10 lines, but it has 7: the next record lines up at line 24; read out of "
+                     "step, 12 tiles are lost and 11 invented") +
+             problem(72, "error: tile 14: expected an integer for the texture index, found the "
+                         "end of the file") +
+             stopped(2, 0, 72, 14, 1)},
+        // Walls of zeros read the same one line out of step: nothing lost or
+        // invented, but the reader stops, so the finding is an error.
+        {"a record out of step that changes no tile, the reader stopping",
+         level({"img/wall32x16.png"},
+               WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260",
+                                    "0"}) +
+                   ZEROS + ZEROS + ZEROS),
+         problem(27, "error: tile 3: read as a wall (kind 0), the record takes 4 lines, but it "
+                     "has 5: the next record lines up at line 32; read out of step, 0 tiles are "
+                     "lost and 0 invented") +
+             problem(40, "error: tile 6: expected an integer for the texture index, found the "
+                         "end of the file") +
+             stopped(2, 0, 40, 6, 1)},
+        // Well formed: the trigger read two lines short (then an exit and a
+        // trigger as large as the level) looks just as odd as the wall on
+        // entry 0 after it, so no record is said to be out of step.
+        {"a well-formed level whose other reading is no less odd",
+         level({"img/wall32x16.png"},
+               WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "0", "0", "44", "8"}) +
+                   tile({"0", "0", "100", "100"})),
+         problem(27, "warning: tile 3: the wall is on texture entry 0, the built-in one, and is "
+                     "hidden in the map: give it a texture of the level (1 to 1)") +
+             "l.qmt: 0 errors, 1 warnings; 4 tiles, 1 textures, 1 doors\n",
+         1},
         // Two lines of the first tile taken for names: it loses that tile,
         // and the rest is read out of step.
         {"texture count two too high",
@@ -454,6 +517,13 @@ std::vector<Row> rows()
          " folder but is found from mod, a folder above the level's: run from mod, or pass --root"
          " mod\n"
          "mod/levels/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n", 1, {"mod/levels/l.qmt"}, {{"mod/textures/w.png", "/images/wall16x16.png"}}},
+        // Named through "..": the folder above the level's is "../..", not ".".
+        {"image in a folder above the level's, named through ..",
+         level({"textures\\w.png"}, WALL + SPAWN),
+         "../l.qmt:8: warning: texture textures/w.png is not found from the current folder but is"
+         " found from ../.., a folder above the level's: run from ../.., or pass --root ../..\n"
+         "../l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n", 1, {"../l.qmt"},
+         {{"mod/textures/w.png", "/images/wall16x16.png"}}, "mod/levels/sub"},
         {"image in the level's folder, another root given", level({"walls\\w.png"}, WALL + SPAWN),
          "sub/l.qmt:8: warning: texture walls/w.png is not found from r but is in the level's"
          " folder sub: run from sub, or pass --root sub\n"
@@ -471,14 +541,18 @@ std::vector<Row> rows()
 RunResult runRow(const WorkFolder &w, const Row &r)
 {
     fs::create_directory_symlink(IMAGES, w.path("img"));
-    const std::string levelPath = w.path(r.args.back());
+    const std::string cwd = r.from.empty() ? w.dir : w.path(r.from);
+    fs::create_directories(cwd);
+    const std::string levelPath = cwd + "/" + r.args.back();
     fs::create_directories(fs::path(levelPath).parent_path());
     writeFile(levelPath, r.level);
     for (const auto &[path, from] : r.files) {
         fs::create_directories(fs::path(w.path(path)).parent_path());
         writeFile(w.path(path), readFile(Z2V_FIXTURES + from));
     }
-    return w.run(r.args);
+    RunOptions o;
+    o.cwd = cwd;
+    return runProgram(w.program, r.args, o);
 }
 
 TEST(Zarncheck, OneLevelPerProblem)
@@ -646,6 +720,26 @@ TEST(Zarncheck, StandardOutputFull)
         runProgram("/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", CHECK, "l.qmt", "l.qmt"}, o);
     EXPECT_EQ(r.err, "zarncheck: standard output: No space left on device\n");
     EXPECT_EQ(r.status, 2);
+}
+
+// The usage text and the version are output like any other: each companion
+// says why it could not print them and fails.
+TEST(Zarncheck, CompanionsInfoToAFullDisk)
+{
+    if (!pathExists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    for (const std::string &program : {CHECK, std::string(Z2V_RENDER), std::string(Z2V_DUMP)}) {
+        if (program.empty())
+            continue;  // no vokkdump in this build
+        const std::string name = program.substr(program.rfind('/') + 1);
+        for (const char *option : {"-h", "--help", "-v", "--version"}) {
+            SCOPED_TRACE(name + " " + option);
+            const RunResult r =
+                runProgram("/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", program, option});
+            EXPECT_EQ(r.err, name + ": standard output: No space left on device\n");
+            EXPECT_EQ(r.status, 2);
+        }
+    }
 }
 
 TEST(Zarncheck, CommandLine)

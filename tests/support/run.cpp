@@ -1,6 +1,7 @@
 #include "support/run.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +138,39 @@ std::string tempFolder()
 {
     const char *tmpdir = std::getenv("TMPDIR");
     return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+}
+
+std::vector<int> terminatingSignals()
+{
+    std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+                                SIGSYS};
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+        signals.push_back(sig);
+    return signals;
+}
+
+bool endedBy(int ws, int sig)
+{
+    if (WIFSIGNALED(ws))
+        return WTERMSIG(ws) == sig;
+#if defined(__SANITIZE_ADDRESS__)
+    if (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE)
+        return WIFEXITED(ws) && WEXITSTATUS(ws) != 0;
+#endif
+    return false;
+}
+
+bool holdsUnnamedFiles(const std::string &dir)
+{
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat viaProc;
+    const bool linkable = ::stat(("/proc/self/fd/" + std::to_string(fd)).c_str(), &viaProc) == 0;
+    ::close(fd);
+    return linkable;
 }
 
 std::string makeTempDir()

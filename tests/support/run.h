@@ -38,6 +38,17 @@ std::string tempFolder();
 std::string makeTempDir();
 void removeTree(const std::string &PATH);
 
+// Every signal that ends a process by default and that a process can catch,
+// the real-time ones included.
+std::vector<int> terminatingSignals();
+// Whether wait status WS is that of a run that SIG ended. A sanitized build's
+// own handler takes the fault signals (SIGSEGV, SIGBUS, SIGFPE) and exits
+// with a failure status instead.
+bool endedBy(int WS, int SIG);
+// Whether files in folder DIR can be made unnamed (O_TMPFILE) and given a
+// name later, as the programs' output files are where they can.
+bool holdsUnnamedFiles(const std::string &DIR);
+
 // A fresh working folder for one test, removed with all it holds at the end,
 // and the program that the test runs in it.
 struct WorkFolder {

@@ -3,6 +3,7 @@
 // kinds out; a failure returned, never thrown.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,30 @@ TEST(Entry, FailuresAreReturned)
               "e1m1.qmt:4: expected an integer for the level height, found \"wide\"");
     EXPECT_TRUE(out.lines.empty());
     EXPECT_FALSE(sink.opened);
+}
+
+// A failure once the map is open (here the caller's line sink running out of
+// memory midway): the map's bytes are empty, neither what came before the
+// run nor the part written.
+TEST(Entry, NoMapBytesAfterAFailureInTheMap)
+{
+    const std::string level = "L\n\n64\n64\n\n\n1\n0\n0\n0\n0\n0\n0\n16\n0\n";
+    for (const std::string stop : {"header...", "panels..."}) {
+        SCOPED_TRACE(stop);
+        std::vector<std::string> lines;
+        const ConvertOutput out{[&](std::string_view l) {
+                                    if (l == stop)
+                                        throw std::bad_alloc();
+                                    lines.emplace_back(l);
+                                },
+                                {}};
+        std::string map = "an older map";
+        const ConvertResult r = convertLevelBytes(level, sizesOf({}), {}, map, out);
+        ASSERT_FALSE(r.ok);
+        EXPECT_EQ(r.failure.kind, Failure::Kind::outOfMemory);
+        EXPECT_EQ(map, "");
+        EXPECT_EQ(lines.front(), "magic...");
+    }
 }
 
 } // namespace
