@@ -27,9 +27,11 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         FILES_MATCHING PATTERN "*.md")
-# The pictures that the README shows, at the paths it links.
-install(FILES ${PROJECT_SOURCE_DIR}/examples/hall/hall.png
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/hall)
+# The example level and the example mod that the README walks through and
+# the manual pages' examples run on, and the pictures that the README shows,
+# at the paths it links.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/hall ${PROJECT_SOURCE_DIR}/examples/mod
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/dense/before.png
               ${PROJECT_SOURCE_DIR}/examples/dense/after.png
               ${PROJECT_SOURCE_DIR}/examples/dense/selected.png

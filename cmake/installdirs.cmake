@@ -15,6 +15,8 @@ set(Z2V_INSTALLED_FILES ${CMAKE_BINARY_DIR}/install_files.txt)
 install(CODE "
   set(z2vInstallDirs ${CMAKE_INSTALL_BINDIR} ${Z2V_MAN1DIR} ${Z2V_COMPLETIONDIR}
                       ${CMAKE_INSTALL_DOCDIR}/docs ${CMAKE_INSTALL_DOCDIR}/examples/hall
+                      ${CMAKE_INSTALL_DOCDIR}/examples/hall/walls ${CMAKE_INSTALL_DOCDIR}/examples/mod
+                      ${CMAKE_INSTALL_DOCDIR}/examples/mod/levels ${CMAKE_INSTALL_DOCDIR}/examples/mod/textures
                       ${CMAKE_INSTALL_DOCDIR}/examples/dense ${Z2V_PAGEDIR})
   set(z2vCreatedDirs \"${Z2V_CREATED_DIRS}\")
   set(z2vInstalledFiles \"${Z2V_INSTALLED_FILES}\")

@@ -1,7 +1,9 @@
 # Shared by the benchmark scripts (sourced, not run): the build folder, the
 # statistics and the scratch folder with the three test images.
-JOBS=$(nproc 2>/dev/null || echo 2)
-[ "$JOBS" -gt 6 ] && JOBS=6
+# Z2V_JOBS sets the number of parallel compilations (default: every
+# processor, at most 6, leaving the rest to the timed runs).
+JOBS=${Z2V_JOBS:-$(nproc 2>/dev/null || echo 2)}
+[ -z "${Z2V_JOBS:-}" ] && [ "$JOBS" -gt 6 ] && JOBS=6
 B=build/bench
 ROOT=$(pwd)
 

@@ -10,6 +10,8 @@
 #                                          FUZZ_JOBS processes (4), one target
 #                                          after the other
 #
+# The targets are built with FUZZ_BUILD_JOBS parallel compilations (Z2V_JOBS,
+# or 4).
 # TARGET is a name such as fuzz_reader; the default is every target. Both
 # modes fail on any crash, sanitizer report (leaks included), timeout
 # (FUZZ_TIMEOUT seconds for one input, 10), memory beyond 2 GB or broken
@@ -55,7 +57,7 @@ else
     TARGETS=$(cd tests/fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
 fi
 # shellcheck disable=SC2086
-cmake --build "$B" -j "${FUZZ_BUILD_JOBS:-4}" --target $TARGETS
+cmake --build "$B" -j "${FUZZ_BUILD_JOBS:-${Z2V_JOBS:-4}}" --target $TARGETS
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"

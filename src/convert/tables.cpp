@@ -1,6 +1,20 @@
 #include "convert/tables.h"
 
 #include "format/format.h"
+#include "level/level.h"
+
+namespace {
+// Each table covers exactly its family of codes.
+template <typename Table> constexpr bool covers(int32_t first, int32_t last)
+{
+    return Table::first() == first && Table::last() == last;
+}
+} // namespace
+static_assert(covers<decltype(ZARN2VOKK_WALL)>(ZARN_WALL, ZARN_LIFTRIGHT));
+static_assert(covers<decltype(ZARN2VOKK_ITEM)>(ZARN_MEDKIT_SMALL, ZARN_SUIT));
+static_assert(covers<decltype(ZARN2VOKK_AREA)>(ZARN_DMPOINT, ZARN_BLUEFLAG));
+static_assert(covers<decltype(ZARN2VOKK_ACT)>(ZARN_COLLIDE, ZARN_NOACT));
+static_assert(covers<decltype(ZARN2VOKK_TRIG)>(ZARN_CLOSEDOOR, ZARN_EXIT));
 
 const CodeTable<0, 10, int32_t> ZARN2VOKK_WALL = {{
     PANEL_WALL,       // ZARN_WALL       0

@@ -49,6 +49,25 @@ BlockIterator::BlockIterator(MapSource &source) : source_(source), firstAt_(BLOC
                                 sizeof MAP_SIGNATURE})});
 }
 
+bool mightBeMap(MapSource &source)
+{
+    const uint64_t fileSize = source.size();
+    if (fileSize < sizeof MAP_SIGNATURE)
+        return true;
+    uint8_t sig[sizeof MAP_SIGNATURE];
+    source.read(0, sig, sizeof sig);
+    if (std::memcmp(sig, MAP_SIGNATURE, sizeof sig) == 0)
+        return true;
+    if (fileSize - sizeof MAP_SIGNATURE < uint64_t(BLOCK_HEADER_SIZE))
+        return false;
+    uint8_t h[BLOCK_HEADER_SIZE];
+    source.read(sizeof MAP_SIGNATURE, h, sizeof h);
+    const HeadFields hf = headFields();
+    const int64_t type = fieldValue(h, hf.type);
+    return type >= INT32_MIN && type <= INT32_MAX && blockKindOf(int32_t(type)) != nullptr &&
+           fieldValue(h, hf.reserved) == 0;
+}
+
 bool BlockIterator::next(Block &b)
 {
     const uint64_t fileSize = source_.size();

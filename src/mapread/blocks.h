@@ -55,6 +55,13 @@ private:
     const BlockKind *latest_ = nullptr;  // the known block furthest along the order so far
 };
 
+// False for a file that is no map at all, damaged or not: at least as long
+// as the signature, without it, and without a block header of a known type
+// and reserved field 0 after it (a level or a picture given by mistake). A
+// map whose signature alone is damaged, or a file too short to tell, is a map
+// to check.
+bool mightBeMap(MapSource &source);
+
 // The listing lines of the signature and of a block.
 std::string signatureLine(const std::string &signature);
 std::string blockLine(const Block &block);

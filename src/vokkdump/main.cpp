@@ -133,6 +133,13 @@ int run(int argc, char **argv)
     Listing listing(out, path);
     try {
         mapread::FileSource source(path);
+        // A level or a picture given by mistake gets one clear line, not a
+        // listing of what it would be as a map.
+        if (!mapread::mightBeMap(source)) {
+            std::fprintf(stderr, "vokkdump: %s: not a VOKK map (convert the level with zarn2vokk first)\n",
+                         shownBytes(path).c_str());
+            return 2;
+        }
         mapread::readMap(source, listing);
     } catch (const mapread::ReadError &e) {
         std::fflush(stdout);

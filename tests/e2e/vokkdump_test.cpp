@@ -340,6 +340,40 @@ TEST(Vokkdump, UnreadableFiles)
     removeTree(DIR);
 }
 
+// A file that is no map at all gets one line, not a listing of what it would
+// be as a map; a map damaged in its signature alone is still listed (above),
+// and so is one of another version whose blocks read.
+TEST(Vokkdump, NotAMap)
+{
+    const std::string dir = makeTempDir();
+    std::string otherVersion = SMALLMAP();
+    otherVersion[3] = 2;
+    const struct {
+        std::string path, content;  // content empty: the file exists already
+        int status;
+    } cases[] = {
+        {std::string(Z2V_EXAMPLES) + "/hall/hall.qmt", "", 2},
+        {std::string(Z2V_EXAMPLES) + "/hall/hall.png", "", 2},
+        {dir + "/short.txt", "Tiny\nx", 2},
+        {dir + "/version2.map", otherVersion, 1},
+    };
+    for (const auto &c : cases) {
+        if (!c.content.empty())
+            writeFile(c.path, c.content);
+        const RunResult r = runProgram(DUMP, {c.path});
+        EXPECT_EQ(r.status, c.status) << c.path;
+        if (c.status == 2) {
+            EXPECT_EQ(r.out, "") << c.path;
+            EXPECT_EQ(r.err, "vokkdump: " + c.path +
+                                 ": not a VOKK map (convert the level with zarn2vokk first)\n");
+        } else {
+            EXPECT_EQ(r.out.rfind("signature \"MAP\\x02\"\nblock 0 offset=4 TYPE=BLOCK_HEADER", 0), 0u)
+                << r.out;
+        }
+    }
+    removeTree(dir);
+}
+
 // A listing or usage text that cannot be printed is a failure with its reason,
 // also after problem lines have already made stdout flush.
 TEST(Vokkdump, UnprintableOutput)

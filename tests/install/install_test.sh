@@ -25,7 +25,7 @@ listed() { # PREFIX
     for D in "$SOURCE"/docs/*.md; do
         echo "$1/share/doc/zarn2vokk/docs/$(basename "$D")"
     done
-    echo "$1/share/doc/zarn2vokk/examples/hall/hall.png"
+    (cd "$SOURCE" && find examples/hall examples/mod -type f) | sed "s|^|$1/share/doc/zarn2vokk/|"
     for F in after before selected; do
         echo "$1/share/doc/zarn2vokk/examples/dense/$F.png"
     done
@@ -74,6 +74,9 @@ if [ "$WEB" = web ]; then
     cmp -s "$ROOT/opt/z2v/share/zarn2vokk/zarn2vokk.html" "$BUILD/web/zarn2vokk.html" ||
         fail "the installed page is not the built one"
 fi
+# Every example of the manual pages runs on the installed examples.
+python3 "$SOURCE/tests/install/man_examples.py" "$ROOT/opt/z2v/bin" "$ROOT/opt/z2v/share/man/man1" \
+    "$ROOT/opt/z2v/share/doc/zarn2vokk" $PROGRAMS || fail "the manual pages' examples do not run"
 DEAD=$(links_resolve "$ROOT/opt/z2v/share/doc/zarn2vokk")
 [ -z "$DEAD" ] || fail "the installed README links files that are not installed: $DEAD"
 
@@ -106,6 +109,9 @@ if [ "$PACKAGE" = package ]; then
         cmp -s "$WORK/got" "$WORK/want" || { fail "packaged files differ:"; diff "$WORK/want" "$WORK/got" || true; }
         dpkg-deb -x "$DEB" "$WORK/unpacked"
         converts "$WORK/unpacked/usr/bin/zarn2vokk" || fail "the packaged zarn2vokk does not convert the example"
+        python3 "$SOURCE/tests/install/man_examples.py" "$WORK/unpacked/usr/bin" \
+            "$WORK/unpacked/usr/share/man/man1" "$WORK/unpacked/usr/share/doc/zarn2vokk" $PROGRAMS ||
+            fail "the packaged manual pages' examples do not run"
     else
         fail "no $DEB:"; ls "$WORK/pkg" || true
     fi

@@ -13,20 +13,6 @@
 
 namespace {
 
-TEST(Tables, IndexRangesAreTheCodeRanges)
-{
-    EXPECT_EQ(ZARN2VOKK_WALL.first(), 0);
-    EXPECT_EQ(ZARN2VOKK_WALL.last(), 10);
-    EXPECT_EQ(ZARN2VOKK_ITEM.first(), 11);
-    EXPECT_EQ(ZARN2VOKK_ITEM.last(), 50);
-    EXPECT_EQ(ZARN2VOKK_AREA.first(), 39);
-    EXPECT_EQ(ZARN2VOKK_AREA.last(), 43);
-    EXPECT_EQ(ZARN2VOKK_ACT.first(), 44);
-    EXPECT_EQ(ZARN2VOKK_ACT.last(), 48);
-    EXPECT_EQ(ZARN2VOKK_TRIG.first(), 0);
-    EXPECT_EQ(ZARN2VOKK_TRIG.last(), 8);
-}
-
 TEST(Tables, AnIndexOutsideTheRangeStopsTheRun)
 {
     EXPECT_THROW(ZARN2VOKK_WALL[-1], RunError);

@@ -431,7 +431,8 @@ TEST(MapTriggers, DataLayoutsAndPadding)
     for (const DataCase &C : CASES) {
         Out O;
         O.W.BEGINBLOCK(BLOCK_TRIGGERS);  // at position 9, like after a signature
-        BEGINTRIGGER(O.W, 1, 2, 3, 4, 1, -1, C.TYP, ACTIVATE_PLAYERPRESS, KEY_BLUE);
+        // Activation and keys told apart (ACTIVATE_PLAYERPRESS and KEY_BLUE are both 4).
+        BEGINTRIGGER(O.W, 1, 2, 3, 4, 1, -1, C.TYP, ACTIVATE_SHOT, KEY_GREEN);
         if (C.DATA)
             C.DATA(O.W);
         EXPECT_EQ(O.W.WRTAG, C.DATA ? 0 : C.TYP) << C.WHAT;
@@ -441,8 +442,8 @@ TEST(MapTriggers, DataLayoutsAndPadding)
         const Bytes R = SLICE(O.bytes(), 9, 148);
         ASSERT_EQ(R.size(), 148u) << C.WHAT;
         EXPECT_EQ(R[17], uint8_t(C.TYP)) << C.WHAT;
-        EXPECT_EQ(R[18], ACTIVATE_PLAYERPRESS) << C.WHAT;
-        EXPECT_EQ(R[19], KEY_BLUE) << C.WHAT;
+        EXPECT_EQ(R[18], 0x10) << C.WHAT;
+        EXPECT_EQ(R[19], 0x02) << C.WHAT;
         EXPECT_BYTES(SLICE(R, 20, 128), CAT({C.EXPECTED, ZEROS(128 - C.EXPECTED.size())}))
             << C.WHAT;
     }
