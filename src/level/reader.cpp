@@ -57,8 +57,10 @@ int scanInt(std::string_view l, int32_t &v)
     return 0;
 }
 
-// One reading of one level: the source read in fixed chunks, so that memory
-// does not grow with the file, only with the longest line.
+// One reading of one level: the source read in fixed chunks, of each line
+// only its first bytes kept (its length, and for a number what the whole
+// line makes, are taken as it goes by), so that memory grows neither with
+// the file nor with its longest line.
 class Reader {
 public:
     Reader(ByteSource &from, const std::string &name, Level &into, const ReadOptions &opts,
@@ -79,8 +81,10 @@ private:
     bool eof = false;       // no byte left, or a Ctrl-Z was met
     int64_t lineNo = 0;     // number of the line read last
     bool missing = false;   // the last line read lay past the end of the file
-    std::string text;       // the last line, when it had to be gathered across chunks
-    std::string_view view;  // the last line read: into buf, or text
+    std::string text;       // the last line's first bytes, when it had to be gathered across chunks
+    std::string_view view;  // the last line read: into buf, or text; its first bytes, when cut
+    uint64_t lineBytes = 0; // the last line's whole length
+    LineScan scan;          // what the last line makes, when it was cut
     int64_t tile = -1;      // index of the tile being read, -1 outside the tile records
     int64_t base = 0;       // offset in the source of buf[0]
     unsigned char buf[bufSize];
@@ -89,10 +93,12 @@ private:
     bool fill();
     bool atEnd();
     bool startLine();
-    void readLine();
-    void gather(size_t keep, uint64_t *total, bool *nulDropped = nullptr);
+    void readLine(bool scanned = false);
+    bool cut() const { return lineBytes > view.size(); }
+    bool blankLine() const { return cut() ? scan.blank() : isBlankLine(view); }
+    void gather(bool *nulDropped, bool scanned);
     void readName(Texture &t);
-    void keepLine(std::string &field);
+    void readText(std::string &field, int64_t &bytes);
     std::string shown() const;
     void noteRecordEnd();
     [[noreturn]] void failAt(int64_t line, const std::string &what);
@@ -146,6 +152,7 @@ bool Reader::startLine()
 {
     text.clear();
     view = {};
+    lineBytes = 0;
     missing = atEnd();
     ++lineNo;
     return !missing;
@@ -153,8 +160,9 @@ bool Reader::startLine()
 
 // Reads the next line into view; past the end of the file it is empty. A
 // line that lies whole in the buffer is not copied; the view then stays valid
-// until the next read.
-void Reader::readLine()
+// until the next read. Of a longer one the first NAMEKEPT bytes are kept,
+// and SCANNED, what it makes as a number or a blank line goes to scan.
+void Reader::readLine(bool scanned)
 {
     if (!startLine())
         return;
@@ -168,6 +176,7 @@ void Reader::readLine()
         // which would overwrite the bytes the view points at.
         if (i < n && (b[i] != '\r' || i + 1 < n)) {
             view = std::string_view(reinterpret_cast<const char *>(b), i);
+            lineBytes = i;
             pos += i;
             if (b[i] == ctrlZ) { // nothing from here on is read
                 noteCtrlZ(lineNo);
@@ -181,15 +190,19 @@ void Reader::readLine()
             return;
         }
     }
-    gather(SIZE_MAX, nullptr);
+    bool nul = false;
+    gather(&nul, scanned);
     view = text;
 }
 
 // The rest of the line being read, from pos across as many chunks as it
-// takes, into text, of which it keeps at most KEEP bytes; its length in
-// bytes goes to *TOTAL, and whether a NUL byte lies in what is not kept.
-void Reader::gather(size_t keep, uint64_t *total, bool *nulDropped)
+// takes, into text, of which it keeps at most NAMEKEPT bytes; its length
+// goes to lineBytes, whether a NUL byte lies in what is not kept to
+// *NULDROPPED, and with SCANNED, all of it to scan.
+void Reader::gather(bool *nulDropped, bool scanned)
 {
+    if (scanned)
+        scan = LineScan();
     for (;;) {
         if (!fill())
             break;
@@ -198,12 +211,12 @@ void Reader::gather(size_t keep, uint64_t *total, bool *nulDropped)
         size_t i = 0;
         while (i < n && !isLineStop(b[i]))
             ++i;
-        const size_t kept = std::min(i, keep - std::min(keep, text.size()));
+        const size_t kept = std::min(i, NAMEKEPT - std::min(NAMEKEPT, text.size()));
         text.append(reinterpret_cast<const char *>(b), kept);
-        if (total != nullptr) {
-            *total += i;
-            *nulDropped = *nulDropped || std::memchr(b + kept, 0, i - kept) != nullptr;
-        }
+        lineBytes += i;
+        *nulDropped = *nulDropped || std::memchr(b + kept, 0, i - kept) != nullptr;
+        if (scanned)
+            scan.feed(std::string_view(reinterpret_cast<const char *>(b), i));
         pos += i;
         if (i == n)
             continue;
@@ -228,12 +241,11 @@ void Reader::readName(Texture &t)
 {
     if (!startLine())
         return;
-    uint64_t total = 0;
     bool nul = false;
-    gather(NAMEKEPT, &total, &nul);
+    gather(&nul, false);
     t.NAME = text;
-    if (total > text.size()) {
-        t.nameBytes = int64_t(total);
+    if (lineBytes > text.size()) {
+        t.nameBytes = int64_t(lineBytes);
         t.nulPastKept = nul;
     }
     view = t.NAME;
@@ -244,12 +256,12 @@ std::string Reader::shown() const
 {
     if (missing)
         return "the end of the file";
-    if (view.empty())
+    if (lineBytes == 0)
         return "an empty line";
     constexpr size_t maxShown = 40;
     std::string s = quoteBytes(view.substr(0, maxShown));
-    if (view.size() > maxShown)
-        s += "... (" + std::to_string(view.size()) + " bytes)";
+    if (lineBytes > maxShown)
+        s += "... (" + std::to_string(lineBytes) + " bytes)";
     return s;
 }
 
@@ -326,6 +338,7 @@ bool Reader::quickInt(int32_t &value)
     missing = false;
     text.clear();
     view = std::string_view(reinterpret_cast<const char *>(b), k);
+    lineBytes = k;
     pos += k + 1;
     return true;
 }
@@ -346,18 +359,20 @@ void Reader::readKind(int32_t &kind)
 {
     if (quickInt(kind))
         return;
-    readLine();
-    const int result = scanInt(view, kind);
+    readLine(true);
+    const int result = cut() ? scan.intResult(kind) : scanInt(view, kind);
     if (result == 0)
         return;
     const int64_t line = lineNo;
     const std::string shownLine = shown();
     int64_t lines = 1;
-    bool blank = isBlankLine(view);
-    while (!atEnd()) {
-        readLine();
+    bool blank = blankLine();
+    // Only blank lines to the end make the other message: on a pipe, the
+    // converter need not wait for the rest once one is not.
+    while ((blank || options.measureFailedRecord) && !atEnd()) {
+        readLine(true);
         ++lines;
-        blank = blank && isBlankLine(view);
+        blank = blank && blankLine();
     }
     lineNo = line;
     report.restLines = lines;
@@ -386,16 +401,16 @@ void Reader::readInt(int32_t &value, const char *what)
 {
     if (quickInt(value))
         return;
-    readLine();
-    const int result = scanInt(view, value);
+    readLine(true);
+    const int result = cut() ? scan.intResult(value) : scanInt(view, value);
     if (result != 0)
         intFail(result, what);
 }
 
 void Reader::readFloat(float &value, const char *what)
 {
-    readLine();
-    switch (PARSEREALLINE(view, value)) {
+    readLine(true);
+    switch (cut() ? scan.realResult(value) : PARSEREALLINE(view, value)) {
     case 0:
         return;
     case 2:
@@ -406,31 +421,24 @@ void Reader::readFloat(float &value, const char *what)
     }
 }
 
-// The line just read, into FIELD: a line gathered across chunks is moved
-// there rather than copied, so that a long one is held once.
-void Reader::keepLine(std::string &field)
+// A text line of the header into FIELD, its first NAMEKEPT bytes at most
+// (the map keeps far fewer); BYTES gets the whole length of a longer one.
+void Reader::readText(std::string &field, int64_t &bytes)
 {
-    if (!text.empty() && view.data() == text.data()) {
-        field = std::move(text);
-        text.clear();
-    } else {
-        field = view;
-    }
+    readLine();
+    field = view.substr(0, NAMEKEPT);
+    bytes = lineBytes > field.size() ? int64_t(lineBytes) : -1;
     view = field;
 }
 
 void Reader::read()
 {
-    readLine();
-    keepLine(level.NAME);
-    readLine();
-    keepLine(level.DESC);
+    readText(level.NAME, level.nameBytes);
+    readText(level.DESC, level.descBytes);
     readInt(level.WIDTH, "the level width");
     readInt(level.HEIGHT, "the level height");
-    readLine();
-    keepLine(level.MUSIC);
-    readLine();
-    keepLine(level.SKY);
+    readText(level.MUSIC, level.musicBytes);
+    readText(level.SKY, level.skyBytes);
     int32_t n = 0;
     readInt(n, "the texture count");
     if (options.textureCountOverride >= 0 && options.textureCountOverride <= INT32_MAX)
@@ -617,6 +625,153 @@ int PARSEREALLINE(std::string_view L, float &V)
     }
     V = NEG ? -F : F;
     return 0;
+}
+
+namespace {
+
+// Significant digits a long real number keeps: more than any float's exact
+// value or any midpoint between two floats has (about 112), so that the
+// digits dropped, stood for by one digit 1 when any is not 0, never move
+// the number across a rounding boundary.
+constexpr size_t significantKept = 800;
+// Beyond this, an exponent gives 0 or a value out of range whatever else
+// the line holds; it keeps the sums below from overflowing.
+constexpr int64_t exponentCap = int64_t(1) << 50;
+
+} // namespace
+
+void LineScan::feed(std::string_view piece)
+{
+    for (const char c : piece) {
+        const bool digit = ISDIGIT(c);
+        switch (intAt) {
+        case IntAt::lead:
+            if (c == ' ' || c == '\t')
+                break;
+            if (c == '+' || c == '-') {
+                intNegative = c == '-';
+                intAt = IntAt::sign;
+                break;
+            }
+            [[fallthrough]];
+        case IntAt::sign:
+        case IntAt::digits:
+            if (!digit) {
+                intAt = IntAt::bad;
+                break;
+            }
+            intAt = IntAt::digits;
+            magnitude = std::min(magnitude * 10 + uint64_t(c - '0'), (uint64_t(1) << 31) + 1);
+            break;
+        case IntAt::bad:
+            break;
+        }
+        const bool blankOrControl = ISBLANKORCONTROL(c);
+        switch (realAt) {
+        case RealAt::lead:
+            if (blankOrControl)
+                break;
+            if (c == '+' || c == '-') {
+                realNegative = c == '-';
+                realAt = RealAt::sign;
+                break;
+            }
+            [[fallthrough]];
+        case RealAt::sign:
+        case RealAt::whole:
+            if (digit) {
+                realAt = RealAt::whole;
+                ++mantissaDigits;
+                if (significant.empty() && c == '0')
+                    break;
+                if (significant.size() < significantKept)
+                    significant += c;
+                else
+                    sticky = sticky || c != '0';
+                point = std::min(point + 1, exponentCap);
+            } else if (c == '.') {
+                realAt = RealAt::fraction;
+            } else if ((c == 'e' || c == 'E') && realAt == RealAt::whole) {
+                realAt = RealAt::expStart;
+            } else if (blankOrControl && realAt == RealAt::whole) {
+                realAt = RealAt::trail;
+            } else {
+                realAt = RealAt::bad;
+            }
+            break;
+        case RealAt::fraction:
+            if (digit) {
+                ++mantissaDigits;
+                if (significant.empty() && c == '0')
+                    point = std::max(point - 1, -exponentCap);
+                else if (significant.size() < significantKept)
+                    significant += c;
+                else
+                    sticky = sticky || c != '0';
+            } else if ((c == 'e' || c == 'E') && mantissaDigits > 0) {
+                realAt = RealAt::expStart;
+            } else if (blankOrControl) {
+                realAt = RealAt::trail;
+            } else {
+                realAt = RealAt::bad;
+            }
+            break;
+        case RealAt::expStart:
+            if (c == '+' || c == '-') {
+                expNegative = c == '-';
+                realAt = RealAt::expSign;
+                break;
+            }
+            [[fallthrough]];
+        case RealAt::expSign:
+        case RealAt::exp:
+            if (digit) {
+                realAt = RealAt::exp;
+                exponent = std::min(exponent * 10 + (c - '0'), exponentCap);
+            } else if (blankOrControl && realAt == RealAt::exp) {
+                realAt = RealAt::trail;
+            } else {
+                realAt = RealAt::bad;
+            }
+            break;
+        case RealAt::trail:
+            if (!blankOrControl)
+                realAt = RealAt::bad;
+            break;
+        case RealAt::bad:
+            break;
+        }
+    }
+}
+
+int LineScan::intResult(int32_t &v) const
+{
+    if (intAt != IntAt::digits)
+        return 1;
+    if (intNegative ? magnitude > (uint64_t(1) << 31) : magnitude > uint64_t(INT32_MAX))
+        return 2;
+    v = intNegative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude);
+    return 0;
+}
+
+int LineScan::realResult(float &v) const
+{
+    const bool complete = realAt == RealAt::whole || realAt == RealAt::fraction ||
+                          realAt == RealAt::exp || realAt == RealAt::trail;
+    if (!complete || mantissaDigits == 0)
+        return 1;
+    // The same number in a few bytes: 0.DIGITS, one more digit for what was
+    // dropped, and the power of ten.
+    std::string same = realNegative ? "-" : "";
+    if (significant.empty()) {
+        same += "0";
+    } else {
+        const int64_t power = point + (expNegative ? -exponent : exponent);
+        constexpr int64_t mostPower = 999999999;
+        same += "0." + significant + (sticky ? "1" : "") + "e" +
+                std::to_string(std::clamp(power, -mostPower, mostPower));
+    }
+    return PARSEREALLINE(same, v);
 }
 
 size_t MemorySource::read(unsigned char *buf, size_t n)
