@@ -22,6 +22,16 @@ bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
 
 bool isLineStop(unsigned char c) { return c == '\n' || c == '\r' || c == ctrlZ; }
 
+// Where the line ends in the N bytes at B: N when it goes on past them.
+size_t lineStopIn(const unsigned char *b, size_t n)
+{
+    size_t end = n;
+    for (const int stop : {int('\n'), int('\r'), int(ctrlZ)})
+        if (const void *hit = std::memchr(b, stop, end))
+            end = size_t(static_cast<const unsigned char *>(hit) - b);
+    return end;
+}
+
 bool isBlankLine(std::string_view l)
 {
     for (const char c : l)
@@ -208,9 +218,7 @@ void Reader::gather(bool *nulDropped, bool scanned)
             break;
         const unsigned char *b = buf + pos;
         const size_t n = len - pos;
-        size_t i = 0;
-        while (i < n && !isLineStop(b[i]))
-            ++i;
+        const size_t i = lineStopIn(b, n);
         const size_t kept = std::min(i, NAMEKEPT - std::min(NAMEKEPT, text.size()));
         text.append(reinterpret_cast<const char *>(b), kept);
         lineBytes += i;
@@ -640,103 +648,112 @@ constexpr int64_t exponentCap = int64_t(1) << 50;
 
 } // namespace
 
+// Both grammars step through the piece a run of like bytes at a time: a
+// line of a gigabyte is mostly one long run.
 void LineScan::feed(std::string_view piece)
 {
-    for (const char c : piece) {
-        const bool digit = ISDIGIT(c);
-        switch (intAt) {
-        case IntAt::lead:
-            if (c == ' ' || c == '\t')
+    const char *p = piece.data();
+    const size_t n = piece.size();
+    for (size_t i = 0; i < n && intAt != IntAt::bad;) {
+        if (intAt == IntAt::lead) {
+            while (i < n && (p[i] == ' ' || p[i] == '\t'))
+                ++i;
+            if (i == n)
                 break;
-            if (c == '+' || c == '-') {
-                intNegative = c == '-';
+            if (p[i] == '+' || p[i] == '-') {
+                intNegative = p[i++] == '-';
                 intAt = IntAt::sign;
-                break;
+                continue;
             }
-            [[fallthrough]];
-        case IntAt::sign:
-        case IntAt::digits:
-            if (!digit) {
-                intAt = IntAt::bad;
-                break;
-            }
-            intAt = IntAt::digits;
-            magnitude = std::min(magnitude * 10 + uint64_t(c - '0'), (uint64_t(1) << 31) + 1);
-            break;
-        case IntAt::bad:
-            break;
         }
-        const bool blankOrControl = ISBLANKORCONTROL(c);
+        const size_t run = i;
+        while (i < n && ISDIGIT(p[i])) {
+            magnitude = std::min(magnitude * 10 + uint64_t(p[i] - '0'), (uint64_t(1) << 31) + 1);
+            ++i;
+        }
+        if (i > run)
+            intAt = IntAt::digits;
+        if (i < n)
+            intAt = IntAt::bad;
+    }
+    for (size_t i = 0; i < n && realAt != RealAt::bad;) {
+        const char c = p[i];
         switch (realAt) {
         case RealAt::lead:
-            if (blankOrControl)
+        case RealAt::trail: {
+            while (i < n && ISBLANKORCONTROL(p[i]))
+                ++i;
+            if (i == n)
                 break;
-            if (c == '+' || c == '-') {
-                realNegative = c == '-';
+            if (realAt == RealAt::trail) {
+                realAt = RealAt::bad;
+            } else if (p[i] == '+' || p[i] == '-') {
+                realNegative = p[i++] == '-';
                 realAt = RealAt::sign;
-                break;
+            } else {
+                realAt = RealAt::sign;  // a digit or a dot, taken from there
             }
-            [[fallthrough]];
+            break;
+        }
         case RealAt::sign:
         case RealAt::whole:
-            if (digit) {
-                realAt = RealAt::whole;
-                ++mantissaDigits;
-                if (significant.empty() && c == '0')
-                    break;
-                if (significant.size() < significantKept)
-                    significant += c;
-                else
-                    sticky = sticky || c != '0';
-                point = std::min(point + 1, exponentCap);
-            } else if (c == '.') {
-                realAt = RealAt::fraction;
-            } else if ((c == 'e' || c == 'E') && realAt == RealAt::whole) {
-                realAt = RealAt::expStart;
-            } else if (blankOrControl && realAt == RealAt::whole) {
-                realAt = RealAt::trail;
-            } else {
-                realAt = RealAt::bad;
-            }
-            break;
-        case RealAt::fraction:
-            if (digit) {
-                ++mantissaDigits;
-                if (significant.empty() && c == '0')
+        case RealAt::fraction: {
+            const bool whole = realAt != RealAt::fraction;
+            const size_t run = i;
+            // Zeros before the first significant digit only move the point.
+            while (significant.empty() && i < n && p[i] == '0') {
+                if (!whole)
                     point = std::max(point - 1, -exponentCap);
-                else if (significant.size() < significantKept)
-                    significant += c;
-                else
-                    sticky = sticky || c != '0';
-            } else if ((c == 'e' || c == 'E') && mantissaDigits > 0) {
+                ++i;
+            }
+            while (i < n && ISDIGIT(p[i]) && significant.size() < significantKept) {
+                significant += p[i++];
+                if (whole)
+                    point = std::min(point + 1, exponentCap);
+            }
+            const size_t dropped = i;
+            for (; i < n && ISDIGIT(p[i]); ++i)
+                sticky = sticky || p[i] != '0';
+            if (whole)
+                point = std::min(point + int64_t(i - dropped), exponentCap);
+            mantissaDigits += i - run;
+            if (i > run && whole)
+                realAt = RealAt::whole;
+            if (i == n)
+                break;
+            const char d = p[i];
+            if (d == '.' && whole) {
+                realAt = RealAt::fraction;
+                ++i;
+            } else if ((d == 'e' || d == 'E') && mantissaDigits > 0) {
                 realAt = RealAt::expStart;
-            } else if (blankOrControl) {
+                ++i;
+            } else if (ISBLANKORCONTROL(d) && (realAt == RealAt::whole || realAt == RealAt::fraction)) {
                 realAt = RealAt::trail;
             } else {
                 realAt = RealAt::bad;
             }
             break;
+        }
         case RealAt::expStart:
             if (c == '+' || c == '-') {
                 expNegative = c == '-';
                 realAt = RealAt::expSign;
+                ++i;
                 break;
             }
             [[fallthrough]];
         case RealAt::expSign:
         case RealAt::exp:
-            if (digit) {
+            if (ISDIGIT(c)) {
                 realAt = RealAt::exp;
                 exponent = std::min(exponent * 10 + (c - '0'), exponentCap);
-            } else if (blankOrControl && realAt == RealAt::exp) {
+                ++i;
+            } else if (ISBLANKORCONTROL(c) && realAt == RealAt::exp) {
                 realAt = RealAt::trail;
             } else {
                 realAt = RealAt::bad;
             }
-            break;
-        case RealAt::trail:
-            if (!blankOrControl)
-                realAt = RealAt::bad;
             break;
         case RealAt::bad:
             break;
