@@ -103,10 +103,10 @@ private:
     bool fill();
     bool atEnd();
     bool startLine();
-    void readLine(bool scanned = false);
+    void readLine(bool scanning = false, LineScan::As as = LineScan::As::any);
     bool cut() const { return lineBytes > view.size(); }
     bool blankLine() const { return cut() ? scan.blank() : isBlankLine(view); }
-    void gather(bool *nulDropped, bool scanned);
+    void gather(bool *nulDropped, bool scanning, LineScan::As as);
     void readName(Texture &t);
     void readText(std::string &field, int64_t &bytes);
     std::string shown() const;
@@ -171,8 +171,8 @@ bool Reader::startLine()
 // Reads the next line into view; past the end of the file it is empty. A
 // line that lies whole in the buffer is not copied; the view then stays valid
 // until the next read. Of a longer one the first NAMEKEPT bytes are kept,
-// and SCANNED, what it makes as a number or a blank line goes to scan.
-void Reader::readLine(bool scanned)
+// and with SCANNING, what it makes read AS a number goes to scan.
+void Reader::readLine(bool scanning, LineScan::As as)
 {
     if (!startLine())
         return;
@@ -201,18 +201,18 @@ void Reader::readLine(bool scanned)
         }
     }
     bool nul = false;
-    gather(&nul, scanned);
+    gather(&nul, scanning, as);
     view = text;
 }
 
 // The rest of the line being read, from pos across as many chunks as it
 // takes, into text, of which it keeps at most NAMEKEPT bytes; its length
 // goes to lineBytes, whether a NUL byte lies in what is not kept to
-// *NULDROPPED, and with SCANNED, all of it to scan.
-void Reader::gather(bool *nulDropped, bool scanned)
+// *NULDROPPED, and with SCANNING, all of it to scan, read AS.
+void Reader::gather(bool *nulDropped, bool scanning, LineScan::As as)
 {
-    if (scanned)
-        scan = LineScan();
+    if (scanning)
+        scan = LineScan(as);
     for (;;) {
         if (!fill())
             break;
@@ -223,7 +223,7 @@ void Reader::gather(bool *nulDropped, bool scanned)
         text.append(reinterpret_cast<const char *>(b), kept);
         lineBytes += i;
         *nulDropped = *nulDropped || std::memchr(b + kept, 0, i - kept) != nullptr;
-        if (scanned)
+        if (scanning)
             scan.feed(std::string_view(reinterpret_cast<const char *>(b), i));
         pos += i;
         if (i == n)
@@ -250,7 +250,7 @@ void Reader::readName(Texture &t)
     if (!startLine())
         return;
     bool nul = false;
-    gather(&nul, false);
+    gather(&nul, false, LineScan::As::any);
     t.NAME = text;
     if (lineBytes > text.size()) {
         t.nameBytes = int64_t(lineBytes);
@@ -367,7 +367,7 @@ void Reader::readKind(int32_t &kind)
 {
     if (quickInt(kind))
         return;
-    readLine(true);
+    readLine(true, LineScan::As::integer);
     const int result = cut() ? scan.intResult(kind) : scanInt(view, kind);
     if (result == 0)
         return;
@@ -375,10 +375,11 @@ void Reader::readKind(int32_t &kind)
     const std::string shownLine = shown();
     int64_t lines = 1;
     bool blank = blankLine();
-    // Only blank lines to the end make the other message: on a pipe, the
-    // converter need not wait for the rest once one is not.
-    while ((blank || options.measureFailedRecord) && !atEnd()) {
-        readLine(true);
+    // Only blank lines to the end make the other message, and a checking
+    // tool needs no more than four lines to tell a record from stray ones:
+    // on a pipe whose writer is idle, the reader need not wait for the rest.
+    while ((blank || (options.measureFailedRecord && lines < 4)) && !atEnd()) {
+        readLine(true, LineScan::As::integer);
         ++lines;
         blank = blank && blankLine();
     }
@@ -409,7 +410,7 @@ void Reader::readInt(int32_t &value, const char *what)
 {
     if (quickInt(value))
         return;
-    readLine(true);
+    readLine(true, LineScan::As::integer);
     const int result = cut() ? scan.intResult(value) : scanInt(view, value);
     if (result != 0)
         intFail(result, what);
@@ -417,7 +418,7 @@ void Reader::readInt(int32_t &value, const char *what)
 
 void Reader::readFloat(float &value, const char *what)
 {
-    readLine(true);
+    readLine(true, LineScan::As::real);
     switch (cut() ? scan.realResult(value) : PARSEREALLINE(view, value)) {
     case 0:
         return;

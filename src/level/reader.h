@@ -22,8 +22,8 @@ struct ReadReport {
     // When the failure is on the kind line of a record (so that what is left
     // may not be a record at all): the lines from there to the end of the
     // file, and whether each of them is blank (spaces and tabs at most).
-    // Without measureFailedRecord the count stops at the first line that is
-    // not blank, which decides the message.
+    // Counted on while the lines are blank, then (with measureFailedRecord)
+    // up to 4, the fewest of a record; no further.
     int64_t restLines = 0;
     bool restBlank = false;
     // When the failure is on a later line of a tile record: the lines from
@@ -66,6 +66,13 @@ int PARSEREALLINE(std::string_view L, float &V);
 // which rounds to the same float as all of them.
 class LineScan {
 public:
+    // What the line is read as: a number of the other kind is never asked for.
+    enum class As : uint8_t { any, integer, real };
+    explicit LineScan(As as = As::any)
+        : intAt(as == As::real ? IntAt::bad : IntAt::lead),
+          realAt(as == As::integer ? RealAt::bad : RealAt::lead)
+    {
+    }
     void feed(std::string_view piece);
     bool parseInt(int32_t &v) const { return intResult(v) == 0; }
     // 0, 1 or 2, as PARSEINTLINE's grammar / PARSEREALLINE.
@@ -76,10 +83,10 @@ public:
 private:
     enum class IntAt : uint8_t { lead, sign, digits, bad };
     enum class RealAt : uint8_t { lead, sign, whole, fraction, expStart, expSign, exp, trail, bad };
-    IntAt intAt = IntAt::lead;
+    IntAt intAt;
     bool intNegative = false;
     uint64_t magnitude = 0;
-    RealAt realAt = RealAt::lead;
+    RealAt realAt;
     bool realNegative = false, sticky = false, expNegative = false;
     uint64_t mantissaDigits = 0;
     std::string significant;  // from the first digit that is not 0

@@ -9,14 +9,26 @@
 
 namespace {
 
-bool isBreak(char c) { return c == '\n' || c == '\r'; }
-
+// Where the first line of V ends: V's size when it goes on past it. A short
+// line is looked at byte by byte; a long one a stretch as long as what is
+// behind at a time, so that neither costs much more than its own length.
 size_t breakIn(std::string_view v)
 {
     size_t i = 0;
-    while (i < v.size() && !isBreak(v[i]))
-        ++i;
-    return i;
+    for (; i < v.size() && i < 64; ++i)
+        if (v[i] == '\n' || v[i] == '\r')
+            return i;
+    while (i < v.size()) {
+        const size_t stretch = std::min(i, v.size() - i);
+        size_t end = stretch;
+        for (const char stop : {'\n', '\r'})
+            if (const void *hit = std::memchr(v.data() + i, stop, end))
+                end = size_t(static_cast<const char *>(hit) - (v.data() + i));
+        if (end < stretch)
+            return i + end;
+        i += stretch;
+    }
+    return v.size();
 }
 
 // Long lines remembered at most: the searches cross the same few again and again.
