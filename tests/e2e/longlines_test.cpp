@@ -159,6 +159,62 @@ TEST_P(HugeLine, GivesTheSameOutputInLittleMemory)
 INSTANTIATE_TEST_SUITE_P(LongLines, HugeLine, testing::ValuesIn(longLines),
                          [](const testing::TestParamInfo<LongLine> &i) { return i.param.name; });
 
+// zarncheck's trials (the record search, the header's lines added or left
+// out, another texture count) on levels whose tile lines each begin with
+// 100 000 blanks, longer than the blocks it reads the file in: the same
+// findings as without them.
+TEST(LongLines, ZarncheckTrialsFindTheSameAcrossLongLines)
+{
+    const std::string spawn = "39\n0\n32\n32\n", exit = "46\n8\n200\n200\n1\n1\n";
+    struct Case {
+        const char *name;
+        std::string level;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a record with a line too many",
+         "L\n\n640\n480\n\n\n1\n" + spawn + "44\n7\n100\n100\n1\n1\n32\n32\n5\n" + spawn +
+             exit + spawn + "40\n0\n64\n64\n",
+         "l.qmt:12: error: tile 1: read as a trigger (kind 44) of subtype 7, the record takes 8 "
+         "lines, but it has 9: the next record lines up at line 21; read out of step, 4 tiles are "
+         "lost and 4 invented, an exit and 3 spawn points among the lost\n"
+         "l.qmt:39: error: tile 6: expected an integer for Y, found the end of the file\n"
+         "l.qmt: 2 errors, 0 warnings; not read to its end (the reader stops at line 39): 6 "
+         "tiles, 0 textures before it\n"},
+        {"a header line missing", "L\n640\n480\n\n\n1\n" + spawn + exit,
+         "l.qmt:2: warning: the header seems to lack a line before line 2: with one added there, "
+         "the level reads whole; the header's seven lines are the name, the description, the "
+         "width, the height, the music, the sky and the texture count\n"
+         "l.qmt:4: error: expected an integer for the level height, found an empty line\n"
+         "l.qmt: 1 errors, 1 warnings; not read to its end (the reader stops at line 4): 0 "
+         "tiles, 0 textures before it\n"},
+        {"a texture count too high", "L\n\n640\n480\n\n\n3\n39\n0\n32\n32\n" + exit,
+         "l.qmt:7: error: the texture count 3 may be too high: the last 2 texture names, \"39\", "
+         "\"0\", are plain integers, and with a count of 1 the tile records line up; read with 3, "
+         "2 tiles are lost and 2 invented, an exit and a spawn point among the lost\n"
+         "l.qmt:14: warning: tile 1: unknown kind 200, left out of the map\n"
+         "l.qmt: warning: no spawn point (a deathmatch or team point, kinds 39 to 41): players "
+         "have nowhere to start\n"
+         "l.qmt: 1 errors, 2 warnings; 2 tiles, 2 textures, 0 doors\n"},
+    };
+    const std::string blanks(100000, ' ');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string padded;
+        int line = 0;
+        for (const std::string &l : splitLines(c.level))
+            padded += (++line > 9 && !l.empty() ? blanks : "") + l + "\n";
+        for (const std::string *level : {&c.level, static_cast<const std::string *>(&padded)}) {
+            WorkFolder w(Z2V_ZARNCHECK);
+            writeFile(w.path("l.qmt"), *level);
+            const RunResult r = w.run({"l.qmt"});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
 // A level on a FIFO whose writer has written it all and stays open: a kind
 // line that is no number ends the run at once, with the error, where the
 // rest could only be had once the writer closes. A hang is caught by a
