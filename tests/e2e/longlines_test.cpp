@@ -114,7 +114,7 @@ TEST_P(HugeLine, GivesTheSameOutputInLittleMemory)
 {
 #ifdef Z2V_ASAN
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
-#else
+#endif
     const LongLine &l = GetParam();
     TempDir d;
     const std::string level = d.path + "/l.qmt";
@@ -153,7 +153,6 @@ TEST_P(HugeLine, GivesTheSameOutputInLittleMemory)
         EXPECT_EQ(map, readFile(d.path + "/same.map"));
         ::unlink((d.path + "/l.map").c_str());
     }
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(LongLines, HugeLine, testing::ValuesIn(longLines),
