@@ -2,9 +2,7 @@
 // checks that try other readings of them, and how two readings differ.
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "level/level.h"
