@@ -100,7 +100,7 @@ uint64_t LevelBytes::find(unsigned char c, uint64_t at) const
     return size_;
 }
 
-std::string_view LevelBytes::from(uint64_t at, bool fresh) const
+std::string_view LevelBytes::load(uint64_t at, bool fresh) const
 {
     if (at >= size_)
         return {};
@@ -200,7 +200,12 @@ void LineCursor::take(On on)
     }
     if (i < w.size() || at_ + w.size() >= to_) {
         on(w.substr(0, i), nullptr);
-        at_ = i < w.size() ? pastBreak(at_ + i) : to_;
+        if (i == w.size())
+            at_ = to_;
+        else if (w[i] == '\n' || i + 1 < w.size())  // the break is in the window
+            at_ += i + (w[i] == '\r' && w[i + 1] == '\n' ? 2 : 1);
+        else
+            at_ = pastBreak(at_ + i);
         return;
     }
     // Longer than a block: scanned as it goes by, once.

@@ -33,7 +33,13 @@ public:
     uint64_t find(unsigned char c, uint64_t from) const;
     // The bytes from AT on that are at hand, at least one unless AT is at
     // the end; with FRESH, a whole block from AT. Valid until the next call.
-    std::string_view from(uint64_t at, bool fresh = false) const;
+    std::string_view from(uint64_t at, bool fresh = false) const
+    {
+        if (fresh || fd < 0 || at < blockAt || at >= blockAt + blockLen)
+            return load(at, fresh);
+        return std::string_view(reinterpret_cast<const char *>(block.data()) + (at - blockAt),
+                                blockLen - size_t(at - blockAt));
+    }
     static constexpr size_t blockSize = size_t(1) << 16;
 
     // A line longer than a block, once scanned: where it ends (its break
@@ -48,6 +54,7 @@ public:
 
 private:
     LevelBytes() = default;
+    std::string_view load(uint64_t at, bool fresh) const;
     int fd = -1;
     std::string memory;
     uint64_t size_ = 0;
