@@ -61,6 +61,9 @@ struct Rect {
 // analysis and, while the panels are written, by their ids.
 struct Level {
     std::string NAME, DESC, MUSIC, SKY;
+    // Of a text longer than NAMEKEPT bytes only its first NAMEKEPT are kept;
+    // these give the whole length, -1 when the text is whole.
+    int64_t nameBytes = -1, descBytes = -1, musicBytes = -1, skyBytes = -1;
     int32_t WIDTH = 0, HEIGHT = 0;
     std::vector<Texture> TEXTURES;
     std::vector<Tile> TILES;

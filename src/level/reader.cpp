@@ -22,6 +22,16 @@ bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
 
 bool isLineStop(unsigned char c) { return c == '\n' || c == '\r' || c == ctrlZ; }
 
+// Where the line ends in the N bytes at B: N when it goes on past them.
+size_t lineStopIn(const unsigned char *b, size_t n)
+{
+    size_t end = n;
+    for (const int stop : {int('\n'), int('\r'), int(ctrlZ)})
+        if (const void *hit = std::memchr(b, stop, end))
+            end = size_t(static_cast<const unsigned char *>(hit) - b);
+    return end;
+}
+
 bool isBlankLine(std::string_view l)
 {
     for (const char c : l)
@@ -57,8 +67,10 @@ int scanInt(std::string_view l, int32_t &v)
     return 0;
 }
 
-// One reading of one level: the source read in fixed chunks, so that memory
-// does not grow with the file, only with the longest line.
+// One reading of one level: the source read in fixed chunks, of each line
+// only its first bytes kept (its length, and for a number what the whole
+// line makes, are taken as it goes by), so that memory grows neither with
+// the file nor with its longest line.
 class Reader {
 public:
     Reader(ByteSource &from, const std::string &name, Level &into, const ReadOptions &opts,
@@ -79,8 +91,10 @@ private:
     bool eof = false;       // no byte left, or a Ctrl-Z was met
     int64_t lineNo = 0;     // number of the line read last
     bool missing = false;   // the last line read lay past the end of the file
-    std::string text;       // the last line, when it had to be gathered across chunks
-    std::string_view view;  // the last line read: into buf, or text
+    std::string text;       // the last line's first bytes, when it had to be gathered across chunks
+    std::string_view view;  // the last line read: into buf, or text; its first bytes, when cut
+    uint64_t lineBytes = 0; // the last line's whole length
+    LineScan scan;          // what the last line makes, when it was cut
     int64_t tile = -1;      // index of the tile being read, -1 outside the tile records
     int64_t base = 0;       // offset in the source of buf[0]
     unsigned char buf[bufSize];
@@ -89,10 +103,12 @@ private:
     bool fill();
     bool atEnd();
     bool startLine();
-    void readLine();
-    void gather(size_t keep, uint64_t *total, bool *nulDropped = nullptr);
+    void readLine(bool scanning = false, LineScan::As as = LineScan::As::any);
+    bool cut() const { return lineBytes > view.size(); }
+    bool blankLine() const { return cut() ? scan.blank() : isBlankLine(view); }
+    void gather(bool *nulDropped, bool scanning, LineScan::As as);
     void readName(Texture &t);
-    void keepLine(std::string &field);
+    void readText(std::string &field, int64_t &bytes);
     std::string shown() const;
     void noteRecordEnd();
     [[noreturn]] void failAt(int64_t line, const std::string &what);
@@ -146,6 +162,7 @@ bool Reader::startLine()
 {
     text.clear();
     view = {};
+    lineBytes = 0;
     missing = atEnd();
     ++lineNo;
     return !missing;
@@ -153,8 +170,9 @@ bool Reader::startLine()
 
 // Reads the next line into view; past the end of the file it is empty. A
 // line that lies whole in the buffer is not copied; the view then stays valid
-// until the next read.
-void Reader::readLine()
+// until the next read. Of a longer one the first NAMEKEPT bytes are kept,
+// and with SCANNING, what it makes read AS a number goes to scan.
+void Reader::readLine(bool scanning, LineScan::As as)
 {
     if (!startLine())
         return;
@@ -168,6 +186,7 @@ void Reader::readLine()
         // which would overwrite the bytes the view points at.
         if (i < n && (b[i] != '\r' || i + 1 < n)) {
             view = std::string_view(reinterpret_cast<const char *>(b), i);
+            lineBytes = i;
             pos += i;
             if (b[i] == ctrlZ) { // nothing from here on is read
                 noteCtrlZ(lineNo);
@@ -181,29 +200,31 @@ void Reader::readLine()
             return;
         }
     }
-    gather(SIZE_MAX, nullptr);
+    bool nul = false;
+    gather(&nul, scanning, as);
     view = text;
 }
 
 // The rest of the line being read, from pos across as many chunks as it
-// takes, into text, of which it keeps at most KEEP bytes; its length in
-// bytes goes to *TOTAL, and whether a NUL byte lies in what is not kept.
-void Reader::gather(size_t keep, uint64_t *total, bool *nulDropped)
+// takes, into text, of which it keeps at most NAMEKEPT bytes; its length
+// goes to lineBytes, whether a NUL byte lies in what is not kept to
+// *NULDROPPED, and with SCANNING, all of it to scan, read AS.
+void Reader::gather(bool *nulDropped, bool scanning, LineScan::As as)
 {
+    if (scanning)
+        scan = LineScan(as);
     for (;;) {
         if (!fill())
             break;
         const unsigned char *b = buf + pos;
         const size_t n = len - pos;
-        size_t i = 0;
-        while (i < n && !isLineStop(b[i]))
-            ++i;
-        const size_t kept = std::min(i, keep - std::min(keep, text.size()));
+        const size_t i = lineStopIn(b, n);
+        const size_t kept = std::min(i, NAMEKEPT - std::min(NAMEKEPT, text.size()));
         text.append(reinterpret_cast<const char *>(b), kept);
-        if (total != nullptr) {
-            *total += i;
-            *nulDropped = *nulDropped || std::memchr(b + kept, 0, i - kept) != nullptr;
-        }
+        lineBytes += i;
+        *nulDropped = *nulDropped || std::memchr(b + kept, 0, i - kept) != nullptr;
+        if (scanning)
+            scan.feed(std::string_view(reinterpret_cast<const char *>(b), i));
         pos += i;
         if (i == n)
             continue;
@@ -228,12 +249,11 @@ void Reader::readName(Texture &t)
 {
     if (!startLine())
         return;
-    uint64_t total = 0;
     bool nul = false;
-    gather(NAMEKEPT, &total, &nul);
+    gather(&nul, false, LineScan::As::any);
     t.NAME = text;
-    if (total > text.size()) {
-        t.nameBytes = int64_t(total);
+    if (lineBytes > text.size()) {
+        t.nameBytes = int64_t(lineBytes);
         t.nulPastKept = nul;
     }
     view = t.NAME;
@@ -244,12 +264,12 @@ std::string Reader::shown() const
 {
     if (missing)
         return "the end of the file";
-    if (view.empty())
+    if (lineBytes == 0)
         return "an empty line";
     constexpr size_t maxShown = 40;
     std::string s = quoteBytes(view.substr(0, maxShown));
-    if (view.size() > maxShown)
-        s += "... (" + std::to_string(view.size()) + " bytes)";
+    if (lineBytes > maxShown)
+        s += "... (" + std::to_string(lineBytes) + " bytes)";
     return s;
 }
 
@@ -326,6 +346,7 @@ bool Reader::quickInt(int32_t &value)
     missing = false;
     text.clear();
     view = std::string_view(reinterpret_cast<const char *>(b), k);
+    lineBytes = k;
     pos += k + 1;
     return true;
 }
@@ -346,18 +367,21 @@ void Reader::readKind(int32_t &kind)
 {
     if (quickInt(kind))
         return;
-    readLine();
-    const int result = scanInt(view, kind);
+    readLine(true, LineScan::As::integer);
+    const int result = cut() ? scan.intResult(kind) : scanInt(view, kind);
     if (result == 0)
         return;
     const int64_t line = lineNo;
     const std::string shownLine = shown();
     int64_t lines = 1;
-    bool blank = isBlankLine(view);
-    while (!atEnd()) {
-        readLine();
+    bool blank = blankLine();
+    // Only blank lines to the end make the other message, and a checking
+    // tool needs no more than four lines to tell a record from stray ones:
+    // on a pipe whose writer is idle, the reader need not wait for the rest.
+    while ((blank || (options.measureFailedRecord && lines < 4)) && !atEnd()) {
+        readLine(true, LineScan::As::integer);
         ++lines;
-        blank = blank && isBlankLine(view);
+        blank = blank && blankLine();
     }
     lineNo = line;
     report.restLines = lines;
@@ -386,16 +410,16 @@ void Reader::readInt(int32_t &value, const char *what)
 {
     if (quickInt(value))
         return;
-    readLine();
-    const int result = scanInt(view, value);
+    readLine(true, LineScan::As::integer);
+    const int result = cut() ? scan.intResult(value) : scanInt(view, value);
     if (result != 0)
         intFail(result, what);
 }
 
 void Reader::readFloat(float &value, const char *what)
 {
-    readLine();
-    switch (PARSEREALLINE(view, value)) {
+    readLine(true, LineScan::As::real);
+    switch (cut() ? scan.realResult(value) : PARSEREALLINE(view, value)) {
     case 0:
         return;
     case 2:
@@ -406,31 +430,24 @@ void Reader::readFloat(float &value, const char *what)
     }
 }
 
-// The line just read, into FIELD: a line gathered across chunks is moved
-// there rather than copied, so that a long one is held once.
-void Reader::keepLine(std::string &field)
+// A text line of the header into FIELD, its first NAMEKEPT bytes at most
+// (the map keeps far fewer); BYTES gets the whole length of a longer one.
+void Reader::readText(std::string &field, int64_t &bytes)
 {
-    if (!text.empty() && view.data() == text.data()) {
-        field = std::move(text);
-        text.clear();
-    } else {
-        field = view;
-    }
+    readLine();
+    field = view.substr(0, NAMEKEPT);
+    bytes = lineBytes > field.size() ? int64_t(lineBytes) : -1;
     view = field;
 }
 
 void Reader::read()
 {
-    readLine();
-    keepLine(level.NAME);
-    readLine();
-    keepLine(level.DESC);
+    readText(level.NAME, level.nameBytes);
+    readText(level.DESC, level.descBytes);
     readInt(level.WIDTH, "the level width");
     readInt(level.HEIGHT, "the level height");
-    readLine();
-    keepLine(level.MUSIC);
-    readLine();
-    keepLine(level.SKY);
+    readText(level.MUSIC, level.musicBytes);
+    readText(level.SKY, level.skyBytes);
     int32_t n = 0;
     readInt(n, "the texture count");
     if (options.textureCountOverride >= 0 && options.textureCountOverride <= INT32_MAX)
@@ -617,6 +634,162 @@ int PARSEREALLINE(std::string_view L, float &V)
     }
     V = NEG ? -F : F;
     return 0;
+}
+
+namespace {
+
+// Significant digits a long real number keeps: more than any float's exact
+// value or any midpoint between two floats has (about 112), so that the
+// digits dropped, stood for by one digit 1 when any is not 0, never move
+// the number across a rounding boundary.
+constexpr size_t significantKept = 800;
+// Beyond this, an exponent gives 0 or a value out of range whatever else
+// the line holds; it keeps the sums below from overflowing.
+constexpr int64_t exponentCap = int64_t(1) << 50;
+
+} // namespace
+
+// Both grammars step through the piece a run of like bytes at a time: a
+// line of a gigabyte is mostly one long run.
+void LineScan::feed(std::string_view piece)
+{
+    const char *p = piece.data();
+    const size_t n = piece.size();
+    for (size_t i = 0; i < n && intAt != IntAt::bad;) {
+        if (intAt == IntAt::lead) {
+            while (i < n && (p[i] == ' ' || p[i] == '\t'))
+                ++i;
+            if (i == n)
+                break;
+            if (p[i] == '+' || p[i] == '-') {
+                intNegative = p[i++] == '-';
+                intAt = IntAt::sign;
+                continue;
+            }
+        }
+        const size_t run = i;
+        while (i < n && ISDIGIT(p[i])) {
+            magnitude = std::min(magnitude * 10 + uint64_t(p[i] - '0'), (uint64_t(1) << 31) + 1);
+            ++i;
+        }
+        if (i > run)
+            intAt = IntAt::digits;
+        if (i < n)
+            intAt = IntAt::bad;
+    }
+    for (size_t i = 0; i < n && realAt != RealAt::bad;) {
+        const char c = p[i];
+        switch (realAt) {
+        case RealAt::lead:
+        case RealAt::trail: {
+            while (i < n && ISBLANKORCONTROL(p[i]))
+                ++i;
+            if (i == n)
+                break;
+            if (realAt == RealAt::trail) {
+                realAt = RealAt::bad;
+            } else if (p[i] == '+' || p[i] == '-') {
+                realNegative = p[i++] == '-';
+                realAt = RealAt::sign;
+            } else {
+                realAt = RealAt::sign;  // a digit or a dot, taken from there
+            }
+            break;
+        }
+        case RealAt::sign:
+        case RealAt::whole:
+        case RealAt::fraction: {
+            const bool whole = realAt != RealAt::fraction;
+            const size_t run = i;
+            // Zeros before the first significant digit only move the point.
+            while (significant.empty() && i < n && p[i] == '0') {
+                if (!whole)
+                    point = std::max(point - 1, -exponentCap);
+                ++i;
+            }
+            while (i < n && ISDIGIT(p[i]) && significant.size() < significantKept) {
+                significant += p[i++];
+                if (whole)
+                    point = std::min(point + 1, exponentCap);
+            }
+            const size_t dropped = i;
+            for (; i < n && ISDIGIT(p[i]); ++i)
+                sticky = sticky || p[i] != '0';
+            if (whole)
+                point = std::min(point + int64_t(i - dropped), exponentCap);
+            mantissaDigits += i - run;
+            if (i > run && whole)
+                realAt = RealAt::whole;
+            if (i == n)
+                break;
+            const char d = p[i];
+            if (d == '.' && whole) {
+                realAt = RealAt::fraction;
+                ++i;
+            } else if ((d == 'e' || d == 'E') && mantissaDigits > 0) {
+                realAt = RealAt::expStart;
+                ++i;
+            } else if (ISBLANKORCONTROL(d) && (realAt == RealAt::whole || realAt == RealAt::fraction)) {
+                realAt = RealAt::trail;
+            } else {
+                realAt = RealAt::bad;
+            }
+            break;
+        }
+        case RealAt::expStart:
+            if (c == '+' || c == '-') {
+                expNegative = c == '-';
+                realAt = RealAt::expSign;
+                ++i;
+                break;
+            }
+            [[fallthrough]];
+        case RealAt::expSign:
+        case RealAt::exp:
+            if (ISDIGIT(c)) {
+                realAt = RealAt::exp;
+                exponent = std::min(exponent * 10 + (c - '0'), exponentCap);
+                ++i;
+            } else if (ISBLANKORCONTROL(c) && realAt == RealAt::exp) {
+                realAt = RealAt::trail;
+            } else {
+                realAt = RealAt::bad;
+            }
+            break;
+        case RealAt::bad:
+            break;
+        }
+    }
+}
+
+int LineScan::intResult(int32_t &v) const
+{
+    if (intAt != IntAt::digits)
+        return 1;
+    if (intNegative ? magnitude > (uint64_t(1) << 31) : magnitude > uint64_t(INT32_MAX))
+        return 2;
+    v = intNegative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude);
+    return 0;
+}
+
+int LineScan::realResult(float &v) const
+{
+    const bool complete = realAt == RealAt::whole || realAt == RealAt::fraction ||
+                          realAt == RealAt::exp || realAt == RealAt::trail;
+    if (!complete || mantissaDigits == 0)
+        return 1;
+    // The same number in a few bytes: 0.DIGITS, one more digit for what was
+    // dropped, and the power of ten.
+    std::string same = realNegative ? "-" : "";
+    if (significant.empty()) {
+        same += "0";
+    } else {
+        const int64_t power = point + (expNegative ? -exponent : exponent);
+        constexpr int64_t mostPower = 999999999;
+        same += "0." + significant + (sticky ? "1" : "") + "e" +
+                std::to_string(std::clamp(power, -mostPower, mostPower));
+    }
+    return PARSEREALLINE(same, v);
 }
 
 size_t MemorySource::read(unsigned char *buf, size_t n)

@@ -1,6 +1,7 @@
 // Reader of the ZARN level text format into a level.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ struct ReadReport {
     // When the failure is on the kind line of a record (so that what is left
     // may not be a record at all): the lines from there to the end of the
     // file, and whether each of them is blank (spaces and tabs at most).
+    // Counted on while the lines are blank, then (with measureFailedRecord)
+    // up to 4, the fewest of a record; no further.
     int64_t restLines = 0;
     bool restBlank = false;
     // When the failure is on a later line of a tile record: the lines from
@@ -55,3 +58,38 @@ Level READMAP(ByteSource &SOURCE, const std::string &FNAME, const ReadOptions &O
 // 2 for a value beyond the float32 range.
 bool PARSEINTLINE(std::string_view L, int32_t &V);
 int PARSEREALLINE(std::string_view L, float &V);
+
+// A line too long to hold, fed piece by piece: what PARSEINTLINE and
+// PARSEREALLINE make of it whole, and whether it is blank (spaces and tabs
+// at most), in a few bytes however long it is. Of a real number it keeps
+// the first significant digits and whether any digit after them is not 0,
+// which rounds to the same float as all of them.
+class LineScan {
+public:
+    // What the line is read as: a number of the other kind is never asked for.
+    enum class As : uint8_t { any, integer, real };
+    explicit LineScan(As as = As::any)
+        : intAt(as == As::real ? IntAt::bad : IntAt::lead),
+          realAt(as == As::integer ? RealAt::bad : RealAt::lead)
+    {
+    }
+    void feed(std::string_view piece);
+    bool parseInt(int32_t &v) const { return intResult(v) == 0; }
+    // 0, 1 or 2, as PARSEINTLINE's grammar / PARSEREALLINE.
+    int intResult(int32_t &v) const;
+    int realResult(float &v) const;
+    bool blank() const { return intAt == IntAt::lead; }
+
+private:
+    enum class IntAt : uint8_t { lead, sign, digits, bad };
+    enum class RealAt : uint8_t { lead, sign, whole, fraction, expStart, expSign, exp, trail, bad };
+    IntAt intAt;
+    bool intNegative = false;
+    uint64_t magnitude = 0;
+    RealAt realAt;
+    bool realNegative = false, sticky = false, expNegative = false;
+    uint64_t mantissaDigits = 0;
+    std::string significant;  // from the first digit that is not 0
+    int64_t point = 0;        // the value is 0.SIGNIFICANT times 10^(POINT + exponent)
+    int64_t exponent = 0;
+};

@@ -52,7 +52,8 @@ struct Trial {
 
 class Aligner {
 public:
-    Aligner(LevelCheck &check, std::string_view lines) : c(check), L(check.level), text(lines)
+    Aligner(LevelCheck &check, const LevelBytes &lines, uint64_t end)
+        : c(check), L(check.level), bytes(lines), textEnd(end)
     {
         complete = L.TILES.size() - (c.readWhole ? 0 : 1);
     }
@@ -61,7 +62,8 @@ public:
 private:
     LevelCheck &c;
     const Level &L;
-    std::string_view text;
+    const LevelBytes &bytes;
+    uint64_t textEnd;     // the text the reader reads: up to the first byte 26
     size_t complete = 0;  // the records the reader read whole
 
     // A record read out of step; the record the reader stopped in is one.
@@ -142,7 +144,7 @@ void Aligner::run()
 {
     size_t from = 0, findings = 0, searches = 0;
     // Only ever moved on: the records looked back from never go back.
-    LineCursor walker(text);
+    LineCursor walker(bytes, 0, textEnd);
     while (findings < mostFindings && searches < mostSearches) {
         size_t first = from;
         while (first < L.TILES.size() && !sign(first))
@@ -224,8 +226,8 @@ void checkRecordAlignment(LevelCheck &c)
         any = readOutOfStep(L, i);
     if (!any)
         return;
-    const std::string *bytes = c.levelBytes();
+    const LevelBytes *bytes = c.levelBytes();
     if (bytes == nullptr)
         return;
-    Aligner(c, readableText(*bytes)).run();
+    Aligner(c, *bytes, bytes->find(26, 0)).run();
 }

@@ -34,7 +34,8 @@ bool readLevel(LevelCheck &c)
     options.measureFailedRecord = true;
     try {
         if (c.bytesGiven()) {
-            MemorySource source(*c.levelBytes());
+            const LevelBytes &bytes = *c.levelBytes();
+            SplicedSource source(bytes, {{0, bytes.size(), {}}});
             READMAP(source, c.path, c.level, options, &c.read);
         } else {
             LevelFile file(c.path);
@@ -96,13 +97,13 @@ constexpr Step steps[] = {
 
 } // namespace
 
-const std::string *LevelCheck::levelBytes()
+const LevelBytes *LevelCheck::levelBytes()
 {
     if (!bytesTried) {
         bytesTried = true;
-        bytes = loadLevelBytes(path);
+        bytes = LevelBytes::open(path);
     }
-    return bytes ? &*bytes : nullptr;
+    return bytes.get();
 }
 
 namespace {

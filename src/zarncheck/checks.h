@@ -3,6 +3,7 @@
 // order their problems are listed for a line.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "level/level.h"
 #include "level/reader.h"
 #include "zarncheck/folders.h"
+#include "zarncheck/levelbytes.h"
 #include "zarncheck/options.h"
 #include "zarncheck/problems.h"
 
@@ -43,19 +45,19 @@ struct LevelCheck {
     FolderCache folders;
     ProblemList problems;
 
-    // The level file's bytes, read on first use; null when it is no
+    // The level file's bytes, opened on first use; null when it is no
     // regular file. The checks that try other readings run on them.
-    const std::string *levelBytes();
+    const LevelBytes *levelBytes();
     // Takes the level file's bytes from a caller that has read them already.
     void giveLevelBytes(std::string given)
     {
-        bytes = std::move(given);
+        bytes = std::make_unique<LevelBytes>(std::move(given));
         bytesTried = true;
     }
-    bool bytesGiven() const { return bytesTried && bytes.has_value(); }
+    bool bytesGiven() const { return bytesTried && bytes != nullptr; }
 
 private:
-    std::optional<std::string> bytes;
+    std::unique_ptr<LevelBytes> bytes;
     bool bytesTried = false;
 };
 

@@ -22,12 +22,13 @@ struct CountTrial {
     ReadReport report;
 };
 
-// The level read again from BYTES with OPTIONS.
-CountTrial readTrial(const std::string &bytes, const std::string &path, const ReadOptions &options)
+// The level read again from PIECES of BYTES with OPTIONS.
+CountTrial readTrial(const LevelBytes &bytes, std::vector<SplicedSource::Piece> pieces,
+                     const std::string &path, const ReadOptions &options)
 {
     CountTrial t;
     try {
-        MemorySource source(bytes);
+        SplicedSource source(bytes, std::move(pieces));
         READMAP(source, path, t.level, options, &t.report);
         t.whole = t.report.namesMissing == 0;
     } catch (const RunError &) {
@@ -35,13 +36,13 @@ CountTrial readTrial(const std::string &bytes, const std::string &path, const Re
     return t;
 }
 
-CountTrial readWithCount(const std::string &bytes, const std::string &path, int64_t count)
+CountTrial readWithCount(const LevelBytes &bytes, const std::string &path, int64_t count)
 {
     if (count < 0 || count > MAXTEXTURECOUNT)
         return {};
     ReadOptions options;
     options.textureCountOverride = count;
-    return readTrial(bytes, path, options);
+    return readTrial(bytes, {{0, bytes.size(), {}}}, path, options);
 }
 
 // How many tiles of a reading look out of step.
@@ -90,7 +91,7 @@ void checkTextureList(LevelCheck &c)
 // The texture count, when the file's tile records would line up with
 // another one: integers at the end of the texture list that are really the
 // first tile's lines, or names that the count left out. The trials read the
-// level's bytes again, in memory: only those of a regular file can be had.
+// level's bytes again: only those of a regular file can be had.
 void checkTextureCount(LevelCheck &c)
 {
     if (!c.listRead || c.brokenTail)
@@ -111,7 +112,7 @@ void checkTextureCount(LevelCheck &c)
         // look out of step least, a plain integer left as a name counting
         // as one such record: lines of a record read as names leave the
         // rest of its lines as names too.
-        const std::string *bytes = integers.empty() ? nullptr : c.levelBytes();
+        const LevelBytes *bytes = integers.empty() ? nullptr : c.levelBytes();
         // A count that makes more records look out of step than the given
         // one is no better.
         const size_t asGiven = c.readWhole ? outOfStep(c.level) : SIZE_MAX;
@@ -166,7 +167,7 @@ void checkTextureCount(LevelCheck &c)
     if (c.readWhole || c.read.failAtEnd || c.level.tileLines.empty() ||
         c.read.failLine != c.level.tileLines[0])
         return;
-    const std::string *bytes = c.levelBytes();
+    const LevelBytes *bytes = c.levelBytes();
     if (bytes == nullptr)
         return;
     const int64_t base = std::max<int64_t>(count, 1);
@@ -198,11 +199,12 @@ void checkTextureCount(LevelCheck &c)
 // The records a Ctrl-Z leaves out: what follows it, read as records from
 // the mark on (or from one of the next few lines, when the mark stands
 // inside a record), when all of it reads as records.
-size_t recordsAfterMark(const Level &L, std::string_view rest, ReadingChange &notable)
+size_t recordsAfterMark(const Level &L, const LevelBytes &bytes, uint64_t from,
+                        ReadingChange &notable)
 {
     constexpr int64_t mostSkipped = 9;
     for (int64_t skip = 0; skip <= mostSkipped; ++skip) {
-        LineCursor cur(rest);
+        LineCursor cur(bytes, from, bytes.size());
         if (skip > 0 && !cur.skipTo(1 + skip))
             break;
         std::vector<Record> found;
@@ -224,14 +226,13 @@ size_t recordsAfterMark(const Level &L, std::string_view rest, ReadingChange &no
 void checkFileEnd(LevelCheck &c)
 {
     if (c.read.ctrlZOffset >= 0) {
-        const std::string *bytes = c.levelBytes();
-        if (bytes == nullptr || int64_t(bytes->size()) <= c.read.ctrlZOffset)
+        const LevelBytes *bytes = c.levelBytes();
+        const uint64_t from = uint64_t(c.read.ctrlZOffset) + 1;
+        if (bytes == nullptr || bytes->size() <= from)
             return;
-        const std::string_view rest = std::string_view(*bytes).substr(size_t(c.read.ctrlZOffset) + 1);
-        if (rest.empty())
-            return;
+        const uint64_t rest = bytes->size() - from;
         ReadingChange notable;
-        const size_t records = c.listRead ? recordsAfterMark(c.level, rest, notable) : 0;
+        const size_t records = c.listRead ? recordsAfterMark(c.level, *bytes, from, notable) : 0;
         if (records > 0)
             c.problems.error(c.read.ctrlZLine,
                              "the end-of-file mark (byte 26) ends the level here, and the " +
@@ -242,9 +243,9 @@ void checkFileEnd(LevelCheck &c)
                                  ": remove the mark");
         else
             c.problems.warning(c.read.ctrlZLine,
-                               counted(rest.size(), "byte", "bytes") +
+                               counted(size_t(rest), "byte", "bytes") +
                                    " after the end-of-file mark (byte 26) " +
-                                   (rest.size() == 1 ? "is" : "are") + " ignored");
+                                   (rest == 1 ? "is" : "are") + " ignored");
         return;
     }
     if (!c.readWhole)
@@ -273,26 +274,27 @@ void checkHeaderLines(LevelCheck &c)
     const int64_t at = c.read.failLine;
     if (c.readWhole || (at != widthLine && at != heightLine && at != countLine))
         return;
-    const std::string *bytes = c.levelBytes();
+    const LevelBytes *bytes = c.levelBytes();
     if (bytes == nullptr)
         return;
-    std::vector<size_t> starts;  // where lines 1 to 8 start
-    LineCursor cur(*bytes);
+    std::vector<uint64_t> starts;  // where lines 1 to 8 start
+    LineCursor cur(*bytes, 0, bytes->size());
     for (int64_t line = 1; line <= countLine + 1; ++line) {
         starts.push_back(cur.offset());
         cur.next();
     }
-    auto readsWhole = [&c](const std::string &text) {
-        const CountTrial t = readTrial(text, c.path, {});
+    const uint64_t end = bytes->size();
+    auto readsWhole = [&c, bytes](std::vector<SplicedSource::Piece> pieces) {
+        const CountTrial t = readTrial(*bytes, std::move(pieces), c.path, {});
         return t.whole && outOfStep(t.level) == 0;
     };
     const char *const header = "; the header's seven lines are the name, the description, the "
                                "width, the height, the music, the sky and the texture count";
     for (int64_t line = countLine; line >= 1; --line) {
-        const size_t from = starts[size_t(line - 1)];
+        const uint64_t from = starts[size_t(line - 1)];
         // CR LF ends a line after whatever break the line before has (a lone
         // LF after a lone CR would join it).
-        if (readsWhole(bytes->substr(0, from) + "\r\n" + bytes->substr(from))) {
+        if (readsWhole({{0, from, {}}, {0, 0, "\r\n"}, {from, end, {}}})) {
             c.problems.warning(line, "the header seems to lack a line before line " +
                                          std::to_string(line) +
                                          ": with one added there, the level reads whole" + header);
@@ -300,8 +302,8 @@ void checkHeaderLines(LevelCheck &c)
         }
     }
     for (int64_t line = countLine; line >= 1; --line) {
-        const size_t from = starts[size_t(line - 1)], to = starts[size_t(line)];
-        if (to > from && readsWhole(bytes->substr(0, from) + bytes->substr(to))) {
+        const uint64_t from = starts[size_t(line - 1)], to = starts[size_t(line)];
+        if (to > from && readsWhole({{0, from, {}}, {to, end, {}}})) {
             c.problems.warning(line, "line " + std::to_string(line) +
                                          " seems to be a line too many in the header: without "
                                          "it, the level reads whole" + header);

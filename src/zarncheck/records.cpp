@@ -3,68 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 
 #include "convert/triggers.h"
 #include "level/reader.h"
-
-std::optional<std::string> loadLevelBytes(const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st;
-    std::optional<std::string> bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        bytes.emplace();
-        bytes->resize(size_t(st.st_size));
-        size_t got = 0;
-        while (got < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
-            if (n <= 0)
-                break;
-            got += size_t(n);
-        }
-        bytes->resize(got);
-    }
-    ::close(fd);
-    return bytes;
-}
-
-std::string_view readableText(std::string_view bytes)
-{
-    const size_t mark = bytes.find('\x1a');
-    return mark == std::string_view::npos ? bytes : bytes.substr(0, mark);
-}
-
-std::string_view LineCursor::next()
-{
-    ++line_;
-    if (at_ >= text_.size())
-        return {};
-    size_t end = at_;
-    while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r')
-        ++end;
-    const std::string_view l = text_.substr(at_, end - at_);
-    at_ = end;
-    if (at_ < text_.size()) {
-        const bool cr = text_[at_] == '\r';
-        ++at_;
-        if (cr && at_ < text_.size() && text_[at_] == '\n')
-            ++at_;
-    }
-    return l;
-}
-
-bool LineCursor::skipTo(int64_t line)
-{
-    while (line_ < line && !atEnd())
-        next();
-    return line_ == line && !atEnd();
-}
 
 int32_t recordLength(int32_t T, int32_t S)
 {
@@ -81,8 +23,8 @@ bool readRecord(LineCursor &cur, Record &out)
     out.line = cur.line();
     Tile &t = out.tile;
     TriggerFields &g = out.fields;
-    auto integer = [&cur](int32_t &v) { return !cur.atEnd() && PARSEINTLINE(cur.next(), v); };
-    auto real = [&cur](float &v) { return !cur.atEnd() && PARSEREALLINE(cur.next(), v) == 0; };
+    auto integer = [&cur](int32_t &v) { return cur.nextInt(v); };
+    auto real = [&cur](float &v) { return cur.nextReal(v); };
     if (!integer(t.T) || !integer(t.S) || !integer(t.X) || !integer(t.Y))
         return false;
     if (isTriggerKind(t.T)) {

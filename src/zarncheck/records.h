@@ -1,44 +1,12 @@
-// The level's lines read again, for the checks that try other readings of
-// them: another texture count, a record with a line too many or too few, a
-// header line missing, the records a Ctrl-Z leaves out. The file is read
-// into memory once, and only when a check needs it; every trial then runs
-// in this process on those bytes.
+// Tile records read again from the level's lines (levelbytes.h), for the
+// checks that try other readings of them, and how two readings differ.
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "level/level.h"
-
-// The bytes of a level file: empty when it is no regular file (a pipe
-// cannot be read twice) or cannot be read.
-std::optional<std::string> loadLevelBytes(const std::string &path);
-
-// Lines as the reader splits them (LF, CR LF or CR), from a position on.
-class LineCursor {
-public:
-    LineCursor(std::string_view text, size_t at = 0, int64_t line = 1)
-        : text_(text), at_(at), line_(line)
-    {
-    }
-    bool atEnd() const { return at_ >= text_.size(); }
-    int64_t line() const { return line_; }  // the number of the next line
-    size_t offset() const { return at_; }
-    // The next line, without its break; past the end, an empty one.
-    std::string_view next();
-    // Moves on to line LINE (not before the current one); false past the end.
-    bool skipTo(int64_t line);
-
-private:
-    std::string_view text_;
-    size_t at_;
-    int64_t line_;
-};
-
-// The text the reader reads: up to the first byte 26.
-std::string_view readableText(std::string_view bytes);
+#include "zarncheck/levelbytes.h"
 
 // A tile record as the reader reads it.
 struct Record {

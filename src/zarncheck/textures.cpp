@@ -253,16 +253,21 @@ void checkTextLengths(LevelCheck &c)
     struct TextField {
         int64_t line;
         const char *what;
-        const std::string &text;
+        uint64_t bytes;
         size_t width;
     };
-    for (const TextField &f : {TextField{1, "level name", L.NAME, HEADER_NAME_LEN},
-                           TextField{2, "description", L.DESC, HEADER_DESC_LEN},
-                           TextField{5, "music name", L.MUSIC, HEADER_MUSIC_LEN},
-                           TextField{6, "sky name", L.SKY, HEADER_SKY_LEN}})
-        if (f.text.size() > f.width)
+    // The reader keeps only the first bytes of a long text, and its length.
+    auto bytes = [](const std::string &text, int64_t whole) {
+        return whole >= 0 ? uint64_t(whole) : text.size();
+    };
+    for (const TextField &f :
+         {TextField{1, "level name", bytes(L.NAME, L.nameBytes), HEADER_NAME_LEN},
+          TextField{2, "description", bytes(L.DESC, L.descBytes), HEADER_DESC_LEN},
+          TextField{5, "music name", bytes(L.MUSIC, L.musicBytes), HEADER_MUSIC_LEN},
+          TextField{6, "sky name", bytes(L.SKY, L.skyBytes), HEADER_SKY_LEN}})
+        if (f.bytes > f.width)
             problems.warning(f.line, std::string("the ") + f.what + " is " +
-                                         std::to_string(f.text.size()) +
+                                         std::to_string(f.bytes) +
                                          " bytes long; the map keeps the first " +
                                          std::to_string(f.width));
     // The map stores ":" and the name.

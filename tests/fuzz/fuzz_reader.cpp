@@ -294,12 +294,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     EXPECT_OR_REPORT(!error.has_value(), "rejected a level the plain reader accepts: " + error.value_or(""));
-    EXPECT_OR_REPORT(L.NAME == want.name && L.DESC == want.desc && L.MUSIC == want.music && L.SKY == want.sky,
-           "a header text differs");
+    // Of a long text the reader keeps the first NAMEKEPT bytes and the length.
+    auto same = [](const std::string &kept, int64_t bytes, const std::string &whole) {
+        return kept == whole.substr(0, NAMEKEPT) &&
+               bytes == (whole.size() > NAMEKEPT ? int64_t(whole.size()) : -1);
+    };
+    EXPECT_OR_REPORT(same(L.NAME, L.nameBytes, want.name) && same(L.DESC, L.descBytes, want.desc) &&
+                         same(L.MUSIC, L.musicBytes, want.music) && same(L.SKY, L.skyBytes, want.sky),
+                     "a header text differs");
     EXPECT_OR_REPORT(L.WIDTH == want.width && L.HEIGHT == want.height, "the level size differs");
     EXPECT_OR_REPORT(L.TEXTURES.size() == want.textures.size(), "the texture count differs");
     for (size_t i = 0; i < L.TEXTURES.size(); ++i)
-        EXPECT_OR_REPORT(L.TEXTURES[i].NAME == want.textures[i], "texture " + std::to_string(i) + " differs");
+        EXPECT_OR_REPORT(same(L.TEXTURES[i].NAME, L.TEXTURES[i].nameBytes, want.textures[i]),
+                         "texture " + std::to_string(i) + " differs");
     EXPECT_OR_REPORT(L.TILES.size() == want.tiles.size(), "the tile count differs: " + std::to_string(L.TILES.size()) +
                                                   " against " + std::to_string(want.tiles.size()));
     EXPECT_OR_REPORT(L.tileLines == want.tileLine, "the tiles' line numbers differ");

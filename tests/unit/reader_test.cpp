@@ -413,7 +413,8 @@ TEST(Reader, ChunkBoundaries)
                      size_t(131071)}) {
         SCOPED_TRACE(N);
         L = readLevelFile(D.WRITE(std::string(N, 'a') + "\r\n" + "d\r\n640\r\n480\r\nm\r\ns\r\n1\r\n"));
-        EXPECT_EQ(L.NAME.size(), N);
+        EXPECT_EQ(L.NAME, std::string(NAMEKEPT, 'a'));
+        EXPECT_EQ(L.nameBytes, int64_t(N));
         EXPECT_EQ(L.DESC, "d");
         EXPECT_EQ(L.SKY, "s");
         EXPECT_TRUE(L.TILES.empty());
@@ -642,7 +643,8 @@ TEST(Reader, FileThatCannotBeOpened)
 }
 
 // ---------------------------------------------------------------------------
-// Lines of 100 MB: a text line is kept whole, a number line fails cleanly.
+// Lines of 100 MB: a text line keeps its first bytes and its length, a
+// number line fails cleanly.
 
 constexpr size_t HUGE = 100u * 1000u * 1000u;
 
@@ -653,8 +655,10 @@ TEST(Reader, HugeTextLine)
     std::string S(HUGE, 'n');
     S += "\nd\n640\n480\nm\ns\n1\n11\n0\n1\n2\n";
     L = readLevelFile(D.WRITE(S));
-    EXPECT_EQ(L.NAME.size(), HUGE);
-    EXPECT_EQ(L.NAME.find_first_not_of('n'), std::string::npos);
+    // Only the first bytes are kept, and the length.
+    EXPECT_EQ(L.NAME, std::string(NAMEKEPT, 'n'));
+    EXPECT_EQ(L.nameBytes, int64_t(HUGE));
+    EXPECT_EQ(L.descBytes, -1);
     EXPECT_EQ(L.WIDTH, 640);
     ASSERT_EQ(L.TILES.size(), 1u);
     EXPECT_EQ(L.TILES[0].Y, 2);
@@ -691,6 +695,87 @@ TEST(Reader, HugeRealLine)
     P = D.WRITE(S);
     EXPECT_EQ(readError(P, L), P + ":13: tile 0: expected a real number for SY, found \"" +
                                 std::string(40, ' ') + "\"... (100000000 bytes)");
+}
+
+// A line fed to LineScan piece by piece makes what it makes whole, however
+// it is cut; of a line too long to hold, the number its whole text makes.
+TEST(Reader, LineScanMakesWhatTheWholeLineMakes)
+{
+    const std::string shortLines[] = {
+        "", " ", "\t", "0", "-0", "+7", " \t12", "12 ", "1 2", "- 5", "+", "-", "2147483647",
+        "2147483648", "-2147483648", "-2147483649", "99999999999999", "0000000000000000000042",
+        "x", "1x", "\x01" "5", "1.5", ".5", "5.", ".", "-.5e1", "1e", "1e+", "1e-3", "1E3 ", "e5",
+        ".e5", "1.5.2", "3.4028235e38", "3.4028236e38", "1e39", "-1e39", "1e-46", "1e-45",
+        "0.1e-40", "1.17549435e-38", "16777217", "16777217.0000001", "0e999999", "1e0000000005",
+        " \x7f" "2.5\x7f ", "2.5 x", "1e5e5", "inf", "nan", "0x10"};
+    for (const std::string &l : shortLines) {
+        SCOPED_TRACE(testing::PrintToString(l));
+        LineScan whole, bytewise;
+        whole.feed(l);
+        for (const char c : l)
+            bytewise.feed(std::string_view(&c, 1));
+        int32_t iv = 0, iw = -7, ib = -7;
+        const int intWant = PARSEINTLINE(l, iv) ? 0 : 1;
+        float fv = -7.0f, fw = -7.0f, fb = -7.0f;
+        const int realWant = PARSEREALLINE(l, fv);
+        EXPECT_EQ(whole.intResult(iw) == 0 ? 0 : 1, intWant);
+        EXPECT_EQ(bytewise.intResult(ib) == 0 ? 0 : 1, intWant);
+        if (intWant == 0) {
+            EXPECT_EQ(iw, iv);
+            EXPECT_EQ(ib, iv);
+        }
+        EXPECT_EQ(whole.realResult(fw), realWant);
+        EXPECT_EQ(bytewise.realResult(fb), realWant);
+        if (realWant == 0) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(fw), std::bit_cast<uint32_t>(fv));
+            EXPECT_EQ(std::bit_cast<uint32_t>(fb), std::bit_cast<uint32_t>(fv));
+        }
+        EXPECT_EQ(whole.blank(), l.find_first_not_of(" \t") == std::string::npos);
+    }
+
+    const std::string zeros(200000, '0'), blanks(200000, ' ');
+    struct Long {
+        std::string line;
+        int intResult;
+        int32_t intValue;
+        int realResult;
+        float realValue;
+    };
+    const Long longLines[] = {
+        {zeros + "42", 0, 42, 0, 42.0f},
+        {"-" + zeros + "42", 0, -42, 0, -42.0f},
+        {blanks + "42", 0, 42, 0, 42.0f},
+        {"42" + blanks, 1, 0, 0, 42.0f},
+        {"4" + blanks + "2", 1, 0, 1, 0.0f},
+        {"1" + zeros, 2, 0, 2, 0.0f},
+        {"1" + zeros + "e-200000", 1, 0, 0, 1.0f},
+        {"0." + zeros + "15e200001", 1, 0, 0, 1.5f},
+        {"0." + zeros + "1", 1, 0, 0, 0.0f},
+        // A tie rounds to even; any later digit that is not 0 rounds it up.
+        {"16777217." + zeros, 1, 0, 0, 16777216.0f},
+        {"16777217." + zeros + "1", 1, 0, 0, 16777218.0f},
+        {"1." + std::string(200000, '9'), 1, 0, 0, 2.0f},
+        {"1e" + zeros + "3", 1, 0, 0, 1000.0f},
+        {"-0" + zeros, 0, 0, 0, -0.0f},
+        {blanks, 1, 0, 1, 0.0f},
+    };
+    for (const Long &c : longLines) {
+        SCOPED_TRACE(testing::PrintToString(c.line.substr(0, 20)) + "... " +
+                     std::to_string(c.line.size()));
+        LineScan scan;
+        for (size_t at = 0; at < c.line.size(); at += 4096)
+            scan.feed(std::string_view(c.line).substr(at, 4096));
+        int32_t iv = 0;
+        EXPECT_EQ(scan.intResult(iv), c.intResult);
+        if (c.intResult == 0) {
+            EXPECT_EQ(iv, c.intValue);
+        }
+        float fv = 0.0f;
+        EXPECT_EQ(scan.realResult(fv), c.realResult);
+        if (c.realResult == 0) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(fv), std::bit_cast<uint32_t>(c.realValue));
+        }
+    }
 }
 
 } // namespace

@@ -90,14 +90,17 @@ TEST(ReadReport, MissingNamesAndFailures)
         EXPECT_EQ(rd.report.recordLines, c.atEnd ? 0 : c.lines);
     }
 
-    // On a kind line: what is left, and whether it is all blank.
+    // On a kind line: what is left, and whether it is all blank; once a
+    // line is not, four lines at most (a record has four or more).
     struct Case {
         std::string rest;
         int64_t lines;
         bool blank;
     };
     for (const Case &c : {Case{"\n", 1, true}, Case{" \n\t\n\n", 3, true},
-                          Case{"\nx\n", 2, false}, Case{"abc", 1, false}}) {
+                          Case{"\nx\n", 2, false}, Case{"abc", 1, false},
+                          Case{"x\n1\n2\n3\n4\n5\n", 4, false},
+                          Case{"\n\n\n\nx\n1\n2\n", 5, false}}) {
         SCOPED_TRACE(c.rest);
         EXPECT_NE(rd.read(w, header(1) + "0\n1\n0\n0\n" + c.rest), "");
         EXPECT_EQ(rd.report.failLine, 12);
