@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "image/imagefile.h"
 #include "vokkrender/canvas.h"
 
 // An image is decoded only when its header declares at most this many
@@ -17,6 +18,7 @@ constexpr int64_t MAX_TEXTURE_PIXELS = int64_t(16384) * 16384;
 // decoded once, whatever spellings of its name the map holds.
 struct ImageFiles {
     std::map<std::pair<uint64_t, uint64_t>, size_t> first;  // file -> texture id
+    ImageDecoder decoder;  // the run's decoding process
 };
 
 // Loads PATH, texture ID's image; false (with the image library's reason in

@@ -122,18 +122,19 @@ TEST(ImageSize, HeaderAgreesWithTheImageLibrary)
         {"pcx_8x40.pcx", readFile(IMAGES + "/pcx_8x40.pcx"), true, 8, 40},
     };
     const WorkFolder t;
+    ImageDecoder decoder;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = t.path(c.name);
         writeFile(path, c.bytes);
         ImageFile file(path);
-        SDL_Surface *s = file.decode();
-        ASSERT_EQ(s != nullptr, c.loads) << (s == nullptr ? file.why() : "it loads");
+        DecodedImage s;
+        const bool loaded = file.decode(decoder, false, s);
+        ASSERT_EQ(loaded, c.loads) << (!loaded ? file.why() : "it loads");
         const ImageSize declared = declaredImageSize(path);
-        if (s != nullptr) {
-            EXPECT_EQ(s->w, c.w);
-            EXPECT_EQ(s->h, c.h);
-            SDL_FreeSurface(s);
+        if (loaded) {
+            EXPECT_EQ(s.width, c.w);
+            EXPECT_EQ(s.height, c.h);
             EXPECT_TRUE(declared.known);
             EXPECT_EQ(declared.width, c.w);
             EXPECT_EQ(declared.height, c.h);
