@@ -480,6 +480,64 @@ TEST(DamagedGif, ValidGifsKeepTheirSize)
     EXPECT_EQ(panelSizes(v.out), want);
 }
 
+// One small image of every format the library reads, and two damaged files
+// that crash it (an XPM short of its rows, under a PNG name) and loop it (an
+// XCF cut inside its first property). Every program ends by itself: each
+// good image has its size, and each damaged one a warning, its walls 16x16;
+// the images after a crash still load.
+TEST(DamagedImages, EveryFormatIsSizedOrWarnedAboutInEveryProgram)
+{
+    const std::string dump = Z2V_DUMP;
+    if (dump.empty())
+        GTEST_SKIP() << "needs vokkdump";
+    const std::vector<std::string> names = listNames(images + "/formats");
+    std::vector<std::string> want;
+    for (const std::string &n : names) {
+        const size_t u = n.find('_'), dot = n.rfind('.'), x = n.find('x', u);
+        want.push_back(n.rfind("damaged_", 0) == 0
+                           ? "W=16 H=16"
+                           : "W=" + n.substr(u + 1, x - u - 1) + " H=" + n.substr(x + 1, dot - x - 1));
+    }
+    ASSERT_EQ(names.size(), 14u);
+    TempDir d;
+    std::filesystem::create_directory_symlink(images + "/formats", d.path + "/img");
+    writeFile(d.path + "/level.qmt", gifLevel(names));
+    RunOptions o;
+    o.cwd = d.path;
+    const RunResult r = runProgram(bin, {"level.qmt", "MAP"}, o);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string crashed = "damaged image: the image library crashed on it (SIGSEGV)";
+    const std::string loops = "damaged image: the image library keeps reading at the end of the file";
+    EXPECT_EQ(r.out, "warning: texture img/damaged_cut.png not loaded: " + crashed + "\n"
+                     "warning: texture img/damaged_cut.xcf not loaded: " + loops + "\n"
+                     "magic...\nheader...\ntextures...\npanels...\n");
+    EXPECT_EQ(r.err, "");
+    const RunResult v = runProgram(dump, {d.path + "/MAP"});
+    ASSERT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(panelSizes(v.out), want);
+
+    const RunResult check = runProgram(Z2V_ZARNCHECK, {"level.qmt"}, o);
+    EXPECT_EQ(check.status, 1) << check.out << check.err;
+    const std::string counts = "; walls drawn with it count as 16x16\n";
+    EXPECT_EQ(check.out,
+              "level.qmt:9: warning: texture img/damaged_cut.png does not decode as an image: " +
+                  crashed + counts +
+                  "level.qmt:10: warning: texture img/damaged_cut.xcf does not decode as an image: " +
+                  loops + counts +
+                  "level.qmt: warning: no spawn point (a deathmatch or team point, kinds 39 to 41): "
+                  "players have nowhere to start\n"
+                  "level.qmt: 0 errors, 3 warnings; 14 tiles, 14 textures, 0 doors\n");
+    EXPECT_EQ(check.err, "");
+
+    const RunResult render =
+        runProgram(Z2V_RENDER, {"--textures", d.path, "--textures-anywhere", "MAP", "map.png"}, o);
+    EXPECT_EQ(render.status, 0) << render.out << render.err;
+    const std::string tex = "vokkrender: MAP: texture ";
+    EXPECT_EQ(render.err, tex + "1 " + d.path + "/img/damaged_cut.png not loaded: " + crashed + "\n" +
+                          tex + "2 " + d.path + "/img/damaged_cut.xcf not loaded: " + loops + "\n");
+    EXPECT_TRUE(pathExists(d.path + "/map.png"));
+}
+
 // ---- Names longer than any path --------------------------------------------
 
 // A texture name of 4096 bytes or more names no file: only its first bytes
