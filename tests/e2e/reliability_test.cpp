@@ -538,6 +538,32 @@ TEST(DamagedImages, EveryFormatIsSizedOrWarnedAboutInEveryProgram)
     EXPECT_TRUE(pathExists(d.path + "/map.png"));
 }
 
+// The image library is told the type by what follows the name's last dot:
+// a TGA (which has no signature) in a folder whose name has a dot loads.
+TEST(ImageType, ComesFromTheLastDotOfTheName)
+{
+    const std::string dump = Z2V_DUMP;
+    if (dump.empty())
+        GTEST_SKIP() << "needs vokkdump";
+    TempDir d;
+    std::filesystem::create_directory(d.path + "/tex.v2");
+    std::filesystem::copy_file(images + "/tga_128x64.tga", d.path + "/tex.v2/wall.tga");
+    writeFile(d.path + "/level.qmt", "Dots\n\n320\n240\n\n\n2\ntex.v2\\wall.tga\n0\n1\n0\n0\n");
+    RunOptions o;
+    o.cwd = d.path;
+    const RunResult r = runProgram(bin, {"level.qmt", "MAP"}, o);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "magic...\nheader...\ntextures...\npanels...\n");
+    const RunResult v = runProgram(dump, {d.path + "/MAP"});
+    ASSERT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(panelSizes(v.out), std::vector<std::string>{"W=128 H=64"});
+    const RunResult check = runProgram(Z2V_ZARNCHECK, {"level.qmt"}, o);
+    EXPECT_EQ(check.out.find("tex.v2"), std::string::npos) << check.out;
+    const RunResult render = runProgram(Z2V_RENDER, {"MAP", "map.png"}, o);
+    EXPECT_EQ(render.status, 0);
+    EXPECT_EQ(render.err, "");
+}
+
 // ---- Names longer than any path --------------------------------------------
 
 // A texture name of 4096 bytes or more names no file: only its first bytes

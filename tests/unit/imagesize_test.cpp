@@ -148,3 +148,33 @@ TEST(ImageSize, HeaderAgreesWithTheImageLibrary)
 }
 
 } // namespace
+
+namespace {
+
+// The global colour table is passed over whole: its bytes are colours even
+// where they read as a frame (0x2C), an extension (0x21) or the trailer
+// (0x3B). A first frame of 16384 x 1, too wide for the library, so that the
+// header is all that sizes it.
+TEST(ImageSize, GifGlobalColourTableIsPassedOver)
+{
+    const std::string tables[] = {
+        std::string("\x2c\0\0\0\0\x08\0\x04\0\0\0\0", 12),  // a frame of 8 x 4
+        std::string("\x21\x01\xff\0\0\0\0\0\0\0\0\0", 12),  // an extension of 255 bytes
+        std::string("\x3b\0\0\0\0\0\0\0\0\0\0\0", 12),      // the trailer
+    };
+    const WorkFolder t;
+    for (const std::string &table : tables) {
+        SCOPED_TRACE(int(table[0]));
+        const std::string g = "GIF89a" + le16(16384) + le16(1) + '\x81' + std::string(2, '\0') + table +
+                              '\x2c' + le16(0) + le16(0) + le16(16384) + le16(1) + '\0' +
+                              std::string("\x02\x02\x44\x01\x00\x3b", 6);
+        const std::string path = t.path("wide.gif");
+        writeFile(path, g);
+        const ImageSize declared = declaredImageSize(path);
+        EXPECT_TRUE(declared.known);
+        EXPECT_EQ(declared.width, 16384);
+        EXPECT_EQ(declared.height, 1);
+    }
+}
+
+} // namespace
