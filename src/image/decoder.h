@@ -27,4 +27,4 @@ constexpr int readsPastEndStatus = 86;
 // How many reads that find the end of the file the library may make for one
 // image: a few for every loader that meets a short file, far fewer than a
 // loop makes in a fraction of a second.
-constexpr uint64_t mostReadsAtEnd = uint64_t(1) << 20;
+constexpr uint64_t mostReadsAtEnd = uint64_t(1) << 16;
