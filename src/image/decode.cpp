@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -71,24 +71,9 @@ SDL_Surface *convertRows(SDL_Surface *src, int y0, int y1, SDL_PixelFormat &fmt)
     return r;
 }
 
-bool writeAll(int fd, const uint8_t *p, size_t n, off_t at)
-{
-    while (n > 0) {
-        const ssize_t k = ::pwrite(fd, p, n, at);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= size_t(k);
-        at += k;
-    }
-    return true;
-}
-
-// SRC's pixels as RGBA into the memory file OUT, a few megabytes of rows at a
-// time, so that the image is never held twice over in this process.
-bool toRgba(SDL_Surface *src, int out, std::string &why)
+// SRC's pixels as RGBA into OUT, a few megabytes of rows at a time, so that
+// the image is never held twice over in this process.
+bool toRgba(SDL_Surface *src, const std::function<bool(const uint8_t *, size_t)> &out, std::string &why)
 {
     SDL_PixelFormat fmt{};
     fmt.BitsPerPixel = 32;
@@ -141,10 +126,8 @@ bool toRgba(SDL_Surface *src, int out, std::string &why)
         }
         SDL_UnlockSurface(rgba);
         SDL_FreeSurface(rgba);
-        if (!writeAll(out, rows.data(), rows.size(), off_t(y0 * width * 4))) {
-            why = std::strerror(errno);
+        if (!out(rows.data(), rows.size()))
             converted = false;
-        }
     }
     SDL_UnlockSurface(src);
     return converted;
@@ -152,13 +135,14 @@ bool toRgba(SDL_Surface *src, int out, std::string &why)
 
 } // namespace
 
-DecodeAnswer decodeHere(int fd, const std::string &type, bool pixels)
+DecodeAnswer decodeHere(int fd, const std::string &type, const DecodeSink &sink)
 {
     DecodeAnswer a;
     std::FILE *fp = ::fdopen(fd, "rb");
     if (fp == nullptr) {
         ::close(fd);
         a.why = std::strerror(errno);
+        sink.size(a);
         return a;
     }
     SDL_RWops *inner = SDL_RWFromFP(fp, 1);
@@ -169,6 +153,7 @@ DecodeAnswer decodeHere(int fd, const std::string &type, bool pixels)
             SDL_RWclose(inner);
         else
             std::fclose(fp);
+        sink.size(a);
         return a;
     }
     rw->hidden.unknown.data1 = new Counted{inner, 0};
@@ -183,22 +168,14 @@ DecodeAnswer decodeHere(int fd, const std::string &type, bool pixels)
     if (s == nullptr) {
         const char *e = IMG_GetError();
         a.why = e != nullptr ? e : "";
+        sink.size(a);
         return a;
     }
     a.width = s->w;
     a.height = s->h;
     a.ok = true;
-    if (pixels) {
-        a.pixels = ::memfd_create("texture", MFD_CLOEXEC);
-        if (a.pixels < 0 || !toRgba(s, a.pixels, a.why)) {
-            if (a.pixels < 0)
-                a.why = std::strerror(errno);
-            else
-                ::close(a.pixels);
-            a.pixels = -1;
-            a.ok = false;
-        }
-    }
+    if (sink.size(a) && sink.pixels && !toRgba(s, sink.rows, a.why))
+        a.ok = false;
     SDL_FreeSurface(s);
     return a;
 }

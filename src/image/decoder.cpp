@@ -61,14 +61,18 @@ struct ReplyHead {
     int64_t width, height;
 };
 constexpr size_t mostWhy = 4000;
+// The decoding process's messages: the size (or why none), a band of pixel
+// rows, the end of the pixels. A message of rows holds at most chunkBytes.
+constexpr char sizeTag = 'S', rowsTag = 'P', endTag = 'E';
+constexpr size_t chunkBytes = size_t(64) << 10;
 
-// One message with at most one descriptor, on a socket of whole messages.
-bool sendMessage(int sock, const void *data, size_t size, int fd)
+// One message of PARTS with at most one descriptor, on a socket of whole
+// messages.
+bool sendParts(int sock, iovec *parts, size_t count, int fd = -1)
 {
-    iovec iov{const_cast<void *>(data), size};
     msghdr m{};
-    m.msg_iov = &iov;
-    m.msg_iovlen = 1;
+    m.msg_iov = parts;
+    m.msg_iovlen = count;
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     if (fd >= 0) {
         m.msg_control = control;
@@ -79,11 +83,31 @@ bool sendMessage(int sock, const void *data, size_t size, int fd)
         c->cmsg_len = CMSG_LEN(sizeof(int));
         std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
     }
+    size_t size = 0;
+    for (size_t i = 0; i < count; ++i)
+        size += parts[i].iov_len;
     ssize_t n;
     do
         n = ::sendmsg(sock, &m, MSG_NOSIGNAL);
     while (n < 0 && errno == EINTR);
     return n == ssize_t(size);
+}
+
+bool sendMessage(int sock, const void *data, size_t size, int fd)
+{
+    iovec iov{const_cast<void *>(data), size};
+    return sendParts(sock, &iov, 1, fd);
+}
+
+// The answer A as the message TAG: the size, or at the end of the pixels
+// whether they all came.
+bool sendAnswer(int sock, char tag, const DecodeAnswer &a)
+{
+    const std::string why = a.why.substr(0, mostWhy);
+    const ReplyHead head{a.ok ? 1u : 0u, uint32_t(why.size()), a.width, a.height};
+    iovec iov[3] = {{&tag, 1}, {const_cast<ReplyHead *>(&head), sizeof head},
+                    {const_cast<char *>(why.data()), why.size()}};
+    return sendParts(sock, iov, 3);
 }
 
 // The next message into DATA (its length, 0 at the end, -1 on an error) and
@@ -168,15 +192,25 @@ uint64_t addressSpace()
 #ifndef Z2V_SHADOW_MEMORY
         setSoftLimit(RLIMIT_AS, addressSpace() + q.memoryBytes);
 #endif
-        DecodeAnswer a = decodeHere(fd, q.type, q.pixels != 0);
-        const std::string why = a.why.substr(0, mostWhy);
-        std::string reply(sizeof(ReplyHead) + why.size(), '\0');
-        const ReplyHead head{a.ok ? 1u : 0u, uint32_t(why.size()), a.width, a.height};
-        std::memcpy(reply.data(), &head, sizeof head);
-        std::memcpy(reply.data() + sizeof head, why.data(), why.size());
-        const bool sent = sendMessage(sock, reply.data(), reply.size(), a.pixels);
-        if (a.pixels >= 0)
-            ::close(a.pixels);
+        bool sent = true, sized = false;
+        DecodeSink sink;
+        sink.pixels = q.pixels != 0;
+        sink.size = [&](const DecodeAnswer &a) {
+            sized = a.ok;
+            return sent = sendAnswer(sock, sizeTag, a);
+        };
+        sink.rows = [&](const uint8_t *rows, size_t size) {
+            for (size_t at = 0; at < size && sent; at += chunkBytes) {
+                const size_t k = std::min(chunkBytes, size - at);
+                char tag = rowsTag;
+                iovec iov[2] = {{&tag, 1}, {const_cast<uint8_t *>(rows + at), k}};
+                sent = sendParts(sock, iov, 2);
+            }
+            return sent;
+        };
+        const DecodeAnswer a = decodeHere(fd, q.type, sink);
+        if (sent && sink.pixels && sized)
+            sent = sendAnswer(sock, endTag, a);
         if (!sent)
             ::_exit(0);
     }
@@ -273,25 +307,6 @@ struct ImageDecoder::Process {
 ImageDecoder::ImageDecoder() = default;
 ImageDecoder::~ImageDecoder() = default;
 
-namespace {
-
-bool readAll(int fd, uint8_t *p, size_t n)
-{
-    off_t at = 0;
-    while (n > 0) {
-        const ssize_t k = ::pread(fd, p, n, at);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= size_t(k);
-        at += k;
-    }
-    return true;
-}
-
-} // namespace
 
 bool ImageFile::decode(ImageDecoder &decoder, bool pixels, DecodedImage &out)
 {
@@ -343,52 +358,73 @@ bool ImageFile::decode(ImageDecoder &decoder, bool pixels, DecodedImage &out)
         why_ = std::string("cannot start the decoding process: ") + std::strerror(EPIPE);
         return false;
     }
-    char reply[sizeof(ReplyHead) + mostWhy];
-    int memory = -1;
-    const ssize_t n = receiveMessage(p.sock, reply, sizeof reply, memory);
-    struct MemoryCloser {
-        int &f;
-        ~MemoryCloser()
-        {
-            if (f >= 0)
-                ::close(f);
-        }
-    } memoryCloser{memory};
-    ReplyHead head{};
-    if (n >= ssize_t(sizeof head))
-        std::memcpy(&head, reply, sizeof head);
-    if (n < ssize_t(sizeof head) || head.whyLength > size_t(n) - sizeof head) {
-        // No answer: the child died on this image (or answered nonsense).
+    // The child dies on this image (or answers nonsense): it is killed if
+    // it still runs, and the image is damaged.
+    const auto died = [&](const std::string &why) {
         ::kill(p.pid, SIGKILL);
-        why_ = endedWhy(p.stop(), q.cpuSeconds);
+        const int status = p.stop();
+        why_ = why.empty() ? endedWhy(status, q.cpuSeconds) : why;
+        out = DecodedImage{};
         return false;
-    }
+    };
+    const std::string nonsense =
+        failureReason({Failure::Kind::damagedImage, {}, 0, 0, "the decoding process gave no pixels"});
+    // An answer: its tag, its head and its reason.
+    char reply[1 + sizeof(ReplyHead) + mostWhy];
+    ReplyHead head{};
+    const auto answer = [&](char tag) {
+        int none = -1;
+        const ssize_t n = receiveMessage(p.sock, reply, sizeof reply, none);
+        if (none >= 0)
+            ::close(none);
+        if (n < ssize_t(1 + sizeof head) || reply[0] != tag)
+            return false;
+        std::memcpy(&head, reply + 1, sizeof head);
+        return head.whyLength <= size_t(n) - 1 - sizeof head;
+    };
+    if (!answer(sizeTag))
+        return died({});
+    const std::string why(reply + 1 + sizeof head, head.whyLength);
     if (head.ok == 0) {
-        why_.assign(reply + sizeof head, head.whyLength);
+        why_ = why;
         return false;
     }
     out.width = head.width;
     out.height = head.height;
-    if (pixels) {
-        struct stat st{};
-        const bool fits = head.width >= 0 && head.height >= 0 && head.width <= (int64_t(1) << 20) &&
-                          head.height <= (int64_t(1) << 20);
-        const uint64_t bytes = fits ? uint64_t(head.width) * uint64_t(head.height) * 4 : 0;
-        if (!fits || memory < 0 || ::fstat(memory, &st) != 0 || uint64_t(st.st_size) != bytes) {
-            ::kill(p.pid, SIGKILL);
-            p.stop();
-            why_ = failureReason({Failure::Kind::damagedImage, {}, 0, 0, "the decoding process gave no pixels"});
-            out = DecodedImage{};
-            return false;
+    if (!pixels)
+        return true;
+    if (head.width < 0 || head.height < 0 || head.width > (int64_t(1) << 20) || head.height > (int64_t(1) << 20))
+        return died(nonsense);
+    out.rgba.resize(size_t(uint64_t(head.width) * uint64_t(head.height) * 4));
+    for (size_t at = 0;;) {
+        char tag = 0;
+        ssize_t n;
+        do
+            n = ::recv(p.sock, &tag, 1, MSG_PEEK);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0)
+            return died({});
+        if (tag != rowsTag) {
+            if (!answer(endTag))
+                return died({});
+            if (head.ok == 0) {
+                why_.assign(reply + 1 + sizeof head, head.whyLength);
+                out = DecodedImage{};
+                return false;
+            }
+            return at == out.rgba.size() ? true : died(nonsense);
         }
-        out.rgba.resize(size_t(bytes));
-        if (!readAll(memory, out.rgba.data(), out.rgba.size())) {
-            why_ = std::strerror(errno != 0 ? errno : EIO);
-            out = DecodedImage{};
-            return false;
-        }
+        iovec iov[2] = {{&tag, 1}, {out.rgba.data() + at, std::min(chunkBytes, out.rgba.size() - at)}};
+        msghdr m{};
+        m.msg_iov = iov;
+        m.msg_iovlen = 2;
+        do
+            n = ::recvmsg(p.sock, &m, 0);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0 || (m.msg_flags & MSG_TRUNC) != 0)
+            return died(n <= 0 ? std::string() : nonsense);
+        at += size_t(n - 1);
     }
-    return true;
 }
 
 TextureSize decodedSize(ImageFile &file, const std::string &, ImageDecoder &decoder)

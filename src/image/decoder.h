@@ -2,7 +2,9 @@
 // limits and the messages to and from it (image/decoder.cpp), and what it does
 // with one image through the image library (image/decode.cpp).
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // What the image library made of one image.
@@ -10,15 +12,24 @@ struct DecodeAnswer {
     bool ok = false;
     int64_t width = 0, height = 0;
     std::string why;  // not ok: the library's words
-    int pixels = -1;  // ok and pixels asked for: a memory file of the RGBA pixels
+};
+
+// Where the decoded image goes: its size first (or why there is none), then,
+// when pixels are asked for, its RGBA pixels a band of rows at a time, in
+// order. Each returns false when the pixels are to stop.
+struct DecodeSink {
+    bool pixels = false;
+    std::function<bool(const DecodeAnswer &)> size;
+    std::function<bool(const uint8_t *, size_t)> rows;
 };
 
 // Decodes the image open on FD (closed on return) as IMG_LoadTyped_RW does
-// with TYPE, in the calling process; with PIXELS, also converts it to RGBA
-// in a memory file. Meant for the decoding process only: a damaged image may
-// crash or hang the caller, and a library that keeps reading at the end of
-// the file ends it with readsPastEndStatus.
-DecodeAnswer decodeHere(int fd, const std::string &type, bool pixels);
+// with TYPE, in the calling process, into SINK; the answer is false, with
+// why, when the conversion to RGBA failed after the size was given. Meant
+// for the decoding process only: a damaged image may crash or hang the
+// caller, and a library that keeps reading at the end of the file ends it
+// with readsPastEndStatus.
+DecodeAnswer decodeHere(int fd, const std::string &type, const DecodeSink &sink);
 
 // The decoding process's exit status when the image library went on reading
 // at the end of the file, as a loader caught in a loop does.

@@ -623,13 +623,15 @@ TEST(Zarncheck, OneChildPerLevelAndNoOther)
     EXPECT_NE(r.out.find("may be too low"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("larger than 2 GiB"), std::string::npos) << r.out;
     // Each line "PID clone(...) = CHILD": the processes each process made.
+    // A call that another process's line interrupts ends on a line of its
+    // own, "PID <... clone resumed>...) = CHILD".
     std::map<long, std::vector<long>> made;
     long first = -1;
     for (const std::string &line : splitLines(readFile(w.path("calls")))) {
-        const bool call = line.find(" fork(") != std::string::npos ||
-                          line.find(" vfork(") != std::string::npos ||
-                          line.find(" clone(") != std::string::npos ||
-                          line.find(" clone3(") != std::string::npos;
+        bool call = false;
+        for (const char *name : {"fork", "vfork", "clone", "clone3"})
+            call = call || line.find(std::string(" ") + name + "(") != std::string::npos ||
+                   line.find(std::string("<... ") + name + " resumed>") != std::string::npos;
         const size_t equals = line.rfind(" = ");
         if (!call || line.find("CLONE_THREAD") != std::string::npos || equals == std::string::npos)
             continue;
