@@ -393,7 +393,8 @@ bool ImageFile::decode(ImageDecoder &decoder, bool pixels, DecodedImage &out)
     out.height = head.height;
     if (!pixels)
         return true;
-    if (head.width < 0 || head.height < 0 || head.width > (int64_t(1) << 20) || head.height > (int64_t(1) << 20))
+    // No surface of the library's is larger.
+    if (head.width < 0 || head.height < 0 || head.width > maxImageWidth || head.height > maxImageHeight)
         return died(nonsense);
     out.rgba.resize(size_t(uint64_t(head.width) * uint64_t(head.height) * 4));
     for (size_t at = 0;;) {
