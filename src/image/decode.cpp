@@ -98,7 +98,9 @@ bool toRgba(SDL_Surface *src, const std::function<bool(const uint8_t *, size_t)>
     const int64_t band = src->format->BitsPerPixel < 8
                              ? std::max<int64_t>(1, height)
                              : std::max<int64_t>(1, (int64_t(16) << 20) / std::max<int64_t>(1, width * 4));
-    std::vector<uint8_t> rows;
+    // Handed on in pieces of about 64 KiB, whole rows or parts of one.
+    std::vector<uint8_t> piece(size_t(64) << 10);
+    size_t used = 0;
     bool converted = true;
     for (int64_t y0 = 0; y0 < height && converted; y0 += band) {
         const int64_t y1 = std::min(height, y0 + band);
@@ -108,27 +110,31 @@ bool toRgba(SDL_Surface *src, const std::function<bool(const uint8_t *, size_t)>
             converted = false;
             break;
         }
-        rows.resize(size_t((y1 - y0) * width * 4));
         SDL_LockSurface(rgba);
-        uint8_t *dst = rows.data();
-        for (int64_t y = y0; y < y1; ++y) {
+        for (int64_t y = y0; y < y1 && converted; ++y) {
             const auto *row = static_cast<const uint8_t *>(rgba->pixels) + (y - y0) * rgba->pitch;
             for (int64_t x = 0; x < width; ++x) {
                 const uint8_t *p = row + x * 4;
+                uint8_t *dst = &piece[used];
                 dst[0] = p[0];
                 dst[1] = p[1];
                 dst[2] = p[2];
                 dst[3] = hasAlpha ? p[3] : 255;
                 if (keyed && p[0] == kr && p[1] == kg && p[2] == kb)
                     dst[3] = 0;
-                dst += 4;
+                used += 4;
+                if (used == piece.size()) {
+                    used = 0;
+                    if (!(converted = out(piece.data(), piece.size())))
+                        break;
+                }
             }
         }
         SDL_UnlockSurface(rgba);
         SDL_FreeSurface(rgba);
-        if (!out(rows.data(), rows.size()))
-            converted = false;
     }
+    if (converted && used > 0)
+        converted = out(piece.data(), used);
     SDL_UnlockSurface(src);
     return converted;
 }

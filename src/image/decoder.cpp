@@ -48,6 +48,9 @@ constexpr int64_t pixelsPerSecond = int64_t(8) << 20;
 constexpr uint64_t baseBytes = uint64_t(2) << 30;
 constexpr uint64_t extraBytes = uint64_t(512) << 20;
 
+// The decoding process's exit status when its own allocations failed.
+constexpr int outOfMemoryStatus = 87;
+
 struct Request {
     uint32_t pixels;
     uint32_t cpuSeconds;
@@ -208,7 +211,14 @@ uint64_t addressSpace()
             }
             return sent;
         };
-        const DecodeAnswer a = decodeHere(fd, q.type, sink);
+        DecodeAnswer a;
+        try {
+            a = decodeHere(fd, q.type, sink);
+        } catch (...) {
+            // Memory for this process's own part ran out (the library's
+            // allocations fail and say so): the image is too large.
+            ::_exit(outOfMemoryStatus);
+        }
         if (sent && sink.pixels && sized)
             sent = sendAnswer(sock, endTag, a);
         if (!sent)
@@ -221,6 +231,8 @@ uint64_t addressSpace()
 std::string endedWhy(int status, uint32_t seconds)
 {
     std::string detail;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == outOfMemoryStatus)
+        return failureReason({Failure::Kind::outOfMemory, {}, 0, 0, {}});
     if (WIFEXITED(status) && WEXITSTATUS(status) == readsPastEndStatus) {
         detail = "the image library keeps reading at the end of the file";
     } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
@@ -295,7 +307,12 @@ struct ImageDecoder::Process {
             if (keep > 3)
                 (void)::close_range(3, unsigned(keep) - 1, 0);
             (void)::close_range(unsigned(keep) + 1, ~0u, 0);
-            serve(keep);
+            // Nothing may unwind into the run's own code from here.
+            try {
+                serve(keep);
+            } catch (...) {
+                ::_exit(outOfMemoryStatus);
+            }
         }
         ::close(fds[1]);
         pid = child;
