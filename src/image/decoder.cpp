@@ -166,7 +166,7 @@ uint64_t cpuSecondsUsed()
 }
 
 // This process's address space, in bytes.
-uint64_t addressSpace()
+[[maybe_unused]] uint64_t addressSpace()
 {
     std::FILE *f = std::fopen("/proc/self/statm", "re");
     unsigned long long pages = 0;
