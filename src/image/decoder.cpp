@@ -1,11 +1,11 @@
 // The decoding process: the image library decodes texture images in a child
-// of the run, forked at the first image that needs it and kept for the next
-// ones, so that a crash or an endless loop in the library costs one image
-// (reported as damaged) and never the run. Each image is handed over as its
-// descriptor; the child answers with the size or the library's reason, and
-// with the RGBA pixels in a memory file when they are asked for. A limit of
-// processor time and of address space holds for each image; a child that
-// has died is reaped and the next image starts another.
+// of the run, forked once and kept for every image, so that a crash or an
+// endless loop in the library costs one image (reported as damaged) and
+// never the run. Each image is handed over as its descriptor; the child
+// answers with the size or the library's reason, and with the RGBA pixels,
+// in messages of 64 KiB, when they are asked for. A limit of processor time
+// and of address space holds for each image; a child that has died is
+// reaped and the next image starts another.
 #include "image/decoder.h"
 
 #include <algorithm>
@@ -321,7 +321,12 @@ struct ImageDecoder::Process {
     }
 };
 
-ImageDecoder::ImageDecoder() = default;
+// Started at once, while the program is still small, rather than at the
+// first image: after a fork every page the two processes share is copied
+// when the program next writes to it, which for a level of a million tiles
+// read first costs more than the fork itself. When it cannot start, the
+// first image tries again and says why.
+ImageDecoder::ImageDecoder() : process(std::make_unique<Process>()) { (void)process->start(); }
 ImageDecoder::~ImageDecoder() = default;
 
 

@@ -15,7 +15,7 @@
 #include "image/imageheader.h"
 
 // Where images are decoded: a helper process of the run (image/decoder.cpp),
-// started at the first image and kept for the next ones, so that an image on
+// started with this object and kept for every image, so that an image on
 // which the image library crashes or loops costs that image only. The
 // process runs under a limit of processor time and of memory for each image;
 // after it has died the next image starts a new one.
