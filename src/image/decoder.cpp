@@ -166,7 +166,7 @@ uint64_t cpuSecondsUsed()
 }
 
 // This process's address space, in bytes.
-[[maybe_unused]] uint64_t addressSpace()
+uint64_t addressSpace()
 {
     std::FILE *f = std::fopen("/proc/self/statm", "re");
     unsigned long long pages = 0;
@@ -182,6 +182,9 @@ uint64_t cpuSecondsUsed()
 // the socket.
 [[noreturn]] void serve(int sock)
 {
+    // What the process holds before any image: the images' own memory is
+    // given back after each.
+    [[maybe_unused]] const uint64_t held = addressSpace();
     for (;;) {
         Request q{};
         int fd = -1;
@@ -190,10 +193,10 @@ uint64_t cpuSecondsUsed()
             ::_exit(0);
         q.type[sizeof q.type - 1] = '\0';
         // The limits hold for this image: its processor time from now, its
-        // memory beyond what the process holds.
+        // memory beyond what the process held before any image.
         setSoftLimit(RLIMIT_CPU, cpuSecondsUsed() + q.cpuSeconds);
 #ifndef Z2V_SHADOW_MEMORY
-        setSoftLimit(RLIMIT_AS, addressSpace() + q.memoryBytes);
+        setSoftLimit(RLIMIT_AS, held + q.memoryBytes);
 #endif
         bool sent = true, sized = false;
         DecodeSink sink;
