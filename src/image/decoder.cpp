@@ -279,6 +279,13 @@ struct ImageDecoder::Process {
     {
         if (pid > 0)
             return {};
+        // A run started with SIGCHLD ignored has its children reaped for it,
+        // and how the child died would be lost: the default action, which
+        // ignores the signal too, keeps the child for waitpid.
+        struct sigaction onChild{};
+        if (::sigaction(SIGCHLD, nullptr, &onChild) == 0 &&
+            (onChild.sa_handler == SIG_IGN || (onChild.sa_flags & SA_NOCLDWAIT) != 0))
+            (void)std::signal(SIGCHLD, SIG_DFL);
         int fds[2];
         if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0)
             return std::string("cannot start the decoding process: ") + std::strerror(errno);

@@ -538,6 +538,20 @@ TEST(DamagedImages, EveryFormatIsSizedOrWarnedAboutInEveryProgram)
     EXPECT_TRUE(pathExists(d.path + "/map.png"));
 }
 
+// A run started with SIGCHLD ignored (as some services start their children)
+// still learns how its decoding process died.
+TEST(DamagedImages, ReasonKeptWhenChildSignalsAreIgnored)
+{
+    TempDir d;
+    std::filesystem::create_directory_symlink(images + "/formats", d.path + "/img");
+    writeFile(d.path + "/level.qmt", gifLevel({"damaged_cut.png", "png_4x3.png"}));
+    Child run({"level.qmt", "MAP"}, d.path, {SIGCHLD});
+    ASSERT_EQ(run.wait(120), 0) << run.output();
+    EXPECT_EQ(run.output(), "warning: texture img/damaged_cut.png not loaded: damaged image: the image "
+                            "library crashed on it (SIGSEGV)\n"
+                            "magic...\nheader...\ntextures...\npanels...\n");
+}
+
 // The image library is told the type by what follows the name's last dot:
 // a TGA (which has no signature) in a folder whose name has a dot loads.
 TEST(ImageType, ComesFromTheLastDotOfTheName)
