@@ -19,6 +19,8 @@ std::string failureReason(const Failure &f)
         return "internal error: " + f.detail;
     case Failure::Kind::damagedGif:
         return "damaged GIF image: " + f.detail;
+    case Failure::Kind::damagedImage:
+        return "damaged image: " + f.detail;
     case Failure::Kind::outOfMemory:
         break;
     }

@@ -19,13 +19,14 @@ struct Failure {
         internal,     // a broken invariant of the calling code: "internal error: DETAIL"
         outOfMemory,  // "out of memory"
         damagedGif,   // a GIF image the image library must not decode: "damaged GIF image: DETAIL"
+        damagedImage, // an image the image library crashed or looped on: "damaged image: DETAIL"
         other,        // anything else that went wrong: DETAIL
     };
     Kind kind = Kind::system;
     std::string path;    // the file, as the user named it
     int error = 0;       // system: the errno
     int64_t line = 0;    // levelLine: the line of the level file
-    std::string detail;  // levelLine, refused, internal, damagedGif: what is wrong
+    std::string detail;  // levelLine, refused, internal, damagedGif, damagedImage: what is wrong
 };
 
 // The failure's message, without the program's name in front; its control

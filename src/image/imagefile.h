@@ -5,14 +5,41 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <utility>
+#include <vector>
 
 #include "analysis/textures.h"
 #include "image/imageheader.h"
 
-struct SDL_Surface;
+// Where images are decoded: a helper process of the run (image/decoder.cpp),
+// started with this object and kept for every image, so that an image on
+// which the image library crashes or loops costs that image only. The
+// process runs under a limit of processor time and of memory for each image;
+// after it has died the next image starts a new one.
+class ImageDecoder {
+public:
+    ImageDecoder();
+    ~ImageDecoder();
+    ImageDecoder(const ImageDecoder &) = delete;
+    ImageDecoder &operator=(const ImageDecoder &) = delete;
+
+    struct Process;
+
+private:
+    friend class ImageFile;
+    std::unique_ptr<Process> process;
+};
+
+// An image as the library decoded it.
+struct DecodedImage {
+    int64_t width = 0, height = 0;
+    // When asked for: the pixels as RGBA, row by row, the colour key's pixels
+    // transparent, and opaque where the image has no alpha.
+    std::vector<uint8_t> rgba;
+};
 
 // An image file open for reading.
 class ImageFile {
@@ -35,11 +62,13 @@ public:
     std::pair<dev_t, ino_t> identity() const { return {device, inode}; }
     // The size the file's header declares, read without decoding.
     ImageSize declaredSize() const;
-    // Decodes the image as the image library's IMG_Load would; null, with
-    // why() set, when it cannot. A GIF that the library would hang or crash
-    // on is refused before it sees it (image/gifcheck.h). The file is read
+    // Decodes the image as the image library's IMG_Load would, in DECODER's
+    // process, into OUT (its pixels too when PIXELS); false, with why() set,
+    // when it cannot. A GIF that the library would hang or crash on is
+    // refused before it sees it (image/gifcheck.h); an image on which it
+    // crashes or loops all the same is reported as damaged. The file is read
     // once: call this once.
-    SDL_Surface *decode();
+    bool decode(ImageDecoder &decoder, bool pixels, DecodedImage &out);
 
 private:
     void adopt(int opened);
@@ -51,9 +80,9 @@ private:
     std::string why_;
 };
 
-// The size of the image open as FILE (named PATH), decoded (image/decode.cpp)
-// only to learn it, or why it has none.
-TextureSize decodedSize(ImageFile &file, const std::string &path);
+// The size of the image open as FILE (named PATH), decoded by DECODER only to
+// learn it, or why it has none.
+TextureSize decodedSize(ImageFile &file, const std::string &path, ImageDecoder &decoder);
 
 // The header of the image at PATH, opened as ImageFile does; not known for
 // anything but a regular file.
@@ -84,4 +113,5 @@ public:
 
 private:
     std::map<std::pair<dev_t, ino_t>, TextureSize> seen;
+    ImageDecoder decoder;
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "image/imagefile.h"
 #include "vokkrender/canvas.h"
 
 // An image is decoded only when its header declares at most this many
@@ -47,6 +48,7 @@ public:
     std::string budgetSpent() const;
 
     std::map<std::pair<uint64_t, uint64_t>, size_t> first;  // file -> texture id
+    ImageDecoder decoder;  // the run's decoding process
 
 private:
     std::string dir;

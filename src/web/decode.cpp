@@ -4,10 +4,15 @@
 #include "image/imagefile.h"
 #include "web/pagesizer.h"
 
-SDL_Surface *ImageFile::decode()
+struct ImageDecoder::Process {};
+
+ImageDecoder::ImageDecoder() = default;
+ImageDecoder::~ImageDecoder() = default;
+
+bool ImageFile::decode(ImageDecoder &, bool, DecodedImage &)
 {
     why_ = "no image library in the browser";
-    return nullptr;
+    return false;
 }
 
-TextureSize decodedSize(ImageFile &, const std::string &path) { return pageSize(path); }
+TextureSize decodedSize(ImageFile &, const std::string &path, ImageDecoder &) { return pageSize(path); }

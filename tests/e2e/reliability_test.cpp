@@ -484,6 +484,104 @@ TEST(DamagedGif, ValidGifsKeepTheirSize)
     EXPECT_EQ(panelSizes(v.out), want);
 }
 
+// One small image of every format the library reads, and two damaged files
+// that crash it (an XPM short of its rows, under a PNG name) and loop it (an
+// XCF cut inside its first property). Every program ends by itself: each
+// good image has its size, and each damaged one a warning, its walls 16x16;
+// the images after a crash still load.
+TEST(DamagedImages, EveryFormatIsSizedOrWarnedAboutInEveryProgram)
+{
+    const std::string dump = Z2V_DUMP;
+    if (dump.empty())
+        GTEST_SKIP() << "needs vokkdump";
+    const std::vector<std::string> names = listNames(images + "/formats");
+    std::vector<std::string> want;
+    for (const std::string &n : names) {
+        const size_t u = n.find('_'), dot = n.rfind('.'), x = n.find('x', u);
+        want.push_back(n.rfind("damaged_", 0) == 0
+                           ? "W=16 H=16"
+                           : "W=" + n.substr(u + 1, x - u - 1) + " H=" + n.substr(x + 1, dot - x - 1));
+    }
+    ASSERT_EQ(names.size(), 14u);
+    TempDir d;
+    std::filesystem::create_directory_symlink(images + "/formats", d.path + "/img");
+    writeFile(d.path + "/level.qmt", gifLevel(names));
+    RunOptions o;
+    o.cwd = d.path;
+    const RunResult r = runProgram(bin, {"level.qmt", "MAP"}, o);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string crashed = "damaged image: the image library crashed on it (SIGSEGV)";
+    const std::string loops = "damaged image: the image library keeps reading at the end of the file";
+    EXPECT_EQ(r.out, "warning: texture img/damaged_cut.png not loaded: " + crashed + "\n"
+                     "warning: texture img/damaged_cut.xcf not loaded: " + loops + "\n"
+                     "magic...\nheader...\ntextures...\npanels...\n");
+    EXPECT_EQ(r.err, "");
+    const RunResult v = runProgram(dump, {d.path + "/MAP"});
+    ASSERT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(panelSizes(v.out), want);
+
+    const RunResult check = runProgram(Z2V_ZARNCHECK, {"level.qmt"}, o);
+    EXPECT_EQ(check.status, 1) << check.out << check.err;
+    const std::string counts = "; walls drawn with it count as 16x16\n";
+    EXPECT_EQ(check.out,
+              "level.qmt:9: warning: texture img/damaged_cut.png does not decode as an image: " +
+                  crashed + counts +
+                  "level.qmt:10: warning: texture img/damaged_cut.xcf does not decode as an image: " +
+                  loops + counts +
+                  "level.qmt: warning: no spawn point (a deathmatch or team point, kinds 39 to 41): "
+                  "players have nowhere to start\n"
+                  "level.qmt: 0 errors, 3 warnings; 14 tiles, 14 textures, 0 doors\n");
+    EXPECT_EQ(check.err, "");
+
+    const RunResult render =
+        runProgram(Z2V_RENDER, {"--textures", d.path, "--textures-anywhere", "MAP", "map.png"}, o);
+    EXPECT_EQ(render.status, 0) << render.out << render.err;
+    const std::string tex = "vokkrender: MAP: texture ";
+    EXPECT_EQ(render.err, tex + "1 " + d.path + "/img/damaged_cut.png not loaded: " + crashed + "\n" +
+                          tex + "2 " + d.path + "/img/damaged_cut.xcf not loaded: " + loops + "\n");
+    EXPECT_TRUE(pathExists(d.path + "/map.png"));
+}
+
+// A run started with SIGCHLD ignored (as some services start their children)
+// still learns how its decoding process died.
+TEST(DamagedImages, ReasonKeptWhenChildSignalsAreIgnored)
+{
+    TempDir d;
+    std::filesystem::create_directory_symlink(images + "/formats", d.path + "/img");
+    writeFile(d.path + "/level.qmt", gifLevel({"damaged_cut.png", "png_4x3.png"}));
+    Child run({"level.qmt", "MAP"}, d.path, {SIGCHLD});
+    ASSERT_EQ(run.wait(120), 0) << run.output();
+    EXPECT_EQ(run.output(), "warning: texture img/damaged_cut.png not loaded: damaged image: the image "
+                            "library crashed on it (SIGSEGV)\n"
+                            "magic...\nheader...\ntextures...\npanels...\n");
+}
+
+// The image library is told the type by what follows the name's last dot:
+// a TGA (which has no signature) in a folder whose name has a dot loads.
+TEST(ImageType, ComesFromTheLastDotOfTheName)
+{
+    const std::string dump = Z2V_DUMP;
+    if (dump.empty())
+        GTEST_SKIP() << "needs vokkdump";
+    TempDir d;
+    std::filesystem::create_directory(d.path + "/tex.v2");
+    std::filesystem::copy_file(images + "/tga_128x64.tga", d.path + "/tex.v2/wall.tga");
+    writeFile(d.path + "/level.qmt", "Dots\n\n320\n240\n\n\n2\ntex.v2\\wall.tga\n0\n1\n0\n0\n");
+    RunOptions o;
+    o.cwd = d.path;
+    const RunResult r = runProgram(bin, {"level.qmt", "MAP"}, o);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "magic...\nheader...\ntextures...\npanels...\n");
+    const RunResult v = runProgram(dump, {d.path + "/MAP"});
+    ASSERT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(panelSizes(v.out), std::vector<std::string>{"W=128 H=64"});
+    const RunResult check = runProgram(Z2V_ZARNCHECK, {"level.qmt"}, o);
+    EXPECT_EQ(check.out.find("tex.v2"), std::string::npos) << check.out;
+    const RunResult render = runProgram(Z2V_RENDER, {"MAP", "map.png"}, o);
+    EXPECT_EQ(render.status, 0);
+    EXPECT_EQ(render.err, "");
+}
+
 // ---- Names longer than any path --------------------------------------------
 
 // A texture name of 4096 bytes or more names no file: only its first bytes

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -671,9 +672,10 @@ TEST(Zarncheck, MapLargerThanTheFormatAddresses)
     EXPECT_EQ(r.status, 1);
 }
 
-// One child process per level and no other: the trials of other texture
-// counts and the writer's count of the map's size run inside that child.
-// Counted from the process-making system calls under strace.
+// One child process per level, and in it at most one process more, the one
+// that decodes the level's images (which makes none): the trials of other
+// texture counts and the writer's count of the map's size run inside the
+// level's child. Counted from the process-making system calls under strace.
 TEST(Zarncheck, OneChildPerLevelAndNoOther)
 {
     const std::string strace = Z2V_STRACE;
@@ -694,16 +696,32 @@ TEST(Zarncheck, OneChildPerLevelAndNoOther)
     EXPECT_NE(r.out.find("may be too high"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("may be too low"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("larger than 2 GiB"), std::string::npos) << r.out;
-    size_t children = 0;
+    // Each line "PID clone(...) = CHILD": the processes each process made.
+    // A call that another process's line interrupts ends on a line of its
+    // own, "PID <... clone resumed>...) = CHILD".
+    std::map<long, std::vector<long>> made;
+    long first = -1;
     for (const std::string &line : splitLines(readFile(w.path("calls")))) {
-        const bool call = line.find(" fork(") != std::string::npos ||
-                          line.find(" vfork(") != std::string::npos ||
-                          line.find(" clone(") != std::string::npos ||
-                          line.find(" clone3(") != std::string::npos;
-        if (call && line.find("CLONE_THREAD") == std::string::npos)
-            ++children;
+        bool call = false;
+        for (const char *name : {"fork", "vfork", "clone", "clone3"})
+            call = call || line.find(std::string(" ") + name + "(") != std::string::npos ||
+                   line.find(std::string("<... ") + name + " resumed>") != std::string::npos;
+        const size_t equals = line.rfind(" = ");
+        if (!call || line.find("CLONE_THREAD") != std::string::npos || equals == std::string::npos)
+            continue;
+        const long parent = std::stol(line), child = std::stol(line.substr(equals + 3));
+        if (first < 0)
+            first = parent;
+        made[parent].push_back(child);
     }
-    EXPECT_EQ(children, 3u) << readFile(w.path("calls"));
+    const std::string calls = readFile(w.path("calls"));
+    ASSERT_EQ(made[first].size(), 3u) << calls;
+    for (const long level : made[first]) {
+        ASSERT_LE(made[level].size(), 1u) << calls;
+        for (const long decoder : made[level])
+            EXPECT_EQ(made.count(decoder), 0u) << calls;
+    }
+    EXPECT_EQ(made.size(), 4u) << calls;  // the levels with images made their decoder
 }
 
 // Output that cannot be written is said once per run, and ends it.

@@ -122,18 +122,19 @@ TEST(ImageSize, HeaderAgreesWithTheImageLibrary)
         {"pcx_8x40.pcx", readFile(IMAGES + "/pcx_8x40.pcx"), true, 8, 40},
     };
     const WorkFolder t;
+    ImageDecoder decoder;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = t.path(c.name);
         writeFile(path, c.bytes);
         ImageFile file(path);
-        SDL_Surface *s = file.decode();
-        ASSERT_EQ(s != nullptr, c.loads) << (s == nullptr ? file.why() : "it loads");
+        DecodedImage s;
+        const bool loaded = file.decode(decoder, false, s);
+        ASSERT_EQ(loaded, c.loads) << (!loaded ? file.why() : "it loads");
         const ImageSize declared = declaredImageSize(path);
-        if (s != nullptr) {
-            EXPECT_EQ(s->w, c.w);
-            EXPECT_EQ(s->h, c.h);
-            SDL_FreeSurface(s);
+        if (loaded) {
+            EXPECT_EQ(s.width, c.w);
+            EXPECT_EQ(s.height, c.h);
             EXPECT_TRUE(declared.known);
             EXPECT_EQ(declared.width, c.w);
             EXPECT_EQ(declared.height, c.h);
@@ -143,6 +144,36 @@ TEST(ImageSize, HeaderAgreesWithTheImageLibrary)
                         declared.height > maxImageHeight)
                 << declared.width << "x" << declared.height;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The global colour table is passed over whole: its bytes are colours even
+// where they read as a frame (0x2C), an extension (0x21) or the trailer
+// (0x3B). A first frame of 16384 x 1, too wide for the library, so that the
+// header is all that sizes it.
+TEST(ImageSize, GifGlobalColourTableIsPassedOver)
+{
+    const std::string tables[] = {
+        std::string("\x2c\0\0\0\0\x08\0\x04\0\0\0\0", 12),  // a frame of 8 x 4
+        std::string("\x21\x01\xff\0\0\0\0\0\0\0\0\0", 12),  // an extension of 255 bytes
+        std::string("\x3b\0\0\0\0\0\0\0\0\0\0\0", 12),      // the trailer
+    };
+    const WorkFolder t;
+    for (const std::string &table : tables) {
+        SCOPED_TRACE(int(table[0]));
+        const std::string g = "GIF89a" + le16(16384) + le16(1) + '\x81' + std::string(2, '\0') + table +
+                              '\x2c' + le16(0) + le16(0) + le16(16384) + le16(1) + '\0' +
+                              std::string("\x02\x02\x44\x01\x00\x3b", 6);
+        const std::string path = t.path("wide.gif");
+        writeFile(path, g);
+        const ImageSize declared = declaredImageSize(path);
+        EXPECT_TRUE(declared.known);
+        EXPECT_EQ(declared.width, 16384);
+        EXPECT_EQ(declared.height, 1);
     }
 }
 
