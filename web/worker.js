@@ -203,36 +203,23 @@ async function doLevel(index, path) {
   level.console = r.lines;
   if (r.error) level.console.push(r.error);
   if (r.map) level.map = r.map;
-  // The findings: zarncheck's lines, as it prints them when run from the
+  // The findings as the check gives them, as if zarncheck ran from the
   // folder that holds what was given, with --root the folder taken.
   printed = [];
   const c = M.check(path, bytes, root === '.' ? '' : root, (name) => (sizes.has(name) ? sizes.get(name) : headerOnly(root, name)));
   const out = printed;
   printed = null;
-  const text = lineDecoder.decode(c.text);
-  for (const line of text.split('\n')) out.push(line);
-  if (text === '' || text.endsWith('\n')) out.pop();
   t = spent('check', t);
-  const prefix = path + ':';
-  for (const line of out) {
-    let m;
-    if (line.startsWith(prefix) && (m = /^(\d+): (error|warning): /.exec(line.slice(prefix.length))))
-      level.findings.push({ severity: m[2], line: Number(m[1]), text: line });
-    else if (line.startsWith(prefix + ' error: ') || line.startsWith(prefix + ' warning: '))
-      level.findings.push({ severity: line.startsWith(prefix + ' error: ') ? 'error' : 'warning', line: 0, text: line });
-    else if ((m = /^ (\d+) errors, (\d+) warnings; (\d+) tiles, (\d+) textures, (\d+) doors$/.exec(line.slice(prefix.length)))) {
-      level.errors = Number(m[1]);
-      level.warnings = Number(m[2]);
-      level.tiles = Number(m[3]);
-      level.doors = Number(m[5]);
-    } else if ((m = /^ (\d+) errors, (\d+) warnings; not read to its end \(the reader stops at line \d+\): (\d+) tiles, (\d+) textures before it$/.exec(line.slice(prefix.length)))) {
-      // A level the reader stopped in has no door count.
-      level.errors = Number(m[1]);
-      level.warnings = Number(m[2]);
-      level.tiles = Number(m[3]);
-      level.doors = '–';
-    } else
-      level.findings.push({ severity: 'error', line: 0, text: line });  // the check itself failed
+  // Anything the module printed meanwhile is no finding of the check: the
+  // check itself failed somewhere, as are its failures.
+  for (const text of out.concat(c.failures)) level.findings.push({ severity: 'error', line: 0, code: null, tile: null, values: {}, related: [], text });
+  for (const f of c.findings) level.findings.push(f);
+  if (c.summary) {
+    level.errors = c.summary.errors;
+    level.warnings = c.summary.warnings;
+    level.tiles = c.summary.tiles;
+    // A level the reader stopped in has no door count.
+    level.doors = c.summary.doors === null ? '–' : c.summary.doors;
   }
   if (r.error && level.errors === 0) level.errors = 1;
   results[index] = { path, fsPath, root, map: r.map ? r.map.slice() : null, names: asked };
