@@ -542,8 +542,10 @@
     const hit = document.elementFromPoint(ev.clientX, ev.clientY);
     const t = hit && hit.closest ? hit.closest('[data-target]') : null;
     if (t) for (const e of targetsOf(t)) e.classList.add('picked');
-    const rec = hit && hit.closest ? hit.closest('g[id]') : null;
-    if (rec && /^[piat]\d+$/.test(rec.id)) pickRecord(rec.id);
+    // A record is an element or a group with its id: "p3", "i0", "a1", "t9".
+    let rec = hit && hit.closest ? hit.closest('[id]') : null;
+    while (rec && !/^[piat]\d+$/.test(rec.id)) rec = rec.parentElement ? rec.parentElement.closest('[id]') : null;
+    if (rec) pickRecord(rec.id);
   });
   pic.addEventListener('mouseover', (ev) => {
     const t = ev.target.closest ? ev.target.closest('[data-target]') : null;
