@@ -125,7 +125,10 @@
         $('console').textContent = m.level.console.join('\n');
       }
     } else if (m.type === 'edited') {
-      // The worker's part of an edit; the picture's arrival ends it (showPicture).
+      // The worker's check and conversion of an edit; its picture follows.
+      const all = JSON.parse(document.body.dataset.editWorkerTimes || '[]');
+      all.push(Math.round(m.worker * 10) / 10);
+      document.body.dataset.editWorkerTimes = JSON.stringify(all);
     } else if (m.type === 'done') {
       busy = false;
       $('progress').value = $('progress').max;
@@ -358,10 +361,11 @@
   // the latest edit's results are shown. Undo goes back one sent edit.
   let editSeq = 0;
   let editTimer = 0;
-  let editSent = new Map();  // seq -> when it was sent
+  let editSent = new Map();  // seq -> when its first keystroke came
+  let typedAt = 0;
   let undoStack = [];
   let lastSent = '';
-  const EDITPAUSE = 40;
+  const EDITPAUSE = 25;
   function sendEdit() {
     editTimer = 0;
     const text = $('level-edit').value;
@@ -370,11 +374,12 @@
     $('edit-undo').disabled = false;
     lastSent = text;
     editSeq += 1;
-    editSent.set(editSeq, performance.now());
+    editSent.set(editSeq, typedAt);
     worker.postMessage({ type: 'edit', index: shown, text, seq: editSeq, hidden });
   }
   $('level-edit').addEventListener('input', () => {
     if (editTimer) clearTimeout(editTimer);
+    else typedAt = performance.now();
     editTimer = setTimeout(sendEdit, EDITPAUSE);
   });
   $('edit-undo').addEventListener('click', () => {
@@ -458,6 +463,14 @@
       return;
     }
     let shown;
+    if (m.svg && m.seq !== undefined && view.svg && view.index === m.index && view.text && patchSvg(view.text, m.svg)) {
+      // An edit's picture: only the records whose lines changed are replaced.
+      view.text = m.svg;
+      document.body.dataset.patched = (document.body.dataset.patched | 0) + 1;
+      finishPicture(m);
+      return;
+    }
+    view.text = m.svg || '';
     if (m.image) {
       // Very many records: vokkrender's pixels, without tooltips or highlights.
       shown = el('canvas', { width: m.image.width, height: m.image.height });
@@ -481,16 +494,54 @@
     view.index = m.index;
     $('picture').replaceChildren(shown);
     if (same) place(); else fit();
+    finishPicture(m);
+  }
+  // Replaces in the picture shown the elements of the records whose text
+  // differs between the SVG texts A and B (in vokkrender's SVG each
+  // record's element starts a line of its own, its tooltip's further lines
+  // after it); false when B differs otherwise.
+  function patchSvg(a, b) {
+    const old = a.split('\n<'), now = b.split('\n<');
+    if (old.length !== now.length) return false;
+    const changed = [];
+    for (let i = 0; i < old.length; ++i) {
+      if (old[i] === now[i]) continue;
+      if (changed.length >= 500) return false;
+      const id = /^[a-z]+ [^>]*?\bid="([^"]+)"/.exec(now[i]);
+      const was = /^[a-z]+ [^>]*?\bid="([^"]+)"/.exec(old[i]);
+      // A whole element on the line: as many groups closed as opened.
+      const whole = (t) => t.endsWith('>') && (t.startsWith('g') ? 1 : 0) + (t.match(/<g[ >]/g) || []).length ===
+        (t.match(/<\/g>/g) || []).length;
+      if (!id || !was || id[1] !== was[1] || !whole(now[i]) || !whole(old[i])) return false;
+      const e = view.svg.querySelector('[id="' + id[1] + '"]');
+      if (!e) return false;
+      changed.push([e, '<' + now[i]]);
+    }
+    const holder = document.createElementNS('http://www.w3.org/2000/svg', 'g');
+    for (const [e, line] of changed) {
+      holder.innerHTML = line;
+      if (holder.childNodes.length !== 1) return false;
+      e.replaceWith(holder.firstChild);
+    }
+    return true;
+  }
+  function finishPicture(m) {
     document.body.dataset.picture = (document.body.dataset.picture | 0) + 1;
     const picked = $('record-info').dataset.record;
     if (picked) pickRecords([picked]);
     if (m.seq !== undefined && editSent.has(m.seq)) {
-      // From the edit's sending to its picture on the page, for the tests' and benchmarks' note.
-      const ms = performance.now() - editSent.get(m.seq);
-      const all = JSON.parse(document.body.dataset.editTimes || '[]');
-      all.push(Math.round(ms * 10) / 10);
-      document.body.dataset.editTimes = JSON.stringify(all);
-      document.body.dataset.edits = m.seq;
+      // From the edit's first keystroke to its picture painted (the task
+      // after the next frame), for the tests' and benchmarks' note.
+      const seq = m.seq, from = editSent.get(m.seq), worker = m.worker;
+      requestAnimationFrame(() => setTimeout(() => {
+        const all = JSON.parse(document.body.dataset.editTimes || '[]');
+        all.push(Math.round((performance.now() - from) * 10) / 10);
+        document.body.dataset.editTimes = JSON.stringify(all);
+        const drawn = JSON.parse(document.body.dataset.editDrawTimes || '[]');
+        drawn.push(Math.round(worker * 10) / 10);
+        document.body.dataset.editDrawTimes = JSON.stringify(drawn);
+        document.body.dataset.edits = seq;
+      }, 0));
     }
   }
   const pic = $('picture');

@@ -232,9 +232,11 @@ async function doLevel(index, path, edited) {
   const names = scanNames(bytes);
   const root = chooseRoot(fsPath, names);
   level.rootNote = 'Texture names taken from ' + shownFolder(root) + '.';
+  // An edit reuses the sizes its level's textures had: the files are the same.
+  const before = edited && results[index] && results[index].root === root ? results[index] : null;
   const sizes = new Map();
   for (const n of names)
-    if (!sizes.has(n)) sizes.set(n, await sizeTexture(root, n, false));
+    if (!sizes.has(n)) sizes.set(n, before && before.sizes.has(n) ? before.sizes.get(n) : await sizeTexture(root, n, false));
   t = spent('textures', t);
   const asked = [];
   const sizer = (name) => {
@@ -272,7 +274,8 @@ async function doLevel(index, path, edited) {
     level.doors = c.summary.doors === null ? '–' : c.summary.doors;
   }
   if (r.error && level.errors === 0) level.errors = 1;
-  results[index] = { path, fsPath, root, map: r.map ? r.map.slice() : null, names: asked, original, bytes };
+  results[index] = { path, fsPath, root, map: r.map ? r.map.slice() : null, names: asked, original, bytes, sizes,
+    pixels: before ? before.pixels : null };
   if (edited) {
     level.edited = true;
     level.bytes = bytes.slice();
@@ -318,6 +321,7 @@ function levelText(bytes) {
 }
 
 async function view(index, hidden, seq) {
+  const started = performance.now();
   const r = results[index];
   const out = { index, listing: '', problems: [], warnings: [], svg: '', text: [], editText: '', seq };
   try {
@@ -329,13 +333,16 @@ async function view(index, hidden, seq) {
   const d = M.dump(r.map, r.path.replace(/\.qmt$/i, '.map'));
   out.listing = d.text;
   out.problems = d.problems;
-  pixels = new Map();
-  for (const n of r.names) await sizeTexture(r.root, n, true);
+  // The textures' pixels are kept for the level last viewed, for its edits.
+  for (const other of results) if (other && other !== r) other.pixels = null;
+  pixels = r.pixels || new Map();
+  for (const n of r.names) if (!pixels.has(absolute(r.root, n))) await sizeTexture(r.root, n, true);
   // An SVG of very many elements would hold up the page for seconds while
   // it is parsed and laid out: such a map is shown as pixels instead.
   out.records = (d.text.match(/\n {2}/g) || []).length;
   const raster = out.records > RASTERFROM;
   const p = M.picture(r.map, r.root, hidden, raster);
+  r.pixels = pixels;
   pixels = new Map();
   const transfer = [];
   if (p.error) out.error = p.error;
@@ -344,6 +351,7 @@ async function view(index, hidden, seq) {
     transfer.push(p.rgba.buffer);
   } else out.svg = p.svg;
   out.warnings = p.warnings || [];
+  out.worker = performance.now() - started;
   post('view', out, transfer);
 }
 

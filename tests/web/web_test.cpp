@@ -871,7 +871,85 @@ TEST(Page, EditedLevelCheckedConvertedAndDownloaded)
     ASSERT_TRUE(editsDone(3));
     EXPECT_EQ(page.text(findings), "texture-case");
     EXPECT_EQ(page.text("String(document.getElementById('level-edit').value.includes('walls\\\\Brick.png'))"), "true");
-    // From each edit's sending to its picture, as the page measured it.
+    // From each edit's first keystroke to its picture, as the page measured it.
     RecordProperty("edit_to_picture_ms", page.text("document.body.dataset.editTimes"));
     std::printf("edit to picture (ms): %s\n", page.text("document.body.dataset.editTimes").c_str());
+}
+
+// A level of 5000 tiles edited line by line: each map made after an edit is
+// the native converter's on the edited level. The page's own timing of each
+// edit, from its sending to its picture, is printed for the notes.
+TEST(Page, LargeLevelEditedAsTheNativeConverterConverts)
+{
+    const WorkFolder t;
+    std::string level = "Large\nfive thousand tiles\n3200\n3200\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n";
+    for (int i = 0; i < 5000; ++i) {
+        const int x = i % 100 * 32, y = i / 100 * 32;
+        if (i % 50 == 7)  // a door trigger on the wall before it
+            level += "44\n0\n" + std::to_string(x) + "\n" + std::to_string(y) + "\n1\n1\n" +
+                     std::to_string(x - 32) + "\n" + std::to_string(y) + "\n" + std::to_string(x - 16) + "\n" +
+                     std::to_string(y + 16) + "\n";
+        else
+            level += i % 5 == 0 ? "11\n0\n" + std::to_string(x) + "\n" + std::to_string(y) + "\n"
+                                : "0\n1\n" + std::to_string(x) + "\n" + std::to_string(y) + "\n";
+    }
+    const std::string folder = t.path("large");
+    fs::create_directories(folder + "/img");
+    fs::copy_file(IMAGES + "/wall16x16.png", folder + "/img/wall16x16.png");
+    writeFile(folder + "/large.qmt", level);
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("folder", {folder}, 120));
+    Browser &b = page.browser;
+    b.evaluate("document.querySelector('#levels button').click()");
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg, #picture canvas') && "
+                          "!document.getElementById('level-edit').disabled", 60));
+    // The second tile's X, line 15 (the records start on line 9).
+    bool comparedPatch = false;
+    std::string lastPatches = "0";
+    for (const int x : {48, 64, 80}) {
+        const int n = (x - 32) / 16;
+        // Typed over line 15 as a keyboard would, the rest of the text untouched.
+        b.evaluateJson("(() => { const e = document.getElementById('level-edit'); const l = e.value.split('\\n'); "
+                       "const from = l.slice(0, 14).join('\\n').length + 1; e.focus(); "
+                       "e.setSelectionRange(from, from + l[14].length); })()");
+        ASSERT_FALSE(b.call("Input.insertText", "{\"text\":\"" + std::to_string(x) + "\"}").empty());
+        ASSERT_TRUE(b.waitFor("document.body.dataset.edits === '" + std::to_string(n) + "' && "
+                              "document.querySelector('#picture svg, #picture canvas')", 60)) << x;
+        std::vector<std::string> lines = splitLines(level);
+        lines[14] = std::to_string(x);
+        std::string edited;
+        for (const std::string &l : lines)
+            edited += l + "\n";
+        writeFile(folder + "/edited.qmt", edited);
+        RunOptions in;
+        in.cwd = folder;
+        ASSERT_EQ(runProgram(BIN, {"edited.qmt", "edited.map"}, in).status, 0);
+        EXPECT_EQ(page.text(MAPS, true), "large/large.qmt changed\t" + encode64(readFile(folder + "/edited.map"))) << x;
+        // A picture patched record by record is the one drawn afresh (a
+        // layer switched off and on again redraws it whole), at actual size
+        // with the edited wall in the top left corner.
+        const std::string patches = page.text("String(document.body.dataset.patched || 0)");
+        if (comparedPatch || patches == lastPatches)
+            continue;
+        comparedPatch = true;
+        b.evaluate("const p = document.getElementById('picture'); p.scrollIntoView(); p.focus()");
+        ASSERT_TRUE(b.key("1"));
+        const Picture patched = b.screenshot();
+        for (const int k : {1, 2}) {
+            const std::string before = page.text("String(document.body.dataset.picture)");
+            b.evaluate("document.getElementById('layer-legend').click()");
+            ASSERT_TRUE(b.waitFor("String(document.body.dataset.picture) !== '" + before + "'", 60)) << k;
+        }
+        EXPECT_TRUE(b.screenshot() == patched) << x;
+    }
+    // The picture patched edit by edit is the one drawn afresh (a layer
+    // switched off and on again redraws it whole).
+    EXPECT_TRUE(comparedPatch) << "no edit's picture was patched";
+    RecordProperty("edit_to_picture_ms", page.text("document.body.dataset.editTimes"));
+    std::printf("edit to picture, 5000 tiles (ms): %s, of which checked and converted: %s, listed and "
+                "drawn: %s\n",
+                page.text("document.body.dataset.editTimes").c_str(),
+                page.text("document.body.dataset.editWorkerTimes").c_str(),
+                page.text("document.body.dataset.editDrawTimes").c_str());
 }
