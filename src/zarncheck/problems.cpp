@@ -1,7 +1,6 @@
 #include "zarncheck/problems.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 #include "common/quote.h"
@@ -54,29 +53,46 @@ constexpr std::string_view codeNames[] = {
 constexpr size_t codeCount = sizeof codeNames / sizeof codeNames[0];
 static_assert(codeCount == size_t(FindingCode::mapWriteFails) + 1, "names");
 
-// A finding's bytes in its chunk: the code, the tile and its record's lines,
-// the message, the values and the related lines, each number as it is in
-// memory, each text after its length.
-template <class T>
-void put(std::string &out, T v)
+// A finding's bytes in its chunk: the code, the tile (plus one, 0 for none),
+// how far before the finding's line its record starts and how many lines it
+// has, the message, the values and the related lines. Numbers are varints
+// (signed ones zigzag), texts follow their length: most findings take a few
+// bytes beside their text.
+void putUnsigned(std::string &out, uint64_t v)
 {
-    char b[sizeof(T)];
-    std::memcpy(b, &v, sizeof(T));
-    out.append(b, sizeof(T));
+    while (v >= 0x80) {
+        out += char(uint8_t(v) | 0x80);
+        v >>= 7;
+    }
+    out += char(uint8_t(v));
 }
 
-template <class T>
-T take(const char *&p)
+void putSigned(std::string &out, int64_t v)
 {
-    T v;
-    std::memcpy(&v, p, sizeof(T));
-    p += sizeof(T);
-    return v;
+    const uint64_t u = uint64_t(v);
+    putUnsigned(out, (u << 1) ^ (v < 0 ? ~uint64_t(0) : 0));
+}
+
+uint64_t takeUnsigned(const char *&p)
+{
+    uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<uint8_t>(*p++);
+        v |= uint64_t(b & 0x7F) << shift;
+        if ((b & 0x80) == 0)
+            return v;
+    }
+}
+
+int64_t takeSigned(const char *&p)
+{
+    const uint64_t u = takeUnsigned(p);
+    return int64_t((u >> 1) ^ (~(u & 1) + 1));
 }
 
 std::string_view takeText(const char *&p)
 {
-    const uint32_t n = take<uint32_t>(p);
+    const size_t n = size_t(takeUnsigned(p));
     const std::string_view s(p, n);
     p += n;
     return s;
@@ -84,9 +100,12 @@ std::string_view takeText(const char *&p)
 
 void putText(std::string &out, std::string_view s)
 {
-    put(out, uint32_t(s.size()));
+    putUnsigned(out, s.size());
     out += s;
 }
+
+// The most bytes a varint takes.
+constexpr size_t varint = 10;
 
 } // namespace
 
@@ -118,43 +137,41 @@ void ProblemList::add(int64_t line, bool isError, FindingCode code, const Level 
 {
     const size_t controls = size_t(std::count_if(message.begin(), message.end(), isControlByte));
     const std::string prefix = L != nullptr && !named ? "tile " + std::to_string(tile) + ": " : std::string();
-    size_t bytes = 2 + 3 * 8 + 4 + prefix.size() + message.size() + 3 * controls + 2 +
-                   8 * related.size();
+    size_t bytes = 5 * varint + prefix.size() + message.size() + 3 * controls + varint * (related.size() + 2);
     for (const FindingValue &v : values)
-        bytes += 1 + v.name.size() + 1 + 8 + v.text.size();
+        bytes += 2 + v.name.size() + varint + v.text.size();
     std::string &out = room(bytes);
     items.push_back({line, uint32_t(texts.size() - 1) | (isError ? errorBit : 0),
                      uint32_t(out.size())});
-    put(out, uint16_t(code));
-    int64_t first = 0, last = 0;
+    putUnsigned(out, uint64_t(code));
+    int64_t first = 0, count = 0;
     if (L != nullptr && tile < L->TILES.size()) {
         first = L->tileLine(tile);
-        last = first + recordLength(L->TILES[tile].T, L->TILES[tile].S) - 1;
+        count = recordLength(L->TILES[tile].T, L->TILES[tile].S);
     }
-    put(out, L != nullptr ? int64_t(tile) : int64_t(-1));
-    put(out, first);
-    put(out, last);
+    putUnsigned(out, L != nullptr ? uint64_t(tile) + 1 : 0);
+    putSigned(out, line - first);
+    putUnsigned(out, uint64_t(count));
     // A byte of the level (a name, the image library's reason naming a
     // file) may be a control byte: shown as \xNN, it cannot break the line.
-    put(out, uint32_t(prefix.size() + message.size() + 3 * controls));
+    putUnsigned(out, prefix.size() + message.size() + 3 * controls);
     out += prefix;
     if (controls == 0)
         out += message;
     else
         appendShown(out, message);
-    put(out, uint8_t(values.size()));
+    putUnsigned(out, values.size());
     for (const FindingValue &v : values) {
-        put(out, uint8_t(v.name.size()));
-        out += v.name;
-        put(out, uint8_t(v.isText ? 1 : 0));
+        putText(out, v.name);
+        out += v.isText ? 't' : 'n';
         if (v.isText)
             putText(out, v.text);
         else
-            put(out, v.number);
+            putSigned(out, v.number);
     }
-    put(out, uint8_t(related.size()));
+    putUnsigned(out, related.size());
     for (const int64_t r : related)
-        put(out, r);
+        putSigned(out, r);
     errorCount += isError ? 1 : 0;
 }
 
@@ -201,25 +218,26 @@ void ProblemList::forEach(const std::function<void(const Finding &)> &each) cons
         const char *at = texts[p.chunk & ~errorBit].data() + p.at;
         f.line = p.line;
         f.isError = (p.chunk & errorBit) != 0;
-        f.code = FindingCode(take<uint16_t>(at));
-        f.tile = take<int64_t>(at);
-        f.recordFirstLine = take<int64_t>(at);
-        f.recordLastLine = take<int64_t>(at);
+        f.code = FindingCode(takeUnsigned(at));
+        f.tile = int64_t(takeUnsigned(at)) - 1;
+        f.recordFirstLine = p.line - takeSigned(at);
+        const int64_t count = int64_t(takeUnsigned(at));
+        if (f.tile < 0)
+            f.recordFirstLine = 0;
+        f.recordLastLine = f.tile < 0 ? 0 : f.recordFirstLine + count - 1;
         f.message = takeText(at);
-        f.values.resize(take<uint8_t>(at));
+        f.values.resize(size_t(takeUnsigned(at)));
         for (FindingValue &v : f.values) {
-            const uint8_t n = take<uint8_t>(at);
-            v.name = std::string_view(at, n);
-            at += n;
-            v.isText = take<uint8_t>(at) != 0;
+            v.name = takeText(at);
+            v.isText = *at++ == 't';
             if (v.isText)
                 v.text = takeText(at);
             else
-                v.number = take<int64_t>(at);
+                v.number = takeSigned(at);
         }
-        f.related.resize(take<uint8_t>(at));
+        f.related.resize(size_t(takeUnsigned(at)));
         for (int64_t &r : f.related)
-            r = take<int64_t>(at);
+            r = takeSigned(at);
         each(f);
     }
 }

@@ -84,16 +84,27 @@ void appendJsonText(std::string &out, std::string_view bytes)
     }
 }
 
+namespace {
+
+// Appends F's line to OUT after SHOWN, the level's name as shown.
+void appendFindingLine(std::string &out, std::string_view shown, const Finding &f)
+{
+    out += shown;
+    out += ':';
+    if (f.line > 0) {
+        out += std::to_string(f.line);
+        out += ':';
+    }
+    out += f.isError ? " error: " : " warning: ";
+    out += f.message;
+}
+
+} // namespace
+
 std::string findingLine(const std::string &level, const Finding &f)
 {
-    std::string s = shownBytes(level);
-    s += ':';
-    if (f.line > 0) {
-        s += std::to_string(f.line);
-        s += ':';
-    }
-    s += f.isError ? " error: " : " warning: ";
-    s += f.message;
+    std::string s;
+    appendFindingLine(s, shownBytes(level), f);
     return s;
 }
 
@@ -112,9 +123,11 @@ std::string summaryLine(const std::string &level, const CheckSummary &s)
 
 void printText(const std::string &level, const CheckOutcome &out, bool quiet, std::FILE *to)
 {
+    const std::string shown = shownBytes(level);
     std::string line;
     out.problems.forEach([&](const Finding &f) {
-        line = findingLine(level, f);
+        line.clear();
+        appendFindingLine(line, shown, f);
         line += '\n';
         write(to, line);
     });
