@@ -5,14 +5,11 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <string>
-#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "web/pagesizer.h"
 #include "web/jsarray.h"
 #include "zarncheck/checklevel.h"
+#include "zarncheck/report.h"
 
 using emscripten::val;
 
@@ -52,6 +50,41 @@ TextureSizer sizerOf(val sizer)
     };
 }
 
+// Where the map's records come from, as the page's picture names them:
+// records holds each record's id in the picture ("p3": panel 3, "i", "a",
+// "t" for items, areas and triggers), in the order written; tile, aux its
+// tile and whether it is that tile's machinery; per tile, firstLine,
+// lastLine and leftOut (0: it has records; 1 unknown kind, 2 unknown
+// trigger, 3 a door trigger that takes in no door wall).
+val originsOf(const MapOrigins &o)
+{
+    static constexpr char prefix[] = {'p', 'i', 'a', 't'};
+    std::vector<std::string> ids;
+    std::vector<uint32_t> tiles;
+    std::string aux;
+    ids.reserve(o.records.size());
+    for (const RecordOrigin &r : o.records) {
+        ids.push_back(prefix[size_t(r.kind)] + std::to_string(r.index));
+        tiles.push_back(r.tile);
+        aux += r.auxiliary ? '\1' : '\0';
+    }
+    std::vector<double> first, last;
+    std::string leftOut;
+    for (const TileOrigin &t : o.tiles) {
+        first.push_back(double(t.firstLine));
+        last.push_back(double(t.lastLine));
+        leftOut += char(t.leftOut);
+    }
+    val v = val::object();
+    v.set("records", jsArray(ids));
+    v.set("tile", val::global("Uint32Array").new_(val(emscripten::typed_memory_view(tiles.size(), tiles.data()))));
+    v.set("aux", bytesOf(aux));
+    v.set("firstLine", val::global("Float64Array").new_(val(emscripten::typed_memory_view(first.size(), first.data()))));
+    v.set("lastLine", val::global("Float64Array").new_(val(emscripten::typed_memory_view(last.size(), last.data()))));
+    v.set("leftOut", bytesOf(leftOut));
+    return v;
+}
+
 // Converts the level's bytes, named NAME in failures, its map named MAPNAME;
 // lines holds the console lines as the command line prints them, map the
 // map's bytes, or error the line the command line would end with.
@@ -62,25 +95,59 @@ val convert(const std::string &level, const std::string &name, const std::string
     ConvertOptions options;
     options.levelName = name;
     options.mapName = mapName;
+    options.origins = true;
     std::string map;
     const ConvertResult r = convertLevelBytes(
         level, sizerOf(sizer), options, map, {[&console](std::string_view l) { console.emplace_back(l); }, {}});
     result.set("lines", jsArray(console));
-    if (r.ok)
+    if (r.ok) {
         result.set("map", bytesOf(map));
+        result.set("origins", originsOf(r.origins));
+    }
     else
         result.set("error", "zarn2vokk: " + failureText(r.failure));
     return result;
 }
 
+// A finding as the page's object: its line, severity, code, tile (index
+// and its record's lines, or null), values, related lines and the line
+// zarncheck prints for it.
+val findingObject(const std::string &path, const Finding &f)
+{
+    val o = val::object();
+    o.set("line", double(f.line));
+    o.set("severity", f.isError ? "error" : "warning");
+    o.set("code", std::string(findingCodeName(f.code)));
+    if (f.tile < 0) {
+        o.set("tile", val::null());
+    } else {
+        val t = val::object();
+        t.set("index", double(f.tile));
+        t.set("firstLine", double(f.recordFirstLine));
+        t.set("lastLine", double(f.recordLastLine));
+        o.set("tile", t);
+    }
+    val values = val::object();
+    for (const FindingValue &v : f.values) {
+        if (v.isText)
+            values.set(std::string(v.name), std::string(v.text));
+        else
+            values.set(std::string(v.name), double(v.number));
+    }
+    o.set("values", values);
+    val related = val::array();
+    for (const int64_t l : f.related)
+        related.call<void>("push", double(l));
+    o.set("related", related);
+    o.set("text", findingLine(path, f));
+    return o;
+}
+
 // zarncheck's check of the level at PATH (in the module's file system, as
 // the page names it), its bytes LEVEL as the page read them for the
 // converter, with the texture names taken from ROOT and sized by SIZER:
-// text holds what it prints on standard output and standard error,
-// in the order printed (lines that reached the print functions instead come
-// before it), status its exit status. The streams go to a file of
-// the module's memory meanwhile: through the terminal device every byte of
-// thousands of finding lines would cross into JavaScript on its own.
+// its findings as objects, its summary (null when the level could not be
+// checked), the reasons it could not, and its exit status.
 val check(const std::string &path, const std::string &level, const std::string &root, val sizer)
 {
     char *here = ::getcwd(nullptr, 0);
@@ -90,45 +157,40 @@ val check(const std::string &path, const std::string &level, const std::string &
     CheckOptions options;
     options.root = root;
     options.levels = {path};
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const char *const capture = "/tmp/zarncheck.out";
-    const int fd = ::open(capture, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // A stream not turned to the file still reaches the print functions.
-    const int savedOut = fd >= 0 ? ::dup(1) : -1, savedErr = fd >= 0 ? ::dup(2) : -1;
-    const bool outTurned = savedOut >= 0 && ::dup2(fd, 1) >= 0;
-    const bool errTurned = savedErr >= 0 && ::dup2(fd, 2) >= 0;
-    if (fd >= 0)
-        ::close(fd);
-    int status = 2;
+    CheckOutcome out;
     try {
-        status = checkLevel(path, options, level);
+        out = runCheck(path, options, level);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "zarncheck: %s: %s\n", path.c_str(), e.what());
-    }
-    std::fflush(stdout);
-    std::fflush(stderr);
-    for (const auto &[saved, turned, to] :
-         {std::tuple{savedOut, outTurned, 1}, std::tuple{savedErr, errTurned, 2}}) {
-        if (turned)
-            (void)::dup2(saved, to);
-        if (saved >= 0)
-            (void)::close(saved);
+        out.status = 2;
+        out.failures.push_back(path + ": " + e.what());
     }
     pageSizer = nullptr;
     // The check enters the texture folder; the next level is named from here.
     (void)::chdir(cwd.c_str());
-    std::string text;
-    if (std::FILE *f = fd >= 0 ? std::fopen(capture, "rb") : nullptr) {
-        char buf[65536];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-            text.append(buf, n);
-        std::fclose(f);
-    }
-    (void)::unlink(capture);
+    val findings = val::array();
+    if (out.status != 2)
+        out.problems.forEach([&](const Finding &f) { findings.call<void>("push", findingObject(path, f)); });
+    val failures = val::array();
+    for (const std::string &f : out.failures)
+        failures.call<void>("push", "zarncheck: " + f);
     val result = val::object();
-    result.set("status", status);
-    result.set("text", bytesOf(text));
+    result.set("status", out.status);
+    result.set("findings", findings);
+    result.set("failures", failures);
+    if (out.status == 2) {
+        result.set("summary", val::null());
+    } else {
+        const CheckSummary &m = out.summary;
+        val summary = val::object();
+        summary.set("errors", double(m.errors));
+        summary.set("warnings", double(m.warnings));
+        summary.set("tiles", double(m.tiles));
+        summary.set("textures", double(m.textures));
+        summary.set("doors", m.readWhole ? val(double(m.doors)) : val::null());
+        summary.set("readWhole", m.readWhole);
+        summary.set("stopLine", double(m.stopLine));
+        result.set("summary", summary);
+    }
     return result;
 }
 

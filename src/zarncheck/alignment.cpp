@@ -202,10 +202,14 @@ void Aligner::run()
             "; read out of step, " + counted(change.lost, "tile is", "tiles are") +
             " lost and " + std::to_string(change.invented) + " invented" +
             notableAmong(change.exits, change.doors, change.spawns, "among the lost");
+        const ProblemList::Values values = {
+            numberValue("kind", tile.T), numberValue("subtype", tile.S), numberValue("length", length),
+            numberValue("has", length + t.delta), numberValue("next", t.start),
+            numberValue("lost", int64_t(change.lost)), numberValue("invented", int64_t(change.invented))};
         if (change.lost + change.invented > 0 || !c.readWhole)
-            c.problems.tileError(L, t.record, message);
+            c.problems.tileError(L, t.record, FindingCode::recordLength, message, values, {t.start});
         else
-            c.problems.tileWarning(L, t.record, message);
+            c.problems.tileWarning(L, t.record, FindingCode::recordLength, message, values, {t.start});
         if (synced == SIZE_MAX)
             return;
         from = synced;

@@ -13,6 +13,7 @@
 #include "level/source.h"
 #include "zarncheck/checks.h"
 #include "zarncheck/records.h"
+#include "zarncheck/report.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ std::string absoluteFolder(const std::string &folder)
 }
 
 // Reads the level as the converter would, measuring a record that fails.
-// False when the file cannot be read at all (the reason is on standard error).
-bool readLevel(LevelCheck &c)
+// False when the file cannot be read at all (the reason is in FAILURES).
+bool readLevel(LevelCheck &c, std::vector<std::string> &failures)
 {
     ReadOptions options;
     options.measureFailedRecord = true;
@@ -44,7 +45,7 @@ bool readLevel(LevelCheck &c)
         c.readWhole = true;
     } catch (const RunError &e) {
         if (e.failure.kind != Failure::Kind::levelLine) {
-            std::fprintf(stderr, "zarncheck: %s\n", e.what());
+            failures.emplace_back(e.what());
             return false;
         }
         const ReadReport &r = c.read;
@@ -59,7 +60,14 @@ bool readLevel(LevelCheck &c)
                               : "; these " + std::to_string(rest) +
                                     " lines after the last complete tile record are not a tile "
                                     "record: remove them";
-        c.problems.error(r.failLine, text);
+        const Level &L = c.level;
+        const ProblemList::Values values = {numberValue("lines", junk ? rest : 0)};
+        if (!L.TILES.empty() && L.tileLines.size() == L.TILES.size() &&
+            r.failLine >= L.tileLines.back())
+            c.problems.errorInTile(L, L.TILES.size() - 1, r.failLine, FindingCode::readStopped,
+                                   text, values);
+        else
+            c.problems.error(r.failLine, FindingCode::readStopped, text, values);
     }
     const ReadReport &r = c.read;
     const int64_t count = int64_t(c.level.TEXTURES.size());
@@ -108,63 +116,63 @@ const LevelBytes *LevelCheck::levelBytes()
 
 namespace {
 
-int check(LevelCheck &c)
+void check(LevelCheck &c, CheckOutcome &out)
 {
     const std::string &level = c.path;
-    const CheckOptions &options = c.options;
     c.folder = dirName(level);
     c.folderAbs = absoluteFolder(c.folder);
     try {
-        if (!readLevel(c))
-            return 2;
+        if (!readLevel(c, out.failures))
+            return;
         for (const Step &step : steps)
             if (step.applies(c))
                 step.run(c);
     } catch (const RunError &e) {
-        std::fprintf(stderr, "zarncheck: %s\n", e.what());
-        return 2;
+        out.failures.emplace_back(e.what());
+        return;
     } catch (const std::bad_alloc &) {
-        std::fprintf(stderr, "zarncheck: %s: out of memory\n", shownBytes(level).c_str());
-        return 2;
+        out.failures.push_back(shownBytes(level) + ": out of memory");
+        return;
     }
-    size_t tiles = c.level.TILES.size();
-    if (!c.readWhole && tiles > 0)
-        --tiles;  // the record the reader stopped in
-    const size_t doors =
-        c.readWhole ? size_t(std::count_if(c.level.TILES.begin(), c.level.TILES.end(),
-                                           [](const Tile &t) { return t.DOOR; }))
-                    : 0;
-
-    c.problems.print(level, stdout);
-    // One fixed form, plural nouns even for 1, so that scripts can match it.
+    CheckSummary &s = out.summary;
+    s.tiles = c.level.TILES.size();
+    if (!c.readWhole && s.tiles > 0)
+        --s.tiles;  // the record the reader stopped in
     // A level the reader stopped in has no door count to give: the doors
     // are marked only once the whole level is read.
-    const size_t textures = c.level.TEXTURES.empty() ? 0 : c.level.TEXTURES.size() - 1;
-    if (options.quiet) {
-    } else if (c.readWhole) {
-        std::printf("%s: %zu errors, %zu warnings; %zu tiles, %zu textures, %zu doors\n",
-                    shownBytes(level).c_str(), c.problems.errors(), c.problems.warnings(), tiles, textures,
-                    doors);
-    } else {
-        std::printf("%s: %zu errors, %zu warnings; not read to its end (the reader stops at "
-                    "line %lld): %zu tiles, %zu textures before it\n",
-                    shownBytes(level).c_str(), c.problems.errors(), c.problems.warnings(),
-                    static_cast<long long>(c.read.failLine), tiles, textures);
-    }
-    return c.problems.errors() + c.problems.warnings() > 0 ? 1 : 0;
+    s.doors = c.readWhole ? size_t(std::count_if(c.level.TILES.begin(), c.level.TILES.end(),
+                                                 [](const Tile &t) { return t.DOOR; }))
+                          : 0;
+    s.textures = c.level.TEXTURES.empty() ? 0 : c.level.TEXTURES.size() - 1;
+    s.readWhole = c.readWhole;
+    s.stopLine = c.readWhole ? 0 : c.read.failLine;
+    s.errors = c.problems.errors();
+    s.warnings = c.problems.warnings();
+    out.problems = std::move(c.problems);
+    out.status = s.errors + s.warnings > 0 ? 1 : 0;
 }
 
 } // namespace
 
-int checkLevel(const std::string &level, const CheckOptions &options)
+CheckOutcome runCheck(const std::string &level, const CheckOptions &options,
+                      std::optional<std::string> bytes)
 {
+    CheckOutcome out;
     LevelCheck c(level, options);
-    return check(c);
+    if (bytes)
+        c.giveLevelBytes(std::move(*bytes));
+    check(c, out);
+    return out;
 }
 
-int checkLevel(const std::string &level, const CheckOptions &options, std::string bytes)
+int checkLevel(const std::string &level, const CheckOptions &options)
 {
-    LevelCheck c(level, options);
-    c.giveLevelBytes(std::move(bytes));
-    return check(c);
+    const CheckOutcome out = runCheck(level, options);
+    for (const std::string &f : out.failures)
+        std::fprintf(stderr, "zarncheck: %s\n", f.c_str());
+    if (options.format == CheckOptions::Format::json)
+        printJson(level, out, stdout);
+    else if (out.status != 2)
+        printText(level, out, options.quiet, stdout);
+    return out.status;
 }

@@ -14,10 +14,12 @@
 #include "zarncheck/checklevel.h"
 #include "zarncheck/isolate.h"
 #include "zarncheck/options.h"
+#include "zarncheck/report.h"
 
 namespace {
 
-// The usage text or the version, checked as every other output is.
+// Standard output flushed, and checked as every other output is: the usage
+// text, the version, the JSON document.
 int finishInfo()
 {
     std::string reason;
@@ -58,8 +60,13 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    const bool json = cmd.options.format == CheckOptions::Format::json;
+    if (json)
+        std::fputs(jsonStart, stdout);
     int status = 0;
     for (const std::string &level : cmd.options.levels) {
+        if (json && &level != &cmd.options.levels.front())
+            std::fputs(jsonBetween, stdout);
         const int result = runIsolated([&] { return checkLevel(level, cmd.options); });
         if (result == 128 + SIGPIPE) {
             // The reader of our output has gone: end as any filter would.
@@ -71,12 +78,23 @@ int main(int argc, char **argv)
         if (result == outputFailedStatus)
             return 2;
         if (result < 0 || result > 2) {
-            std::fprintf(stderr, "zarncheck: %s: the check failed (status %d)\n",
-                         shownBytes(level).c_str(), result);
+            const std::string why = shownBytes(level) + ": the check failed (status " +
+                                    std::to_string(result) + ")";
+            std::fprintf(stderr, "zarncheck: %s\n", why.c_str());
+            // The level's check left nothing in the document: its place is kept.
+            if (json) {
+                CheckOutcome failed;
+                failed.failures.push_back(why);
+                printJson(level, failed, stdout);
+            }
             status = 2;
         } else {
             status = std::max(status, result);
         }
     }
+    if (json)
+        std::fputs(jsonEnd, stdout);
+    if (json && finishInfo() != 0)
+        return 2;
     return status;
 }

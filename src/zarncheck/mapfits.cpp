@@ -62,12 +62,14 @@ void checkMapFits(LevelCheck &c)
         WRITEMAP(c.level, writer);
     } catch (const RunError &e) {
         if (e.failure.kind == Failure::Kind::mapTooLarge)
-            c.problems.error(0, "the map would be larger than 2 GiB, the most the format can "
+            c.problems.error(0, FindingCode::mapTooLarge, "the map would be larger than 2 GiB, the most the format can "
                                 "address, and the converter stops: door triggers write one "
                                 "record per door wall their rectangle takes in, so make fewer "
                                 "of them take in many walls");
         else
-            c.problems.error(0, "the converter would stop writing the map: " +
-                                    failureReason(e.failure));
+            c.problems.error(0, FindingCode::mapWriteFails,
+                             "the converter would stop writing the map: " +
+                                 failureReason(e.failure),
+                             {textValue("reason", failureReason(e.failure))});
     }
 }

@@ -9,6 +9,8 @@ const char zarncheckUsage[] =
     "      --root DIR  texture names are relative to DIR (default: the current\n"
     "                  folder, as for the converter)\n"
     "  -q, --quiet     print the problems only, no summary lines\n"
+    "      --format FORMAT  text (the default) or json: one JSON document\n"
+    "                  with the findings and summary of every level\n"
     "  -h, --help      print this help and exit\n"
     "  -v, --version   print the version and exit\n"
     "\n"
@@ -44,6 +46,21 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &args)
             parsed.options.root = args[++i];
             if (parsed.options.root.empty())
                 return usageError("option --root needs a folder, not an empty name");
+        } else if (arg == "--format" || arg.rfind("--format=", 0) == 0) {
+            std::string name;
+            if (arg == "--format") {
+                if (i + 1 == args.size())
+                    return usageError("option --format needs text or json");
+                name = args[++i];
+            } else {
+                name = arg.substr(9);
+            }
+            if (name == "text")
+                parsed.options.format = CheckOptions::Format::text;
+            else if (name == "json")
+                parsed.options.format = CheckOptions::Format::json;
+            else
+                return usageError("option --format needs text or json, not " + name);
         } else if (arg.rfind("--root=", 0) == 0) {
             parsed.options.root = arg.substr(7);
             if (parsed.options.root.empty())

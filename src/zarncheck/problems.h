@@ -1,38 +1,127 @@
-// The problems found in one level, and how they are printed.
+// The findings of one level as data: each with its line, severity, code,
+// the tile it concerns, the values its text is made from and the other lines
+// it names. The text output and the JSON output (report.cpp) and the page
+// are all made from them.
 #pragma once
 #include <cstdint>
-#include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "level/level.h"
 
+// What a finding is about, stable across releases: its name (findingCodeName)
+// is what scripts and the page match, never the wording of the message.
+enum class FindingCode : uint16_t {
+    readStopped,
+    textureListCut,
+    countTooHigh,
+    countTooLow,
+    headerLineMissing,
+    headerLineExtra,
+    endMarkRecords,
+    endMarkBytes,
+    noFinalBreak,
+    recordLength,
+    largeImage,
+    textureEmptyName,
+    textureNotLoaded,
+    textureTooLarge,
+    textureOutOfMemory,
+    textureNotImage,
+    textureTrailingBlank,
+    textureElsewhere,
+    textureCase,
+    textTooLong,
+    textureNameTooLong,
+    noSuchTexture,
+    unknownKind,
+    levelSizeNotPositive,
+    levelSizeTooLarge,
+    builtinTexture,
+    unknownTrigger,
+    damagePress,
+    outsideLevel,
+    triggerSizeInPixels,
+    pastLevelEdge,
+    teleportOutside,
+    noSpawn,
+    duplicateWall,
+    doorOpensNothing,
+    damageZoneEmpty,
+    targetEmpty,
+    unmeantDoor,
+    mapTooLarge,
+    mapWriteFails,
+};
+
+// "texture-case", "record-length", ...
+std::string_view findingCodeName(FindingCode code);
+// Every code, in the order above (for the documentation's test).
+std::vector<FindingCode> allFindingCodes();
+
+// A value a finding's text is made from: a number or a text (as the level
+// or the file system gave it, not quoted).
+struct FindingValue {
+    std::string_view name;
+    bool isText = false;
+    int64_t number = 0;
+    std::string_view text;
+};
+inline FindingValue numberValue(std::string_view name, int64_t v) { return {name, false, v, {}}; }
+inline FindingValue textValue(std::string_view name, std::string_view v) { return {name, true, 0, v}; }
+
+// One finding as the list gives it back; its views live as long as the list.
+struct Finding {
+    int64_t line = 0;  // 0: the level as a whole
+    bool isError = false;
+    FindingCode code = FindingCode::readStopped;
+    int64_t tile = -1;  // the tile it concerns, or -1
+    int64_t recordFirstLine = 0, recordLastLine = 0;  // that tile's record
+    std::string_view message;  // as printed after "error: " or "warning: "
+    std::vector<FindingValue> values;
+    std::vector<int64_t> related;  // other lines the message names
+};
+
 // A level can have a problem on most of its million lines: each one is kept
-// as 16 bytes plus its text in shared buffers, not as a string of its own.
+// as 16 bytes plus its text and values in shared buffers, not as objects of
+// its own.
 class ProblemList {
 public:
-    void error(int64_t line, std::string_view message);
-    void warning(int64_t line, std::string_view message);
+    using Values = std::initializer_list<FindingValue>;
+    using Lines = std::vector<int64_t>;
+    void error(int64_t line, FindingCode code, std::string_view message, Values values = {},
+               const Lines &related = {});
+    void warning(int64_t line, FindingCode code, std::string_view message, Values values = {},
+                 const Lines &related = {});
     // A problem about tile TILE of L, at the line where its record starts.
-    void tileWarning(const Level &L, size_t tile, std::string_view message);
-    void tileError(const Level &L, size_t tile, std::string_view message);
+    void tileWarning(const Level &L, size_t tile, FindingCode code, std::string_view message,
+                     Values values = {}, const Lines &related = {});
+    void tileError(const Level &L, size_t tile, FindingCode code, std::string_view message,
+                   Values values = {}, const Lines &related = {});
+
+    // An error inside tile TILE's record whose message names the tile itself.
+    void errorInTile(const Level &L, size_t tile, int64_t line, FindingCode code,
+                     std::string_view message, Values values = {});
 
     size_t errors() const { return errorCount; }
     size_t warnings() const { return items.size() - errorCount; }
 
-    // Writes "LEVEL:LINE: severity: message" lines to OUT, by line (the
-    // whole-level ones last).
-    void print(const std::string &level, std::FILE *out);
+    // Each finding in the order they are listed: by line, the whole-level
+    // ones last, in the order found within a line.
+    void forEach(const std::function<void(const Finding &)> &each) const;
 
 private:
     struct Item {
         int64_t line;    // 0: the level as a whole
-        uint32_t chunk;  // the chunk of texts that holds the text, and errorBit for an error
-        uint32_t at;     // where the text starts there; it ends where the next one starts
+        uint32_t chunk;  // the chunk of texts that holds the finding, and errorBit for an error
+        uint32_t at;     // where it starts there
     };
     static constexpr uint32_t errorBit = uint32_t(1) << 31;
-    void add(int64_t line, bool isError, std::string_view prefix, std::string_view message);
+    void add(int64_t line, bool isError, FindingCode code, const Level *L, size_t tile,
+             std::string_view message, Values values, const Lines &related, bool named = false);
     // Each chunk is filled up to its first size and never grows, so the
     // texts are never copied to a larger buffer (which would hold both).
     static constexpr size_t chunkSize = size_t(1) << 20;

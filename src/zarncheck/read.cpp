@@ -76,7 +76,7 @@ void checkTextureList(LevelCheck &c)
     if (!c.readWhole || missing == 0)
         return;
     const int64_t listEnd = countLine + std::max<int64_t>(count - 1, 0);
-    c.problems.error(listEnd - missing + 1,
+    c.problems.error(listEnd - missing + 1, FindingCode::textureListCut,
                      "the file ends inside the texture list: the texture count " +
                          std::to_string(count) + " calls for " +
                          counted(size_t(count - 1), "name", "names") + ", the file holds " +
@@ -85,7 +85,9 @@ void checkTextureList(LevelCheck &c)
                          (missing == 1 ? std::string("the missing texture is")
                                        : "the " + std::to_string(missing) +
                                              " missing textures are") +
-                         " not loaded)");
+                         " not loaded)",
+                     {numberValue("count", count), numberValue("names", count - 1 - missing),
+                      numberValue("missing", missing)});
 }
 
 // The texture count, when the file's tile records would line up with
@@ -149,14 +151,22 @@ void checkTextureCount(LevelCheck &c)
                 c.readWhole ? compareReadings(recordsOf(c.level), recordsOf(chosen.level))
                             : ReadingChange{};
             // A level the reader stops in has its error already.
+            const FindingValue values[] = {
+                numberValue("count", count), numberValue("integers", int64_t(j)),
+                numberValue("better", count - int64_t(j)), numberValue("lost", int64_t(change.lost)),
+                numberValue("invented", int64_t(change.invented))};
             if (!c.readWhole || change.lost + change.invented == 0) {
-                c.problems.warning(countLine, text);
+                c.problems.warning(countLine, FindingCode::countTooHigh, text,
+                                   {values[0], values[1], values[2]},
+                                   {textureLine(size_t(count) - j), textureLine(size_t(count) - 1)});
             } else {
                 text += "; read with " + std::to_string(count) + ", " +
                         counted(change.lost, "tile is", "tiles are") + " lost and " +
                         std::to_string(change.invented) + " invented" +
                         notableAmong(change.exits, change.doors, change.spawns, "among the lost");
-                c.problems.error(countLine, text);
+                c.problems.error(countLine, FindingCode::countTooHigh, text,
+                                 {values[0], values[1], values[2], values[3], values[4]},
+                                 {textureLine(size_t(count) - j), textureLine(size_t(count) - 1)});
             }
             return;
         }
@@ -183,7 +193,8 @@ void checkTextureCount(LevelCheck &c)
             continue;
         c.countAdvised = true;
         const int64_t first = countLine + base, last = countLine + fits - 1;
-        c.problems.warning(countLine, "the texture count " + std::to_string(count) +
+        c.problems.warning(countLine, FindingCode::countTooLow,
+                                      "the texture count " + std::to_string(count) +
                                           " may be too low: with a count of " +
                                           std::to_string(fits) +
                                           (first == last ? ", line " + std::to_string(last) +
@@ -191,7 +202,8 @@ void checkTextureCount(LevelCheck &c)
                                                          : ", lines " + std::to_string(first) +
                                                                " to " + std::to_string(last) +
                                                                " are the last texture names") +
-                                          " and the tile records line up");
+                                          " and the tile records line up",
+                           {numberValue("count", count), numberValue("better", fits)}, {first, last});
         return;
     }
 }
@@ -234,22 +246,38 @@ void checkFileEnd(LevelCheck &c)
         ReadingChange notable;
         const size_t records = c.listRead ? recordsAfterMark(c.level, *bytes, from, notable) : 0;
         if (records > 0)
-            c.problems.error(c.read.ctrlZLine,
+            c.problems.error(c.read.ctrlZLine, FindingCode::endMarkRecords,
                              "the end-of-file mark (byte 26) ends the level here, and the " +
                                  counted(records, "tile record", "tile records") + " after it " +
                                  (records == 1 ? "is" : "are") + " not in the map" +
                                  notableAmong(notable.exits, notable.doors, notable.spawns,
                                               "among them") +
-                                 ": remove the mark");
+                                 ": remove the mark",
+                             {numberValue("records", int64_t(records))});
         else
-            c.problems.warning(c.read.ctrlZLine,
+            c.problems.warning(c.read.ctrlZLine, FindingCode::endMarkBytes,
                                counted(size_t(rest), "byte", "bytes") +
                                    " after the end-of-file mark (byte 26) " +
-                                   (rest == 1 ? "is" : "are") + " ignored");
+                                   (rest == 1 ? "is" : "are") + " ignored",
+                               {numberValue("bytes", int64_t(rest))});
         return;
     }
     if (!c.readWhole)
         return;
+    const auto noBreak = [&c] {
+        c.problems.warning(c.read.lines, FindingCode::noFinalBreak,
+                           "the last line has no line break: if the file was cut short, "
+                           "its value may be incomplete");
+    };
+    // Bytes given by the caller (the page's edited level) are the level, not the file.
+    if (c.bytesGiven()) {
+        const LevelBytes &bytes = *c.levelBytes();
+        unsigned char last = '\n';
+        if (bytes.size() > 0 && bytes.read(bytes.size() - 1, &last, 1) == 1 && last != '\n' &&
+            last != '\r')
+            noBreak();
+        return;
+    }
     struct stat st;
     // Not blocking: a FIFO given as the level has no writer any more.
     const int fd = ::open(c.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -258,9 +286,7 @@ void checkFileEnd(LevelCheck &c)
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         char last = '\n';
         if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
-            c.problems.warning(c.read.lines,
-                               "the last line has no line break: if the file was cut short, "
-                               "its value may be incomplete");
+            noBreak();
     }
     ::close(fd);
 }
@@ -295,18 +321,20 @@ void checkHeaderLines(LevelCheck &c)
         // CR LF ends a line after whatever break the line before has (a lone
         // LF after a lone CR would join it).
         if (readsWhole({{0, from, {}}, {0, 0, "\r\n"}, {from, end, {}}})) {
-            c.problems.warning(line, "the header seems to lack a line before line " +
+            c.problems.warning(line, FindingCode::headerLineMissing, "the header seems to lack a line before line " +
                                          std::to_string(line) +
-                                         ": with one added there, the level reads whole" + header);
+                                         ": with one added there, the level reads whole" + header,
+                               {numberValue("before", line)});
             return;
         }
     }
     for (int64_t line = countLine; line >= 1; --line) {
         const uint64_t from = starts[size_t(line - 1)], to = starts[size_t(line)];
         if (to > from && readsWhole({{0, from, {}}, {to, end, {}}})) {
-            c.problems.warning(line, "line " + std::to_string(line) +
+            c.problems.warning(line, FindingCode::headerLineExtra, "line " + std::to_string(line) +
                                          " seems to be a line too many in the header: without "
-                                         "it, the level reads whole" + header);
+                                         "it, the level reads whole" + header,
+                               {numberValue("extra", line)});
             return;
         }
     }

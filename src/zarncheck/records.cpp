@@ -8,12 +8,7 @@
 #include "convert/triggers.h"
 #include "level/reader.h"
 
-int32_t recordLength(int32_t T, int32_t S)
-{
-    if (!isTriggerKind(T))
-        return 4;
-    return S == ZARN_EXIT ? 6 : S == ZARN_TELEPORT ? 8 : 10;
-}
+int32_t recordLength(int32_t T, int32_t S) { return recordLineCount(T, S); }
 
 bool readRecord(LineCursor &cur, Record &out)
 {

@@ -31,7 +31,6 @@ public:
     explicit PressedTiles(const Level &level) : L(level) {}
     std::string name(size_t trigger, size_t total)
     {
-        constexpr size_t shown = 3;
         if (!targets)
             targets.emplace(L);
         const TriggerFields &g = L.fields(L.TILES[trigger]);
@@ -48,7 +47,24 @@ public:
         return s;
     }
 
+    // The lines of the first few of them.
+    std::vector<int64_t> lines(size_t trigger)
+    {
+        if (!targets)
+            targets.emplace(L);
+        const TriggerFields &g = L.fields(L.TILES[trigger]);
+        std::vector<uint32_t> hits;
+        targets->query({g.X0, g.Y0, 16, 16}, hits);
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        hits.erase(std::remove(hits.begin(), hits.end(), uint32_t(trigger)), hits.end());
+        std::vector<int64_t> r;
+        for (size_t k = 0; k < hits.size() && k < shown; ++k)
+            r.push_back(L.tileLines[hits[k]]);
+        return r;
+    }
+
 private:
+    static constexpr size_t shown = 3;
     const Level &L;
     std::optional<TargetIndex> targets;
 };
@@ -152,12 +168,15 @@ void checkDuplicateWalls(LevelCheck &c)
             firsts.push_back(walls[i].tile);
             continue;
         }
-        c.problems.tileWarning(L, walls[i].tile,
+        c.problems.tileWarning(L, walls[i].tile, FindingCode::duplicateWall,
                                "a wall of the same kind and size (" + std::to_string(w.w) + "x" +
                                    std::to_string(w.h) + ") as tile " + std::to_string(other) +
                                    " (line " + std::to_string(L.tileLines[other]) +
                                    ") on the same spot (" + std::to_string(w.x) + ", " +
-                                   std::to_string(w.y) + "): remove one of them");
+                                   std::to_string(w.y) + "): remove one of them",
+                               {numberValue("other", int64_t(other)), numberValue("width", w.w),
+                                numberValue("height", w.h), numberValue("x", w.x), numberValue("y", w.y)},
+                               {L.tileLines[other]});
     }
 }
 
@@ -168,17 +187,24 @@ void checkTiles(LevelCheck &c)
     const int32_t WIDTH = L.WIDTH, HEIGHT = L.HEIGHT;
     for (const Warning &w : c.warnings)
         if (w.kind != Warning::Kind::textureNotLoaded)
-            problems.tileWarning(L, w.index, tileWarningText(w));
+            problems.tileWarning(L, w.index,
+                                 w.kind == Warning::Kind::noSuchTexture ? FindingCode::noSuchTexture
+                                                                        : FindingCode::unknownKind,
+                                 tileWarningText(w), {numberValue("value", w.value)});
 
     const bool areaKnown = WIDTH > 0 && HEIGHT > 0;
     // The map stores the level's size in 16-bit fields.
     const auto checkSide = [&](int64_t line, const char *what, int32_t value) {
         const std::string named = std::string("the level ") + what + " " + std::to_string(value);
         if (value <= 0)
-            problems.warning(line, named + " is not positive");
+            problems.warning(line, FindingCode::levelSizeNotPositive, named + " is not positive",
+                             {textValue("side", what), numberValue("value", value)});
         else if (value > 65535)
-            problems.warning(line, named + " does not fit the map's 16-bit field: it becomes " +
-                                       std::to_string(value & 0xFFFF));
+            problems.warning(line, FindingCode::levelSizeTooLarge,
+                             named + " does not fit the map's 16-bit field: it becomes " +
+                                 std::to_string(value & 0xFFFF),
+                             {textValue("side", what), numberValue("value", value),
+                              numberValue("becomes", value & 0xFFFF)});
     };
     checkSide(widthLine, "width", WIDTH);
     checkSide(heightLine, "height", HEIGHT);
@@ -195,26 +221,31 @@ void checkTiles(LevelCheck &c)
         if (t.T >= ZARN_DMPOINT && t.T <= ZARN_BLUETEAMPOINT)
             spawn = true;
         if (t.T >= ZARN_WALL && t.T <= ZARN_ACID2 && t.S == 0)
-            problems.tileWarning(L, i, std::string("the wall is on texture entry 0, the built-in "
+            problems.tileWarning(L, i, FindingCode::builtinTexture, std::string("the wall is on texture entry 0, the built-in "
                                                 "one, and is hidden in the map: ") +
                                         (lastTexture >= 1
                                              ? "give it a texture of the level (1 to " +
                                                    std::to_string(lastTexture) + ")"
-                                             : "the level names no texture to give it"));
+                                             : "the level names no texture to give it"),
+                                 {numberValue("textures", lastTexture)});
         if (isTriggerKind(t.T) && !isKnownTrigger(t.S))
-            problems.tileWarning(L, i, "unknown ZARN trigger " + std::to_string(t.S) +
-                                        ", left out of the map");
+            problems.tileWarning(L, i, FindingCode::unknownTrigger,
+                                 "unknown ZARN trigger " + std::to_string(t.S) +
+                                     ", left out of the map",
+                                 {numberValue("subtype", t.S)});
         if (nextDamage < damageWarnings.size() && damageWarnings[nextDamage].tile == i) {
             const size_t n = damageWarnings[nextDamage++].lines;
                 problems.tileWarning(
-                    L, i, "the damage trigger's press at " + std::to_string(g.X0) + "x" +
+                    L, i, FindingCode::damagePress, "the damage trigger's press at " + std::to_string(g.X0) + "x" +
                            std::to_string(g.Y0) + " (16x16) takes in the target rectangle of " +
                            counted(n, "other tile", "other tiles") + " (" +
                            pressedTiles.name(i, n) +
                            "), which it may set off (the converter warns \"trigger damage may "
                            "activate triggers at " +
                            std::to_string(g.X0) + "x" + std::to_string(g.Y0) + "\"" +
-                           (n == 1 ? "" : " " + std::to_string(n) + " times") + ")");
+                           (n == 1 ? "" : " " + std::to_string(n) + " times") + ")",
+                    {numberValue("x", g.X0), numberValue("y", g.Y0), numberValue("tiles", int64_t(n))},
+                    pressedTiles.lines(i));
         }
         if (!areaKnown || t.T < 0 || t.T > ZARN_SUIT)
             continue;
@@ -231,8 +262,11 @@ void checkTiles(LevelCheck &c)
         }
         auto at = [&t] { return "(" + std::to_string(t.X) + ", " + std::to_string(t.Y) + ")"; };
         if (!ISCOLLIDE(r.X, r.Y, r.W, r.H, 0, 0, WIDTH, HEIGHT)) {
-            problems.tileWarning(L, i, std::string("the ") + what + " at " + at() +
-                                        " lies outside the level's " + levelArea + " area");
+            problems.tileWarning(L, i, FindingCode::outsideLevel,
+                                 std::string("the ") + what + " at " + at() +
+                                        " lies outside the level's " + levelArea + " area",
+                                 {textValue("what", what), numberValue("x", t.X), numberValue("y", t.Y),
+                                  numberValue("width", WIDTH), numberValue("height", HEIGHT)});
         } else if (!inside(r, WIDTH, HEIGHT)) {
             // A size in pixels where units of 16 are meant: whole numbers
             // that reach past the edge, and would fit as pixels.
@@ -240,25 +274,35 @@ void checkTiles(LevelCheck &c)
                                 g.SX >= 1.0f && g.SY >= 1.0f && (g.SX >= 16.0f || g.SY >= 16.0f) &&
                                 inside({t.X, t.Y, int32_t(g.SX), int32_t(g.SY)}, WIDTH, HEIGHT);
             if (pixels)
-                problems.tileWarning(L, i, "the trigger's activation area, " + number(g.SX) + "x" +
+                problems.tileWarning(L, i, FindingCode::triggerSizeInPixels,
+                                     "the trigger's activation area, " + number(g.SX) + "x" +
                                             number(g.SY) + " units of 16 pixels (" +
                                             std::to_string(r.W) + "x" + std::to_string(r.H) +
                                             " pixels), reaches past the level's " + levelArea +
                                             " area: if the size was meant in pixels, it is " +
                                             number(g.SX / 16.0f) + "x" + number(g.SY / 16.0f) +
-                                            " units");
+                                            " units",
+                                     {numberValue("sx", int64_t(r.W)), numberValue("sy", int64_t(r.H)),
+                                      numberValue("width", WIDTH), numberValue("height", HEIGHT)});
             else
-                problems.tileWarning(L, i, std::string("the ") + what + " at " + at() + ", " +
+                problems.tileWarning(L, i, FindingCode::pastLevelEdge,
+                                     std::string("the ") + what + " at " + at() + ", " +
                                             std::to_string(r.W) + "x" + std::to_string(r.H) +
-                                            ", reaches past the level's " + levelArea + " area");
+                                            ", reaches past the level's " + levelArea + " area",
+                                     {textValue("what", what), numberValue("x", t.X), numberValue("y", t.Y),
+                                      numberValue("w", r.W), numberValue("h", r.H), numberValue("width", WIDTH),
+                                      numberValue("height", HEIGHT)});
         }
         if (isTriggerKind(t.T) && t.S == ZARN_TELEPORT && !inside({g.X0, g.Y0, 1, 1}, WIDTH, HEIGHT))
-            problems.tileWarning(L, i, "the teleport's destination (" + std::to_string(g.X0) + ", " +
+            problems.tileWarning(L, i, FindingCode::teleportOutside,
+                                 "the teleport's destination (" + std::to_string(g.X0) + ", " +
                                         std::to_string(g.Y0) + ") lies outside the level's " +
-                                        levelArea + " area");
+                                        levelArea + " area",
+                                 {numberValue("x", g.X0), numberValue("y", g.Y0), numberValue("width", WIDTH),
+                                  numberValue("height", HEIGHT)});
     }
     if (!spawn)
-        problems.warning(0, "no spawn point (a deathmatch or team point, kinds 39 to 41): "
+        problems.warning(0, FindingCode::noSpawn, "no spawn point (a deathmatch or team point, kinds 39 to 41): "
                             "players have nowhere to start");
 }
 

@@ -530,11 +530,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE)
     const TextureSizer SIZER = [&LOADED](const std::string &PATH) {
         return SIZEBYNAME(PATH, LOADED);
     };
+    // Where each record comes from, noted as the library entry notes it.
+    std::vector<RecordOrigin> ORIGINS;
     try {
         // As the converter's main does it, through its own map file.
         MapFile MAP(FZMAP, FZLEVEL);
         ANALYSE(L, SIZER, OUT);
         MapWriter W(MAP, FZMAP, OUT);
+        W.origins = &ORIGINS;
         try {
             MAP.open();
             WRITEMAP(L, W);
@@ -554,5 +557,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE)
         CHECKDOORMARKS(L);
     CHECKMAP(L, SLURP(FZMAP));
     CHECKCONSOLE(L, OUT.ALL, LOADED);
+    // Every record's tile is of its kind; a trigger may be a switch wall's machinery.
+    uint32_t SEEN[4] = {0, 0, 0, 0};
+    for (const RecordOrigin &O : ORIGINS) {
+        EXPECT(O.tile < L.TILES.size(), "a record's origin past the tiles");
+        EXPECT(O.index == SEEN[size_t(O.kind)]++, "records of a kind not numbered in order");
+        const int32_t T = L.TILES[O.tile].T;
+        const bool FITS = O.kind == RecordOrigin::Kind::panel  ? isWallKind(T) && !O.auxiliary
+                          : O.kind == RecordOrigin::Kind::item ? isItemKind(T) && !O.auxiliary
+                          : O.kind == RecordOrigin::Kind::area ? isAreaKind(T) && !O.auxiliary
+                                                               : isTriggerKind(T) || (isWallKind(T) && O.auxiliary);
+        EXPECT(FITS, "a record whose origin is a tile of another kind");
+    }
     return 0;
 }
