@@ -119,6 +119,8 @@ void timedDoor(TriggerPass &P, const Tile &T, const Rect &area, int32_t act)
     const Rect entry = {C, -80, 16, 16};
     head(M, area, 1, TRIGGER_PRESS, act);
     pressData(M, {C, -80, CELL, 16}, 0);
+    // The rest is the door's timer, in its own column.
+    M.originAuxiliary = true;
     aux(M, entry, TRIGGER_PRESS, {C, -64, CELL, 32}, 0);  // entry press
     aux(M, {C16, -80, 16, 16}, TRIGGER_OFF, entry, 0);    // lock
     for (const uint32_t I : doorWallsIn(P, L.targetOf(T)))
@@ -126,6 +128,7 @@ void timedDoor(TriggerPass &P, const Tile &T, const Rect &area, int32_t act)
             aux(M, {C, -64, 16, 16}, TRIGGER_PRESS, {cellX(J.DID), -32, CELL, 32}, 0);
     aux(M, {C, -48, 16, 16}, TRIGGER_PRESS, {C, -64, CELL, 16}, SECTOTICK(N));  // delayed press
     aux(M, {C16, -48, 16, 16}, TRIGGER_ON, entry, SECTOTICK(N));            // unlock
+    M.originAuxiliary = false;
     P.WRX = ADD32(P.WRX, CELL);
 }
 
@@ -241,9 +244,14 @@ void WRITETRIGGERS(const Level &L, MapWriter &M)
     // Timer columns are laid out afresh for every map.
     TriggerPass P(L, M);
     M.BEGINBLOCK(BLOCK_TRIGGERS);
-    for (const uint32_t I : P.triggers)
+    for (const uint32_t I : P.triggers) {
+        M.originTile = I;
         convertTrigger(P, L.TILES[I]);
+    }
+    // A switch wall's cell: its machinery, the wall's.
+    M.originAuxiliary = true;
     for (const uint32_t I : P.switchWalls) {
+        M.originTile = I;
         const Tile &J = L.TILES[I];
         const int32_t D = cellX(J.DID), D16 = ADD32(D, 16);
         aux(M, {D16, -32, 16, 32}, TRIGGER_ONOFF, {D, -32, 16, 32}, 0);  // toggle
@@ -255,5 +263,6 @@ void WRITETRIGGERS(const Level &L, MapWriter &M)
         DOORTRIGGER(M, J.ID, false, false);
         ENDTRIGGER(M);
     }
+    M.originAuxiliary = false;
     M.ENDBLOCK();
 }

@@ -21,6 +21,7 @@ void writePanels(Level &L, MapWriter &W)
         if (!isWallKind(T.T))
             continue;
         T.ID = W.WRPANELS;
+        W.originTile = uint32_t(&T - L.TILES.data());
         if (T.DOOR) {
             const Texture &TX = L.wallTexture(T);
             WRITEPANEL(W, N, T.X, T.Y, TX.W, TX.H, TX.ID, PANEL_CLOSEDOOR, 0, TX.FLAGS);
@@ -64,8 +65,10 @@ void WRITEMAP(Level &L, MapWriter &W)
         progress(W, "items...");
         W.BEGINBLOCK(BLOCK_ITEMS);
         for (const Tile &T : L.TILES)
-            if (isItemKind(T.T))
+            if (isItemKind(T.T)) {
+                W.originTile = uint32_t(&T - L.TILES.data());
                 WRITEITEM(W, T.X, T.Y, ZARN2VOKK_ITEM[T.T], 0);
+            }
         W.ENDBLOCK();
     }
 
@@ -73,6 +76,7 @@ void WRITEMAP(Level &L, MapWriter &W)
         progress(W, "areas...");
         W.BEGINBLOCK(BLOCK_AREAS);
         for (const Tile &T : L.TILES) {
+            W.originTile = uint32_t(&T - L.TILES.data());
             if (T.T >= ZARN_DMPOINT && T.T <= ZARN_BLUETEAMPOINT)
                 WRITEAREA(W, T.X, ADD32(T.Y, 12), ZARN2VOKK_AREA[T.T], 0);
             else if (T.T == ZARN_REDFLAG || T.T == ZARN_BLUEFLAG)

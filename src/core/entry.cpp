@@ -27,6 +27,40 @@ private:
     const ConvertOutput &out;
 };
 
+// Each tile's records and lines, from the records' origins.
+void sortOrigins(const Level &L, MapOrigins &o)
+{
+    o.tiles.assign(L.TILES.size(), {});
+    for (const RecordOrigin &r : o.records)
+        ++o.tiles[r.tile].records;
+    uint32_t at = 0;
+    for (TileOrigin &t : o.tiles) {
+        t.firstRecord = at;
+        at += t.records;
+        t.records = 0;
+    }
+    o.byTile.resize(o.records.size());
+    for (uint32_t i = 0; i < o.records.size(); ++i) {
+        TileOrigin &t = o.tiles[o.records[i].tile];
+        o.byTile[t.firstRecord + t.records++] = i;
+    }
+    for (size_t i = 0; i < L.TILES.size(); ++i) {
+        TileOrigin &t = o.tiles[i];
+        const Tile &T = L.TILES[i];
+        t.firstLine = L.tileLine(i);
+        t.lastLine = t.firstLine + recordLineCount(T.T, T.S) - 1;
+        if (t.records > 0)
+            continue;
+        // Every kind but these writes a record.
+        if (T.T < 0 || T.T > ZARN_SUIT)
+            t.leftOut = TileOrigin::LeftOut::unknownKind;
+        else if (isTriggerKind(T.T) && (T.S == ZARN_CLOSEDOOR || T.S == ZARN_OPENDOOR))
+            t.leftOut = TileOrigin::LeftOut::doorWithoutWalls;
+        else
+            t.leftOut = TileOrigin::LeftOut::unknownTrigger;
+    }
+}
+
 } // namespace
 
 void PRINTTEXTURELIST(const Level &L, Report &R)
@@ -50,11 +84,16 @@ ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,
         ANALYSE(L, sizer, report);
         // The writer holds 64 KiB: on the heap, for small stacks.
         const auto writer = std::make_unique<MapWriter>(map, options.mapName, report);
+        ConvertResult result;
+        if (options.origins)
+            writer->origins = &result.origins.records;
         opened = true;
         map.open();
         WRITEMAP(L, *writer);
         map.commit();
-        return {};
+        if (options.origins)
+            sortOrigins(L, result.origins);
+        return result;
     } catch (const RunError &e) {
         failure = e.failure;
     } catch (const std::bad_alloc &) {
@@ -65,7 +104,7 @@ ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,
     }
     if (opened)
         map.abort();
-    return {false, failure};
+    return {false, failure, {}};
 }
 
 ConvertResult convertLevelBytes(std::string_view levelBytes, const TextureSizer &sizer,

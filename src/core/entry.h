@@ -8,18 +8,40 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/textures.h"
 #include "analysis/warnings.h"
 #include "common/failure.h"
 #include "level/source.h"
 #include "level/level.h"
+#include "mapwriter/binary.h"
 #include "mapwriter/sink.h"
 
 struct ConvertOptions {
     std::string levelName = "FILE.qmt";  // how failures name the level
     std::string mapName = "MAP01";       // how failures name the map
     bool listTextures = false;           // the texture names as console lines, and no map
+    bool origins = false;                // where each record comes from, in the result
+};
+
+// What became of each tile: the records written for it, or why none were.
+struct TileOrigin {
+    enum class LeftOut : uint8_t {
+        no,                // it has records
+        unknownKind,       // a kind that is none of the kinds
+        unknownTrigger,    // a trigger subtype the conversion does not know
+        doorWithoutWalls,  // a door trigger whose rectangle takes in no door wall
+    } leftOut = LeftOut::no;
+    int64_t firstLine = 0, lastLine = 0;  // its record in the level
+    uint32_t firstRecord = 0, records = 0;  // its records: MapOrigins::byTile[first, first + n)
+};
+
+// Where each record of the map comes from, and what each tile became.
+struct MapOrigins {
+    std::vector<RecordOrigin> records;  // in the order written (panels, items, areas, triggers)
+    std::vector<uint32_t> byTile;       // indexes into records, grouped by tile in tile order
+    std::vector<TileOrigin> tiles;
 };
 
 struct ConvertOutput {
@@ -33,6 +55,7 @@ struct ConvertOutput {
 struct ConvertResult {
     bool ok = true;
     Failure failure;  // when not ok; failureText(failure) is the message
+    MapOrigins origins;  // when asked for and ok
 };
 
 // Reads the level from LEVEL, then lists its textures or measures them

@@ -143,6 +143,13 @@ inline bool isWallKind(int32_t T) { return T >= 0 && T <= 10; }
 inline bool isItemKind(int32_t T) { return (T >= 11 && T <= 38) || T == 49 || T == 50; }
 inline bool isAreaKind(int32_t T) { return T >= 39 && T <= 43; }
 inline bool isTriggerKind(int32_t T) { return T >= 44 && T <= 48; }
+// How many lines a tile record of kind T and subtype S takes.
+inline int32_t recordLineCount(int32_t T, int32_t S)
+{
+    if (!isTriggerKind(T))
+        return 4;
+    return S == ZARN_EXIT ? 6 : S == ZARN_TELEPORT ? 8 : 10;
+}
 inline bool isTimedDoor(int32_t S) { return S == ZARN_DOOR || (S >= 101 && S <= 400); }
 inline bool isDelayedExtender(int32_t S) { return S >= 501 && S <= 800; }
 

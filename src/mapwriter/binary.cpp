@@ -119,6 +119,11 @@ void MapWriter::WRITEEND()
 
 void MapWriter::flush() { flushPending(); }
 
+void MapWriter::noteRecord(RecordOrigin::Kind kind)
+{
+    origins->push_back({kind, originAuxiliary, recordsOfKind[size_t(kind)]++, originTile});
+}
+
 void MemorySink::write(const uint8_t *bytes, size_t n)
 {
     if (at_ == bytes_.size()) {

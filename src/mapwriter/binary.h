@@ -8,10 +8,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "mapwriter/sink.h"
 
 class Report;
+
+// Where a record of the map comes from: the tile whose conversion wrote it,
+// and whether it is machinery of that tile's (a timed door's timer, a
+// switch wall's cell) rather than the tile's own record.
+struct RecordOrigin {
+    enum class Kind : uint8_t { panel, item, area, trigger } kind = Kind::panel;
+    bool auxiliary = false;
+    uint32_t index = 0;  // among the records of its kind, from 0
+    uint32_t tile = 0;
+};
 
 // 64 KiB large: where the stack is small (a browser), make it on the heap.
 class MapWriter {
@@ -23,6 +34,17 @@ public:
     int32_t WRFIXUP = 0;   // position of the open block's size field; 0 while none is open
     int32_t WRPANELS = 0;  // panel records written so far: the id of the next panel
     int32_t WRTAG = 0;     // type of the trigger whose header is written and data is not; else 0
+
+    // The records' origins, kept only when ORIGINS is set: each record
+    // writer notes its record with the tile the conversion names here.
+    std::vector<RecordOrigin> *origins = nullptr;
+    uint32_t originTile = 0;
+    bool originAuxiliary = false;
+    void NOTERECORD(RecordOrigin::Kind kind)
+    {
+        if (origins != nullptr)
+            noteRecord(kind);
+    }
 
     Report &report() { return report_; }
     const std::string &path() const { return path_; }
@@ -73,6 +95,8 @@ private:
     // compiler knows a byte stored here changes no counter.
     uint8_t pending[bufferSize];
 
+    uint32_t recordsOfKind[4] = {0, 0, 0, 0};
+    void noteRecord(RecordOrigin::Kind kind);
     void writeBytesChecked(const uint8_t *X, int32_t N);
     int32_t position();
     void put(const uint8_t *X, size_t N);

@@ -40,6 +40,7 @@ void WRITEPANEL(MapWriter &M, size_t TEXCOUNT, int32_t X, int32_t Y, int32_t W,
         M.report().line(line);
         TEX = 0;
     }
+    M.NOTERECORD(RecordOrigin::Kind::panel);
     M.WRITEINT(X);
     M.WRITEINT(Y);
     M.WRITEINT16(W);
@@ -53,6 +54,7 @@ void WRITEPANEL(MapWriter &M, size_t TEXCOUNT, int32_t X, int32_t Y, int32_t W,
 
 void WRITEITEM(MapWriter &M, int32_t X, int32_t Y, uint8_t TYP, uint8_t FLAGS)
 {
+    M.NOTERECORD(RecordOrigin::Kind::item);
     M.WRITEINT(X);
     M.WRITEINT(Y);
     const uint8_t lastBytes[2] = {TYP, FLAGS};
@@ -61,6 +63,7 @@ void WRITEITEM(MapWriter &M, int32_t X, int32_t Y, uint8_t TYP, uint8_t FLAGS)
 
 void WRITEAREA(MapWriter &M, int32_t X, int32_t Y, uint8_t TYP, uint8_t DIR)
 {
+    M.NOTERECORD(RecordOrigin::Kind::area);
     M.WRITEINT(X);
     M.WRITEINT(Y);
     const uint8_t lastBytes[2] = {TYP, DIR};

@@ -41,6 +41,7 @@ void BEGINTRIGGER(MapWriter &M, int32_t X, int32_t Y, int32_t W, int32_t H, int3
 {
     Z2V_CHECK(TYP >= 1 && TYP <= TRIGGER_MAX, "trigger type " + std::to_string(TYP));
     Z2V_CHECK(M.WRTAG == 0, "a trigger record is already open");
+    M.NOTERECORD(RecordOrigin::Kind::trigger);
     // The header's fields, encoded as WRITEINT and WRITEINT16 would, in one write.
     uint8_t B[TRIGGER_HEAD_SIZE];
     uint8_t *P = B;

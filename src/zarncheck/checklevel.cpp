@@ -59,8 +59,14 @@ bool readLevel(LevelCheck &c, std::vector<std::string> &failures)
                               : "; these " + std::to_string(rest) +
                                     " lines after the last complete tile record are not a tile "
                                     "record: remove them";
-        c.problems.error(r.failLine, FindingCode::readStopped, text,
-                         {numberValue("lines", junk ? rest : 0)});
+        const Level &L = c.level;
+        const ProblemList::Values values = {numberValue("lines", junk ? rest : 0)};
+        if (!L.TILES.empty() && L.tileLines.size() == L.TILES.size() &&
+            r.failLine >= L.tileLines.back())
+            c.problems.errorInTile(L, L.TILES.size() - 1, r.failLine, FindingCode::readStopped,
+                                   text, values);
+        else
+            c.problems.error(r.failLine, FindingCode::readStopped, text, values);
     }
     const ReadReport &r = c.read;
     const int64_t count = int64_t(c.level.TEXTURES.size());

@@ -114,10 +114,10 @@ std::string &ProblemList::room(size_t bytes)
 }
 
 void ProblemList::add(int64_t line, bool isError, FindingCode code, const Level *L, size_t tile,
-                      std::string_view message, Values values, const Lines &related)
+                      std::string_view message, Values values, const Lines &related, bool named)
 {
     const size_t controls = size_t(std::count_if(message.begin(), message.end(), isControlByte));
-    const std::string prefix = L != nullptr ? "tile " + std::to_string(tile) + ": " : std::string();
+    const std::string prefix = L != nullptr && !named ? "tile " + std::to_string(tile) + ": " : std::string();
     size_t bytes = 2 + 3 * 8 + 4 + prefix.size() + message.size() + 3 * controls + 2 +
                    8 * related.size();
     for (const FindingValue &v : values)
@@ -180,6 +180,12 @@ void ProblemList::tileError(const Level &L, size_t tile, FindingCode code, std::
                             Values values, const Lines &related)
 {
     add(L.tileLine(tile), true, code, &L, tile, message, values, related);
+}
+
+void ProblemList::errorInTile(const Level &L, size_t tile, int64_t line, FindingCode code,
+                              std::string_view message, Values values)
+{
+    add(line, true, code, &L, tile, message, values, {}, true);
 }
 
 void ProblemList::forEach(const std::function<void(const Finding &)> &each) const

@@ -102,6 +102,10 @@ public:
     void tileError(const Level &L, size_t tile, FindingCode code, std::string_view message,
                    Values values = {}, const Lines &related = {});
 
+    // An error inside tile TILE's record whose message names the tile itself.
+    void errorInTile(const Level &L, size_t tile, int64_t line, FindingCode code,
+                     std::string_view message, Values values = {});
+
     size_t errors() const { return errorCount; }
     size_t warnings() const { return items.size() - errorCount; }
 
@@ -117,7 +121,7 @@ private:
     };
     static constexpr uint32_t errorBit = uint32_t(1) << 31;
     void add(int64_t line, bool isError, FindingCode code, const Level *L, size_t tile,
-             std::string_view message, Values values, const Lines &related);
+             std::string_view message, Values values, const Lines &related, bool named = false);
     // Each chunk is filled up to its first size and never grows, so the
     // texts are never copied to a larger buffer (which would hold both).
     static constexpr size_t chunkSize = size_t(1) << 20;

@@ -66,12 +66,7 @@ bool LineCursor::skipTo(int64_t line)
     return line_ == line && !atEnd();
 }
 
-int32_t recordLength(int32_t T, int32_t S)
-{
-    if (!isTriggerKind(T))
-        return 4;
-    return S == ZARN_EXIT ? 6 : S == ZARN_TELEPORT ? 8 : 10;
-}
+int32_t recordLength(int32_t T, int32_t S) { return recordLineCount(T, S); }
 
 bool readRecord(LineCursor &cur, Record &out)
 {
