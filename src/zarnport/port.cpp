@@ -1,6 +1,8 @@
 #include "zarnport/port.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,22 +22,44 @@
 #include "files/levelfile.h"
 #include "files/mapfile.h"
 #include "image/imagefile.h"
-#include "level/source.h"
+#include "level/reader.h"
 #include "zarncheck/checklevel.h"
 #include "zarncheck/report.h"
 #include "zarnport/report.h"
 
 namespace {
 
-std::string readWhole(const std::string &path)
+// The start of the level, as far as its header's texture names go: the
+// texture folder is chosen from them before the check reads the level.
+std::string readHeader(const std::string &path)
 {
+    constexpr size_t countLine = 7;
     LevelFile file(path);
     std::string bytes;
-    if (file.sizeHint() > 0)
-        bytes.reserve(size_t(file.sizeHint()));
-    unsigned char buf[1 << 16];
-    while (const size_t n = file.read(buf, sizeof buf))
+    unsigned char buf[1 << 14];
+    size_t lines = 0, lineStart = 0;
+    size_t want = countLine;  // the header, then up to the last texture name
+    while (lines < want) {
+        const size_t n = file.read(buf, sizeof buf);
+        if (n == 0)
+            break;
+        const size_t from = bytes.size();
         bytes.append(reinterpret_cast<const char *>(buf), n);
+        for (size_t i = from; i < bytes.size() && lines < want; ++i) {
+            if (bytes[i] != '\n')
+                continue;
+            if (++lines == countLine) {
+                std::string_view line(bytes.data() + lineStart, i - lineStart);
+                if (!line.empty() && line.back() == '\r')
+                    line.remove_suffix(1);
+                int32_t count = 0;
+                if (!PARSEINTLINE(line, count) || count <= 1)
+                    return bytes;
+                want = countLine + size_t(std::min<int32_t>(count, MAXTEXTURECOUNT)) - 1;
+            }
+            lineStart = i + 1;
+        }
+    }
     return bytes;
 }
 
@@ -77,7 +101,7 @@ private:
     int fd;
 };
 
-void convert(const ModLevel &level, const std::string &bytes, LevelResult &r)
+void convert(const ModLevel &level, LevelResult &r)
 {
     makeFolders(dirName(level.map));
     TextureFiles textures;
@@ -88,7 +112,7 @@ void convert(const ModLevel &level, const std::string &bytes, LevelResult &r)
     ConvertOptions options;
     options.levelName = level.shown;
     options.mapName = level.map;
-    MemorySource source(bytes);
+    LevelFile source(level.shown);
     MapFile map(level.map, level.shown);
     // The console lines are progress and the check's findings already hold the warnings.
     const ConvertResult result =
@@ -105,27 +129,34 @@ LevelResult portLevel(const ModLevel &level, const PortOptions &options)
 {
     LevelResult r;
     try {
-        const std::string bytes = readWhole(level.shown);
-        r.root = !options.root.empty() ? options.root
-                                       : chooseRoot(options.modDir, level, headerTextureNames(bytes));
-        CheckOptions check;
-        check.root = r.root == "." ? "" : r.root;
-        const HeldFolder here;
-        const CheckOutcome out = runCheck(level.shown, check, bytes);
-        here.back();
-        r.checkStatus = out.status;
-        r.failures = out.failures;
-        r.checkJson = checkJson(level.shown, out);
-        if (out.status == 2)
-            return r;
-        out.problems.forEach([&](const Finding &f) { r.findings.push_back(findingLine(level.shown, f)); });
-        r.summary = summaryLine(level.shown, out.summary);
-        r.errors = out.summary.errors;
-        r.warnings = out.summary.warnings;
+        r.root = !options.root.empty()
+                     ? options.root
+                     : chooseRoot(options.modDir, level, headerTextureNames(readHeader(level.shown)));
+        {
+            // As "zarncheck --root ROOT LEVEL" checks it.
+            CheckOptions check;
+            check.root = r.root == "." ? "" : r.root;
+            const HeldFolder here;
+            const CheckOutcome out = runCheck(level.shown, check);
+            here.back();
+            r.checkStatus = out.status;
+            r.failures = out.failures;
+            if (options.format == PortOptions::Format::json)
+                r.checkJson = checkJson(level.shown, out);
+            if (out.status == 2)
+                return r;
+            if (options.format == PortOptions::Format::text) {
+                out.problems.forEach(
+                    [&](const Finding &f) { r.findings.push_back(findingLine(level.shown, f)); });
+                r.summary = summaryLine(level.shown, out.summary);
+            }
+            r.errors = out.summary.errors;
+            r.warnings = out.summary.warnings;
+        }
         if (r.hasErrors() && !options.force)
             return r;
         r.forced = r.hasErrors();
-        convert(level, bytes, r);
+        convert(level, r);
     } catch (const RunError &e) {
         r.failures.push_back(failureText(e.failure));
     } catch (const std::bad_alloc &) {
