@@ -118,7 +118,7 @@ void convert(const ModLevel &level, LevelResult &r)
     const ConvertResult result =
         convertLevel(source, inRoot, options, map, {[](std::string_view) {}, nullptr});
     if (!result.ok)
-        r.failures.push_back(failureText(result.failure));
+        r.conversionFailures.push_back(failureText(result.failure));
     else
         r.converted = true;
 }
@@ -158,9 +158,9 @@ LevelResult portLevel(const ModLevel &level, const PortOptions &options)
         r.forced = r.hasErrors();
         convert(level, r);
     } catch (const RunError &e) {
-        r.failures.push_back(failureText(e.failure));
+        r.conversionFailures.push_back(failureText(e.failure));
     } catch (const std::bad_alloc &) {
-        r.failures.push_back(level.shown + ": out of memory");
+        r.conversionFailures.push_back(level.shown + ": out of memory");
     }
     return r;
 }
@@ -230,6 +230,7 @@ std::string encodeResult(const LevelResult &r)
     putNumber(out, r.errors);
     putNumber(out, r.warnings);
     putTexts(out, r.failures);
+    putTexts(out, r.conversionFailures);
     putTexts(out, r.findings);
     putText(out, r.summary);
     putText(out, r.checkJson);
@@ -245,6 +246,7 @@ bool decodeResult(const std::string &bytes, LevelResult &r)
     r.errors = size_t(in.number());
     r.warnings = size_t(in.number());
     r.failures = in.texts();
+    r.conversionFailures = in.texts();
     r.findings = in.texts();
     r.summary = in.text();
     r.checkJson = in.text();

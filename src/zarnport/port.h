@@ -14,7 +14,9 @@
 struct LevelResult {
     int checkStatus = 2;                // the check's: 0 clean, 1 findings, 2 not checked
     size_t errors = 0, warnings = 0;
-    std::vector<std::string> failures;  // lines for standard error, after "zarnport: "
+    // Lines for standard error, after "zarnport: ": the check's, then the
+    // conversion's (the map's, the converter's).
+    std::vector<std::string> failures, conversionFailures;
     std::vector<std::string> findings;  // "LEVEL:LINE: severity: message"
     std::string summary;                // the check's summary line
     std::string checkJson;              // the check's JSON object for the level

@@ -81,7 +81,12 @@ std::string levelJson(const ModLevel &level, const LevelResult &r)
         appendString(s, level.map);
     else
         s += "null";
-    s += "}}";
+    s += ", \"failures\": [";  // not a message
+    for (size_t i = 0; i < r.conversionFailures.size(); ++i) {
+        s += i == 0 ? "" : ", ";
+        appendString(s, r.conversionFailures[i]);
+    }
+    s += "]}}";
     return s;
 }
 
@@ -109,9 +114,9 @@ std::string summaryText(const RunSummary &m, const PortOptions &options)
 LevelResult failedResult(const ModLevel &level, const std::string &how)
 {
     LevelResult r;
-    r.failures.push_back(shownBytes(level.shown) + ": the level's run failed (" + how + ")");
     CheckOutcome failed;
-    failed.failures = r.failures;
+    failed.failures.push_back(shownBytes(level.shown) + ": the level's run failed (" + how + ")");
+    r.failures = failed.failures;
     r.checkJson = checkJson(level.shown, failed);
     return r;
 }

@@ -117,6 +117,8 @@ int portMod(const PortOptions &given)
                 std::fputs("\r\x1b[K", stderr);  // not a message
             for (const std::string &f : r.failures)
                 failure(f);
+            for (const std::string &f : r.conversionFailures)
+                failure(f);
             write(json ? (i == 0 ? "" : portJsonBetween) + levelJson(levels[i], r)
                        : levelText(levels[i], r, options));
             if (r.converted)
@@ -125,7 +127,7 @@ int portMod(const PortOptions &given)
                 ++summary.notConverted;
             summary.errors += r.errors;
             summary.warnings += r.warnings;
-            if (!r.converted || !r.failures.empty())
+            if (!r.converted || !r.failures.empty() || !r.conversionFailures.empty())
                 summary.status = 2;
             else if (r.errors + r.warnings > 0)
                 summary.status = std::max(summary.status, 1);

@@ -183,13 +183,13 @@ TEST(Zarnport, JsonHoldsEachLevelsCheckAndConversion)
               " ],\n"
               // Its texture names start with textures\, found from the top only.
               " \"conversion\": {\"root\": \"mod\", \"converted\": false, \"forced\": false, "
-              "\"map\": null}},\n"
+              "\"map\": null, \"failures\": []}},\n"
               "{\"level\": \"mod/e1/map01.qmt\", \"status\": 0, \"failures\": [],\n"
               " \"summary\": {\"errors\": 0, \"warnings\": 0, \"tiles\": 9, \"textures\": 2, "
               "\"doors\": 0, \"readWhole\": true, \"stopLine\": null},\n"
               " \"findings\": [],\n"
               " \"conversion\": {\"root\": \"mod/e1\", \"converted\": true, \"forced\": false, "
-              "\"map\": \"out/e1/map01\"}}],\n"
+              "\"map\": \"out/e1/map01\", \"failures\": []}}],\n"
               " \"run\": {\"levels\": 2, \"converted\": 1, \"notConverted\": 1, \"errors\": 1, "
               "\"warnings\": 0, \"status\": 2}}\n");
 }
