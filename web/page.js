@@ -81,7 +81,10 @@
   function row(l) {
     const tr = el('tr', { className: l.errors > 0 ? 'bad' : '' });
     tr.dataset.index = l.index;
-    tr.append(cell(l.path), cell(l.errors, 'number'), cell(l.warnings, 'number'), cell(l.tiles, 'number'),
+    const name = cell(l.path);
+    // An edited level is marked as changed until the page takes other files.
+    if (l.edited) name.append(' ', el('span', { className: 'changed', textContent: 'changed' }));
+    tr.append(name, cell(l.errors, 'number'), cell(l.warnings, 'number'), cell(l.tiles, 'number'),
       cell(l.doors, 'number'), cell(l.map ? l.map.length : '–', 'number'));
     const td = el('td');
     if (l.map) {
@@ -106,8 +109,23 @@
       $('progress').value = m.done;
       status(m.text);
     } else if (m.type === 'level') {
+      const again = levels[m.level.index];
+      if (again) m.level.text = again.text;
       levels[m.level.index] = m.level;
-      $('levels').tBodies[0].append(row(m.level));
+      indexOrigins(m.level);
+      const old = $('levels').tBodies[0].querySelector('tr[data-index="' + m.level.index + '"]');
+      if (old) {
+        if (mapUrls[m.level.index]) URL.revokeObjectURL(mapUrls[m.level.index]);
+        old.replaceWith(row(m.level));
+      } else {
+        $('levels').tBodies[0].append(row(m.level));
+      }
+      if (again && m.level.index === shown) {
+        showFindings(m.level);
+        $('console').textContent = m.level.console.join('\n');
+      }
+    } else if (m.type === 'edited') {
+      // The worker's part of an edit; the picture's arrival ends it (showPicture).
     } else if (m.type === 'done') {
       busy = false;
       $('progress').value = $('progress').max;
@@ -118,7 +136,8 @@
       document.body.dataset.timing = JSON.stringify(m.timing);
       document.body.dataset.state = 'done';
     } else if (m.type === 'view') {
-      if (m.index === shown) showPicture(m);
+      // Only the view of the latest edit is shown.
+      if (m.index === shown && (m.seq === undefined || m.seq === editSeq)) showPicture(m);
     } else if (m.type === 'zip') {
       const a = el('a', { href: URL.createObjectURL(m.blob), download: 'maps.zip' });
       document.body.append(a);
@@ -138,7 +157,8 @@
 
   // ---- one level's view ----------------------------------------------------
   let textFrom = 1;
-  let textHit = 0;
+  let textHit = 0;     // the first and last line marked
+  let textHitTo = 0;
   const TEXTLINES = 400;
   function showText() {
     const l = levels[shown];
@@ -150,7 +170,7 @@
     const pre = $('level-text');
     const frag = document.createDocumentFragment();
     for (let n = from; n <= to; ++n) {
-      const line = el('span', { className: 'line' + (n === textHit ? ' hit' : '') });
+      const line = el('span', { className: 'line' + (n >= textHit && n <= Math.max(textHit, textHitTo) ? ' hit' : '') });
       line.dataset.line = n;
       line.append(el('span', { className: 'num', textContent: n }), lines[n - 1]);
       frag.append(line);
@@ -159,10 +179,14 @@
     $('text-range').textContent = from + '–' + to + ' of ' + lines.length;
     $('text-prev').disabled = from <= 1;
     $('text-next').disabled = to >= lines.length;
+    // Measured against the text box itself, not the page.
     const hit = pre.querySelector('.hit');
-    if (hit) pre.scrollTop = hit.offsetTop - pre.clientHeight / 3;
+    if (hit) {
+      const into = hit.getBoundingClientRect().top - pre.getBoundingClientRect().top + pre.scrollTop;
+      pre.scrollTop = Math.max(0, into - pre.clientHeight / 3);
+    }
   }
-  function goToLine(n) { textHit = n; textFrom = Math.max(1, n - 40); showText(); }
+  function goToLine(n, last) { textHit = n; textHitTo = last || n; textFrom = Math.max(1, n - 40); showText(); }
   $('text-prev').addEventListener('click', () => { textFrom -= TEXTLINES; showText(); });
   $('text-next').addEventListener('click', () => { textFrom += TEXTLINES; showText(); });
 
@@ -172,19 +196,12 @@
     $('view').hidden = false;
     $('view-title').textContent = l.path;
     $('view-root').textContent = l.rootNote;
-    const list = $('findings');
-    list.replaceChildren();
-    for (const f of l.findings) {
-      const li = el('li', { className: f.severity, textContent: f.text, tabIndex: 0 });
-      if (f.line > 0) {
-        li.dataset.line = f.line;
-        const go = () => goToLine(f.line);
-        li.addEventListener('click', go);
-        li.addEventListener('keydown', (ev) => { if (ev.key === 'Enter' || ev.key === ' ') { ev.preventDefault(); go(); } });
-      }
-      list.append(li);
-    }
-    if (l.findings.length === 0) list.append(el('li', { textContent: 'No problem found.' }));
+    showFindings(l);
+    $('level-edit').value = '';
+    $('level-edit').disabled = true;
+    undoStack = [];
+    $('edit-undo').disabled = true;
+    showRecord(null);
     const tb = $('textures').tBodies[0];
     tb.replaceChildren();
     for (const t of l.textures) {
@@ -195,6 +212,7 @@
     }
     $('header-note').hidden = !l.textures.some((t) => t.how === 'header');
     $('console').textContent = l.console.join('\n');
+    showDownload(l);
     textHit = 0;
     textFrom = 1;
     showText();
@@ -203,6 +221,180 @@
     $('listing').textContent = '';
     worker.postMessage({ type: 'view', index, hidden });
     $('view').scrollIntoView();
+  }
+
+  // ---- links: findings, level lines and the picture's records -----------
+  // Per level, from the conversion's origins: each tile's record ids in the
+  // picture, and each record id's tile.
+  function indexOrigins(l) {
+    l.tileRecords = new Map();
+    l.recordTile = new Map();
+    const o = l.origins;
+    if (!o) return;
+    for (let i = 0; i < o.records.length; ++i) {
+      const t = o.tile[i];
+      if (!l.tileRecords.has(t)) l.tileRecords.set(t, []);
+      l.tileRecords.get(t).push(o.records[i]);
+      l.recordTile.set(o.records[i], t);
+    }
+  }
+  // The tile whose record holds line N, or -1.
+  function tileAt(l, n) {
+    const o = l.origins;
+    if (!o) return -1;
+    let lo = 0, hi = o.firstLine.length - 1, found = -1;
+    while (lo <= hi) {
+      const mid = (lo + hi) >> 1;
+      if (o.firstLine[mid] <= n) { found = mid; lo = mid + 1; } else hi = mid - 1;
+    }
+    return found >= 0 && n <= o.lastLine[found] ? found : -1;
+  }
+  function showFindings(l) {
+    const list = $('findings');
+    list.replaceChildren();
+    for (const f of l.findings) {
+      const li = el('li', { className: f.severity, textContent: f.text, tabIndex: 0 });
+      if (f.code) li.dataset.code = f.code;
+      if (f.tile) li.dataset.tile = f.tile.index;
+      if (f.line > 0) {
+        li.dataset.line = f.line;
+        const go = () => pickFinding(f, li);
+        li.addEventListener('click', go);
+        li.addEventListener('keydown', (ev) => { if (ev.key === 'Enter' || ev.key === ' ') { ev.preventDefault(); go(); } });
+      }
+      list.append(li);
+    }
+    if (l.findings.length === 0) list.append(el('li', { textContent: 'No problem found.' }));
+  }
+  // Scrolls box so that child shows, without moving the page.
+  function scrollInto(box, child) {
+    const into = child.getBoundingClientRect().top - box.getBoundingClientRect().top + box.scrollTop;
+    if (into < box.scrollTop || into + child.offsetHeight > box.scrollTop + box.clientHeight)
+      box.scrollTop = Math.max(0, into - box.clientHeight / 3);
+  }
+  // Lights the records with these ids in the picture and brings the first into view.
+  function pickRecords(ids) {
+    if (!view.svg || view.svg.tagName.toLowerCase() !== 'svg') return;
+    for (const e of view.svg.querySelectorAll('.picked')) e.classList.remove('picked');
+    let first = null;
+    for (const id of ids) {
+      const e = view.svg.querySelector('[id="' + id + '"]');
+      if (!e) continue;
+      e.classList.add('picked');
+      first = first || e;
+    }
+    if (!first) return;
+    const b = $('picture').getBoundingClientRect(), r = first.getBoundingClientRect();
+    if (r.right < b.left || r.left > b.right || r.bottom < b.top || r.top > b.bottom) {
+      view.x += b.left + b.width / 2 - (r.left + r.width / 2);
+      view.y += b.top + b.height / 2 - (r.top + r.height / 2);
+      place();
+    }
+  }
+  // The findings on the lines from N to LAST marked, the first scrolled to.
+  function markFindings(n, last) {
+    let first = null;
+    for (const li of $('findings').children) {
+      const on = li.dataset.line && Number(li.dataset.line) >= n && Number(li.dataset.line) <= last;
+      li.classList.toggle('current', !!on);
+      if (on && !first) first = li;
+    }
+    if (first) scrollInto($('findings'), first);
+  }
+  function pickFinding(f, li) {
+    const l = levels[shown];
+    const t = f.tile ? f.tile.index : tileAt(l, f.line);
+    goToLine(f.line, f.tile ? f.tile.lastLine : f.line);
+    for (const e of $('findings').children) e.classList.toggle('current', e === li);
+    const ids = t >= 0 && l.tileRecords ? l.tileRecords.get(t) || [] : [];
+    pickRecords(ids);
+    showRecord(ids.length ? ids[0] : null);
+  }
+  // The side panel: a record's listing line and the level lines it came from.
+  function showRecord(id) {
+    const box = $('record-info');
+    box.replaceChildren();
+    box.dataset.record = id || '';
+    if (!id) { box.append(el('p', { className: 'hint', textContent: 'Click a record in the picture, a finding or a line of the level.' })); return; }
+    const l = levels[shown];
+    const e = view.svg && view.svg.querySelector ? view.svg.querySelector('[id="' + id + '"] > title') : null;
+    box.append(el('p', {}, el('strong', { textContent: 'Listing: ' }), el('code', { className: 'listing-line', textContent: e ? e.textContent : id })));
+    const t = l.recordTile ? l.recordTile.get(id) : undefined;
+    if (t === undefined) return;
+    const o = l.origins, first = o.firstLine[t], last = o.lastLine[t];
+    const aux = o.aux[o.records.indexOf(id)] ? ', machinery of' : ', from';
+    box.append(el('p', { textContent: 'Record ' + id + aux + ' tile ' + t + ', lines ' + first + '–' + last + ':' }));
+    const lines = (l.text || []).slice(first - 1, last);
+    box.append(el('pre', { className: 'origin-lines', textContent: lines.map((x, k) => (first + k) + '  ' + x).join('\n') }));
+  }
+  function pickLine(n) {
+    const l = levels[shown];
+    const t = tileAt(l, n);
+    const first = t >= 0 ? l.origins.firstLine[t] : n, last = t >= 0 ? l.origins.lastLine[t] : n;
+    textHit = first;
+    textHitTo = last;
+    showText();
+    markFindings(first, last);
+    const ids = t >= 0 && l.tileRecords ? l.tileRecords.get(t) || [] : [];
+    pickRecords(ids);
+    showRecord(ids.length ? ids[0] : null);
+  }
+  $('level-text').addEventListener('click', (ev) => {
+    const line = ev.target.closest ? ev.target.closest('.line') : null;
+    if (line && shown >= 0) pickLine(Number(line.dataset.line));
+  });
+  function pickRecord(id) {
+    const l = levels[shown];
+    const t = l.recordTile ? l.recordTile.get(id) : undefined;
+    showRecord(id);
+    if (t === undefined) return;
+    const first = l.origins.firstLine[t], last = l.origins.lastLine[t];
+    goToLine(first, last);
+    markFindings(first, last);
+  }
+
+  // ---- editing the level's text --------------------------------------------
+  // Each change is sent to the worker after a short pause in typing; only
+  // the latest edit's results are shown. Undo goes back one sent edit.
+  let editSeq = 0;
+  let editTimer = 0;
+  let editSent = new Map();  // seq -> when it was sent
+  let undoStack = [];
+  let lastSent = '';
+  const EDITPAUSE = 40;
+  function sendEdit() {
+    editTimer = 0;
+    const text = $('level-edit').value;
+    if (text === lastSent) return;
+    undoStack.push(lastSent);
+    $('edit-undo').disabled = false;
+    lastSent = text;
+    editSeq += 1;
+    editSent.set(editSeq, performance.now());
+    worker.postMessage({ type: 'edit', index: shown, text, seq: editSeq, hidden });
+  }
+  $('level-edit').addEventListener('input', () => {
+    if (editTimer) clearTimeout(editTimer);
+    editTimer = setTimeout(sendEdit, EDITPAUSE);
+  });
+  $('edit-undo').addEventListener('click', () => {
+    if (undoStack.length === 0) return;
+    const before = undoStack.pop();
+    $('level-edit').value = before;
+    lastSent = before;
+    editSeq += 1;
+    editSent.set(editSeq, performance.now());
+    worker.postMessage({ type: 'edit', index: shown, text: before, seq: editSeq, hidden });
+    $('edit-undo').disabled = undoStack.length === 0;
+  });
+  function showDownload(l) {
+    const a = $('level-download');
+    if (a.href) URL.revokeObjectURL(a.href);
+    a.removeAttribute('href');
+    a.hidden = !l.bytes;
+    if (!l.bytes) return;
+    a.href = URL.createObjectURL(new Blob([l.bytes], { type: 'application/octet-stream' }));
+    a.download = l.path.slice(l.path.lastIndexOf('/') + 1);
   }
 
   for (const [name, bit] of LAYERS) {
@@ -244,6 +436,14 @@
   function showPicture(m) {
     levels[m.index].text = m.text;
     showText();
+    if (m.seq === undefined) {
+      // The level as read: the edit box starts from it.
+      $('level-edit').value = m.editText;
+      $('level-edit').disabled = false;
+      lastSent = m.editText;
+    } else {
+      showDownload(levels[m.index]);
+    }
     // A long listing is shown in part, and downloads whole.
     const listing = m.listing + (m.problems.length ? m.problems.join('\n') + '\n' : '');
     let cut = 0;
@@ -282,6 +482,16 @@
     $('picture').replaceChildren(shown);
     if (same) place(); else fit();
     document.body.dataset.picture = (document.body.dataset.picture | 0) + 1;
+    const picked = $('record-info').dataset.record;
+    if (picked) pickRecords([picked]);
+    if (m.seq !== undefined && editSent.has(m.seq)) {
+      // From the edit's sending to its picture on the page, for the tests' and benchmarks' note.
+      const ms = performance.now() - editSent.get(m.seq);
+      const all = JSON.parse(document.body.dataset.editTimes || '[]');
+      all.push(Math.round(ms * 10) / 10);
+      document.body.dataset.editTimes = JSON.stringify(all);
+      document.body.dataset.edits = m.seq;
+    }
   }
   const pic = $('picture');
   pic.addEventListener('wheel', (ev) => {
@@ -326,11 +536,16 @@
     drag = null;
     pic.classList.remove('dragging');
     if (moved || !view.svg) return;
-    // A click: a trigger lights up what it targets until the next click.
+    // A click: a trigger lights up what it targets until the next click,
+    // and the record clicked shows its listing line and its level lines.
     for (const e of view.svg.querySelectorAll('.picked')) e.classList.remove('picked');
     const hit = document.elementFromPoint(ev.clientX, ev.clientY);
     const t = hit && hit.closest ? hit.closest('[data-target]') : null;
     if (t) for (const e of targetsOf(t)) e.classList.add('picked');
+    // A record is an element or a group with its id: "p3", "i0", "a1", "t9".
+    let rec = hit && hit.closest ? hit.closest('[id]') : null;
+    while (rec && !/^[piat]\d+$/.test(rec.id)) rec = rec.parentElement ? rec.parentElement.closest('[id]') : null;
+    if (rec) pickRecord(rec.id);
   });
   pic.addEventListener('mouseover', (ev) => {
     const t = ev.target.closest ? ev.target.closest('[data-target]') : null;

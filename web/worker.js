@@ -173,12 +173,61 @@ function headerOnly(root, name) {
   return { width: h.width, height: h.height, how: 'header' };
 }
 
-async function doLevel(index, path) {
+// A level as segments: each line's bytes and the bytes that end it (LF,
+// CR LF or CR, as the reader splits them; the last segment has none), and
+// its text for the edit box, each line decoded on its own.
+function segmentsOf(bytes) {
+  const segs = [];
+  let from = 0;
+  for (let i = 0; i < bytes.length; ++i) {
+    if (bytes[i] !== 10 && bytes[i] !== 13) continue;
+    const end = bytes[i] === 13 && bytes[i + 1] === 10 ? i + 2 : i + 1;
+    segs.push({ content: bytes.subarray(from, i), end: bytes.subarray(i, end) });
+    from = end;
+    i = end - 1;
+  }
+  segs.push({ content: bytes.subarray(from), end: new Uint8Array(0) });
+  for (const g of segs) g.text = lineDecoder.decode(g.content);
+  return segs;
+}
+function editTextOf(segs) { return segs.map((g) => g.text).join('\n'); }
+
+// The level's bytes after an edit of its text: the lines before and after
+// the edited ones keep their bytes and line ends; the edited ones are UTF-8
+// and end as most of the level's lines do.
+const utf8 = new TextEncoder();
+function editedBytes(original, text) {
+  const old = segmentsOf(original);
+  const lines = text.split('\n');
+  let crlf = 0, lf = 0, cr = 0;
+  for (const g of old) {
+    if (g.end.length === 2) ++crlf; else if (g.end[0] === 10) ++lf; else if (g.end[0] === 13) ++cr;
+  }
+  const usual = crlf >= lf && crlf >= cr && crlf > 0 ? [13, 10] : cr > lf ? [13] : [10];
+  let head = 0;
+  while (head < lines.length && head < old.length && lines[head] === old[head].text) ++head;
+  let tail = 0;
+  while (tail < lines.length - head && tail < old.length - head &&
+         lines[lines.length - 1 - tail] === old[old.length - 1 - tail].text) ++tail;
+  const parts = [];
+  for (let j = 0; j < lines.length; ++j) {
+    const k = j < head ? j : j >= lines.length - tail ? old.length - (lines.length - j) : -1;
+    parts.push(k >= 0 ? old[k].content : utf8.encode(lines[j]));
+    if (j + 1 < lines.length) parts.push(k >= 0 && old[k].end.length > 0 ? old[k].end : Uint8Array.from(usual));
+  }
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of parts) { out.set(p, at); at += p.length; }
+  return out;
+}
+
+async function doLevel(index, path, edited) {
   const fsPath = path;
   const level = { index, path, mapName: baseName(path).replace(/\.qmt$/i, '') + '.map', findings: [],
     textures: [], console: [], errors: 0, warnings: 0, tiles: 0, doors: 0, map: null, rootNote: '' };
   let t = performance.now();
-  const bytes = M.FS.readFile(fsPath);
+  const original = results[index] && results[index].original ? results[index].original : M.FS.readFile(fsPath);
+  const bytes = edited || original;
   t = spent('read', t);
   const names = scanNames(bytes);
   const root = chooseRoot(fsPath, names);
@@ -203,6 +252,7 @@ async function doLevel(index, path) {
   level.console = r.lines;
   if (r.error) level.console.push(r.error);
   if (r.map) level.map = r.map;
+  if (r.origins) level.origins = r.origins;
   // The findings as the check gives them, as if zarncheck ran from the
   // folder that holds what was given, with --root the folder taken.
   printed = [];
@@ -222,7 +272,11 @@ async function doLevel(index, path) {
     level.doors = c.summary.doors === null ? '–' : c.summary.doors;
   }
   if (r.error && level.errors === 0) level.errors = 1;
-  results[index] = { path, fsPath, root, map: r.map ? r.map.slice() : null, names: asked };
+  results[index] = { path, fsPath, root, map: r.map ? r.map.slice() : null, names: asked, original, bytes };
+  if (edited) {
+    level.edited = true;
+    level.bytes = bytes.slice();
+  }
   post('level', { level }, level.map ? [level.map.buffer] : []);
   spent('rest', t);
 }
@@ -256,18 +310,21 @@ async function load(given) {
   post('done', { total: levels.length, timing });
 }
 
-function levelText(fsPath) {
-  const bytes = M.FS.readFile(fsPath);
+function levelText(bytes) {
   const text = lineDecoder.decode(bytes);
   const lines = text.split(/\r?\n/);
   if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
   return lines;
 }
 
-async function view(index, hidden) {
+async function view(index, hidden, seq) {
   const r = results[index];
-  const out = { index, listing: '', problems: [], warnings: [], svg: '', text: [] };
-  try { out.text = levelText(r.fsPath); } catch (e) { out.text = []; }
+  const out = { index, listing: '', problems: [], warnings: [], svg: '', text: [], editText: '', seq };
+  try {
+    const bytes = r.bytes || M.FS.readFile(r.fsPath);
+    out.text = levelText(bytes);
+    out.editText = editTextOf(segmentsOf(bytes));
+  } catch (e) { out.text = []; }
   if (!r.map) { out.error = 'the level was not converted'; post('view', out); return; }
   const d = M.dump(r.map, r.path.replace(/\.qmt$/i, '.map'));
   out.listing = d.text;
@@ -303,13 +360,30 @@ function zip() {
 // The module compiles while the page waits for files.
 module();
 
+// An edit of a level's text: checked, converted and drawn again. Edits
+// that come while one is being done are passed over for the latest.
+const latestEdit = new Map();  // level -> the newest edit's seq
+async function edit(m) {
+  if (latestEdit.get(m.index) !== m.seq) return;
+  const r = results[m.index];
+  if (!r || !r.original) return;
+  const t = performance.now();
+  const bytes = editedBytes(r.original, m.text);
+  await doLevel(m.index, r.path, bytes);
+  if (latestEdit.get(m.index) !== m.seq) return;
+  post('edited', { index: m.index, seq: m.seq, worker: performance.now() - t });
+  await view(m.index, m.hidden, m.seq);
+}
+
 // One message at a time, in order.
 let queue = Promise.resolve();
 self.onmessage = (ev) => {
   const m = ev.data;
+  if (m.type === 'edit') latestEdit.set(m.index, m.seq);
   queue = queue.then(async () => {
     try {
       if (m.type === 'load') await load(m.files);
+      else if (m.type === 'edit') await edit(m);
       else if (m.type === 'view') await view(m.index, m.hidden);
       else if (m.type === 'zip') { await module(); zip(); }
     } catch (e) {

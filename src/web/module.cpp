@@ -50,6 +50,41 @@ TextureSizer sizerOf(val sizer)
     };
 }
 
+// Where the map's records come from, as the page's picture names them:
+// records holds each record's id in the picture ("p3": panel 3, "i", "a",
+// "t" for items, areas and triggers), in the order written; tile, aux its
+// tile and whether it is that tile's machinery; per tile, firstLine,
+// lastLine and leftOut (0: it has records; 1 unknown kind, 2 unknown
+// trigger, 3 a door trigger that takes in no door wall).
+val originsOf(const MapOrigins &o)
+{
+    static constexpr char prefix[] = {'p', 'i', 'a', 't'};
+    std::vector<std::string> ids;
+    std::vector<uint32_t> tiles;
+    std::string aux;
+    ids.reserve(o.records.size());
+    for (const RecordOrigin &r : o.records) {
+        ids.push_back(prefix[size_t(r.kind)] + std::to_string(r.index));
+        tiles.push_back(r.tile);
+        aux += r.auxiliary ? '\1' : '\0';
+    }
+    std::vector<double> first, last;
+    std::string leftOut;
+    for (const TileOrigin &t : o.tiles) {
+        first.push_back(double(t.firstLine));
+        last.push_back(double(t.lastLine));
+        leftOut += char(t.leftOut);
+    }
+    val v = val::object();
+    v.set("records", jsArray(ids));
+    v.set("tile", val::global("Uint32Array").new_(val(emscripten::typed_memory_view(tiles.size(), tiles.data()))));
+    v.set("aux", bytesOf(aux));
+    v.set("firstLine", val::global("Float64Array").new_(val(emscripten::typed_memory_view(first.size(), first.data()))));
+    v.set("lastLine", val::global("Float64Array").new_(val(emscripten::typed_memory_view(last.size(), last.data()))));
+    v.set("leftOut", bytesOf(leftOut));
+    return v;
+}
+
 // Converts the level's bytes, named NAME in failures, its map named MAPNAME;
 // lines holds the console lines as the command line prints them, map the
 // map's bytes, or error the line the command line would end with.
@@ -60,12 +95,15 @@ val convert(const std::string &level, const std::string &name, const std::string
     ConvertOptions options;
     options.levelName = name;
     options.mapName = mapName;
+    options.origins = true;
     std::string map;
     const ConvertResult r = convertLevelBytes(
         level, sizerOf(sizer), options, map, {[&console](std::string_view l) { console.emplace_back(l); }, {}});
     result.set("lines", jsArray(console));
-    if (r.ok)
+    if (r.ok) {
         result.set("map", bytesOf(map));
+        result.set("origins", originsOf(r.origins));
+    }
     else
         result.set("error", "zarn2vokk: " + failureText(r.failure));
     return result;

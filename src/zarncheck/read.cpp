@@ -263,6 +263,18 @@ void checkFileEnd(LevelCheck &c)
     }
     if (!c.readWhole)
         return;
+    const auto noBreak = [&c] {
+        c.problems.warning(c.read.lines, FindingCode::noFinalBreak,
+                           "the last line has no line break: if the file was cut short, "
+                           "its value may be incomplete");
+    };
+    // Bytes given by the caller (the page's edited level) are the level, not the file.
+    if (c.bytesGiven()) {
+        const std::string &bytes = *c.levelBytes();
+        if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r')
+            noBreak();
+        return;
+    }
     struct stat st;
     // Not blocking: a FIFO given as the level has no writer any more.
     const int fd = ::open(c.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -271,9 +283,7 @@ void checkFileEnd(LevelCheck &c)
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         char last = '\n';
         if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n' && last != '\r')
-            c.problems.warning(c.read.lines, FindingCode::noFinalBreak,
-                               "the last line has no line break: if the file was cut short, "
-                               "its value may be incomplete");
+            noBreak();
     }
     ::close(fd);
 }

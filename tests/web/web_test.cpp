@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/entry.h"
 #include "level/reader.h"
 #include "support/browser.h"
 #include "support/run.h"
@@ -694,3 +695,183 @@ TEST(Page, ManyRecordsDrawnAsPixels)
 }
 
 } // namespace
+
+// The hall example with line ends LF or CR LF, and with a change to one of
+// its lines, in a folder of its own with its textures.
+struct Hall {
+    std::string folder, level, text;
+};
+Hall hallCopy(const WorkFolder &t, const std::string &name, bool crlf,
+              const std::string &from = "", const std::string &to = "")
+{
+    Hall h;
+    h.folder = t.path(name);
+    fs::create_directories(h.folder);
+    fs::copy(HALL + "/walls", h.folder + "/walls", fs::copy_options::recursive);
+    h.level = h.folder + "/hall.qmt";
+    h.text = readFile(HALL + "/hall.qmt");
+    if (!from.empty())
+        h.text.replace(h.text.find(from), from.size(), to);
+    if (crlf) {
+        std::string s;
+        for (const char c : h.text)
+            s += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        h.text = s;
+    }
+    writeFile(h.level, h.text);
+    return h;
+}
+
+// Where the record with this id can be clicked: a point of its box where it
+// is the record the page finds there.
+const char *const RECORDPOINT = R"((id) => {
+  const e = document.getElementById(id), r = e.getBoundingClientRect();
+  for (let y = r.top + 1; y < r.bottom; y += 2)
+    for (let x = r.left + 1; x < r.right; x += 2) {
+      const h = document.elementFromPoint(x, y);
+      if (h && (h === e || e.contains(h))) return Math.round(x) + ' ' + Math.round(y);
+    }
+  return '';
+})";
+
+// A finding, its level lines and its records in the picture are linked
+// three ways; the picked record's listing line and lines are shown beside.
+TEST(Page, FindingsLinesAndRecordsLinked)
+{
+    const WorkFolder t;
+    // Tile 6, the left brick wall, on a texture index past the list.
+    const Hall h = hallCopy(t, "hall", false, "0\n2\n0\n80\n", "0\n9\n0\n80\n");
+    // The native library says which tile each record came from.
+    ConvertOptions options;
+    options.origins = true;
+    std::string map;
+    const ConvertResult native = convertLevelBytes(
+        h.text, [](const std::string &) { return TextureSize{true, 32, 32, {}}; }, options, map,
+        {[](std::string_view) {}, {}});
+    ASSERT_TRUE(native.ok);
+    const std::vector<std::string> lines = splitLines(h.text);
+    RunOptions in;
+    in.cwd = h.folder;
+    ASSERT_EQ(runProgram(BIN, {"hall.qmt", "hall.map"}, in).status, 0);
+    const std::vector<std::string> listing = splitLines(runProgram(DUMP, {h.folder + "/hall.map"}).out);
+    const auto listed = [&listing](const std::string &record) {
+        for (const std::string &l : listing)
+            if (l.rfind("  " + record + " ", 0) == 0)
+                return l.substr(2);
+        return std::string();
+    };
+
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.browser.setViewport(1600, 1200));
+    ASSERT_TRUE(page.give("folder", {h.folder}));
+    Browser &b = page.browser;
+    b.evaluate("document.querySelector('#levels button').click()");
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg') && !document.getElementById('level-edit').disabled", 20));
+    const TileOrigin &six = native.origins.tiles[6];
+    ASSERT_EQ(six.records, 1u);
+
+    // A finding: its line marked and shown in the text box, its record lit.
+    ASSERT_EQ(page.text("document.querySelector('#findings li[data-tile=\"6\"]').dataset.code"), "no-such-texture");
+    b.evaluate("document.querySelector('#findings li[data-tile=\"6\"]').click()");
+    EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#level-text .hit'), (e) => e.dataset.line).join(' ')"),
+              std::to_string(six.firstLine) + " " + std::to_string(six.firstLine + 1) + " " +
+                  std::to_string(six.firstLine + 2) + " " + std::to_string(six.lastLine));
+    EXPECT_EQ(page.text("(() => { const p = document.getElementById('level-text').getBoundingClientRect(), "
+                        "h = document.querySelector('#level-text .hit').getBoundingClientRect(); "
+                        "return String(h.top >= p.top && h.bottom <= p.bottom); })()"),
+              "true");
+    EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#picture .picked'), (e) => e.id).join(' ')"), "p6");
+    EXPECT_EQ(page.text("document.querySelector('#record-info .listing-line').textContent.split('\\n')[0]"),
+              listed("panel 6"));
+
+    // A record clicked in the picture: its lines marked, its listing line
+    // and its lines beside the picture, its tile's finding marked.
+    b.evaluate("document.getElementById('picture').scrollIntoView()");
+    for (const uint32_t k : {0u, 13u}) {
+        const std::string id = "p" + std::to_string(k);
+        uint32_t tile = 0;
+        for (const RecordOrigin &r : native.origins.records)
+            if (r.kind == RecordOrigin::Kind::panel && r.index == k)
+                tile = r.tile;
+        const TileOrigin &o = native.origins.tiles[tile];
+        const std::string at = page.text("(" + std::string(RECORDPOINT) + ")('" + id + "')");
+        int x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &x, &y), 2) << id << ": " << at;
+        ASSERT_TRUE(b.click(x, y));
+        ASSERT_TRUE(b.waitFor("document.getElementById('record-info').dataset.record === '" + id + "'", 10)) << id;
+        EXPECT_EQ(page.text("document.querySelector('#record-info .listing-line').textContent.split('\\n')[0]"),
+                  listed("panel " + std::to_string(k)));
+        EXPECT_EQ(page.text("document.querySelector('#level-text .hit').dataset.line"), std::to_string(o.firstLine)) << id;
+        std::string want;
+        for (int64_t n = o.firstLine; n <= o.lastLine; ++n)
+            want += (want.empty() ? "" : "\n") + std::to_string(n) + "  " + lines[size_t(n - 1)];
+        EXPECT_EQ(page.text("document.querySelector('#record-info .origin-lines').textContent"), want) << id;
+    }
+    // A line of the level: the tile's records lit, its finding marked.
+    b.evaluate("document.querySelector('#level-text .line[data-line=\"" + std::to_string(six.firstLine + 2) +
+               "\"]').click()");
+    EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#picture .picked'), (e) => e.id).join(' ')"), "p6");
+    EXPECT_EQ(page.text("document.querySelector('#findings li.current').dataset.tile"), "6");
+}
+
+// The level's text edited in the page: each edit checked, converted and
+// drawn again; the edited level downloads with its line ends and bytes; its
+// map is the native converter's of the edited level; undo goes back.
+TEST(Page, EditedLevelCheckedConvertedAndDownloaded)
+{
+    const WorkFolder t;
+    const Hall h = hallCopy(t, "hall", true);
+    const std::string wrongCase = "walls\\Brick.png";
+    const Hall edited = hallCopy(t, "native", true, "walls\\brick.png", wrongCase);
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("folder", {h.folder}));
+    Browser &b = page.browser;
+    b.evaluate("document.querySelector('#levels button').click()");
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg') && !document.getElementById('level-edit').disabled", 20));
+    // The edit box holds the lines, each with one line break.
+    std::string asEdited;
+    for (const char c : h.text)
+        if (c != '\r')
+            asEdited += c;
+    EXPECT_EQ(page.text("document.getElementById('level-edit').value"), asEdited);
+    const auto type = [&b](const std::string &from, const std::string &to) {
+        b.evaluateJson("(() => { const e = document.getElementById('level-edit'); e.value = e.value.replace(" +
+                   std::string("'") + from + "', '" + to + "'); e.dispatchEvent(new Event('input')); })()");
+    };
+    const auto editsDone = [&b](int n) {
+        return b.waitFor("document.body.dataset.edits === '" + std::to_string(n) + "' && document.querySelector('#picture svg')", 30);
+    };
+    const std::string findings = "Array.from(document.querySelectorAll('#findings li'), (l) => l.dataset.code || l.textContent).join(' ')";
+    EXPECT_EQ(page.text(findings), "No problem found.");
+
+    type("walls\\\\brick.png", "walls\\\\Brick.png");
+    ASSERT_TRUE(editsDone(1));
+    EXPECT_EQ(page.text(findings), "texture-case");
+    EXPECT_EQ(page.text("document.querySelector('#levels tbody tr .changed').textContent"), "changed");
+    // The download: the level's bytes with the one name changed, CR LF kept.
+    const char *const DOWNLOAD = "(async () => { const b = new Uint8Array(await (await fetch("
+                                 "document.getElementById('level-download').href)).arrayBuffer()); "
+                                 "let s = ''; for (const x of b) s += String.fromCharCode(x); return btoa(s); })()";
+    EXPECT_EQ(page.text(DOWNLOAD, true), encode64(edited.text));
+    // The map: the native converter's on the edited level, from its folder.
+    RunOptions in;
+    in.cwd = edited.folder;
+    ASSERT_EQ(runProgram(BIN, {"hall.qmt", "hall.map"}, in).status, 0);
+    const std::string maps = page.text(MAPS, true);
+    EXPECT_EQ(maps, "hall/hall.qmt changed\t" + encode64(readFile(edited.folder + "/hall.map")));
+
+    // Changed back, the finding goes; undo brings it back.
+    type("walls\\\\Brick.png", "walls\\\\brick.png");
+    ASSERT_TRUE(editsDone(2));
+    EXPECT_EQ(page.text(findings), "No problem found.");
+    EXPECT_EQ(page.text(DOWNLOAD, true), encode64(h.text));
+    b.evaluate("document.getElementById('edit-undo').click()");
+    ASSERT_TRUE(editsDone(3));
+    EXPECT_EQ(page.text(findings), "texture-case");
+    EXPECT_EQ(page.text("String(document.getElementById('level-edit').value.includes('walls\\\\Brick.png'))"), "true");
+    // From each edit's sending to its picture, as the page measured it.
+    RecordProperty("edit_to_picture_ms", page.text("document.body.dataset.editTimes"));
+    std::printf("edit to picture (ms): %s\n", page.text("document.body.dataset.editTimes").c_str());
+}
