@@ -15,6 +15,8 @@ const char zarnportUsage[] =
     "  -j, --jobs N    run N levels at once (default: one per processor)\n"
     "      --format FORMAT  text (the default) or json: one JSON document with\n"
     "                  the findings, summary and map of every level\n"
+    "      --pictures png|svg  draw each map beside it, MAP.png or MAP.svg, as\n"
+    "                  vokkrender draws it\n"
     "  -q, --quiet     print the findings only\n"
     "  -h, --help      print this help and exit\n"
     "  -v, --version   print the version and exit\n"
@@ -90,6 +92,15 @@ PortCommandLine parsePortCommandLine(const std::vector<std::string> &args)
                 o.format = PortOptions::Format::json;
             else
                 return usageError("option --format needs text or json, not " + value);
+        } else if (hasValue(arg, "--pictures")) {
+            if (!optionValue(args, i, "--pictures", value))
+                return usageError("option --pictures needs png or svg");
+            if (value == "png")
+                o.pictures = PortOptions::Pictures::png;
+            else if (value == "svg")
+                o.pictures = PortOptions::Pictures::svg;
+            else
+                return usageError("option --pictures needs png or svg, not " + value);
         } else if (hasValue(arg, "--jobs") || arg.rfind("-j", 0) == 0) {
             bool given = true;
             if (arg.rfind("-j", 0) == 0 && arg.size() > 2)

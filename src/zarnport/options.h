@@ -10,6 +10,7 @@ struct PortOptions {
     bool quiet = false;   // the findings only
     unsigned jobs = 0;    // levels run at once; 0: one per processor
     enum class Format { text, json } format = Format::text;
+    enum class Pictures { none, png, svg } pictures = Pictures::none;  // drawn beside each map
 };
 
 struct PortCommandLine {

@@ -25,6 +25,7 @@
 #include "level/reader.h"
 #include "zarncheck/checklevel.h"
 #include "zarncheck/report.h"
+#include "zarnport/picture.h"
 #include "zarnport/report.h"
 
 namespace {
@@ -157,6 +158,12 @@ LevelResult portLevel(const ModLevel &level, const PortOptions &options)
             return r;
         r.forced = r.hasErrors();
         convert(level, r);
+        if (r.converted && options.pictures != PortOptions::Pictures::none) {
+            const bool svg = options.pictures == PortOptions::Pictures::svg;
+            const std::string picture = level.map + (svg ? ".svg" : ".png");
+            if (drawPicture(level.map, picture, r.root, svg, r.conversionFailures, r.notes))
+                r.picture = picture;
+        }
     } catch (const RunError &e) {
         r.conversionFailures.push_back(failureText(e.failure));
     } catch (const std::bad_alloc &) {
@@ -235,6 +242,8 @@ std::string encodeResult(const LevelResult &r)
     putText(out, r.summary);
     putText(out, r.checkJson);
     putText(out, r.root);
+    putText(out, r.picture);
+    putTexts(out, r.notes);
     putNumber(out, (r.converted ? 1u : 0u) | (r.forced ? 2u : 0u));
     return out;
 }
@@ -251,6 +260,8 @@ bool decodeResult(const std::string &bytes, LevelResult &r)
     r.summary = in.text();
     r.checkJson = in.text();
     r.root = in.text();
+    r.picture = in.text();
+    r.notes = in.texts();
     const uint64_t flags = in.number();
     r.converted = (flags & 1) != 0;
     r.forced = (flags & 2) != 0;

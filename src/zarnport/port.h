@@ -23,6 +23,8 @@ struct LevelResult {
     std::string root;                   // the folder texture names were taken from
     bool converted = false;             // its map was written
     bool forced = false;                // converted despite errors (--force)
+    std::string picture;                // the map's picture, when drawn
+    std::vector<std::string> notes;     // what the drawing warns of, for standard error
     bool hasErrors() const { return errors > 0; }
 };
 

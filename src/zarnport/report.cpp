@@ -81,6 +81,11 @@ std::string levelJson(const ModLevel &level, const LevelResult &r)
         appendString(s, level.map);
     else
         s += "null";
+    s += ", \"picture\": ";  // not a message
+    if (r.picture.empty())
+        s += "null";
+    else
+        appendString(s, r.picture);
     s += ", \"failures\": [";  // not a message
     for (size_t i = 0; i < r.conversionFailures.size(); ++i) {
         s += i == 0 ? "" : ", ";

@@ -119,6 +119,8 @@ int portMod(const PortOptions &given)
                 failure(f);
             for (const std::string &f : r.conversionFailures)
                 failure(f);
+            for (const std::string &n : r.notes)
+                failure(n);
             write(json ? (i == 0 ? "" : portJsonBetween) + levelJson(levels[i], r)
                        : levelText(levels[i], r, options));
             if (r.converted)

@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from zarncheck_json_test import text_lines, validate  # noqa: E402
 
 CONVERSION = {'root': (str, type(None)), 'converted': bool, 'forced': bool, 'map': (str, type(None)),
-              'failures': list}
+              'picture': (str, type(None)), 'failures': list}
 RUN = ['levels', 'converted', 'notConverted', 'errors', 'warnings', 'status']
 
 

@@ -183,13 +183,13 @@ TEST(Zarnport, JsonHoldsEachLevelsCheckAndConversion)
               " ],\n"
               // Its texture names start with textures\, found from the top only.
               " \"conversion\": {\"root\": \"mod\", \"converted\": false, \"forced\": false, "
-              "\"map\": null, \"failures\": []}},\n"
+              "\"map\": null, \"picture\": null, \"failures\": []}},\n"
               "{\"level\": \"mod/e1/map01.qmt\", \"status\": 0, \"failures\": [],\n"
               " \"summary\": {\"errors\": 0, \"warnings\": 0, \"tiles\": 9, \"textures\": 2, "
               "\"doors\": 0, \"readWhole\": true, \"stopLine\": null},\n"
               " \"findings\": [],\n"
               " \"conversion\": {\"root\": \"mod/e1\", \"converted\": true, \"forced\": false, "
-              "\"map\": \"out/e1/map01\", \"failures\": []}}],\n"
+              "\"map\": \"out/e1/map01\", \"picture\": null, \"failures\": []}}],\n"
               " \"run\": {\"levels\": 2, \"converted\": 1, \"notConverted\": 1, \"errors\": 1, "
               "\"warnings\": 0, \"status\": 2}}\n");
 }
@@ -285,6 +285,31 @@ TEST(Zarnport, ManyLevelsAtOnceGiveWhatOneAtATimeGives)
         ++maps;
     }
     EXPECT_EQ(maps, 300u - 300u / 13 - 1);  // the levels with errors, 0 among them, have no map
+}
+
+} // namespace
+
+namespace {
+
+TEST(Zarnport, PicturesAreWhatVokkrenderDrawsFromTheLevelsTextureFolder)
+{
+    for (const std::string kind : {"png", "svg"}) {
+        const ModFolder w;
+        const RunResult r = w.run({"-q", "--pictures", kind, "mod", "out"});
+        EXPECT_EQ(r.status, 2);  // the level with an error
+        EXPECT_EQ(r.err, "");
+        for (const Level &l : converted) {
+            const std::string root = std::string(l.root) == "." ? "mod" : "mod/" + std::string(l.root);
+            const std::string picture = w.path("expected.") + kind;
+            const RunResult drawn = runProgram(
+                Z2V_RENDER, {"--textures", w.path(root), w.path("out/") + l.map, picture});
+            EXPECT_EQ(drawn.status, 0) << drawn.err;
+            bool ok = false;
+            EXPECT_EQ(readFile(w.path("out/") + l.map + "." + kind, &ok), readFile(picture)) << l.map;
+            EXPECT_TRUE(ok) << l.map << "." << kind;
+        }
+        EXPECT_FALSE(pathExists(w.path("out/levels/broken.") + kind));
+    }
 }
 
 } // namespace
