@@ -62,6 +62,8 @@ int portMod(const PortOptions &given)
     PortOptions options = given;
     options.modDir = trimFolder(options.modDir);
     options.outDir = trimFolder(options.outDir);
+    if (!options.root.empty())
+        options.root = trimFolder(options.root);
     const bool json = options.format == PortOptions::Format::json;
     std::vector<ModLevel> levels;
     try {
