@@ -313,3 +313,33 @@ TEST(Zarnport, PicturesAreWhatVokkrenderDrawsFromTheLevelsTextureFolder)
 }
 
 } // namespace
+
+namespace {
+
+// Standard error on a terminal (through script(1)): one line, redrawn as
+// levels start and end, cleared at the end; nothing with -q.
+TEST(Zarnport, ProgressOnlyOnATerminal)
+{
+    if (!pathExists("/usr/bin/script"))
+        GTEST_SKIP() << "no script(1) to give the run a terminal";
+    const ModFolder w;
+    const char *names[] = {"e1/map01.qmt", "e2/map01.qmt", "e2/sub/deep.QMT", "levels/broken.qmt",
+                           "levels/hall.qmt", "levels/warn.qmt", "levels/yard.qmt"};
+    std::string expected;
+    const std::string clear = "\r\x1b[K";
+    for (size_t i = 0; i < 7; ++i) {
+        expected += clear + "[" + std::to_string(i) + "/7] mod/" + names[i] + clear;
+        if (i + 1 < 7)
+            expected += clear + "[" + std::to_string(i + 1) + "/7] mod/" + names[i];
+    }
+    RunOptions o;
+    o.cwd = w.dir;
+    for (const std::string quiet : {"", "-q "}) {
+        const RunResult r = runProgram(
+            "/usr/bin/script", {"-q", "-e", "-c", PORT + " -j 1 " + quiet + "mod out >/dev/null", "/dev/null"}, o);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, quiet.empty() ? expected : "");
+    }
+}
+
+} // namespace
