@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,8 +50,12 @@ void makeOutDir(const std::string &folder)
         stopOnSystemError(folder, errno);
 }
 
+// The processors this run may use (its affinity, as taskset or a container sets it).
 unsigned processors()
 {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return unsigned(CPU_COUNT(&set));
     const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? unsigned(n) : 1;
 }
