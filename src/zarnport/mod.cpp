@@ -140,3 +140,19 @@ std::string chooseRoot(const std::string &modDir, const ModLevel &level,
         rel = dirName(rel);
     }
 }
+
+void makeFolders(const std::string &folder)
+{
+    if (folder == "." || folder == "/" || folder.empty())
+        return;
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+            stopOnSystemError(folder, ENOTDIR);
+        return;
+    }
+    makeFolders(dirName(folder));
+    // Another level's process may make it at the same time.
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        stopOnSystemError(folder, errno);
+}

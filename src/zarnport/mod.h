@@ -30,3 +30,8 @@ std::vector<std::string> headerTextureNames(std::string_view bytes);
 // from the current folder as MODDIR is.
 std::string chooseRoot(const std::string &modDir, const ModLevel &level,
                        const std::vector<std::string> &names);
+
+// FOLDER and the folders above it that are missing made, as mkdir -p makes
+// them; another process may make one at the same time. Fails with
+// "FOLDER: reason" (RunError).
+void makeFolders(const std::string &folder);

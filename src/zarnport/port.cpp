@@ -64,23 +64,6 @@ std::string readHeader(const std::string &path)
     return bytes;
 }
 
-// The folders of PATH made, as mkdir -p would.
-void makeFolders(const std::string &folder)
-{
-    if (folder == "." || folder == "/" || folder.empty())
-        return;
-    struct stat st;
-    if (::stat(folder.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode))
-            stopOnSystemError(folder, ENOTDIR);
-        return;
-    }
-    makeFolders(dirName(folder));
-    // Another level's process may make it at the same time.
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-        stopOnSystemError(folder, errno);
-}
-
 // The working folder, held so that the check's change of folder can be undone.
 class HeldFolder {
 public:

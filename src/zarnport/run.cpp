@@ -38,18 +38,6 @@ void needFolder(const std::string &folder)
         stopOnSystemError(folder, ENOTDIR);
 }
 
-void makeOutDir(const std::string &folder)
-{
-    struct stat st;
-    if (::stat(folder.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode))
-            stopOnSystemError(folder, ENOTDIR);
-        return;
-    }
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-        stopOnSystemError(folder, errno);
-}
-
 // The processors this run may use (its affinity, as taskset or a container sets it).
 unsigned processors()
 {
@@ -77,7 +65,7 @@ int portMod(const PortOptions &given)
             needFolder(options.root);
         levels = findLevels(options.modDir, options.outDir);
         if (!levels.empty())
-            makeOutDir(options.outDir);
+            makeFolders(options.outDir);
     } catch (const RunError &e) {
         failure(shownBytes(failureText(e.failure)));
         return 2;
