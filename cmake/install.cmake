@@ -5,7 +5,7 @@
 # (install(TARGETS NAME RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})).
 include(GNUInstallDirs)
 
-set(Z2V_PROGRAMS zarn2vokk vokkdump zarncheck vokkrender)
+set(Z2V_PROGRAMS zarn2vokk vokkdump zarncheck vokkrender zarnport)
 
 foreach(PROG ${Z2V_PROGRAMS})
   if(NOT TARGET ${PROG})

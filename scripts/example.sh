@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the four programs and runs the kit on the bundled example level
-# examples/hall: checks it, converts it, lists the map and draws it, into out/.
+# Builds the programs and runs the kit on the bundled example level
+# examples/hall: checks it, converts it, lists the map and draws it, into out/;
+# then ports the whole example mod examples/mod into out/mod/ with zarnport.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/build.sh
@@ -16,4 +17,6 @@ grep -vx '[a-z]*\.\.\.' "$OUT/HALL.log" || true
 rm -f "$OUT/HALL.log"
 "$BIN/vokkdump" "$OUT/HALL" > "$OUT/HALL.txt"
 "$BIN/vokkrender" "$OUT/HALL" "$OUT/HALL.png"
-echo "example: the check in out/HALL.check, the map in out/HALL, its listing in out/HALL.txt, its picture in out/HALL.png"
+cd ../..
+"$BIN/zarnport" examples/mod "$OUT/mod"
+echo "example: the check in out/HALL.check, the map in out/HALL, its listing in out/HALL.txt, its picture in out/HALL.png; the example mod's maps in out/mod/levels/"

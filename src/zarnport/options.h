@@ -1,0 +1,24 @@
+// zarnport's command line.
+#pragma once
+#include <string>
+#include <vector>
+
+struct PortOptions {
+    std::string modDir, outDir;
+    std::string root;     // --root: the folder texture names are relative to, for every level
+    bool force = false;   // convert a level with errors all the same
+    bool quiet = false;   // the findings only
+    unsigned jobs = 0;    // levels run at once; 0: one per processor
+    enum class Format { text, json } format = Format::text;
+    enum class Pictures { none, png, svg } pictures = Pictures::none;  // drawn beside each map
+};
+
+struct PortCommandLine {
+    enum class Action { port, help, version, usageError } action = Action::port;
+    PortOptions options;
+    std::string error;  // usageError: what is wrong, for "zarnport: ERROR"
+};
+
+PortCommandLine parsePortCommandLine(const std::vector<std::string> &args);
+
+extern const char zarnportUsage[];

@@ -1,0 +1,142 @@
+#include "zarnport/run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/failure.h"
+#include "common/quote.h"
+#include "common/stdoutput.h"
+#include "zarnport/mod.h"
+#include "zarnport/port.h"
+#include "zarnport/report.h"
+
+namespace {
+
+void write(const std::string &s)
+{
+    std::fwrite(s.data(), 1, s.size(), stdout);
+}
+
+void failure(const std::string &message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "zarnport: %s\n", message.c_str());
+}
+
+// Fails with "FOLDER: reason" when FOLDER is no folder that can be read.
+void needFolder(const std::string &folder)
+{
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0)
+        stopOnSystemError(folder, errno);
+    if (!S_ISDIR(st.st_mode))
+        stopOnSystemError(folder, ENOTDIR);
+}
+
+// The processors this run may use (its affinity, as taskset or a container sets it).
+unsigned processors()
+{
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return unsigned(CPU_COUNT(&set));
+    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? unsigned(n) : 1;
+}
+
+} // namespace
+
+int portMod(const PortOptions &given)
+{
+    PortOptions options = given;
+    options.modDir = trimFolder(options.modDir);
+    options.outDir = trimFolder(options.outDir);
+    if (!options.root.empty())
+        options.root = trimFolder(options.root);
+    const bool json = options.format == PortOptions::Format::json;
+    std::vector<ModLevel> levels;
+    try {
+        needFolder(options.modDir);
+        if (!options.root.empty())
+            needFolder(options.root);
+        levels = findLevels(options.modDir, options.outDir);
+        if (!levels.empty())
+            makeFolders(options.outDir);
+    } catch (const RunError &e) {
+        failure(shownBytes(failureText(e.failure)));
+        return 2;
+    }
+    if (levels.empty()) {
+        failure(shownBytes(options.modDir) + ": no level (*.qmt) found");
+        return 2;
+    }
+    // Two levels whose names differ only in the letter case of .qmt would
+    // write one map: the first one keeps it.
+    std::map<std::string, size_t> byMap;
+    std::vector<size_t> sameMapAs(levels.size(), SIZE_MAX);
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (const auto [it, fresh] = byMap.emplace(levels[i].map, i); !fresh)
+            sameMapAs[i] = it->second;
+
+    const bool progress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
+    RunSummary summary;
+    summary.levels = levels.size();
+    size_t doneCount = 0, lastStarted = 0;
+    if (json)
+        write(portJsonStart);
+    runLevels(
+        levels.size(), options.jobs == 0 ? processors() : options.jobs,
+        [&](size_t i) {
+            if (sameMapAs[i] != SIZE_MAX) {
+                LevelResult r;
+                r.failures.push_back(shownBytes(levels[i].shown) + ": its map " +
+                                     shownBytes(levels[i].map) + " is the map of " +
+                                     shownBytes(levels[sameMapAs[i]].shown) + ": not converted");
+                r.checkJson = checkJson(levels[i].shown, CheckOutcome{2, r.failures, {}, {}});
+                return r;
+            }
+            return portLevel(levels[i], options);
+        },
+        [&](size_t i) {
+            lastStarted = i;
+            if (progress)
+                std::fputs(progressLine(doneCount, levels.size(), levels[lastStarted]).c_str(), stderr);
+        },
+        [&](size_t i, LevelResult &&r) {
+            ++doneCount;
+            if (progress)
+                std::fputs("\r\x1b[K", stderr);  // not a message
+            for (const std::string &f : r.failures)
+                failure(f);
+            for (const std::string &f : r.conversionFailures)
+                failure(f);
+            for (const std::string &n : r.notes)
+                failure(n);
+            write(json ? (i == 0 ? "" : portJsonBetween) + levelJson(levels[i], r)
+                       : levelText(levels[i], r, options));
+            if (r.converted)
+                ++summary.converted;
+            else
+                ++summary.notConverted;
+            summary.errors += r.errors;
+            summary.warnings += r.warnings;
+            if (!r.converted || !r.failures.empty() || !r.conversionFailures.empty())
+                summary.status = 2;
+            else if (r.errors + r.warnings > 0)
+                summary.status = std::max(summary.status, 1);
+            if (progress && doneCount < levels.size())
+                std::fputs(progressLine(doneCount, levels.size(), levels[lastStarted]).c_str(), stderr);
+        },
+        [&](size_t i, const std::string &how) { return failedResult(levels[i], how); });
+    write(json ? portJsonEnd(summary) : summaryText(summary, options));
+    std::string reason;
+    if (!flushStandardOutput(reason, "write error")) {
+        failure("standard output: " + reason);
+        return 2;
+    }
+    return summary.status;
+}
