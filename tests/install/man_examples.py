@@ -23,6 +23,10 @@ LEAVES = {
     "vokkdump": ["hall.new"],
     "vokkrender": ["hall.png", "hall.svg", "pictures/hall.png", "pictures/yard.png"],
 }
+# What they leave in the home folder.
+LEAVES_HOME = {
+    "zarnport": ["maps/levels/hall", "maps/levels/yard", "findings.json"],
+}
 
 
 def examples(page_text):
@@ -50,9 +54,10 @@ def run_page(program, bindir, man1dir, docdir):
                              capture_output=True, text=True, timeout=300)
         if got.returncode != 0:
             problems.append(f"{program}(1)'s examples failed:\n{got.stdout}{got.stderr}")
-        for leaf in LEAVES.get(program, []):
-            if not os.path.isfile(os.path.join(home, "mymod", leaf)):
-                problems.append(f"{program}(1)'s examples did not leave mymod/{leaf}")
+        leaves = [os.path.join("mymod", leaf) for leaf in LEAVES.get(program, [])]
+        for leaf in leaves + LEAVES_HOME.get(program, []):
+            if not os.path.isfile(os.path.join(home, leaf)):
+                problems.append(f"{program}(1)'s examples did not leave {leaf}")
     return problems
 
 
