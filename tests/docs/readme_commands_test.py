@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Runs the README's commands that are marked for it, as a reader would, with
-the built programs first on PATH.
+"""Runs the commands that the README (and the documents after it) mark for it,
+as a reader would, with the built programs first on PATH.
 
 A fenced block right after a line "<!-- run in DIR -->" runs in a scratch
 copy of the repository's folder DIR; the blocks of one DIR share that copy,
-in the README's order, so that a later block sees what an earlier one made.
+in the documents' order, so that a later block sees what an earlier one made.
 A ```sh block runs as one script and must succeed without a word on
 standard error. A plain ``` block is a transcript: each "$ COMMAND" line
 runs, and what it prints (standard output and error) must be the lines
@@ -18,7 +18,7 @@ on a copy of the mod with a level that warns and one that fails after it,
 the conversion loop keeps the warning, drops the progress lines, stops at
 the failing level and converts nothing after it.
 
-Usage: readme_commands_test.py README SOURCE BINDIR"""
+Usage: readme_commands_test.py README SOURCE BINDIR [DOCUMENT...]"""
 import glob
 import os
 import re
@@ -134,10 +134,10 @@ def check_loop(loop, source, env, problems):
         shutil.rmtree(work)
 
 
-def main(readme, source, bindir):
+def main(readme, source, bindir, *documents):
     env = environment(bindir)
     problems, outputs, copies = [], [], {}
-    blocks = marked_blocks(readme)
+    blocks = [b for doc in (readme,) + documents for b in marked_blocks(doc)]
     loops = [t for d, k, t in blocks if k == 'sh' and 'zarn2vokk' in t and 'for f in' in t]
     work = tempfile.mkdtemp()
     try:
@@ -155,7 +155,7 @@ def main(readme, source, bindir):
             else:
                 run_transcript(text, cwd, env, problems)
         if 'examples/mod' not in copies or len(loops) != 1:
-            problems.append('the README marks no walk-through on examples/mod with one loop')
+            problems.append('no walk-through on examples/mod with one loop is marked')
         else:
             check_mod(copies['examples/mod'], source, env, outputs, problems)
             check_loop(loops[0], source, env, problems)
@@ -168,4 +168,4 @@ def main(readme, source, bindir):
 
 
 if __name__ == '__main__':
-    sys.exit(main(*sys.argv[1:4]))
+    sys.exit(main(*sys.argv[1:]))

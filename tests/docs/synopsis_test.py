@@ -18,9 +18,6 @@ PROGRAMS = {
     'vokkrender': (['--help'], ['-x']),
     'zarnport': (['--help'], ['-x']),
 }
-# Programs the README may leave to their manual page: their README block is
-# compared only when there is one.
-README_OPTIONAL = {'zarnport'}
 
 
 def plain(troff):
@@ -89,8 +86,6 @@ def main(readme, mandir, bindir):
         for where, got in sources.items():
             if where == 'the usage after an error' and not got:
                 continue    # zarn2vokk and zarncheck print one line and a hint
-            if where == 'the README' and not got and prog in README_OPTIONAL:
-                continue
             if got != [want]:
                 problems.append('%s: %s says %r, the usage text %r' % (prog, where, got, want))
     for p in problems:
