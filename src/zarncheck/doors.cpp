@@ -12,7 +12,7 @@ namespace {
 
 std::string showRect(const TriggerFields &g)
 {
-    return "(" + std::to_string(g.X0) + ", " + std::to_string(g.Y0) + ")-(" +
+    return std::string("(") + std::to_string(g.X0) + ", " + std::to_string(g.Y0) + ")-(" +
            std::to_string(g.X1) + ", " + std::to_string(g.Y1) + ")";
 }
 

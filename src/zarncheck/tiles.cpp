@@ -243,7 +243,7 @@ void checkTiles(LevelCheck &c)
                            "), which it may set off (the converter warns \"trigger damage may "
                            "activate triggers at " +
                            std::to_string(g.X0) + "x" + std::to_string(g.Y0) + "\"" +
-                           (n == 1 ? "" : " " + std::to_string(n) + " times") + ")",
+                           (n == 1 ? std::string() : std::string(" ") + std::to_string(n) + " times") + ")",
                     {numberValue("x", g.X0), numberValue("y", g.Y0), numberValue("tiles", int64_t(n))},
                     pressedTiles.lines(i));
         }
@@ -260,7 +260,7 @@ void checkTiles(LevelCheck &c)
             r.W = std::max(unitsToPixels(g.SX), int32_t(1));
             r.H = std::max(unitsToPixels(g.SY), int32_t(1));
         }
-        auto at = [&t] { return "(" + std::to_string(t.X) + ", " + std::to_string(t.Y) + ")"; };
+        auto at = [&t] { return std::string("(") + std::to_string(t.X) + ", " + std::to_string(t.Y) + ")"; };
         if (!ISCOLLIDE(r.X, r.Y, r.W, r.H, 0, 0, WIDTH, HEIGHT)) {
             problems.tileWarning(L, i, FindingCode::outsideLevel,
                                  std::string("the ") + what + " at " + at() +

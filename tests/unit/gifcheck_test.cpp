@@ -25,7 +25,7 @@ Bytes screen() { return Bytes("GIF89a") + le16(4) + le16(4) + "\xF1\x00\x00"s + 
 
 Bytes descriptor(int w, int h, uint8_t flags = 0)
 {
-    return "," + le16(0) + le16(0) + le16(w) + le16(h) + Bytes(1, char(flags));
+    return Bytes(",") + le16(0) + le16(0) + le16(w) + le16(h) + Bytes(1, char(flags));
 }
 
 // 2x2 pixels of colour 0 at code size 2: clear, 0, 6 (0 0), 0 in 3-bit
