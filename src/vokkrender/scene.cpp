@@ -210,9 +210,22 @@ int64_t legendWidth(const std::vector<LegendEntry> &entries, int ui, double widt
 
 int uiFactor(double width) { return width < 900 ? 1 : width < 3000 ? 2 : 3; }
 
-PixelLimitError::PixelLimitError(double w, double h)
-    : std::runtime_error("the picture would be " + dimension(w) + " x " + dimension(h) +
-                         " pixels; use --scale or --size")
+namespace {
+
+std::string pixelLimitText(double w, double h, double fits)
+{
+    std::string text = "the picture would be " + dimension(w) + " x " + dimension(h) + " pixels";
+    if (fits <= 0)
+        return text + "; use a smaller --size";
+    char b[32];
+    std::snprintf(b, sizeof b, "%.3g", fits);
+    return text + "; --scale " + b + " fits";
+}
+
+} // namespace
+
+PixelLimitError::PixelLimitError(double w, double h, double fits)
+    : std::runtime_error(pixelLimitText(w, h, fits))
 {
 }
 
@@ -338,19 +351,63 @@ Scene makeScene(const MapModel &m, const Options &o)
             s.scale = std::min(n / spanX, room / spanY);
         }
     }
-    const double w = side(spanX, s.scale), h = side(spanY, s.scale);
-    if (layout == 0)
-        s.ui = uiFactor(w);
-    s.mark = std::max(s.scale, MIN_MARK);
-    double width = w, height = h;
-    if (legend) {
+    // The picture at a scale: the map's part, the ui factor, and the whole.
+    struct Placed {
+        double w, h, width, height, layout;
+        int ui;
+        bool fits;
+    };
+    const auto place = [&](double scale, bool withLegend) {
+        Placed p{side(spanX, scale), side(spanY, scale), 0, 0, layout, s.ui, false};
         if (layout == 0)
-            layout = std::max(w, double(legendMinWidth(entries, s.ui)));
-        width = std::max(w, double(legendWidth(entries, s.ui, layout)));
-        height = h + double(legendHeight(entries, s.ui, layout));
+            p.ui = uiFactor(p.w);
+        p.width = p.w;
+        p.height = p.h;
+        if (withLegend) {
+            if (p.layout == 0)
+                p.layout = std::max(p.w, double(legendMinWidth(entries, p.ui)));
+            p.width = std::max(p.w, double(legendWidth(entries, p.ui, p.layout)));
+            p.height = p.h + double(legendHeight(entries, p.ui, p.layout));
+        }
+        p.fits = p.width <= MAX_SIDE && p.height <= MAX_SIDE && p.width * p.height <= MAX_PIXELS;
+        return p;
+    };
+    // The largest scale below `from`, to three significant digits, at which
+    // the picture fits: a smaller scale never makes a larger picture.
+    const auto fitting = [&](double from, bool withLegend) {
+        double lo = 0, hi = from;
+        for (int i = 0; i < 200 && hi - lo > hi * 1e-4; ++i) {
+            const double mid = lo > 0 ? std::sqrt(lo * hi) : hi / 1024;
+            (place(mid, withLegend).fits ? lo : hi) = mid;
+        }
+        if (lo <= 0)
+            return 0.0;
+        const double unit = std::pow(10.0, std::floor(std::log10(lo)) - 2);
+        const double round = std::floor(lo / unit) * unit;
+        return place(round, withLegend).fits ? round : lo;
+    };
+    Placed placed = place(s.scale, legend);
+    if (!placed.fits) {
+        if (o.scale > 0 && o.size <= 0)
+            throw PixelLimitError(placed.width, placed.height, fitting(s.scale, legend));
+        if (o.size > 0)
+            throw PixelLimitError(placed.width, placed.height, 0);
+        // The default shrinks the map as far as it takes, and leaves the
+        // legend out only when even a dot of a map would not fit beside it.
+        double scale = fitting(s.scale, legend);
+        if (scale <= 0 && legend) {
+            legend = false;
+            scale = fitting(s.scale, false);
+        }
+        if (scale <= 0)
+            throw PixelLimitError(placed.width, placed.height, 0);
+        s.scale = scale;
+        placed = place(s.scale, legend);
     }
-    if (width > MAX_SIDE || height > MAX_SIDE || width * height > MAX_PIXELS)
-        throw PixelLimitError(width, height);
+    const double w = placed.w, h = placed.h, width = placed.width, height = placed.height;
+    s.ui = placed.ui;
+    layout = placed.layout;
+    s.mark = std::max(s.scale, MIN_MARK);
     s.mapWidth = int64_t(w);
     s.mapHeight = int64_t(h);
     s.width = int64_t(width);

@@ -25,10 +25,11 @@ constexpr int64_t MARGIN = 8;                // map pixels around what is drawn
 constexpr int64_t LEGEND_ROW = 16;           // times the scene's ui
 constexpr double MIN_MARK = 0.4;             // markers never smaller than this share
 
-// The picture would exceed MAX_PIXELS.
+// The picture asked for would exceed MAX_PIXELS or MAX_SIDE; `fits` is the
+// largest --scale that would not (0: --size was asked for).
 class PixelLimitError : public std::runtime_error {
 public:
-    PixelLimitError(double w, double h);
+    PixelLimitError(double w, double h, double fits);
 };
 
 struct LegendEntry {

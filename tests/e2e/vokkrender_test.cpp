@@ -397,38 +397,61 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
     EXPECT_EQ(none.err, "vokkrender: none.map: No such file or directory\n");
     EXPECT_FALSE(pathExists(t.path("none.png")));
 
-    // A panel at X 2000000000: at the smallest default scale, 1/16, the map
-    // would be (2000000016 + 16) / 16 wide and (16 + 16) / 16 high, and the
-    // legend (a wall, no image) adds one row of 60 pixels, its text three
-    // times its size in so wide a picture. A panel at Y 20000000 keeps the
-    // picture under the pixel limit but makes it taller than a PNG may be;
-    // its legend takes two rows across the narrow map.
-    // The numbers are those of the picture that would be drawn, legend
-    // included, whichever limit is hit.
+    // A panel at X 2000000000: at scale 1/16 the map would be
+    // (2000000016 + 16) / 16 wide and (16 + 16) / 16 high, and the legend (a
+    // wall, no image) adds one row of 60 pixels, its text three times its
+    // size in so wide a picture. A panel at Y 20000000 keeps the picture
+    // under the pixel limit but makes it taller than a PNG may be; its
+    // legend takes two rows across the narrow map. Asked for with --scale,
+    // such a picture is refused, naming its size (legend included, whichever
+    // limit is hit) and the largest scale that fits; by default the map is
+    // shrunk until it fits.
     writeFile(t.path("far.map"), onePanelMap(2000000000));
     writeFile(t.path("tall.map"), onePanelMap(0, 20000000));
     const struct {
         std::vector<std::string> args;
         const char *message;
     } limits[] = {
-        {{"far.map", "far.png"}, "far.map: the picture would be 125000002 x 62"},
-        {{"tall.map", "tall.png"}, "tall.map: the picture would be 80 x 1250038"},
-        {{"tall.map", "tall.svg"}, "tall.map: the picture would be 80 x 1250038"},
-        {{"--hide=legend", "tall.map", "tall.png"}, "tall.map: the picture would be 2 x 1250002"},
+        {{"-s", "0.0625", "far.map", "far.png"},
+         "far.map: the picture would be 125000002 x 62 pixels; --scale 0.000499 fits"},
+        {{"-s", "0.0625", "tall.map", "tall.png"},
+         "tall.map: the picture would be 80 x 1250038 pixels; --scale 0.0419 fits"},
+        {{"-s", "0.0625", "tall.map", "tall.svg"},
+         "tall.map: the picture would be 80 x 1250038 pixels; --scale 0.0419 fits"},
+        {{"-s", "0.0625", "--hide=legend", "tall.map", "tall.png"},
+         "tall.map: the picture would be 2 x 1250002 pixels; --scale 0.0499 fits"},
         // Just over the pixel limit with the legend, and just under without it.
         {{"-s", "37.96", HALL + "/expected.map", "hall.png"},
-         "/expected.map: the picture would be 7896 x 8564"},
+         "/expected.map: the picture would be 7896 x 8564 pixels; --scale 37.8 fits"},
         {{"-s", "37.94", HALL + "/expected.map", "hall.png"},
-         "/expected.map: the picture would be 7892 x 8559"},
+         "/expected.map: the picture would be 7892 x 8559 pixels; --scale 37.8 fits"},
+        // --size 8192 always fits; more may not.
+        {{"--size", "9000", HALL + "/expected.map", "hall.png"},
+         "/expected.map: the picture would be 8302 x 9000 pixels; use a smaller --size"},
     };
     for (const auto &l : limits) {
         const RunResult lr = runProgram(RENDER, l.args, {t.dir});
         EXPECT_EQ(lr.status, 2) << l.message;
-        const std::string want = std::string(l.message) + " pixels; use --scale or --size\n";
+        const std::string want = std::string(l.message) + "\n";
         EXPECT_EQ(lr.err.rfind("vokkrender: ", 0), 0u) << lr.err;
         EXPECT_TRUE(lr.err.size() >= want.size() &&
                     lr.err.compare(lr.err.size() - want.size(), want.size(), want) == 0)
             << lr.err << "expected the end: " << want;
+    }
+    EXPECT_EQ(t.list(), (std::vector<std::string>{"cut.map", "cut.png", "far.map", "tall.map"}));
+    const struct {
+        std::vector<std::string> args;
+        int64_t width, height;
+    } shrunk[] = {
+        {{"far.map", "far.png"}, 998001, 61},                    // at 0.000499
+        {{"--hide=legend", "tall.map", "tall.png"}, 2, 998002},  // at 0.0499
+    };
+    for (const auto &d : shrunk) {
+        const RunResult dr = runProgram(RENDER, d.args, {t.dir});
+        EXPECT_EQ(dr.status, 0) << dr.err;
+        const Picture p = decodePng(t.path(d.args.back()));
+        EXPECT_EQ(p.width, d.width);
+        EXPECT_EQ(p.height, d.height);
     }
     const RunResult fit = runProgram(RENDER, {"--size", "512", "far.map", "far.png"}, {t.dir});
     EXPECT_EQ(fit.status, 0) << fit.err;

@@ -51,7 +51,11 @@ TEST(VokkrenderScene, DefaultScaleFitsAndThePixelLimitHolds)
         {600, 1900, 1, 616, 1916},              // never beyond 2048
         {2032, 100, 1, 2048, 116},              // wide enough at scale 1
         {4080, 2032, 0.5, 2048, 1024},          // fitted into 2048
-        {65520, 16, 1.0 / 16, 4096, 2},         // never below 1/16
+        {65520, 16, 1.0 / 16, 4096, 2},         // not below 1/16 while that fits
+        // Below it as far as the pixel limit takes: 2^26 pixels on a side at
+        // 1/16 is too many, and the largest scale that fits to three digits
+        // is 0.0149 (999.9 k pixels wide).
+        {67108848, 16, 0.0149, 999923, 1},
     };
     for (const auto &c : cases) {
         const MapModel m = mapOf(c.w, c.h);
@@ -60,7 +64,8 @@ TEST(VokkrenderScene, DefaultScaleFitsAndThePixelLimitHolds)
         EXPECT_EQ(s.width, c.pw) << c.w;
         EXPECT_EQ(s.height, c.ph) << c.w;
     }
-    // 8192 x 8192 pixels is the most; one row more is refused.
+    // 8192 x 8192 pixels is the most; one row more is refused at that
+    // --scale, naming the scale that fits.
     Options big = o;
     big.scale = 1;
     const MapModel most = mapOf(8192 - 16, 8192 - 16), over = mapOf(8192 - 16, 8193 - 16);
@@ -69,7 +74,7 @@ TEST(VokkrenderScene, DefaultScaleFitsAndThePixelLimitHolds)
         (void)makeScene(over, big);
         ADD_FAILURE() << "no pixel limit";
     } catch (const PixelLimitError &e) {
-        EXPECT_STREQ(e.what(), "the picture would be 8192 x 8193 pixels; use --scale or --size");
+        EXPECT_STREQ(e.what(), "the picture would be 8192 x 8193 pixels; --scale 0.999 fits");
     }
 }
 
