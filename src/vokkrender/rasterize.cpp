@@ -265,14 +265,14 @@ Canvas rasterize(const Scene &s)
             }
         }
     if (o.shows(Hide::links))
-        for (const Link &l : links(s)) {
+        forEachLink(s, [&](const Link &l) {
             link(c, l);
             if (l.destination) {
                 const Rgba col = withAlpha(l.colour, LINK_ALPHA);
                 c.ring(l.to.x, l.to.y, DESTINATION_RADIUS * s.mark, 1.5 * s.mark, col);
                 c.disc(l.to.x, l.to.y, s.mark, col);
             }
-        }
+        });
     const auto markers = [&](const std::vector<PointRec> &points, Look (*lookOf)(int64_t)) {
         for (const PointRec &p : points) {
             const Look l = lookOf(p.typ);

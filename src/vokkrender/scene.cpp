@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "common/quote.h"
@@ -149,11 +150,11 @@ std::vector<LegendEntry> legendEntries(const Scene &s)
                     e.push_back({S::tag, LABEL_BACK, w.label});
     }
     if (o.shows(Hide::links)) {
-        for (const Link &l : links(s)) {
+        forEachLink(s, [&](const Link &l) {
             broken = broken || l.broken;
             closing = closing || (!l.broken && l.dashed);
             opening = opening || (!l.broken && !l.dashed && !l.destination);
-        }
+        });
         if (opening)
             e.push_back({S::line, {220, 220, 220, 255}, "link"});
         if (closing) {
@@ -419,61 +420,120 @@ Scene makeScene(const MapModel &m, const Options &o)
     return s;
 }
 
-std::vector<Link> links(const Scene &s)
+namespace {
+
+// Trigger i's link as it is before links on one another are set apart;
+// false when it has none.
+bool baseLink(const Scene &s, size_t i, Link &l)
 {
     const MapModel &m = s.model;
-    std::vector<Link> out;
     const auto centre = [&s](const MapRect &r) {
         return Pt{s.px(double(r.x) + double(r.w) / 2), s.py(double(r.y) + double(r.h) / 2)};
     };
-    for (size_t i = 0; i < m.triggers.size(); ++i) {
-        const TriggerRec &t = m.triggers[i];
-        if (!s.drawsTrigger(t))
-            continue;
-        const TriggerLook look = triggerLook(t.typ, t.random);
-        Link l;
-        l.trigger = i;
-        l.from = centre(t.r);
-        l.colour = look.colour;
-        l.size = s.ui;
-        if (t.hasPanel) {
-            l.dashed = look.closes;
-            const bool known = t.panelId >= 0 && t.panelId < m.panelIds;
-            l.broken = !known || m.panels[size_t(t.panelId)].r.w <= 0 ||
-                       m.panels[size_t(t.panelId)].r.h <= 0;
-            if (!l.broken)
-                l.to = centre(m.panels[size_t(t.panelId)].r);
-        } else if (s.drawsTarget(t)) {
-            l.broken = t.target.w <= 0 || t.target.h <= 0;
-            if (!l.broken)
-                l.to = centre(t.target);
-        } else if (t.hasDestination) {
-            l.destination = true;
-            l.to = {s.px(double(t.destX)), s.py(double(t.destY))};
-        } else
-            continue;
-        if (l.broken)
-            l.colour = BROKEN;
-        out.push_back(l);
+    const TriggerRec &t = m.triggers[i];
+    if (!s.drawsTrigger(t))
+        return false;
+    const TriggerLook look = triggerLook(t.typ, t.random);
+    l = Link{};
+    l.trigger = i;
+    l.from = centre(t.r);
+    l.colour = look.colour;
+    l.size = s.ui;
+    if (t.hasPanel) {
+        l.dashed = look.closes;
+        const bool known = t.panelId >= 0 && t.panelId < m.panelIds;
+        const PanelRec p = known ? m.panels[size_t(t.panelId)] : PanelRec{};
+        l.broken = !known || p.r.w <= 0 || p.r.h <= 0;
+        if (!l.broken)
+            l.to = centre(p.r);
+    } else if (s.drawsTarget(t)) {
+        l.broken = t.target.w <= 0 || t.target.h <= 0;
+        if (!l.broken)
+            l.to = centre(t.target);
+    } else if (t.hasDestination) {
+        l.destination = true;
+        l.to = {s.px(double(t.destX)), s.py(double(t.destY))};
+    } else
+        return false;
+    if (l.broken)
+        l.colour = BROKEN;
+    return true;
+}
+
+using LinkKey = std::array<int64_t, 4>;
+LinkKey linkKey(const Link &l)
+{
+    return {std::llround(l.from.x), std::llround(l.from.y), std::llround(l.to.x), std::llround(l.to.y)};
+}
+
+} // namespace
+
+void forEachLink(const Scene &s, const std::function<void(const Link &)> &f)
+{
+    const size_t n = s.model.triggers.size();
+    // Links between the same two points (rounded): the second one step to
+    // one side, the third to the other, and so on. Found by sorting the
+    // links by a hash of their ends, 16 bytes each, then telling the ends
+    // apart within each run of one hash, so that no link is held.
+    struct Keyed {
+        uint64_t hash;
+        uint32_t trigger;
+    };
+    std::vector<Keyed> keyed;
+    Link l;
+    for (size_t i = 0; i < n; ++i)
+        if (baseLink(s, i, l) && !l.broken) {
+            uint64_t h = 1469598103934665603ull;
+            for (const int64_t v : linkKey(l))
+                h = (h ^ uint64_t(v)) * 1099511628211ull;
+            keyed.push_back({h, uint32_t(i)});
+        }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.trigger < b.trigger;
+    });
+    std::vector<std::pair<uint32_t, uint32_t>> nth;  // trigger, how many before it share its ends
+    for (size_t a = 0; a < keyed.size();) {
+        size_t b = a + 1;
+        while (b < keyed.size() && keyed[b].hash == keyed[a].hash)
+            ++b;
+        if (b - a > 1) {
+            std::vector<std::pair<LinkKey, uint32_t>> run;
+            for (size_t k = a; k < b; ++k) {
+                baseLink(s, keyed[k].trigger, l);
+                run.push_back({linkKey(l), keyed[k].trigger});
+            }
+            std::sort(run.begin(), run.end());
+            for (size_t k = 1; k < run.size(); ++k)
+                if (run[k].first == run[k - 1].first)
+                    nth.push_back({run[k].second, nth.empty() || nth.back().first != run[k - 1].second
+                                                      ? 1u
+                                                      : nth.back().second + 1});
+        }
+        a = b;
     }
-    // Links between the same two points: the second one step to one side,
-    // the third to the other, and so on.
-    std::map<std::array<int64_t, 4>, int> seen;
-    for (Link &l : out) {
-        if (l.broken)
+    std::sort(nth.begin(), nth.end());
+    keyed = {};
+    size_t next = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!baseLink(s, i, l))
             continue;
-        const std::array<int64_t, 4> key{std::llround(l.from.x), std::llround(l.from.y),
-                                         std::llround(l.to.x), std::llround(l.to.y)};
-        const int n = seen[key]++;
-        if (n == 0)
-            continue;
-        const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y;
-        const double len = std::sqrt(dx * dx + dy * dy);
-        const double step = double((n + 1) / 2) * (LINK_WIDTH + 2) * l.size * (n % 2 ? 1 : -1);
-        const double ox = len > 0 ? -dy / len * step : step, oy = len > 0 ? dx / len * step : 0;
-        l.from = {l.from.x + ox, l.from.y + oy};
-        l.to = {l.to.x + ox, l.to.y + oy};
+        const uint32_t times = next < nth.size() && nth[next].first == i ? nth[next++].second : 0;
+        if (times > 0) {
+            const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y;
+            const double len = std::sqrt(dx * dx + dy * dy);
+            const double step = double((times + 1) / 2) * (LINK_WIDTH + 2) * l.size * (times % 2 ? 1 : -1);
+            const double ox = len > 0 ? -dy / len * step : step, oy = len > 0 ? dx / len * step : 0;
+            l.from = {l.from.x + ox, l.from.y + oy};
+            l.to = {l.to.x + ox, l.to.y + oy};
+        }
+        f(l);
     }
+}
+
+std::vector<Link> links(const Scene &s)
+{
+    std::vector<Link> out;
+    forEachLink(s, [&out](const Link &l) { out.push_back(l); });
     return out;
 }
 

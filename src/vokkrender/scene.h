@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -122,6 +123,9 @@ struct Link {
     bool destination = false;  // a teleport's: to its destination point
     double size = 1;  // the scene's ui: LINK_WIDTH and the arrowhead times this
 };
+// Each link in the triggers' order, none held: memory stays what the map's
+// records take.
+void forEachLink(const Scene &s, const std::function<void(const Link &)> &f);
 std::vector<Link> links(const Scene &s);
 // The arrowhead at a link's end, and where its line stops.
 std::vector<Pt> arrowHead(const Link &l);

@@ -649,7 +649,7 @@ void Svg::linkLayer()
     if (!o_.shows(Hide::links))
         return;
     out_ << "<g class=\"layer links\" shape-rendering=\"auto\">\n";
-    for (const Link &l : links(s_)) {
+    forEachLink(s_, [this](const Link &l) {
         const TriggerRec &t = m_.triggers[l.trigger];
         std::string target;
         if (t.hasPanel && !l.broken)
@@ -662,7 +662,7 @@ void Svg::linkLayer()
         if (l.broken) {
             out_.title("trigger " + std::to_string(l.trigger) + ": broken link")
                 << cross(l.from.x, l.from.y, l.size) << "</g>\n";
-            continue;
+            return;
         }
         const std::string col = cssColour(l.colour);
         const Pt end = lineEnd(l);
@@ -678,7 +678,7 @@ void Svg::linkLayer()
                  << "\" stroke-width=\"" << 1.5 * s_.mark << "\"/><circle cx=\"" << l.to.x
                  << "\" cy=\"" << l.to.y << "\" r=\"" << s_.mark << "\" fill=\"" << col << "\"/>";
         out_ << "</g>\n";
-    }
+    });
     out_ << "</g>\n";
 }
 
