@@ -109,13 +109,25 @@ std::vector<LegendEntry> legendEntries(const Scene &s)
             {TRIGGER_OFF, false},      {TRIGGER_ONOFF, false},     {TRIGGER_EXIT, false},
             {TRIGGER_TELEPORT, false}, {TRIGGER_DAMAGE, false},    {TRIGGER_NONE, false}};
         std::vector<bool> present(std::size(kinds), false);
+        // The kind entry of each type and randomness met, looked up once.
+        std::vector<std::pair<std::pair<int32_t, bool>, size_t>> kindOf;
         for (const TriggerRec &t : m.triggers) {
             if (!s.drawsTrigger(t))
                 continue;
-            const TriggerLook look = triggerLook(t.typ, t.random);
-            for (size_t i = 0; i < std::size(kinds); ++i)
-                if (std::string(triggerLook(kinds[i].first, kinds[i].second).label) == look.label)
-                    present[i] = true;
+            const std::pair<int32_t, bool> key{t.typ, t.random};
+            auto known = std::find_if(kindOf.begin(), kindOf.end(),
+                                      [&key](const auto &k) { return k.first == key; });
+            if (known == kindOf.end()) {
+                const std::string label = triggerLook(t.typ, t.random).label;
+                size_t i = 0;
+                while (i < std::size(kinds) &&
+                       label != triggerLook(kinds[i].first, kinds[i].second).label)
+                    ++i;
+                kindOf.push_back({key, i});
+                known = kindOf.end() - 1;
+            }
+            if (known->second < std::size(kinds))
+                present[known->second] = true;
             targets = targets || s.drawsTarget(t);
             const int64_t a = t.act;
             use = use || (a & ACTIVATE_PLAYERPRESS);
@@ -150,11 +162,14 @@ std::vector<LegendEntry> legendEntries(const Scene &s)
                     e.push_back({S::tag, LABEL_BACK, w.label});
     }
     if (o.shows(Hide::links)) {
-        forEachLink(s, [&](const Link &l) {
-            broken = broken || l.broken;
-            closing = closing || (!l.broken && l.dashed);
-            opening = opening || (!l.broken && !l.dashed && !l.destination);
-        });
+        forEachLink(
+            s,
+            [&](const Link &l) {
+                broken = broken || l.broken;
+                closing = closing || (!l.broken && l.dashed);
+                opening = opening || (!l.broken && !l.dashed && !l.destination);
+            },
+            false);
         if (opening)
             e.push_back({S::line, {220, 220, 220, 255}, "link"});
         if (closing) {
@@ -468,9 +483,16 @@ LinkKey linkKey(const Link &l)
 
 } // namespace
 
-void forEachLink(const Scene &s, const std::function<void(const Link &)> &f)
+void forEachLink(const Scene &s, const std::function<void(const Link &)> &f, bool apart)
 {
     const size_t n = s.model.triggers.size();
+    Link l;
+    if (!apart) {
+        for (size_t i = 0; i < n; ++i)
+            if (baseLink(s, i, l))
+                f(l);
+        return;
+    }
     // Links between the same two points (rounded): the second one step to
     // one side, the third to the other, and so on. Found by sorting the
     // links by a hash of their ends, 16 bytes each, then telling the ends
@@ -480,7 +502,6 @@ void forEachLink(const Scene &s, const std::function<void(const Link &)> &f)
         uint32_t trigger;
     };
     std::vector<Keyed> keyed;
-    Link l;
     for (size_t i = 0; i < n; ++i)
         if (baseLink(s, i, l) && !l.broken) {
             uint64_t h = 1469598103934665603ull;

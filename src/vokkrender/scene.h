@@ -124,8 +124,9 @@ struct Link {
     double size = 1;  // the scene's ui: LINK_WIDTH and the arrowhead times this
 };
 // Each link in the triggers' order, none held: memory stays what the map's
-// records take.
-void forEachLink(const Scene &s, const std::function<void(const Link &)> &f);
+// records take. Without `apart`, links on one another are not set apart
+// (for what needs only to know which links there are).
+void forEachLink(const Scene &s, const std::function<void(const Link &)> &f, bool apart = true);
 std::vector<Link> links(const Scene &s);
 // The arrowhead at a link's end, and where its line stops.
 std::vector<Pt> arrowHead(const Link &l);
