@@ -632,7 +632,9 @@ void Svg::triggers()
             out_ << inPixels(pixels);
         out_ << "</g>\n";
         if (s_.drawsTarget(t)) {
-            out_ << "<g id=\"s" << i << "\" class=\"target" << aux << "\">";
+            // A target in the strip goes with the strip, whoever points at it.
+            const bool inStrip = isAux(t) || t.target.y + t.target.h <= 0;
+            out_ << "<g id=\"s" << i << "\" class=\"target" << (inStrip ? " aux" : "") << "\">";
             out_.title("target of trigger " + std::to_string(i));
             rect(t.target, "fill=\"none\" stroke=\"" + cssColour(SWITCH_TARGET) + "\" stroke-width=\"" +
                                px1 + "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\"");
@@ -656,7 +658,8 @@ void Svg::linkLayer()
             target = "p" + std::to_string(t.panelId);
         else if (t.hasTarget && !l.broken)
             target = "s" + std::to_string(l.trigger);
-        out_ << "<g class=\"link" << (l.broken ? " broken" : "") << (isAux(t) ? " aux" : "")
+        const bool strip = isAux(t) || (t.hasTarget && !t.hasPanel && t.target.y + t.target.h <= 0);
+        out_ << "<g class=\"link" << (l.broken ? " broken" : "") << (strip ? " aux" : "")
              << "\" data-trigger=\"t" << l.trigger << "\""
              << (target.empty() ? "" : " data-target=\"" + target + "\"") << ">";
         if (l.broken) {
@@ -814,7 +817,12 @@ const char SCRIPT[] = R"(<script><![CDATA[
   var W = +svg.getAttribute('data-width'), H = +svg.getAttribute('data-height');
   var k = 1, tx = 0, ty = 0;
   var XH = 'http://www.w3.org/1999/xhtml', NS = 'http://www.w3.org/2000/svg';
-  function byId(id) { return id ? svg.querySelector('[id="' + id + '"]') : null; }
+  // By id, never through a selector: a fragment is text, not a query.
+  function byId(id) {
+    if (!id) return null;
+    var el = svg.getElementById ? svg.getElementById(id) : document.getElementById(id);
+    return el && svg.contains(el) ? el : null;
+  }
   function apply() { view.setAttribute('transform', 'matrix(' + k + ' 0 0 ' + k + ' ' + tx + ' ' + ty + ')'); }
   function zoomAt(x, y, f) {
     var nk = Math.min(256, Math.max(0.25, k * f));
@@ -876,6 +884,53 @@ const char SCRIPT[] = R"(<script><![CDATA[
     return null;
   }
   svg.vokkSelect = function (id) { select(byId(id)); };
+  // Zooms to a record and centres it, at least 1/8 of the window and at
+  // most a quarter of it wide or high.
+  function show(el) {
+    var r = el.getBoundingClientRect();
+    if (!r.width && !r.height) return;
+    var a = local(r.left, r.top), b = local(r.right, r.bottom);
+    var x0 = (a.x - tx) / k, y0 = (a.y - ty) / k, x1 = (b.x - tx) / k, y1 = (b.y - ty) / k;
+    var w = Math.max(x1 - x0, 1e-6), h = Math.max(y1 - y0, 1e-6);
+    k = Math.min(256, Math.max(1, Math.min(W / w, H / h) / 4));
+    tx = W / 2 - (x0 + x1) / 2 * k; ty = H / 2 - (y0 + y1) / 2 * k;
+    apply();
+  }
+  // A record named after '#' in the address is selected, zoomed to and
+  // centred, on load and whenever the fragment changes: a link can point
+  // at one record.
+  function fromAddress() {
+    var id = null;
+    try { id = location.hash ? decodeURIComponent(location.hash.slice(1)) : null; } catch (e) { id = null; }
+    var named = byId(id);
+    if (!named) return;
+    select(named);
+    show(named);
+  }
+  // A click names the record in the address (a file of its own only: a
+  // page that inlines the picture keeps its own address).
+  function name(el) {
+    if (svg !== document.documentElement || !el || !el.id) return;
+    try { history.replaceState(null, '', '#' + encodeURIComponent(el.id)); } catch (e) { /* no history here */ }
+  }
+  // What a click at a point picks: the smallest record there, then a link's
+  // trigger, then the map's header.
+  function pick(x, y, fallback) {
+    var all = document.elementsFromPoint ? document.elementsFromPoint(x, y) : [fallback];
+    var best = null, area = Infinity, link = null, header = null;
+    for (var i = 0; i < all.length; i++) {
+      var n = all[i];
+      if (!svg.contains(n) || (ui && ui.contains(n))) continue;
+      var l = n.closest ? n.closest('.link') : null;
+      if (l && svg.contains(l)) { if (!link) link = byId(l.getAttribute('data-trigger')); continue; }
+      var el = record(n);
+      if (!el) continue;
+      if (el.id === 'header') { header = el; continue; }
+      var r = el.getBoundingClientRect(), s = r.width * r.height;
+      if (s < area) { area = s; best = el; }
+    }
+    return best || link || header;
+  }
   svg.vokkReset = reset;
 
   // Hover: the links and target of what the pointer is on.
@@ -897,8 +952,12 @@ const char SCRIPT[] = R"(<script><![CDATA[
     if (Math.abs(dx) + Math.abs(dy) > 3) down.moved = true;
     if (down.moved) { var u = perPixel(); tx = down.tx + dx * u; ty = down.ty + dy * u; apply(); }
   });
-  svg.addEventListener('pointerup', function () {
-    if (down && !down.moved) select(record(down.target));
+  svg.addEventListener('pointerup', function (ev) {
+    if (down && !down.moved) {
+      var el = pick(ev.clientX, ev.clientY, down.target);
+      select(el);
+      name(el);
+    }
     down = null;
   });
   svg.addEventListener('wheel', function (ev) {
@@ -970,10 +1029,8 @@ const char SCRIPT[] = R"(<script><![CDATA[
   }
   window.addEventListener('resize', place);
   place();
-  // A record named after '#' in the address starts selected: a link can
-  // point at one trigger.
-  var named = location.hash ? byId(decodeURIComponent(location.hash.slice(1))) : null;
-  if (named && svg.contains(named)) select(named);
+  window.addEventListener('hashchange', fromAddress);
+  fromAddress();
 })();
 ]]></script>
 )";

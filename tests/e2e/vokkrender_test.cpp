@@ -684,4 +684,78 @@ TEST(Vokkrender, SvgInChromium)
     EXPECT_TRUE(near(chromium.screenshot().at(mx, my), SMALLMEDKIT, 3)) << "items back";
 }
 
+// The viewer finds what it names: a fragment on load and on change selects
+// the record, zooms to it and centres it; a fragment is looked up as an id,
+// never as a selector; a click writes the record's id into the address and
+// picks the smallest record under the pointer before a link over it; a
+// layer switched off leaves nothing of itself on the screen.
+TEST(Vokkrender, SvgViewerFindsWhatItNames)
+{
+    ASSERT_STRNE(Z2V_CHROMIUM, "") << "chromium is not installed: run scripts/setup-tests.sh";
+    const WorkFolder t;
+    ASSERT_EQ(runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.svg")}).status, 0);
+    const std::string url = "file://" + t.path("hall.svg");
+    // The centre of a record on the screen and the window's, in pixels.
+    const std::string centre = "(function (id) { var r = document.getElementById(id).getBoundingClientRect();"
+                               " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2) +"
+                               " ' ' + Math.round(innerWidth / 2) + ',' + Math.round(innerHeight / 2); })";
+    const std::string selected = "Array.from(document.querySelectorAll('.sel')).map(function (e) {"
+                                 " return e.id || e.tagName; }).join(' ')";
+    const std::string zoom = "document.querySelector('.view').getAttribute('transform') || 'none'";
+    {
+        Browser chromium(t, url + "#t0");
+        ASSERT_TRUE(chromium.open(1040, 1288));
+        ASSERT_TRUE(chromium.waitFor("document.getElementById('t0').classList.contains('sel')", 5))
+            << chromium.evaluate(selected);
+        // Trigger 0 is 16 x 32 map pixels, 80 x 160 on the screen at the
+        // start: zoomed so that it takes a quarter of the window's height.
+        EXPECT_EQ(chromium.evaluate(zoom).rfind("matrix(2.0125 0 0 2.0125 ", 0), 0u)
+            << chromium.evaluate(zoom);
+        const std::string c = chromium.evaluate(centre + "('t0')");
+        const auto [at, mid] = std::pair{c.substr(0, c.find(' ')), c.substr(c.find(' ') + 1)};
+        EXPECT_EQ(at, mid) << "not centred";
+        // Another fragment, later: that record instead.
+        chromium.evaluate("location.hash = '#p8', ''");
+        ASSERT_TRUE(chromium.waitFor("document.getElementById('p8').classList.contains('sel')", 5));
+        EXPECT_EQ(chromium.evaluate(selected), "p8");
+        const std::string d = chromium.evaluate(centre + "('p8')");
+        EXPECT_EQ(d.substr(0, d.find(' ')), d.substr(d.find(' ') + 1)) << "not centred";
+    }
+    // Fragments that are no ids select nothing and throw nothing.
+    for (const char *fragment : {"%22", "x%22%5D,script,%5Bid=%22y", "%"}) {
+        Browser chromium(t, url + "#" + fragment);
+        ASSERT_TRUE(chromium.open(1040, 1288)) << fragment;
+        EXPECT_EQ(chromium.evaluate(selected), "") << fragment;
+        EXPECT_TRUE(chromium.waitFor("(document.documentElement.vokkSelect('x\"],script,[id=\"y'), "
+                                     "document.documentElement.vokkSelect('\"'), "
+                                     "document.querySelector('.sel') === null)",
+                                     5))
+            << fragment;
+    }
+    Browser chromium(t, url);
+    ASSERT_TRUE(chromium.open(1040, 1288));
+    // Door panel 8's middle, where trigger 0's arrowhead ends: the panel.
+    const std::string p = chromium.evaluate(centre + "('p8')");
+    ASSERT_NE(p.find(','), std::string::npos) << p;
+    const int px = std::stoi(p), py = std::stoi(p.substr(p.find(',') + 1));
+    EXPECT_EQ(chromium.evaluate("document.elementsFromPoint(" + std::to_string(px) + "," +
+                                std::to_string(py) + ")[0].parentNode.getAttribute('class')"),
+              "link")
+        << "the arrowhead is on top there";
+    ASSERT_TRUE(chromium.click(px, py));
+    EXPECT_EQ(chromium.evaluate(selected), "p8");
+    EXPECT_EQ(chromium.evaluate("location.hash"), "#p8");
+    EXPECT_EQ(chromium.evaluate(zoom), "none") << "a click does not zoom";
+    // Off with the strip above the map: nothing of it is left on the screen,
+    // the target areas there of triggers on the map included.
+    const std::string strip = "(function () { var top = document.getElementById('header')"
+                              ".getBoundingClientRect().top, n = 0;"
+                              " document.querySelectorAll('.view [id], .view .link').forEach(function (e) {"
+                              " var r = e.getBoundingClientRect();"
+                              " if (r.width > 0 && r.bottom <= top) n++; }); return String(n); })()";
+    EXPECT_NE(chromium.evaluate(strip), "0");
+    chromium.evaluate("document.querySelector('input[data-layer=aux]').click(), ''");
+    EXPECT_EQ(chromium.evaluate(strip), "0");
+}
+
 } // namespace
