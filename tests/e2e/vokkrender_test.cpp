@@ -695,10 +695,13 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
     const WorkFolder t;
     ASSERT_EQ(runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.svg")}).status, 0);
     const std::string url = "file://" + t.path("hall.svg");
-    // The centre of a record on the screen and the window's, in pixels.
-    const std::string centre = "(function (id) { var r = document.getElementById(id).getBoundingClientRect();"
-                               " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2) +"
-                               " ' ' + Math.round(innerWidth / 2) + ',' + Math.round(innerHeight / 2); })";
+    // Whether a record's centre on the screen is the window's, to a pixel
+    // or two (the window is sized after the picture has loaded).
+    const std::string centred = "(function (id) { var r = document.getElementById(id).getBoundingClientRect();"
+                                " return Math.abs(r.left + r.width / 2 - innerWidth / 2) <= 2 &&"
+                                " Math.abs(r.top + r.height / 2 - innerHeight / 2) <= 2; })";
+    const std::string middle = "(function (id) { var r = document.getElementById(id).getBoundingClientRect();"
+                               " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); })";
     const std::string selected = "Array.from(document.querySelectorAll('.sel')).map(function (e) {"
                                  " return e.id || e.tagName; }).join(' ')";
     const std::string zoom = "document.querySelector('.view').getAttribute('transform') || 'none'";
@@ -708,18 +711,17 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
         ASSERT_TRUE(chromium.waitFor("document.getElementById('t0').classList.contains('sel')", 5))
             << chromium.evaluate(selected);
         // Trigger 0 is 16 x 32 map pixels, 80 x 160 on the screen at the
-        // start: zoomed so that it takes a quarter of the window's height.
-        EXPECT_EQ(chromium.evaluate(zoom).rfind("matrix(2.0125 0 0 2.0125 ", 0), 0u)
+        // start: zoomed so that it takes a quarter of the window's height,
+        // 2.0125 times.
+        EXPECT_EQ(chromium.evaluate("String(Math.abs(+(" + zoom + ").split(/[( ]/)[1] - 2.0125) < 1e-6)"),
+                  "true")
             << chromium.evaluate(zoom);
-        const std::string c = chromium.evaluate(centre + "('t0')");
-        const auto [at, mid] = std::pair{c.substr(0, c.find(' ')), c.substr(c.find(' ') + 1)};
-        EXPECT_EQ(at, mid) << "not centred";
+        EXPECT_EQ(chromium.evaluate("String(" + centred + "('t0'))"), "true") << "not centred";
         // Another fragment, later: that record instead.
         chromium.evaluate("location.hash = '#p8', ''");
         ASSERT_TRUE(chromium.waitFor("document.getElementById('p8').classList.contains('sel')", 5));
         EXPECT_EQ(chromium.evaluate(selected), "p8");
-        const std::string d = chromium.evaluate(centre + "('p8')");
-        EXPECT_EQ(d.substr(0, d.find(' ')), d.substr(d.find(' ') + 1)) << "not centred";
+        EXPECT_EQ(chromium.evaluate("String(" + centred + "('p8'))"), "true") << "not centred";
     }
     // Fragments that are no ids select nothing and throw nothing.
     for (const char *fragment : {"%22", "x%22%5D,script,%5Bid=%22y", "%"}) {
@@ -735,7 +737,7 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
     Browser chromium(t, url);
     ASSERT_TRUE(chromium.open(1040, 1288));
     // Door panel 8's middle, where trigger 0's arrowhead ends: the panel.
-    const std::string p = chromium.evaluate(centre + "('p8')");
+    const std::string p = chromium.evaluate(middle + "('p8')");
     ASSERT_NE(p.find(','), std::string::npos) << p;
     const int px = std::stoi(p), py = std::stoi(p.substr(p.find(',') + 1));
     EXPECT_EQ(chromium.evaluate("document.elementsFromPoint(" + std::to_string(px) + "," +
