@@ -90,8 +90,14 @@ std::vector<LegendEntry> legendEntries(const Scene &s)
         for (PanelKind k : {PanelKind::wall, PanelKind::back, PanelKind::fore, PanelKind::step,
                             PanelKind::water, PanelKind::acid, PanelKind::lift, PanelKind::door,
                             PanelKind::blockmon, PanelKind::other})
-            if (seen[int(k)])
-                e.push_back({panelOutlined(k) ? S::outlined : S::flat, panelColour(k), panelKindName(k)});
+            if (seen[int(k)]) {
+                // A flat swatch as the panel looks, its tint laid over it.
+                Rgba c = panelColour(k);
+                const Rgba tint = panelTint(k);
+                if (!panelOutlined(k) && tint.a > 0)
+                    c = {mix(tint.r, c.r, tint.a), mix(tint.g, c.g, tint.a), mix(tint.b, c.b, tint.a), 255};
+                e.push_back({panelOutlined(k) ? S::outlined : S::flat, c, panelKindName(k)});
+            }
         if (hidden)
             e.push_back({S::hidden, panelColour(PanelKind::wall), "hidden"});
         if (missing)

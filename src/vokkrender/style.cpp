@@ -51,6 +51,10 @@ bool panelOutlined(PanelKind k)
 
 Rgba panelTint(PanelKind k)
 {
+    // A background is dimmed, so that a wall's texture on it is not taken
+    // for a wall.
+    if (k == PanelKind::back)
+        return BACK_DIM;
     Rgba c = panelColour(k);
     c.a = panelOutlined(k) ? 112 : 0;
     return c;

@@ -524,8 +524,8 @@ void Svg::panel(size_t i, const std::string &line)
     const bool hidden = s_.panelHidden(p);
     const int dir = liftDirection(p.typ);
     const bool lit = i < targeted_.size() && targeted_[i];
-    if (!hidden && !panelOutlined(k) && dir < 0 && !lit) {
-        // The common case, a wall or background: one element.
+    if (!hidden && !panelOutlined(k) && panelTint(k).a == 0 && dir < 0 && !lit) {
+        // The common case, a wall: one element.
         place();
         out_ << "id=\"p" << i << "\" ";
         fill();

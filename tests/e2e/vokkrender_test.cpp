@@ -58,6 +58,8 @@ std::vector<Point> hallPoints()
         {"background outside the map", -4, 130, BACKGROUND},
         {"the map's own area", 150, 20, MAPAREA},
         {"a wall's texture (panel 6, brick)", 5, 85, texel(HALL + "/walls/brick.png", 5, 5)},
+        {"a background's texture dimmed, unlike a wall's (panel 10)", 100, 52,
+         over({16, 16, 24}, 144, texel(HALL + "/walls/block.png", 4, 4))},
         {"a door's tint over its texture (panel 8)", 67, 83, over(DOOR, TINT, texel(door, 3, 3))},
         {"a door's outline in the door colour (panel 8)", 65, 100, DOOR},
         {"the small medkit's disc (item 0)", 56, 104, SMALLMEDKIT},
