@@ -651,6 +651,118 @@ Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &la
     return {x1 - 1 - w, y0 + 1 + size, size};
 }
 
+bool glyphBox(const Scene &s, const TriggerRec &t, double &x0, double &y0, double &x1, double &y1)
+{
+    const Glyph g = triggerGlyph(s, t);
+    if (g.size <= 0)
+        return false;
+    x0 = double(g.x - g.size);
+    y0 = double(g.y - g.size);
+    x1 = double(g.x + 6 * g.size);
+    y1 = double(g.y + (GLYPH_HEIGHT + 1) * g.size);
+    return true;
+}
+
+namespace {
+
+constexpr double MARKER_CELL = 64;  // picture pixels
+
+int64_t cellOf(double v) { return int64_t(std::floor(std::clamp(v, -1e15, 1e15) / MARKER_CELL)); }
+
+} // namespace
+
+MarkerPlaces::MarkerPlaces(const Scene &s) : s_(s)
+{
+    if (!s.options.shows(Hide::triggers))
+        return;
+    for (const TriggerRec &t : s.model.triggers) {
+        Box b{};
+        if (s.drawsTrigger(t) && glyphBox(s, t, b.x0, b.y0, b.x1, b.y1))
+            add(b, boxes_);
+    }
+    if (boxes_.empty())
+        return;  // nothing to keep clear: every marker where it belongs
+    placeAll(s.model.items, itemLook, items_);
+    placeAll(s.model.areas, areaLook, areas_);
+}
+
+void MarkerPlaces::add(const Box &b, std::vector<Box> &boxes)
+{
+    for (int64_t cy = cellOf(b.y0); cy <= cellOf(b.y1); ++cy)
+        for (int64_t cx = cellOf(b.x0); cx <= cellOf(b.x1); ++cx)
+            cells_[{cx, cy}].push_back(uint32_t(boxes.size()));
+    boxes.push_back(b);
+}
+
+double MarkerPlaces::reach(const Shape &shape) const
+{
+    double r = shape.disc;
+    for (const auto &poly : shape.polygons)
+        for (const Pt &q : poly)
+            r = std::max({r, std::fabs(q.x), std::fabs(q.y)});
+    return r + s_.rim();
+}
+
+const MarkerPlaces::Box *MarkerPlaces::hit(double cx, double cy, double r) const
+{
+    for (int64_t y = cellOf(cy - r); y <= cellOf(cy + r); ++y)
+        for (int64_t x = cellOf(cx - r); x <= cellOf(cx + r); ++x) {
+            const auto c = cells_.find({x, y});
+            if (c == cells_.end())
+                continue;
+            for (const uint32_t i : c->second) {
+                const Box &b = boxes_[i];
+                if (cx + r > b.x0 && cx - r < b.x1 && cy + r > b.y0 && cy - r < b.y1)
+                    return &b;
+            }
+        }
+    return nullptr;
+}
+
+void MarkerPlaces::placeAll(const std::vector<PointRec> &points, Look (*lookOf)(int64_t),
+                            std::vector<std::pair<uint32_t, Pt>> &moved)
+{
+    const size_t glyphs = boxes_.size();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const PointRec &p = points[i];
+        const double cx = s_.px(double(p.x) + ITEM_SIZE / 2.0), cy = s_.py(double(p.y) + ITEM_SIZE / 2.0);
+        const double r = reach(scaled(lookOf(p.typ).shape, s_.mark));
+        Pt best{cx, cy};
+        const Box *first = hit(cx, cy, r);
+        // Only a glyph moves a marker; markers may lie on one another as
+        // the map has them.
+        if (first != nullptr && size_t(first - boxes_.data()) < glyphs) {
+            double moved_ = 1e300;
+            // Each way out, pushed on past whatever lies there, a few times.
+            for (int way = 0; way < 4; ++way) {
+                Pt q{cx, cy};
+                for (const Box *b = first; b != nullptr && std::fabs(q.x - cx) + std::fabs(q.y - cy) < moved_;) {
+                    q = way == 0 ? Pt{b->x0 - r, q.y} : way == 1 ? Pt{b->x1 + r, q.y}
+                      : way == 2 ? Pt{q.x, b->y0 - r} : Pt{q.x, b->y1 + r};
+                    b = hit(q.x, q.y, r);
+                    if (b == nullptr && std::fabs(q.x - cx) + std::fabs(q.y - cy) < moved_) {
+                        moved_ = std::fabs(q.x - cx) + std::fabs(q.y - cy);
+                        best = q;
+                    }
+                }
+            }
+            if (moved_ < 1e300)
+                moved.push_back({uint32_t(i), best});
+        }
+        add({best.x - r, best.y - r, best.x + r, best.y + r}, boxes_);
+    }
+}
+
+Pt MarkerPlaces::at(const std::vector<PointRec> &points, const std::vector<std::pair<uint32_t, Pt>> &moved,
+                    size_t i) const
+{
+    const auto m = std::lower_bound(moved.begin(), moved.end(), i,
+                                    [](const std::pair<uint32_t, Pt> &e, size_t n) { return e.first < n; });
+    if (m != moved.end() && m->first == i)
+        return m->second;
+    return {s_.px(double(points[i].x) + ITEM_SIZE / 2.0), s_.py(double(points[i].y) + ITEM_SIZE / 2.0)};
+}
+
 std::vector<int> auxSteps(const MapModel &m)
 {
     const size_t n = m.triggers.size();

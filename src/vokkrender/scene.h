@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -146,6 +147,40 @@ Glyph delayPlace(const Scene &s, const TriggerRec &t, const std::string &label);
 // the activation tag's, in its top right corner.
 Glyph stepPlace(const Scene &s, const TriggerRec &t, const std::string &label);
 Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &label);
+// Where items' and areas' markers go: at X + 8, Y + 8, or, where that
+// would cover a trigger's glyph, moved the shortest way (left, right, up or
+// down) to where it covers no glyph and no marker placed before it. Items
+// are placed first, then areas, each in the map's order, whatever is hidden,
+// so that the pictures of one map line up.
+class MarkerPlaces {
+public:
+    explicit MarkerPlaces(const Scene &s);
+    Pt item(size_t i) const { return at(s_.model.items, items_, i); }
+    Pt area(size_t i) const { return at(s_.model.areas, areas_, i); }
+    // How far a marker of that shape (as drawn) reaches from its centre,
+    // rim included, across or down.
+    double reach(const Shape &shape) const;
+
+private:
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    Pt at(const std::vector<PointRec> &points, const std::vector<std::pair<uint32_t, Pt>> &moved, size_t i) const;
+    void add(const Box &b, std::vector<Box> &boxes);
+    // The first box of glyphs or placed markers that a square of half side
+    // r at cx, cy overlaps; null for none.
+    const Box *hit(double cx, double cy, double r) const;
+    void placeAll(const std::vector<PointRec> &points, Look (*lookOf)(int64_t),
+                  std::vector<std::pair<uint32_t, Pt>> &moved);
+    const Scene &s_;
+    std::vector<Box> boxes_;  // the glyphs, then the markers placed so far
+    std::map<std::pair<int64_t, int64_t>, std::vector<uint32_t>> cells_;  // boxes by 64-pixel cell
+    std::vector<std::pair<uint32_t, Pt>> items_, areas_;  // those moved, by index
+};
+// The box a trigger's glyph takes (a dot of margin around it), for what
+// must stay clear of it.
+bool glyphBox(const Scene &s, const TriggerRec &t, double &x0, double &y0, double &x1, double &y1);
+
 // The steps of the strip's chains (see Scene::steps).
 std::vector<int> auxSteps(const MapModel &m);
 

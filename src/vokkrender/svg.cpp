@@ -366,7 +366,7 @@ private:
     void panel(size_t i, const std::string &line);
     void triggers();
     void linkLayer();
-    void markers(int type, const std::vector<PointRec> &points, const char *prefix);
+    void markers(int type, const std::vector<PointRec> &points, const char *prefix, const MarkerPlaces &places);
     void legend();
     void viewer();
 
@@ -685,7 +685,8 @@ void Svg::linkLayer()
     out_ << "</g>\n";
 }
 
-void Svg::markers(int type, const std::vector<PointRec> &points, const char *prefix)
+void Svg::markers(int type, const std::vector<PointRec> &points, const char *prefix,
+                  const MarkerPlaces &places)
 {
     const std::vector<std::string> &ids = type == BLOCK_ITEMS ? itemMarks_ : areaMarks_;
     out_ << "<g class=\"layer " << (type == BLOCK_ITEMS ? "items" : "areas")
@@ -694,10 +695,10 @@ void Svg::markers(int type, const std::vector<PointRec> &points, const char *pre
         if (size_t(n) >= points.size())
             return false;
         const PointRec &p = points[size_t(n)];
+        const Pt at = type == BLOCK_ITEMS ? places.item(size_t(n)) : places.area(size_t(n));
         out_ << "<g id=\"" << prefix << n << "\">";
-        out_.title(line()) << "<use href=\"#"
-             << ids[size_t(p.typ) & 255] << "\" x=\"" << s_.px(double(p.x) + ITEM_SIZE / 2.0)
-             << "\" y=\"" << s_.py(double(p.y) + ITEM_SIZE / 2.0) << "\"/></g>\n";
+        out_.title(line()) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\"" << at.x
+                           << "\" y=\"" << at.y << "\"/></g>\n";
         return true;
     });
     out_ << "</g>\n";
@@ -1086,10 +1087,11 @@ bool Svg::write()
     // Links and markers are sized in picture pixels: drawn in the picture's
     // own coordinates.
     linkLayer();
+    const MarkerPlaces places(s_);
     if (o_.shows(Hide::items))
-        markers(BLOCK_ITEMS, m_.items, "i");
+        markers(BLOCK_ITEMS, m_.items, "i", places);
     if (o_.shows(Hide::areas))
-        markers(BLOCK_AREAS, m_.areas, "a");
+        markers(BLOCK_AREAS, m_.areas, "a", places);
     legend();
     out_ << "</g>\n";
     viewer();

@@ -64,8 +64,7 @@ std::vector<Point> hallPoints()
         {"a door's outline in the door colour (panel 8)", 65, 100, DOOR},
         {"the small medkit's disc (item 0)", 56, 104, SMALLMEDKIT},
         {"its dark rim", 60, 104, RIM, true},
-        {"a weapon's bar (item 1)", 152, 88, WEAPON},
-        {"a red team spawn point's diamond (area 1)", 52, 98, REDTEAM},
+        {"a weapon's bar (item 1, moved up off the teleport's glyph)", 152, 85, WEAPON},
         {"the green armour (item 3)", 108, 104, GREENARMOUR},
         {"an opening trigger's area (trigger 0)", 50, 84, over(OPENDOOR, TRIGGERFILL, MAPAREA)},
         {"a closing trigger's area (trigger 1)", 90, 84, over(CLOSETRAP, TRIGGERFILL, MAPAREA)},
@@ -99,7 +98,16 @@ TEST(Vokkrender, ExampleMapPixels)
     EXPECT_EQ(r.err, "");
     const Picture pic = decodePng(t.path("hall.png"));
     EXPECT_EQ(pic.width, 192 + 16);  // the map's width and the margins
-    expectPoints(pic, hallPoints(), HALLX, HALLY, 0, "PNG");
+    // The red team's spawn point, moved right off the door trigger's glyph
+    // onto the door (at scale 5 it goes up: the glyph does not grow with the
+    // map); the door's points are seen without the areas.
+    expectPoints(pic, {{"a red team spawn point's diamond (area 1)", 68, 98, REDTEAM}}, HALLX, HALLY, 0,
+                 "PNG");
+    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "--hide", "areas", "--textures", HALL, HALL + "/expected.map",
+                                  t.path("hall.png")})
+                  .status,
+              0);
+    expectPoints(decodePng(t.path("hall.png")), hallPoints(), HALLX, HALLY, 0, "PNG");
     EXPECT_FALSE(near(over(OPENDOOR, TRIGGERFILL, MAPAREA), over(CLOSETRAP, TRIGGERFILL, MAPAREA), 40));
 
     // By default the small map is enlarged 5 times, to 1040 pixels, each
@@ -291,8 +299,10 @@ TEST(Vokkrender, Antialias)
 {
     const WorkFolder t;
     const std::string map = HALL + "/expected.map";
-    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "--textures", HALL, map, t.path("n.png")}).status, 0);
-    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "-a", "--textures", HALL, map, t.path("a.png")}).status, 0);
+    // Without the areas, one of which lies on the door at this scale.
+    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "--hide", "areas", "--textures", HALL, map, t.path("n.png")}).status, 0);
+    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "-a", "--hide", "areas", "--textures", HALL, map, t.path("a.png")}).status,
+              0);
     const Picture plain = decodePng(t.path("n.png")), smooth = decodePng(t.path("a.png"));
     ASSERT_EQ(plain.width, smooth.width);
     std::vector<Point> inside;
@@ -618,7 +628,7 @@ TEST(Vokkrender, SvgInChromium)
     const auto [dx, dy] = where(70, 100);
     const Rgb door = shot.at(dx, dy);
     const Rgb lit = over({255, 255, 0}, 153, door);
-    const auto [tx, ty] = where(50, 84);
+    const auto [tx, ty] = where(62, 88);  // clear of the markers moved off its glyph
     ASSERT_TRUE(chromium.movePointer(tx, ty));
     const Picture hover = chromium.screenshot();
     const Rgb after = hover.at(dx, dy);
@@ -633,7 +643,7 @@ TEST(Vokkrender, SvgInChromium)
     // Zoom and pan, each seen by where the small medkit's disc and the
     // weapon's bar are now. The keys zoom about the middle of the picture.
     const int mx = where(56, 104).first, my = where(56, 104).second;
-    const int wx = where(148, 88).first, wy = where(148, 88).second;
+    const int wx = where(148, 86).first, wy = where(148, 86).second;
     const double cx = double(ref.width) / 2, cy = double(ref.height) / 2;
     const auto seen = [&](double x, double y, Rgb c, const char *what) {
         const Picture now = chromium.screenshot();
@@ -707,9 +717,13 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
     const std::string selected = "Array.from(document.querySelectorAll('.sel')).map(function (e) {"
                                  " return e.id || e.tagName; }).join(' ')";
     const std::string zoom = "document.querySelector('.view').getAttribute('transform') || 'none'";
+    // The picture loaded and its viewer running (the page may still be on
+    // its way from the blank one it starts as).
+    const std::string viewer = "document.readyState === 'complete' && !!document.documentElement.vokkSelect";
     {
         Browser chromium(t, url + "#t0");
         ASSERT_TRUE(chromium.open(1040, 1288));
+        ASSERT_TRUE(chromium.waitFor(viewer, 10));
         ASSERT_TRUE(chromium.waitFor("document.getElementById('t0').classList.contains('sel')", 5))
             << chromium.evaluate(selected);
         // Trigger 0 is 16 x 32 map pixels, 80 x 160 on the screen at the
@@ -729,6 +743,7 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
     for (const char *fragment : {"%22", "x%22%5D,script,%5Bid=%22y", "%"}) {
         Browser chromium(t, url + "#" + fragment);
         ASSERT_TRUE(chromium.open(1040, 1288)) << fragment;
+        ASSERT_TRUE(chromium.waitFor(viewer, 10)) << fragment;
         EXPECT_EQ(chromium.evaluate(selected), "") << fragment;
         EXPECT_TRUE(chromium.waitFor("(document.documentElement.vokkSelect('x\"],script,[id=\"y'), "
                                      "document.documentElement.vokkSelect('\"'), "
@@ -738,6 +753,7 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
     }
     Browser chromium(t, url);
     ASSERT_TRUE(chromium.open(1040, 1288));
+    ASSERT_TRUE(chromium.waitFor(viewer, 10));
     // Door panel 8's middle, where trigger 0's arrowhead ends: the panel.
     const std::string p = chromium.evaluate(middle + "('p8')");
     ASSERT_NE(p.find(','), std::string::npos) << p;

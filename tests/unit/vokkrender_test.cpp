@@ -5,6 +5,7 @@
 #include <string>
 
 #include "format/format.h"
+#include "mapread/source.h"
 #include "vokkrender/scene.h"
 
 namespace {
@@ -202,3 +203,37 @@ TEST(VokkrenderScene, Links)
 }
 
 } // namespace
+
+// No marker of the bundled example covers a trigger's glyph, at scale 1 or
+// by default (enlarged 5 times), though several lie on them in the map.
+TEST(VokkrenderScene, NoMarkerCoversAGlyph)
+{
+    mapread::FileSource file(std::string(Z2V_CASES) + "/../../examples/hall/expected.map");
+    const MapModel m = readModel(file);
+    for (const double scale : {1.0, 0.0}) {
+        Options o;
+        o.scale = scale;
+        const Scene s = makeScene(m, o);
+        const MarkerPlaces places(s);
+        size_t glyphs = 0, moved = 0;
+        for (const TriggerRec &t : m.triggers) {
+            double x0, y0, x1, y1;
+            if (!glyphBox(s, t, x0, y0, x1, y1))
+                continue;
+            ++glyphs;
+            for (const bool items : {true, false}) {
+                const std::vector<PointRec> &points = items ? m.items : m.areas;
+                for (size_t i = 0; i < points.size(); ++i) {
+                    const Look l = items ? itemLook(points[i].typ) : areaLook(points[i].typ);
+                    const double r = places.reach(scaled(l.shape, s.mark));
+                    const Pt at = items ? places.item(i) : places.area(i);
+                    EXPECT_FALSE(at.x + r > x0 && at.x - r < x1 && at.y + r > y0 && at.y - r < y1)
+                        << (items ? "item " : "area ") << i << " on a glyph at scale " << s.scale;
+                    moved += at.x != s.px(double(points[i].x) + 8) || at.y != s.py(double(points[i].y) + 8);
+                }
+            }
+        }
+        EXPECT_GT(glyphs, 10u);
+        EXPECT_GT(moved, 0u) << "nothing to move: the test shows nothing";
+    }
+}
