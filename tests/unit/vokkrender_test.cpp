@@ -2,7 +2,12 @@
 // looked for, and how the picture is placed and sized.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "format/format.h"
 #include "mapread/source.h"
@@ -236,4 +241,45 @@ TEST(VokkrenderScene, NoMarkerCoversAGlyph)
         EXPECT_GT(glyphs, 10u);
         EXPECT_GT(moved, 0u) << "nothing to move: the test shows nothing";
     }
+}
+
+// The panel kinds' colours and the armours' (which lie on water and acid)
+// stay apart for the common colour-vision deficiencies: each pair at least
+// 12 apart (CIE 1976 Lab) as seen normally and under a full protanopia,
+// deuteranopia and tritanopia (the simulation matrices of Machado, Oliveira
+// and Fernandes, 2009, on linear RGB).
+TEST(VokkrenderStyle, KindColoursStayApartForEveryColourVision)
+{
+    using Matrix = std::array<std::array<double, 3>, 3>;
+    const std::pair<const char *, Matrix> visions[] = {
+        {"normal", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
+        {"protanopia", {{{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}}},
+        {"deuteranopia", {{{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}}},
+        {"tritanopia", {{{1.255528, -0.076749, -0.178779}, {-0.078411, 0.930809, 0.147602}, {0.004733, 0.691367, 0.303900}}}},
+    };
+    const auto linear = [](double v) { v /= 255; return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    // A colour as seen under m, in Lab.
+    const auto seen = [&](Rgba c, const Matrix &m) {
+        const double in[3] = {linear(c.r), linear(c.g), linear(c.b)};
+        double l[3];
+        for (int i = 0; i < 3; ++i)
+            l[i] = std::clamp(m[i][0] * in[0] + m[i][1] * in[1] + m[i][2] * in[2], 0.0, 1.0);
+        const double x = (0.4124 * l[0] + 0.3576 * l[1] + 0.1805 * l[2]) / 0.95047;
+        const double y = 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+        const double z = (0.0193 * l[0] + 0.1192 * l[1] + 0.9505 * l[2]) / 1.08883;
+        const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+        return std::array<double, 3>{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+    };
+    std::vector<std::pair<std::string, Rgba>> kinds;
+    for (int k = 0; k < 10; ++k)
+        kinds.push_back({panelKindName(PanelKind(k)), panelColour(PanelKind(k))});
+    for (const int64_t item : {int64_t(ITEM_ARMOR_GREEN), int64_t(ITEM_ARMOR_BLUE)})
+        kinds.push_back({itemLook(item).label, itemLook(item).colour});
+    for (const auto &[vision, m] : visions)
+        for (size_t a = 0; a < kinds.size(); ++a)
+            for (size_t b = a + 1; b < kinds.size(); ++b) {
+                const auto p = seen(kinds[a].second, m), q = seen(kinds[b].second, m);
+                const double d = std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+                EXPECT_GE(d, 12) << kinds[a].first << " and " << kinds[b].first << " under " << vision;
+            }
 }
