@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -376,6 +377,14 @@ private:
     const Options &o_;
     Records records_;
     std::vector<bool> targeted_;  // panels some drawn trigger acts on
+    // What a switch's target area takes in, as its tooltip says it.
+    std::string takenIn(const MapRect &target) const;
+    // The drawn triggers by 256-pixel cell of the map (the cell's key and
+    // the trigger, sorted: 16 bytes a trigger and cell), for takenIn; those
+    // over more than 64 cells in a list of their own.
+    std::vector<std::pair<uint64_t, uint32_t>> triggerCells_;
+    std::vector<uint32_t> wideTriggers_;
+    static uint64_t cellKey(int64_t cx, int64_t cy) { return uint64_t(cx) << 32 ^ (uint64_t(cy) & 0xFFFFFFFFu); }
     std::vector<std::string> itemMarks_, areaMarks_;  // ids of the markers in defs, by type
     std::vector<std::pair<std::string, std::string>> looks_;  // tint and outline, by panel type
     std::vector<std::string> widths_;  // of insets, by picture pixels
@@ -635,7 +644,7 @@ void Svg::triggers()
             // A target in the strip goes with the strip, whoever points at it.
             const bool inStrip = isAux(t) || t.target.y + t.target.h <= 0;
             out_ << "<g id=\"s" << i << "\" class=\"target" << (inStrip ? " aux" : "") << "\">";
-            out_.title("target of trigger " + std::to_string(i));
+            out_.title("target of trigger " + std::to_string(i) + takenIn(t.target));
             rect(t.target, "fill=\"none\" stroke=\"" + cssColour(SWITCH_TARGET) + "\" stroke-width=\"" +
                                px1 + "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\"");
             rect(t.target, "class=\"lit\"");
@@ -1048,8 +1057,60 @@ void Svg::viewer()
     out_ << SCRIPT;
 }
 
+std::string Svg::takenIn(const MapRect &a) const
+{
+    if (a.w <= 0 || a.h <= 0)
+        return "";
+    const auto overlaps = [&a](const MapRect &b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    std::vector<uint32_t> in;
+    for (int64_t cy = a.y >> 8; cy <= (a.y + a.h - 1) >> 8; ++cy)
+        for (int64_t cx = a.x >> 8; cx <= (a.x + a.w - 1) >> 8; ++cx) {
+            const uint64_t key = cellKey(cx, cy);
+            for (auto c = std::lower_bound(triggerCells_.begin(), triggerCells_.end(), std::pair{key, uint32_t(0)});
+                 c != triggerCells_.end() && c->first == key; ++c)
+                if (overlaps(m_.triggers[c->second].r))
+                    in.push_back(c->second);
+        }
+    for (const uint32_t i : wideTriggers_)
+        if (overlaps(m_.triggers[i].r))
+            in.push_back(i);
+    std::sort(in.begin(), in.end());
+    in.erase(std::unique(in.begin(), in.end()), in.end());
+    if (in.empty())
+        return ": takes in no trigger";
+    std::string text = in.size() == 1 ? ": takes in trigger " : ": takes in triggers ";
+    constexpr size_t NAMED = 8;
+    for (size_t k = 0; k < in.size() && k < NAMED; ++k) {
+        const TriggerRec &t = m_.triggers[in[k]];
+        text += (k ? ", " : "") + std::to_string(in[k]) + " (" + triggerLook(t.typ, t.random).label + ")";
+    }
+    if (in.size() > NAMED)
+        text += " and " + std::to_string(in.size() - NAMED) + " more";
+    return text;
+}
+
 bool Svg::write()
 {
+    // Switch targets name what they take in: the drawn triggers by cell.
+    bool targets = false;
+    for (const TriggerRec &t : m_.triggers)
+        targets = targets || s_.drawsTarget(t);
+    for (size_t i = 0; targets && i < m_.triggers.size(); ++i) {
+        const MapRect &r = m_.triggers[i].r;
+        if (!s_.drawsTrigger(m_.triggers[i]) || r.w <= 0 || r.h <= 0)
+            continue;
+        const int64_t x0 = r.x >> 8, x1 = (r.x + r.w - 1) >> 8, y0 = r.y >> 8, y1 = (r.y + r.h - 1) >> 8;
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) {
+            wideTriggers_.push_back(uint32_t(i));
+            continue;
+        }
+        for (int64_t cy = y0; cy <= y1; ++cy)
+            for (int64_t cx = x0; cx <= x1; ++cx)
+                triggerCells_.push_back({cellKey(cx, cy), uint32_t(i)});
+    }
+    std::sort(triggerCells_.begin(), triggerCells_.end());
     targeted_.assign(m_.panels.size(), false);
     for (const TriggerRec &t : m_.triggers)
         if (s_.drawsTrigger(t) && t.hasPanel && t.panelId >= 0 && size_t(t.panelId) < targeted_.size())

@@ -738,7 +738,18 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
         ASSERT_TRUE(chromium.waitFor("document.getElementById('p8').classList.contains('sel')", 5));
         EXPECT_EQ(chromium.evaluate(selected), "p8");
         EXPECT_EQ(chromium.evaluate("String(" + centred + "('p8'))"), "true") << "not centred";
+        // A switch's panel names what its target area takes in.
+        chromium.evaluate("location.hash = '#t2', ''");
+        ASSERT_TRUE(chromium.waitFor("document.getElementById('t2').classList.contains('sel')", 5));
+        const std::string info = chromium.evaluate("document.querySelector('.info').textContent");
+        EXPECT_NE(info.find("\\nacts on target of trigger 2: takes in triggers 3 (press), 4 (switch off)"),
+                  std::string::npos)
+            << info;
     }
+    EXPECT_NE(readFile(t.path("hall.svg"))
+                  .find("<g id=\"s5\" class=\"target aux\"><title>target of trigger 5: takes in triggers "
+                        "10 (on/off), 11 (open door), 12 (close trap)</title>"),
+              std::string::npos);
     // Fragments that are no ids select nothing and throw nothing.
     for (const char *fragment : {"%22", "x%22%5D,script,%5Bid=%22y", "%"}) {
         Browser chromium(t, url + "#" + fragment);
