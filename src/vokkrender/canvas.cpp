@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -238,8 +241,10 @@ public:
 private:
     // k x + m0 + m1 y >= 0: a bound on x, or, where k is 0, a test of y.
     struct Edge {
-        enum { none, lower, upper, fixed } kind = none;
-        double c0 = 0, c1 = 0;
+        // Set for all four edges when there is a band, read only then: a
+        // line costs no clearing of them (a dashed link makes thousands).
+        enum { none, lower, upper, fixed } kind;
+        double c0, c1;
     };
     void edge(double k, double m0, double m1, int i)
     {
@@ -281,7 +286,22 @@ void Canvas::blendRun(int64_t y, int64_t x0, int64_t x1, Rgba c)
     // where v / 255 is (v + 1) * 257 >> 16.
     const unsigned a = c.a, ia = 255u - a;
     const unsigned kr = c.r * a + 128u, kg = c.g * a + 128u, kb = c.b * a + 128u, ka = 255u * a + 1u;
-    for (size_t i = 0; i < n; ++i, p += 4) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, a channel a 16-bit lane: the same sums, and
+    // t * 257 >> 16 as the high half of the product.
+    const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16(short(ia)),
+                  k = _mm_setr_epi16(short(kr), short(kg), short(kb), short(ka), short(kr), short(kg),
+                                     short(kb), short(ka)),
+                  m257 = _mm_set1_epi16(257);
+    for (; i + 4 <= n; i += 4, p += 16) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), scale), k), m257);
+        const __m128i hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), scale), k), m257);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i, p += 4) {
         p[0] = uint8_t(((kr + p[0] * ia) * 257u) >> 16);
         p[1] = uint8_t(((kg + p[1] * ia) * 257u) >> 16);
         p[2] = uint8_t(((kb + p[2] * ia) * 257u) >> 16);

@@ -70,6 +70,8 @@ public:
     // Sequential reads find their record at once; others search.
     PanelRec operator[](size_t i) const
     {
+        if (runs_.size() == size_)  // no two alike in a row: run i is panel i
+            return unpack(runs_[i]);
         if (!holds(at_, i)) {
             if (holds(at_ + 1, i))
                 ++at_;

@@ -253,7 +253,8 @@ std::string cross(double x, double y, double size)
 }
 
 // Text in the pictures' bitmap font as one path, as Canvas::text draws it.
-std::string bitmapText(int64_t x, int64_t y, const std::string &s, int size, Rgba c)
+// The dots of text in the built-in font as path data.
+std::string textDots(int64_t x, int64_t y, const std::string &s, int size)
 {
     std::string d;
     for (const char ch : s) {
@@ -266,8 +267,19 @@ std::string bitmapText(int64_t x, int64_t y, const std::string &s, int size, Rgb
                              num(int64_t(size)) + "z";
         x += GLYPH_ADVANCE * size;
     }
+    return d;
+}
+
+std::string bitmapText(int64_t x, int64_t y, const std::string &s, int size, Rgba c)
+{
+    const std::string d = textDots(x, y, s, size);
     return d.empty() ? d : "<path d=\"" + d + "\" fill=\"" + cssColour(c) + "\"/>";
 }
+
+// The glyphs of the trigger looks, and the most zoom levels (2^N times)
+// that bring back the glyph of a trigger too small for one.
+constexpr char LOD_GLYPHS[] = "OCD5TULP?+-/E>!";
+constexpr int MAX_LOD = 8;
 
 // Every record of the blocks of one type, in file order, with its index
 // among them and in its block; the listing line is made only when asked
@@ -403,6 +415,10 @@ std::string markId(const char *prefix, const std::string &label)
 void Svg::defs()
 {
     out_ << "<defs>\n";
+    // Each trigger glyph at one unit a dot, for the glyphs of triggers too
+    // small for one at the picture's scale, shown once zoomed in.
+    for (const char c : std::string(LOD_GLYPHS))
+        out_ << "<path id=\"gl" << int(c) << "\" d=\"" << textDots(0, 0, std::string(1, c), 1) << "\"/>\n";
     const Image hatch = hatchTile();
     pattern("hatch", hatch);
     // A panel whose image is missing: its type's colour under the stripes.
@@ -623,6 +639,19 @@ void Svg::triggers()
         const Glyph g = triggerGlyph(s_, t);
         if (g.size > 0)
             pixels += bitmapText(g.x, g.y, std::string(1, look.glyph), g.size, look.colour);
+        else if (look.glyph != 0 && t.r.w > 0 && t.r.h > 0) {
+            // Too small for its glyph here: one that shows once the zoom
+            // makes the area 14 pixels across (class zN: 2^N times).
+            const double side = double(std::min(t.r.w, t.r.h)), needs = 2 * GLYPH_HEIGHT / (side * s_.scale);
+            const int level = int(std::ceil(std::log2(needs) - 1e-9));
+            if (level >= 1 && level <= MAX_LOD) {
+                const double u = side / 14;
+                out_ << "<use href=\"#gl" << int(look.glyph) << "\" class=\"lod z" << level
+                     << "\" fill=\"" << col << "\" transform=\"translate("
+                     << num(double(t.r.x) + double(t.r.w) / 2 - 2.5 * u) << " "
+                     << num(double(t.r.y) + double(t.r.h) / 2 - 3.5 * u) << ") scale(" << num(u) << ")\"/>";
+            }
+        }
         const auto label = [&](const Glyph &d, const std::string &text) {
             if (d.size > 0)
                 pixels += "<rect x=\"" + num(d.x - d.size) + "\" y=\"" + num(d.y - d.size) +
@@ -801,6 +830,8 @@ void Svg::legend()
 const char STYLE[] = R"(<style>
 .vokkmap .lit{fill:none}
 .vokkmap .hl>.lit,.vokkmap .hls>.lit{fill:#ffff00;fill-opacity:.6;stroke:#ffff00;stroke-width:2px;vector-effect:non-scaling-stroke}
+.vokkmap .lod{display:none}
+LODRULES
 .vokkmap .link{opacity:LINKOPACITY}
 .vokkmap.some .link{opacity:.15}
 .vokkmap .link.on,.vokkmap .link.ons{opacity:1}
@@ -833,7 +864,16 @@ const char SCRIPT[] = R"(<script><![CDATA[
     var el = svg.getElementById ? svg.getElementById(id) : document.getElementById(id);
     return el && svg.contains(el) ? el : null;
   }
-  function apply() { view.setAttribute('transform', 'matrix(' + k + ' 0 0 ' + k + ' ' + tx + ' ' + ty + ')'); }
+  function apply() {
+    view.setAttribute('transform', 'matrix(' + k + ' 0 0 ' + k + ' ' + tx + ' ' + ty + ')');
+    lod();
+  }
+  // Glyphs of small triggers (class zN) show once a picture pixel is 2^N
+  // screen pixels or more.
+  function lod() {
+    var m = svg.getScreenCTM(), level = m ? Math.floor(Math.log2(k * m.a) + 1e-9) : 0;
+    for (var n = 1; n <= 8; n++) svg.classList.toggle('z' + n, n <= level);
+  }
   function zoomAt(x, y, f) {
     var nk = Math.min(256, Math.max(0.25, k * f));
     f = nk / k; tx = x - (x - tx) * f; ty = y - (y - ty) * f; k = nk; apply();
@@ -1037,7 +1077,8 @@ const char SCRIPT[] = R"(<script><![CDATA[
                     (r.left + r.width - w - m.e) / m.a + ' ' + (r.top - m.f) / m.d + ')');
     ui.style.display = 'block';
   }
-  window.addEventListener('resize', place);
+  window.addEventListener('resize', function () { place(); lod(); });
+  lod();
   place();
   window.addEventListener('hashchange', fromAddress);
   fromAddress();
@@ -1134,7 +1175,11 @@ bool Svg::write()
          << s_.width << "\" data-height=\"" << s_.height << "\" data-layers=\"" << layers
          << "\" style=\"background:" << cssColour(BACKGROUND) << "\" shape-rendering=\""
          << (o_.antialias ? "geometricPrecision" : "crispEdges") << "\">\n";
-    out_ << replaced(replaced(STYLE, "LINKOPACITY", opacity(LINK_ALPHA)), "LINKSTRONG",
+    std::string lodRules;
+    for (int n = 1; n <= MAX_LOD; ++n)
+        lodRules += std::string(n > 1 ? "," : "") + ".vokkmap.z" + std::to_string(n) + " .lod.z" + std::to_string(n);
+    lodRules += "{display:inline}";
+    out_ << replaced(replaced(replaced(STYLE, "LODRULES", lodRules), "LINKOPACITY", opacity(LINK_ALPHA)), "LINKSTRONG",
                      num(2 * LINK_WIDTH * s_.ui) + "px");
     defs();
     out_ << "<g class=\"view\">\n<rect id=\"backdrop\" width=\"" << s_.width << "\" height=\""

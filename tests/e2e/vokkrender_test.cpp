@@ -762,6 +762,8 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
                                      5))
             << fragment;
     }
+    {
+    // One browser at a time: they share the profile folder.
     Browser chromium(t, url);
     ASSERT_TRUE(chromium.open(1040, 1288));
     ASSERT_TRUE(chromium.waitFor(viewer, 10));
@@ -787,6 +789,35 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
     EXPECT_NE(chromium.evaluate(strip), "0");
     chromium.evaluate("document.querySelector('input[data-layer=aux]').click(), ''");
     EXPECT_EQ(chromium.evaluate(strip), "0");
+    }
+
+    // Drawn at half size, the triggers are too small for their glyphs (8
+    // pixels across, 14 needed): each glyph comes back once zoomed in
+    // enough, trigger 0's at twice the size, inside its area.
+    ASSERT_EQ(runProgram(RENDER, {"-s", "0.5", "--hide", "legend", "--textures", HALL, HALL + "/expected.map",
+                                  t.path("half.svg")})
+                  .status,
+              0);
+    const std::string half = readFile(t.path("half.svg"));
+    EXPECT_EQ(half.find("<path d="), std::string::npos) << "a glyph drawn at this scale";
+    EXPECT_NE(half.find("<use href=\"#gl79\" class=\"lod z1\" fill=\"#ffe63c\" transform=\"translate("
+                        "53.142857142857146 92) scale(1.1428571428571428)\"/>"),
+              std::string::npos);
+    Browser small(t, "file://" + t.path("half.svg"));
+    ASSERT_TRUE(small.open(104, 112));  // the picture's size: a picture pixel a screen pixel
+    ASSERT_TRUE(small.waitFor(viewer, 10));
+    const std::string glyph = "getComputedStyle(document.querySelector('#t0 .lod')).display";
+    EXPECT_EQ(small.evaluate(glyph), "none");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(small.key("+"));
+    EXPECT_EQ(small.evaluate(glyph), "none") << "shown before the area is 14 pixels across";
+    ASSERT_TRUE(small.key("+"));
+    EXPECT_EQ(small.evaluate(glyph), "inline");
+    EXPECT_EQ(small.evaluate("(function () { var g = document.querySelector('#t0 .lod').getBoundingClientRect(),"
+                             " t = document.querySelector('#t0 rect').getBoundingClientRect();"
+                             " return String(g.width > 2 && g.left > t.left && g.right < t.right &&"
+                             " g.top > t.top && g.bottom < t.bottom); })()"),
+              "true");
 }
 
 } // namespace
