@@ -262,7 +262,7 @@ TEST(VokkrenderStyle, KindColoursStayApartForEveryColourVision)
     const auto seen = [&](Rgba c, const Matrix &m) {
         const double in[3] = {linear(c.r), linear(c.g), linear(c.b)};
         double l[3];
-        for (int i = 0; i < 3; ++i)
+        for (size_t i = 0; i < 3; ++i)
             l[i] = std::clamp(m[i][0] * in[0] + m[i][1] * in[1] + m[i][2] * in[2], 0.0, 1.0);
         const double x = (0.4124 * l[0] + 0.3576 * l[1] + 0.1805 * l[2]) / 0.95047;
         const double y = 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
