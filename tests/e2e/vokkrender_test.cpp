@@ -807,7 +807,8 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
     ASSERT_TRUE(small.open(104, 112));  // the picture's size: a picture pixel a screen pixel
     ASSERT_TRUE(small.waitFor(viewer, 10));
     const std::string glyph = "getComputedStyle(document.querySelector('#t0 .lod')).display";
-    EXPECT_EQ(small.evaluate(glyph), "none");
+    // Once the window has taken the picture's size (the glyphs follow it).
+    EXPECT_TRUE(small.waitFor(glyph + " === 'none'", 5)) << small.evaluate(glyph);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(small.key("+"));
     EXPECT_EQ(small.evaluate(glyph), "none") << "shown before the area is 14 pixels across";
