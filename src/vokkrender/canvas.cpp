@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -163,39 +167,217 @@ void Canvas::outline(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Rgba c, boo
         }
 }
 
+namespace {
+
+// Where a horizontal line at height y crosses a shape: [lo, hi], widened
+// by each convex piece of it; empty while lo > hi.
+struct Span {
+    double lo = 1e300, hi = -1e300;
+    void add(double a, double b)
+    {
+        if (a <= b) {
+            lo = std::min(lo, a);
+            hi = std::max(hi, b);
+        }
+    }
+    bool empty() const { return lo > hi; }
+};
+
+// Narrows [lo, hi] to the x with k * x + m >= 0.
+void halfPlane(double k, double m, double &lo, double &hi)
+{
+    if (k > 0)
+        lo = std::max(lo, -m / k);
+    else if (k < 0)
+        hi = std::min(hi, -m / k);
+    else if (m < 0)
+        hi = -1e300;
+}
+
+// The points within r of the segment a-b, row by row: the two round ends,
+// and the band between the ends' perpendiculars within r of the line, whose
+// four edges cross height y at x = c0 + c1 y.
+class Capsule {
+public:
+    Capsule(double ax, double ay, double bx, double by, double r)
+        : ax_(ax), ay_(ay), bx_(bx), by_(by), r_(r)
+    {
+        const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+        band_ = len2 > 0;
+        if (!band_)
+            return;
+        // (x - ax) dx + (y - ay) dy between 0 and len2, and
+        // (x - ax) dy - (y - ay) dx between -r len and r len.
+        const double side = r * std::sqrt(len2);
+        edge(dx, -ax * dx - ay * dy, dy, 0);
+        edge(-dx, ax * dx + ay * dy + len2, -dy, 1);
+        edge(dy, -ax * dy + ay * dx + side, -dx, 2);
+        edge(-dy, ax * dy - ay * dx + side, dx, 3);
+    }
+    void add(Span &s, double y) const
+    {
+        end(s, y, ax_, ay_);
+        end(s, y, bx_, by_);
+        if (!band_)
+            return;
+        double lo = -1e300, hi = 1e300;
+        for (const Edge &e : edges_) {
+            if (e.kind == Edge::none)
+                continue;
+            if (e.kind == Edge::fixed) {
+                if (e.c0 + e.c1 * y < 0)
+                    return;
+                continue;
+            }
+            const double x = e.c0 + e.c1 * y;
+            if (e.kind == Edge::lower)
+                lo = std::max(lo, x);
+            else
+                hi = std::min(hi, x);
+        }
+        s.add(lo, hi);
+    }
+
+private:
+    // k x + m0 + m1 y >= 0: a bound on x, or, where k is 0, a test of y.
+    struct Edge {
+        // Set for all four edges when there is a band, read only then: a
+        // line costs no clearing of them (a dashed link makes thousands).
+        enum { none, lower, upper, fixed } kind;
+        double c0, c1;
+    };
+    void edge(double k, double m0, double m1, int i)
+    {
+        Edge &e = edges_[i];
+        if (k > 0)
+            e = {Edge::lower, -m0 / k, -m1 / k};
+        else if (k < 0)
+            e = {Edge::upper, -m0 / k, -m1 / k};
+        else
+            e = {Edge::fixed, m0, m1};
+    }
+    void end(Span &s, double y, double cx, double cy) const
+    {
+        const double dy = y - cy;
+        if (dy * dy <= r_ * r_) {
+            const double half = std::sqrt(r_ * r_ - dy * dy);
+            s.add(cx - half, cx + half);
+        }
+    }
+    double ax_, ay_, bx_, by_, r_;
+    bool band_ = false;
+    Edge edges_[4];
+};
+
+} // namespace
+
+void Canvas::blendRun(int64_t y, int64_t x0, int64_t x1, Rgba c)
+{
+    uint8_t *p = &image_.pixels[size_t((y * image_.width + x0) * 4)];
+    const size_t n = size_t(x1 - x0 + 1);
+    if (c.a == 255) {
+        for (size_t i = 0; i < n; ++i, p += 4)
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
+        return;
+    }
+    // mix() with its constant part taken out of the loop, the same sum for
+    // each channel: v = k + dst * (255 - a), k the colour's r * a + 127 (and
+    // 255 a for alpha, whose a + dst * (255 - a) / 255 it is), below 65536,
+    // where v / 255 is (v + 1) * 257 >> 16.
+    const unsigned a = c.a, ia = 255u - a;
+    const unsigned kr = c.r * a + 128u, kg = c.g * a + 128u, kb = c.b * a + 128u, ka = 255u * a + 1u;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, a channel a 16-bit lane: the same sums, and
+    // t * 257 >> 16 as the high half of the product.
+    const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16(short(ia)),
+                  k = _mm_setr_epi16(short(kr), short(kg), short(kb), short(ka), short(kr), short(kg),
+                                     short(kb), short(ka)),
+                  m257 = _mm_set1_epi16(257);
+    for (; i + 4 <= n; i += 4, p += 16) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), scale), k), m257);
+        const __m128i hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), scale), k), m257);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i, p += 4) {
+        p[0] = uint8_t(((kr + p[0] * ia) * 257u) >> 16);
+        p[1] = uint8_t(((kg + p[1] * ia) * 257u) >> 16);
+        p[2] = uint8_t(((kb + p[2] * ia) * 257u) >> 16);
+        p[3] = uint8_t(((ka + p[3] * ia) * 257u) >> 16);
+    }
+}
+
+template <class RowSpan> void Canvas::spans(double top, double bottom, Rgba c, const RowSpan &rowSpan)
+{
+    if (c.a == 0 || !(top <= bottom))
+        return;
+    const double w = double(image_.width);
+    const int64_t lastColumn = image_.width - 1;
+    const int64_t first = int64_t(std::floor(std::max(top, -1.0)));
+    const int64_t last = int64_t(std::floor(std::min(bottom, double(image_.height))));
+    // The pixels of a row from the first to the last whose point at offset
+    // `at` (0.5: the centre) lies in s, held to the picture.
+    const auto columns = [w, lastColumn](const Span &s, double at, int64_t &x0, int64_t &x1) {
+        x0 = int64_t(std::ceil(std::clamp(s.lo - at, -1.0, w)));
+        x1 = int64_t(std::floor(std::clamp(s.hi - at, -1.0, w)));
+        x0 = std::max<int64_t>(x0, 0);
+        x1 = std::min(x1, lastColumn);
+    };
+    for (int64_t y = std::max<int64_t>(first, 0); y <= std::min(last, image_.height - 1); ++y) {
+        if (samples_ == 1) {
+            const Span s = rowSpan(double(y) + 0.5);
+            int64_t x0, x1;
+            if (s.empty())
+                continue;
+            columns(s, 0.5, x0, x1);
+            if (x0 <= x1)
+                blendRun(y, x0, x1, c);
+            continue;
+        }
+        // Each pixel by the share of its n x n points inside, row of points
+        // by row of points.
+        const int n = samples_;
+        const double step = 1.0 / n;
+        std::vector<Span> rows(static_cast<size_t>(n));
+        Span all;
+        for (int j = 0; j < n; ++j) {
+            rows[size_t(j)] = rowSpan(double(y) + (j + 0.5) * step);
+            all.add(rows[size_t(j)].lo, rows[size_t(j)].hi);
+        }
+        if (all.empty())
+            continue;
+        int64_t x0, x1, unused;
+        columns(all, 1.0 - 0.5 * step, x0, unused);
+        columns(all, 0.5 * step, unused, x1);
+        for (int64_t x = x0; x <= x1; ++x) {
+            int hits = 0;
+            for (const Span &s : rows)
+                for (int i = 0; i < n; ++i) {
+                    const double px = double(x) + (i + 0.5) * step;
+                    hits += px >= s.lo && px <= s.hi ? 1 : 0;
+                }
+            if (hits == 0)
+                continue;
+            Rgba k = c;
+            k.a = uint8_t((unsigned(c.a) * unsigned(hits) * 2 + unsigned(n * n)) / unsigned(2 * n * n));
+            blend(x, y, k);
+        }
+    }
+}
+
 void Canvas::line(double ax, double ay, double bx, double by, double width, Rgba c)
 {
-    // The pixels whose centres lie within width / 2 of the segment.
-    const double r = width / 2, dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-    const double lo = -r - 1, hiX = double(image_.width) + r + 1,
-                 hiY = double(image_.height) + r + 1;
-    if (std::max(ax, bx) < lo || std::min(ax, bx) > hiX || std::max(ay, by) < lo ||
-        std::min(ay, by) > hiY)
-        return;
-    // Walk the segment row by row (or column by column, whichever is longer),
-    // testing only the pixels near it.
-    const bool steep = std::fabs(dy) > std::fabs(dx);
-    const double a0 = steep ? std::min(ay, by) : std::min(ax, bx);
-    const double a1 = steep ? std::max(ay, by) : std::max(ax, bx);
-    const double limit = steep ? double(image_.height) : double(image_.width);
-    const auto first = int64_t(std::floor(std::max(a0 - r - 1, -1.0)));
-    const auto last = int64_t(std::ceil(std::min(a1 + r + 1, limit)));
-    for (int64_t major = first; major <= last; ++major) {
-        const double m = double(major) + 0.5;
-        // Where the segment crosses this row (or column), held to its ends.
-        const double along = steep ? dy : dx;
-        const double t = along != 0 ? std::clamp(((steep ? m - ay : m - ax)) / along, 0.0, 1.0) : 0.0;
-        const double cross = steep ? ax + t * dx : ay + t * dy;
-        const double slope = along != 0 ? std::fabs((steep ? dx : dy) / along) : 0.0;
-        const double spread = r * std::sqrt(1 + slope * slope) + 1;
-        for (auto minor = int64_t(std::floor(cross - spread)); minor <= int64_t(std::ceil(cross + spread)); ++minor)
-            cover(steep ? minor : major, steep ? major : minor, c, [&](double px, double py) {
-                double u = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
-                u = std::clamp(u, 0.0, 1.0);
-                const double ex = ax + u * dx - px, ey = ay + u * dy - py;
-                return ex * ex + ey * ey <= r * r;
-            });
-    }
+    // The pixels whose centres lie within width / 2 of the segment, row by
+    // row: a line costs what it covers.
+    const double r = width / 2;
+    const Capsule shape(ax, ay, bx, by, r);
+    spans(std::min(ay, by) - r, std::max(ay, by) + r, c, [&shape](double y) {
+        Span s;
+        shape.add(s, y);
+        return s;
+    });
 }
 
 void Canvas::disc(double cx, double cy, double r, Rgba c)
@@ -220,32 +402,36 @@ void Canvas::polygon(const std::vector<Pt> &pts, Rgba c, double grow)
 {
     if (pts.size() < 3)
         return;
-    double x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
-    for (const Pt &p : pts) {
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    }
+    double y0 = pts[0].y, y1 = pts[0].y, area = 0;
     const size_t n = pts.size();
-    for (auto y = int64_t(std::floor(y0 - grow)); y <= int64_t(std::ceil(y1 + grow)); ++y)
-        for (auto x = int64_t(std::floor(x0 - grow)); x <= int64_t(std::ceil(x1 + grow)); ++x)
-            cover(x, y, c, [&](double qx, double qy) {
-            bool pos = false, neg = false;
-            double nearest = 1e300;
+    for (size_t i = 0; i < n; ++i) {
+        const Pt &a = pts[i], &b = pts[(i + 1) % n];
+        y0 = std::min(y0, a.y), y1 = std::max(y1, a.y);
+        area += a.x * b.y - b.x * a.y;
+    }
+    // Inside: on the inner side of every edge (the polygon is convex), or
+    // within grow of an edge.
+    const double sign = area > 0 ? 1 : -1;
+    std::vector<Capsule> rim;
+    if (grow > 0)
+        for (size_t i = 0; i < n; ++i)
+            rim.emplace_back(pts[i].x, pts[i].y, pts[(i + 1) % n].x, pts[(i + 1) % n].y, grow);
+    spans(y0 - grow, y1 + grow, c, [&](double y) {
+        Span s;
+        if (area != 0) {
+            double lo = -1e300, hi = 1e300;
             for (size_t i = 0; i < n; ++i) {
                 const Pt &a = pts[i], &b = pts[(i + 1) % n];
                 const double ex = b.x - a.x, ey = b.y - a.y;
-                const double cross = ex * (qy - a.y) - ey * (qx - a.x);
-                pos = pos || cross > 0;
-                neg = neg || cross < 0;
-                if (grow > 0) {
-                    const double len2 = ex * ex + ey * ey;
-                    const double u = len2 > 0 ? std::clamp(((qx - a.x) * ex + (qy - a.y) * ey) / len2, 0.0, 1.0) : 0;
-                    const double dx = a.x + u * ex - qx, dy = a.y + u * ey - qy;
-                    nearest = std::min(nearest, dx * dx + dy * dy);
-                }
+                // ex (y - a.y) - ey (x - a.x), times sign, >= 0
+                halfPlane(-ey * sign, (ex * (y - a.y) + ey * a.x) * sign, lo, hi);
             }
-            return !(pos && neg) || nearest <= grow * grow;
-            });
+            s.add(lo, hi);
+        }
+        for (const Capsule &e : rim)
+            e.add(s, y);
+        return s;
+    });
 }
 
 void Canvas::marker(double cx, double cy, const Shape &s, Rgba c, double rim)

@@ -49,6 +49,12 @@ private:
     // Blends c over pixel x, y weighted by the share of its sample points
     // for which inside(px, py) holds.
     template <class Inside> void cover(int64_t x, int64_t y, Rgba c, const Inside &inside);
+    // Covers the rows from top to bottom (picture coordinates) of a shape
+    // whose points at height y lie in rowSpan(y), one interval a row: the
+    // cost is what it covers.
+    template <class RowSpan> void spans(double top, double bottom, Rgba c, const RowSpan &rowSpan);
+    // Blends c over pixels x0..x1 of row y, all inside the picture.
+    void blendRun(int64_t y, int64_t x0, int64_t x1, Rgba c);
     Image image_;
     int samples_ = 1;
 };

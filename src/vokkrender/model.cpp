@@ -26,8 +26,17 @@ public:
     {
         const int type = b.kind ? b.kind->type : -1;
         // A block of alike panels needs one run, so the room made is capped.
+        // The others are reserved too, so that growing never holds a block
+        // twice.
+        const size_t records = size_t(std::min<uint64_t>(b.records, uint64_t(1) << 24));
         if (type == BLOCK_PANELS)
-            m_.panels.reserve(size_t(std::min<uint64_t>(b.records, uint64_t(1) << 24)));
+            m_.panels.reserve(records);
+        else if (type == BLOCK_TRIGGERS)
+            m_.triggers.reserve(m_.triggers.size() + records);
+        else if (type == BLOCK_ITEMS)
+            m_.items.reserve(m_.items.size() + records);
+        else if (type == BLOCK_AREAS)
+            m_.areas.reserve(m_.areas.size() + records);
         firstOfKind_ = type >= 0 && !(seen_ & (1u << type));
         if (type >= 0)
             seen_ |= 1u << type;

@@ -12,21 +12,32 @@
 
 #include "mapread/mapread.h"
 
+// A 32-bit field of a record, held in 32 bits and read as int64_t, so that
+// sums such as x + w never overflow: a map of a million panels and triggers
+// costs half the memory.
+class Coord {
+public:
+    Coord() = default;
+    Coord(int64_t v) : v_(int32_t(v)) {}  // every such field is 32 bits wide or less
+    operator int64_t() const { return v_; }
+
+private:
+    int32_t v_ = 0;
+};
+
 // A rectangle of the map, in map pixels, as the picture reads it (named
 // apart from the level's Rect, which shares programs with it).
 struct MapRect {
-    int64_t x = 0, y = 0, w = 0, h = 0;
+    Coord x, y, w, h;
 };
 
 struct PanelRec {
     MapRect r;
     int32_t tex = 0, typ = 0, flags = 0;
-    // In a PanelList: how many panels in a row this record stands for (it
-    // fills what would be padding).
-    uint32_t repeat = 1;
 };
 
-// The panels of a map by id. Panels in a row that are alike are held once
+// The panels of a map by id, as stored in the map (32-bit corner, 16-bit
+// size, type and texture). Panels in a row that are alike are held once
 // with their count: a map of a hundred million empty panels, which costs
 // nothing on disk, costs nothing here either.
 class PanelList {
@@ -37,14 +48,14 @@ public:
         for (const PanelRec &p : panels)
             push_back(p);
     }
-    void push_back(PanelRec p)
+    void push_back(const PanelRec &p)
     {
-        if (!runs_.empty() && alike(runs_.back(), p) && runs_.back().repeat < UINT32_MAX) {
+        const Run r = pack(p);
+        if (!runs_.empty() && alike(runs_.back(), r) && runs_.back().repeat < UINT32_MAX) {
             ++runs_.back().repeat;
         } else {
-            p.repeat = 1;
-            runs_.push_back(p);
-            starts_.push_back(size_);
+            runs_.push_back(r);
+            starts_.push_back(uint32_t(size_));
         }
         ++size_;
     }
@@ -57,29 +68,51 @@ public:
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     // Sequential reads find their record at once; others search.
-    const PanelRec &operator[](size_t i) const
+    PanelRec operator[](size_t i) const
     {
+        if (runs_.size() == size_)  // no two alike in a row: run i is panel i
+            return unpack(runs_[i]);
         if (!holds(at_, i)) {
             if (holds(at_ + 1, i))
                 ++at_;
             else
-                at_ = size_t(std::upper_bound(starts_.begin(), starts_.end(), i) -
+                at_ = size_t(std::upper_bound(starts_.begin(), starts_.end(), uint64_t(i)) -
                              starts_.begin()) - 1;
         }
-        return runs_[at_];
+        return unpack(runs_[at_]);
     }
 
+private:
+    // A panel as the map stores it, with the count of alike panels in a row.
+    struct Run {
+        int32_t x, y;
+        int16_t w, h;
+        uint16_t tex;
+        int16_t typ;
+        uint8_t flags;
+        uint32_t repeat;
+    };
+    static Run pack(const PanelRec &p)
+    {
+        return {int32_t(int64_t(p.r.x)), int32_t(int64_t(p.r.y)), int16_t(int64_t(p.r.w)),
+                int16_t(int64_t(p.r.h)), uint16_t(p.tex), int16_t(p.typ), uint8_t(p.flags), 1};
+    }
+    static PanelRec unpack(const Run &r)
+    {
+        return {{r.x, r.y, r.w, r.h}, r.tex, r.typ, r.flags};
+    }
+
+public:
     // Walks the runs: each panel in turn, without a search.
     class const_iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = PanelRec;
         using difference_type = std::ptrdiff_t;
-        using pointer = const PanelRec *;
-        using reference = const PanelRec &;
-        const_iterator(const PanelRec *run, uint32_t in) : run_(run), in_(in) {}
-        const PanelRec &operator*() const { return *run_; }
-        const PanelRec *operator->() const { return run_; }
+        using pointer = void;
+        using reference = PanelRec;
+        const_iterator(const Run *run, uint32_t in) : run_(run), in_(in) {}
+        PanelRec operator*() const { return unpack(*run_); }
         const_iterator &operator++()
         {
             if (++in_ == run_->repeat) {
@@ -91,29 +124,31 @@ public:
         bool operator==(const const_iterator &o) const { return run_ == o.run_ && in_ == o.in_; }
 
     private:
-        const PanelRec *run_;
+        const Run *run_;
         uint32_t in_;  // panels of the run before this one
     };
     const_iterator begin() const { return {runs_.data(), 0}; }
     const_iterator end() const { return {runs_.data() + runs_.size(), 0}; }
 
 private:
-    static bool alike(const PanelRec &a, const PanelRec &b)
+    static bool alike(const Run &a, const Run &b)
     {
-        return a.r.x == b.r.x && a.r.y == b.r.y && a.r.w == b.r.w && a.r.h == b.r.h &&
-               a.tex == b.tex && a.typ == b.typ && a.flags == b.flags;
+        return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.tex == b.tex &&
+               a.typ == b.typ && a.flags == b.flags;
     }
     bool holds(size_t run, size_t i) const
     {
         return run < runs_.size() && starts_[run] <= i && i - starts_[run] < runs_[run].repeat;
     }
-    std::vector<PanelRec> runs_;
-    std::vector<size_t> starts_;  // the id of each run's first panel
+    std::vector<Run> runs_;
+    // The id of each run's first panel: a panel block holds fewer than
+    // 2^32 records (2 GiB of 18 bytes each).
+    std::vector<uint32_t> starts_;
     size_t size_ = 0;
     mutable size_t at_ = 0;  // the run read last
 };
 struct PointRec {  // an item or an area
-    int64_t x = 0, y = 0;
+    Coord x, y;
     int32_t typ = 0;
 };
 struct TriggerRec {
@@ -121,13 +156,13 @@ struct TriggerRec {
     int32_t typ = 0, act = 0;  // type and activation bits
     bool enabled = true;
     bool hasPanel = false;  // door, trap and lift types: the panel they move
-    int64_t panelId = -1;
     bool hasTarget = false;  // press and on/off types: the area they act on
-    MapRect target;
-    int64_t wait = 0;     // of press and on/off types, game ticks
     bool random = false;  // a press that picks one of what its area takes in
     bool hasDestination = false;  // teleports: where they send the player
-    int64_t destX = 0, destY = 0;
+    Coord panelId = -1;
+    MapRect target;
+    Coord wait = 0;     // of press and on/off types, game ticks
+    Coord destX = 0, destY = 0;
 };
 
 struct MapModel {

@@ -265,25 +265,26 @@ Canvas rasterize(const Scene &s)
             }
         }
     if (o.shows(Hide::links))
-        for (const Link &l : links(s)) {
+        forEachLink(s, [&](const Link &l) {
             link(c, l);
             if (l.destination) {
                 const Rgba col = withAlpha(l.colour, LINK_ALPHA);
                 c.ring(l.to.x, l.to.y, DESTINATION_RADIUS * s.mark, 1.5 * s.mark, col);
                 c.disc(l.to.x, l.to.y, s.mark, col);
             }
-        }
-    const auto markers = [&](const std::vector<PointRec> &points, Look (*lookOf)(int64_t)) {
-        for (const PointRec &p : points) {
-            const Look l = lookOf(p.typ);
-            c.marker(s.px(double(p.x) + ITEM_SIZE / 2.0), s.py(double(p.y) + ITEM_SIZE / 2.0),
-                     scaled(l.shape, s.mark), l.colour, s.rim());
+        });
+    const MarkerPlaces places(s);
+    const auto markers = [&](const std::vector<PointRec> &points, Look (*lookOf)(int64_t), bool items) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const Look l = lookOf(points[i].typ);
+            const Pt at = items ? places.item(i) : places.area(i);
+            c.marker(at.x, at.y, scaled(l.shape, s.mark), l.colour, s.rim());
         }
     };
     if (o.shows(Hide::items))
-        markers(m.items, itemLook);
+        markers(m.items, itemLook, true);
     if (o.shows(Hide::areas))
-        markers(m.areas, areaLook);
+        markers(m.areas, areaLook, false);
     if (o.shows(Hide::legend))
         legend(c, s, hatch);
     return c;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "common/quote.h"
@@ -89,8 +90,14 @@ std::vector<LegendEntry> legendEntries(const Scene &s)
         for (PanelKind k : {PanelKind::wall, PanelKind::back, PanelKind::fore, PanelKind::step,
                             PanelKind::water, PanelKind::acid, PanelKind::lift, PanelKind::door,
                             PanelKind::blockmon, PanelKind::other})
-            if (seen[int(k)])
-                e.push_back({panelOutlined(k) ? S::outlined : S::flat, panelColour(k), panelKindName(k)});
+            if (seen[int(k)]) {
+                // A flat swatch as the panel looks, its tint laid over it.
+                Rgba c = panelColour(k);
+                const Rgba tint = panelTint(k);
+                if (!panelOutlined(k) && tint.a > 0)
+                    c = {mix(tint.r, c.r, tint.a), mix(tint.g, c.g, tint.a), mix(tint.b, c.b, tint.a), 255};
+                e.push_back({panelOutlined(k) ? S::outlined : S::flat, c, panelKindName(k)});
+            }
         if (hidden)
             e.push_back({S::hidden, panelColour(PanelKind::wall), "hidden"});
         if (missing)
@@ -108,13 +115,25 @@ std::vector<LegendEntry> legendEntries(const Scene &s)
             {TRIGGER_OFF, false},      {TRIGGER_ONOFF, false},     {TRIGGER_EXIT, false},
             {TRIGGER_TELEPORT, false}, {TRIGGER_DAMAGE, false},    {TRIGGER_NONE, false}};
         std::vector<bool> present(std::size(kinds), false);
+        // The kind entry of each type and randomness met, looked up once.
+        std::vector<std::pair<std::pair<int32_t, bool>, size_t>> kindOf;
         for (const TriggerRec &t : m.triggers) {
             if (!s.drawsTrigger(t))
                 continue;
-            const TriggerLook look = triggerLook(t.typ, t.random);
-            for (size_t i = 0; i < std::size(kinds); ++i)
-                if (std::string(triggerLook(kinds[i].first, kinds[i].second).label) == look.label)
-                    present[i] = true;
+            const std::pair<int32_t, bool> key{t.typ, t.random};
+            auto known = std::find_if(kindOf.begin(), kindOf.end(),
+                                      [&key](const auto &k) { return k.first == key; });
+            if (known == kindOf.end()) {
+                const std::string label = triggerLook(t.typ, t.random).label;
+                size_t i = 0;
+                while (i < std::size(kinds) &&
+                       label != triggerLook(kinds[i].first, kinds[i].second).label)
+                    ++i;
+                kindOf.push_back({key, i});
+                known = kindOf.end() - 1;
+            }
+            if (known->second < std::size(kinds))
+                present[known->second] = true;
             targets = targets || s.drawsTarget(t);
             const int64_t a = t.act;
             use = use || (a & ACTIVATE_PLAYERPRESS);
@@ -149,11 +168,14 @@ std::vector<LegendEntry> legendEntries(const Scene &s)
                     e.push_back({S::tag, LABEL_BACK, w.label});
     }
     if (o.shows(Hide::links)) {
-        for (const Link &l : links(s)) {
-            broken = broken || l.broken;
-            closing = closing || (!l.broken && l.dashed);
-            opening = opening || (!l.broken && !l.dashed && !l.destination);
-        }
+        forEachLink(
+            s,
+            [&](const Link &l) {
+                broken = broken || l.broken;
+                closing = closing || (!l.broken && l.dashed);
+                opening = opening || (!l.broken && !l.dashed && !l.destination);
+            },
+            false);
         if (opening)
             e.push_back({S::line, {220, 220, 220, 255}, "link"});
         if (closing) {
@@ -210,9 +232,22 @@ int64_t legendWidth(const std::vector<LegendEntry> &entries, int ui, double widt
 
 int uiFactor(double width) { return width < 900 ? 1 : width < 3000 ? 2 : 3; }
 
-PixelLimitError::PixelLimitError(double w, double h)
-    : std::runtime_error("the picture would be " + dimension(w) + " x " + dimension(h) +
-                         " pixels; use --scale or --size")
+namespace {
+
+std::string pixelLimitText(double w, double h, double fits)
+{
+    std::string text = "the picture would be " + dimension(w) + " x " + dimension(h) + " pixels";
+    if (fits <= 0)
+        return text + "; use a smaller --size";
+    char b[32];
+    std::snprintf(b, sizeof b, "%.3g", fits);
+    return text + "; --scale " + b + " fits";
+}
+
+} // namespace
+
+PixelLimitError::PixelLimitError(double w, double h, double fits)
+    : std::runtime_error(pixelLimitText(w, h, fits))
 {
 }
 
@@ -338,19 +373,63 @@ Scene makeScene(const MapModel &m, const Options &o)
             s.scale = std::min(n / spanX, room / spanY);
         }
     }
-    const double w = side(spanX, s.scale), h = side(spanY, s.scale);
-    if (layout == 0)
-        s.ui = uiFactor(w);
-    s.mark = std::max(s.scale, MIN_MARK);
-    double width = w, height = h;
-    if (legend) {
+    // The picture at a scale: the map's part, the ui factor, and the whole.
+    struct Placed {
+        double w, h, width, height, layout;
+        int ui;
+        bool fits;
+    };
+    const auto place = [&](double scale, bool withLegend) {
+        Placed p{side(spanX, scale), side(spanY, scale), 0, 0, layout, s.ui, false};
         if (layout == 0)
-            layout = std::max(w, double(legendMinWidth(entries, s.ui)));
-        width = std::max(w, double(legendWidth(entries, s.ui, layout)));
-        height = h + double(legendHeight(entries, s.ui, layout));
+            p.ui = uiFactor(p.w);
+        p.width = p.w;
+        p.height = p.h;
+        if (withLegend) {
+            if (p.layout == 0)
+                p.layout = std::max(p.w, double(legendMinWidth(entries, p.ui)));
+            p.width = std::max(p.w, double(legendWidth(entries, p.ui, p.layout)));
+            p.height = p.h + double(legendHeight(entries, p.ui, p.layout));
+        }
+        p.fits = p.width <= MAX_SIDE && p.height <= MAX_SIDE && p.width * p.height <= MAX_PIXELS;
+        return p;
+    };
+    // The largest scale below `from`, to three significant digits, at which
+    // the picture fits: a smaller scale never makes a larger picture.
+    const auto fitting = [&](double from, bool withLegend) {
+        double lo = 0, hi = from;
+        for (int i = 0; i < 200 && hi - lo > hi * 1e-4; ++i) {
+            const double mid = lo > 0 ? std::sqrt(lo * hi) : hi / 1024;
+            (place(mid, withLegend).fits ? lo : hi) = mid;
+        }
+        if (lo <= 0)
+            return 0.0;
+        const double unit = std::pow(10.0, std::floor(std::log10(lo)) - 2);
+        const double round = std::floor(lo / unit) * unit;
+        return place(round, withLegend).fits ? round : lo;
+    };
+    Placed placed = place(s.scale, legend);
+    if (!placed.fits) {
+        if (o.scale > 0 && o.size <= 0)
+            throw PixelLimitError(placed.width, placed.height, fitting(s.scale, legend));
+        if (o.size > 0)
+            throw PixelLimitError(placed.width, placed.height, 0);
+        // The default shrinks the map as far as it takes, and leaves the
+        // legend out only when even a dot of a map would not fit beside it.
+        double scale = fitting(s.scale, legend);
+        if (scale <= 0 && legend) {
+            legend = false;
+            scale = fitting(s.scale, false);
+        }
+        if (scale <= 0)
+            throw PixelLimitError(placed.width, placed.height, 0);
+        s.scale = scale;
+        placed = place(s.scale, legend);
     }
-    if (width > MAX_SIDE || height > MAX_SIDE || width * height > MAX_PIXELS)
-        throw PixelLimitError(width, height);
+    const double w = placed.w, h = placed.h, width = placed.width, height = placed.height;
+    s.ui = placed.ui;
+    layout = placed.layout;
+    s.mark = std::max(s.scale, MIN_MARK);
     s.mapWidth = int64_t(w);
     s.mapHeight = int64_t(h);
     s.width = int64_t(width);
@@ -362,61 +441,126 @@ Scene makeScene(const MapModel &m, const Options &o)
     return s;
 }
 
-std::vector<Link> links(const Scene &s)
+namespace {
+
+// Trigger i's link as it is before links on one another are set apart;
+// false when it has none.
+bool baseLink(const Scene &s, size_t i, Link &l)
 {
     const MapModel &m = s.model;
-    std::vector<Link> out;
     const auto centre = [&s](const MapRect &r) {
         return Pt{s.px(double(r.x) + double(r.w) / 2), s.py(double(r.y) + double(r.h) / 2)};
     };
-    for (size_t i = 0; i < m.triggers.size(); ++i) {
-        const TriggerRec &t = m.triggers[i];
-        if (!s.drawsTrigger(t))
-            continue;
-        const TriggerLook look = triggerLook(t.typ, t.random);
-        Link l;
-        l.trigger = i;
-        l.from = centre(t.r);
-        l.colour = look.colour;
-        l.size = s.ui;
-        if (t.hasPanel) {
-            l.dashed = look.closes;
-            const bool known = t.panelId >= 0 && t.panelId < m.panelIds;
-            l.broken = !known || m.panels[size_t(t.panelId)].r.w <= 0 ||
-                       m.panels[size_t(t.panelId)].r.h <= 0;
-            if (!l.broken)
-                l.to = centre(m.panels[size_t(t.panelId)].r);
-        } else if (s.drawsTarget(t)) {
-            l.broken = t.target.w <= 0 || t.target.h <= 0;
-            if (!l.broken)
-                l.to = centre(t.target);
-        } else if (t.hasDestination) {
-            l.destination = true;
-            l.to = {s.px(double(t.destX)), s.py(double(t.destY))};
-        } else
-            continue;
-        if (l.broken)
-            l.colour = BROKEN;
-        out.push_back(l);
+    const TriggerRec &t = m.triggers[i];
+    if (!s.drawsTrigger(t))
+        return false;
+    const TriggerLook look = triggerLook(t.typ, t.random);
+    l = Link{};
+    l.trigger = i;
+    l.from = centre(t.r);
+    l.colour = look.colour;
+    l.size = s.ui;
+    if (t.hasPanel) {
+        l.dashed = look.closes;
+        const bool known = t.panelId >= 0 && t.panelId < m.panelIds;
+        const PanelRec p = known ? m.panels[size_t(t.panelId)] : PanelRec{};
+        l.broken = !known || p.r.w <= 0 || p.r.h <= 0;
+        if (!l.broken)
+            l.to = centre(p.r);
+    } else if (s.drawsTarget(t)) {
+        l.broken = t.target.w <= 0 || t.target.h <= 0;
+        if (!l.broken)
+            l.to = centre(t.target);
+    } else if (t.hasDestination) {
+        l.destination = true;
+        l.to = {s.px(double(t.destX)), s.py(double(t.destY))};
+    } else
+        return false;
+    if (l.broken)
+        l.colour = BROKEN;
+    return true;
+}
+
+using LinkKey = std::array<int64_t, 4>;
+LinkKey linkKey(const Link &l)
+{
+    return {std::llround(l.from.x), std::llround(l.from.y), std::llround(l.to.x), std::llround(l.to.y)};
+}
+
+} // namespace
+
+void forEachLink(const Scene &s, const std::function<void(const Link &)> &f, bool apart)
+{
+    const size_t n = s.model.triggers.size();
+    Link l;
+    if (!apart) {
+        for (size_t i = 0; i < n; ++i)
+            if (baseLink(s, i, l))
+                f(l);
+        return;
     }
-    // Links between the same two points: the second one step to one side,
-    // the third to the other, and so on.
-    std::map<std::array<int64_t, 4>, int> seen;
-    for (Link &l : out) {
-        if (l.broken)
-            continue;
-        const std::array<int64_t, 4> key{std::llround(l.from.x), std::llround(l.from.y),
-                                         std::llround(l.to.x), std::llround(l.to.y)};
-        const int n = seen[key]++;
-        if (n == 0)
-            continue;
-        const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y;
-        const double len = std::sqrt(dx * dx + dy * dy);
-        const double step = double((n + 1) / 2) * (LINK_WIDTH + 2) * l.size * (n % 2 ? 1 : -1);
-        const double ox = len > 0 ? -dy / len * step : step, oy = len > 0 ? dx / len * step : 0;
-        l.from = {l.from.x + ox, l.from.y + oy};
-        l.to = {l.to.x + ox, l.to.y + oy};
+    // Links between the same two points (rounded): the second one step to
+    // one side, the third to the other, and so on. Found by sorting the
+    // links by a hash of their ends, 16 bytes each, then telling the ends
+    // apart within each run of one hash, so that no link is held.
+    struct Keyed {
+        uint64_t hash;
+        uint32_t trigger;
+    };
+    std::vector<Keyed> keyed;
+    for (size_t i = 0; i < n; ++i)
+        if (baseLink(s, i, l) && !l.broken) {
+            uint64_t h = 1469598103934665603ull;
+            for (const int64_t v : linkKey(l))
+                h = (h ^ uint64_t(v)) * 1099511628211ull;
+            keyed.push_back({h, uint32_t(i)});
+        }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.trigger < b.trigger;
+    });
+    std::vector<std::pair<uint32_t, uint32_t>> nth;  // trigger, how many before it share its ends
+    for (size_t a = 0; a < keyed.size();) {
+        size_t b = a + 1;
+        while (b < keyed.size() && keyed[b].hash == keyed[a].hash)
+            ++b;
+        if (b - a > 1) {
+            std::vector<std::pair<LinkKey, uint32_t>> run;
+            for (size_t k = a; k < b; ++k) {
+                baseLink(s, keyed[k].trigger, l);
+                run.push_back({linkKey(l), keyed[k].trigger});
+            }
+            std::sort(run.begin(), run.end());
+            for (size_t k = 1; k < run.size(); ++k)
+                if (run[k].first == run[k - 1].first)
+                    nth.push_back({run[k].second, nth.empty() || nth.back().first != run[k - 1].second
+                                                      ? 1u
+                                                      : nth.back().second + 1});
+        }
+        a = b;
     }
+    std::sort(nth.begin(), nth.end());
+    keyed = {};
+    size_t next = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!baseLink(s, i, l))
+            continue;
+        const uint32_t times = next < nth.size() && nth[next].first == i ? nth[next++].second : 0;
+        if (times > 0) {
+            const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y;
+            const double len = std::sqrt(dx * dx + dy * dy);
+            const double step = double((times + 1) / 2) * (LINK_WIDTH + 2) * l.size * (times % 2 ? 1 : -1);
+            const double ox = len > 0 ? -dy / len * step : step, oy = len > 0 ? dx / len * step : 0;
+            l.from = {l.from.x + ox, l.from.y + oy};
+            l.to = {l.to.x + ox, l.to.y + oy};
+        }
+        f(l);
+    }
+}
+
+std::vector<Link> links(const Scene &s)
+{
+    std::vector<Link> out;
+    forEachLink(s, [&out](const Link &l) { out.push_back(l); });
     return out;
 }
 
@@ -505,6 +649,118 @@ Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &la
     if (label.empty() || std::min(x1 - x0, y1 - y0) < 40 * size || x1 - x0 < w + 12 * size)
         return {};
     return {x1 - 1 - w, y0 + 1 + size, size};
+}
+
+bool glyphBox(const Scene &s, const TriggerRec &t, double &x0, double &y0, double &x1, double &y1)
+{
+    const Glyph g = triggerGlyph(s, t);
+    if (g.size <= 0)
+        return false;
+    x0 = double(g.x - g.size);
+    y0 = double(g.y - g.size);
+    x1 = double(g.x + 6 * g.size);
+    y1 = double(g.y + (GLYPH_HEIGHT + 1) * g.size);
+    return true;
+}
+
+namespace {
+
+constexpr double MARKER_CELL = 64;  // picture pixels
+
+int64_t cellOf(double v) { return int64_t(std::floor(std::clamp(v, -1e15, 1e15) / MARKER_CELL)); }
+
+} // namespace
+
+MarkerPlaces::MarkerPlaces(const Scene &s) : s_(s)
+{
+    if (!s.options.shows(Hide::triggers))
+        return;
+    for (const TriggerRec &t : s.model.triggers) {
+        Box b{};
+        if (s.drawsTrigger(t) && glyphBox(s, t, b.x0, b.y0, b.x1, b.y1))
+            add(b, boxes_);
+    }
+    if (boxes_.empty())
+        return;  // nothing to keep clear: every marker where it belongs
+    placeAll(s.model.items, itemLook, items_);
+    placeAll(s.model.areas, areaLook, areas_);
+}
+
+void MarkerPlaces::add(const Box &b, std::vector<Box> &boxes)
+{
+    for (int64_t cy = cellOf(b.y0); cy <= cellOf(b.y1); ++cy)
+        for (int64_t cx = cellOf(b.x0); cx <= cellOf(b.x1); ++cx)
+            cells_[{cx, cy}].push_back(uint32_t(boxes.size()));
+    boxes.push_back(b);
+}
+
+double MarkerPlaces::reach(const Shape &shape) const
+{
+    double r = shape.disc;
+    for (const auto &poly : shape.polygons)
+        for (const Pt &q : poly)
+            r = std::max({r, std::fabs(q.x), std::fabs(q.y)});
+    return r + s_.rim();
+}
+
+const MarkerPlaces::Box *MarkerPlaces::hit(double cx, double cy, double r) const
+{
+    for (int64_t y = cellOf(cy - r); y <= cellOf(cy + r); ++y)
+        for (int64_t x = cellOf(cx - r); x <= cellOf(cx + r); ++x) {
+            const auto c = cells_.find({x, y});
+            if (c == cells_.end())
+                continue;
+            for (const uint32_t i : c->second) {
+                const Box &b = boxes_[i];
+                if (cx + r > b.x0 && cx - r < b.x1 && cy + r > b.y0 && cy - r < b.y1)
+                    return &b;
+            }
+        }
+    return nullptr;
+}
+
+void MarkerPlaces::placeAll(const std::vector<PointRec> &points, Look (*lookOf)(int64_t),
+                            std::vector<std::pair<uint32_t, Pt>> &moved)
+{
+    const size_t glyphs = boxes_.size();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const PointRec &p = points[i];
+        const double cx = s_.px(double(p.x) + ITEM_SIZE / 2.0), cy = s_.py(double(p.y) + ITEM_SIZE / 2.0);
+        const double r = reach(scaled(lookOf(p.typ).shape, s_.mark));
+        Pt best{cx, cy};
+        const Box *first = hit(cx, cy, r);
+        // Only a glyph moves a marker; markers may lie on one another as
+        // the map has them.
+        if (first != nullptr && size_t(first - boxes_.data()) < glyphs) {
+            double moved_ = 1e300;
+            // Each way out, pushed on past whatever lies there, a few times.
+            for (int way = 0; way < 4; ++way) {
+                Pt q{cx, cy};
+                for (const Box *b = first; b != nullptr && std::fabs(q.x - cx) + std::fabs(q.y - cy) < moved_;) {
+                    q = way == 0 ? Pt{b->x0 - r, q.y} : way == 1 ? Pt{b->x1 + r, q.y}
+                      : way == 2 ? Pt{q.x, b->y0 - r} : Pt{q.x, b->y1 + r};
+                    b = hit(q.x, q.y, r);
+                    if (b == nullptr && std::fabs(q.x - cx) + std::fabs(q.y - cy) < moved_) {
+                        moved_ = std::fabs(q.x - cx) + std::fabs(q.y - cy);
+                        best = q;
+                    }
+                }
+            }
+            if (moved_ < 1e300)
+                moved.push_back({uint32_t(i), best});
+        }
+        add({best.x - r, best.y - r, best.x + r, best.y + r}, boxes_);
+    }
+}
+
+Pt MarkerPlaces::at(const std::vector<PointRec> &points, const std::vector<std::pair<uint32_t, Pt>> &moved,
+                    size_t i) const
+{
+    const auto m = std::lower_bound(moved.begin(), moved.end(), i,
+                                    [](const std::pair<uint32_t, Pt> &e, size_t n) { return e.first < n; });
+    if (m != moved.end() && m->first == i)
+        return m->second;
+    return {s_.px(double(points[i].x) + ITEM_SIZE / 2.0), s_.py(double(points[i].y) + ITEM_SIZE / 2.0)};
 }
 
 std::vector<int> auxSteps(const MapModel &m)

@@ -3,6 +3,8 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -25,10 +27,11 @@ constexpr int64_t MARGIN = 8;                // map pixels around what is drawn
 constexpr int64_t LEGEND_ROW = 16;           // times the scene's ui
 constexpr double MIN_MARK = 0.4;             // markers never smaller than this share
 
-// The picture would exceed MAX_PIXELS.
+// The picture asked for would exceed MAX_PIXELS or MAX_SIDE; `fits` is the
+// largest --scale that would not (0: --size was asked for).
 class PixelLimitError : public std::runtime_error {
 public:
-    PixelLimitError(double w, double h);
+    PixelLimitError(double w, double h, double fits);
 };
 
 struct LegendEntry {
@@ -121,6 +124,10 @@ struct Link {
     bool destination = false;  // a teleport's: to its destination point
     double size = 1;  // the scene's ui: LINK_WIDTH and the arrowhead times this
 };
+// Each link in the triggers' order, none held: memory stays what the map's
+// records take. Without `apart`, links on one another are not set apart
+// (for what needs only to know which links there are).
+void forEachLink(const Scene &s, const std::function<void(const Link &)> &f, bool apart = true);
 std::vector<Link> links(const Scene &s);
 // The arrowhead at a link's end, and where its line stops.
 std::vector<Pt> arrowHead(const Link &l);
@@ -140,6 +147,40 @@ Glyph delayPlace(const Scene &s, const TriggerRec &t, const std::string &label);
 // the activation tag's, in its top right corner.
 Glyph stepPlace(const Scene &s, const TriggerRec &t, const std::string &label);
 Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &label);
+// Where items' and areas' markers go: at X + 8, Y + 8, or, where that
+// would cover a trigger's glyph, moved the shortest way (left, right, up or
+// down) to where it covers no glyph and no marker placed before it. Items
+// are placed first, then areas, each in the map's order, whatever is hidden,
+// so that the pictures of one map line up.
+class MarkerPlaces {
+public:
+    explicit MarkerPlaces(const Scene &s);
+    Pt item(size_t i) const { return at(s_.model.items, items_, i); }
+    Pt area(size_t i) const { return at(s_.model.areas, areas_, i); }
+    // How far a marker of that shape (as drawn) reaches from its centre,
+    // rim included, across or down.
+    double reach(const Shape &shape) const;
+
+private:
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    Pt at(const std::vector<PointRec> &points, const std::vector<std::pair<uint32_t, Pt>> &moved, size_t i) const;
+    void add(const Box &b, std::vector<Box> &boxes);
+    // The first box of glyphs or placed markers that a square of half side
+    // r at cx, cy overlaps; null for none.
+    const Box *hit(double cx, double cy, double r) const;
+    void placeAll(const std::vector<PointRec> &points, Look (*lookOf)(int64_t),
+                  std::vector<std::pair<uint32_t, Pt>> &moved);
+    const Scene &s_;
+    std::vector<Box> boxes_;  // the glyphs, then the markers placed so far
+    std::map<std::pair<int64_t, int64_t>, std::vector<uint32_t>> cells_;  // boxes by 64-pixel cell
+    std::vector<std::pair<uint32_t, Pt>> items_, areas_;  // those moved, by index
+};
+// The box a trigger's glyph takes (a dot of margin around it), for what
+// must stay clear of it.
+bool glyphBox(const Scene &s, const TriggerRec &t, double &x0, double &y0, double &x1, double &y1);
+
 // The steps of the strip's chains (see Scene::steps).
 std::vector<int> auxSteps(const MapModel &m);
 

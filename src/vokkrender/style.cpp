@@ -40,7 +40,7 @@ Rgba panelColour(PanelKind k)
     case PanelKind::blockmon: return {200, 40, 40, 255};
     case PanelKind::other: break;
     }
-    return {255, 0, 255, 255};
+    return {255, 96, 255, 255};  // magenta, lighter than pure so that it stays apart from water
 }
 
 bool panelOutlined(PanelKind k)
@@ -51,6 +51,10 @@ bool panelOutlined(PanelKind k)
 
 Rgba panelTint(PanelKind k)
 {
+    // A background is dimmed, so that a wall's texture on it is not taken
+    // for a wall.
+    if (k == PanelKind::back)
+        return BACK_DIM;
     Rgba c = panelColour(k);
     c.a = panelOutlined(k) ? 112 : 0;
     return c;
@@ -124,7 +128,8 @@ Look itemLook(int64_t typ)
     case ITEM_MEDKIT_LARGE: return {"large medkit", {255, 64, 64, 255}, disc(5.5)};
     case ITEM_MEDKIT_BLACK: return {"black medkit", {170, 0, 60, 255}, disc(5.5)};
     case ITEM_ARMOR_GREEN: return {"green armour", {64, 255, 64, 255}, box(10, 10)};
-    case ITEM_ARMOR_BLUE: return {"blue armour", {48, 112, 255, 255}, box(10, 10)};
+    // Light, so that it stays apart from water under any colour vision.
+    case ITEM_ARMOR_BLUE: return {"blue armour", {176, 216, 255, 255}, box(10, 10)};
     case ITEM_HELMET: return {"helmet", {160, 255, 160, 255}, box(6, 6)};
     case ITEM_KEY_RED: return {"red key", {255, 0, 0, 255}, key()};
     case ITEM_KEY_GREEN: return {"green key", {0, 255, 0, 255}, key()};

@@ -14,7 +14,7 @@ enum class PanelKind { wall, back, fore, step, water, acid, lift, door, blockmon
 PanelKind panelKind(int64_t typ);
 Rgba panelColour(PanelKind k);           // flat colour of an untextured panel
 // Tint laid over a panel (alpha 0: none): doors, liquids, lifts, monster
-// blocks and other types.
+// blocks and other types in their colour, backgrounds dimmed (BACK_DIM).
 Rgba panelTint(PanelKind k);
 // Those kinds also get an outline PANEL_OUTLINE pixels wide in their colour.
 bool panelOutlined(PanelKind k);
@@ -76,6 +76,7 @@ constexpr Rgba MARKER_OUTLINE{16, 16, 16, 255};  // around markers and arrows
 constexpr Rgba BROKEN{255, 0, 0, 255};           // a cross at a broken reference's source
 constexpr Rgba LIFT_ARROW{255, 255, 255, 255};
 constexpr Rgba LABEL_BACK{16, 16, 16, 192};     // under a delay label
+constexpr Rgba BACK_DIM{16, 16, 24, 144};      // over a background panel
 constexpr uint8_t TRIGGER_FILL_ALPHA = 64;
 constexpr uint8_t LINK_ALPHA = 112;             // links stay see-through on a dense map
 constexpr uint8_t HIDDEN_FILL_ALPHA = 96;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -259,7 +260,8 @@ std::string cross(double x, double y, double size)
 }
 
 // Text in the pictures' bitmap font as one path, as Canvas::text draws it.
-std::string bitmapText(int64_t x, int64_t y, const std::string &s, int size, Rgba c)
+// The dots of text in the built-in font as path data.
+std::string textDots(int64_t x, int64_t y, const std::string &s, int size)
 {
     std::string d;
     for (const char ch : s) {
@@ -272,8 +274,19 @@ std::string bitmapText(int64_t x, int64_t y, const std::string &s, int size, Rgb
                              num(int64_t(size)) + "z";
         x += GLYPH_ADVANCE * size;
     }
+    return d;
+}
+
+std::string bitmapText(int64_t x, int64_t y, const std::string &s, int size, Rgba c)
+{
+    const std::string d = textDots(x, y, s, size);
     return d.empty() ? d : "<path d=\"" + d + "\" fill=\"" + cssColour(c) + "\"/>";
 }
+
+// The glyphs of the trigger looks, and the most zoom levels (2^N times)
+// that bring back the glyph of a trigger too small for one.
+constexpr char LOD_GLYPHS[] = "OCD5TULP?+-/E>!";
+constexpr int MAX_LOD = 8;
 
 // Every record of the blocks of one type, in file order, with its index
 // among them and in its block; the listing line is made only when asked
@@ -373,7 +386,7 @@ private:
     void panel(size_t i, const std::string &line);
     void triggers();
     void linkLayer();
-    void markers(int type, const std::vector<PointRec> &points, const char *prefix);
+    void markers(int type, const std::vector<PointRec> &points, const char *prefix, const MarkerPlaces &places);
     void legend();
     void viewer();
 
@@ -383,6 +396,14 @@ private:
     const Options &o_;
     Records records_;
     std::vector<bool> targeted_;  // panels some drawn trigger acts on
+    // What a switch's target area takes in, as its tooltip says it.
+    std::string takenIn(const MapRect &target) const;
+    // The drawn triggers by 256-pixel cell of the map (the cell's key and
+    // the trigger, sorted: 16 bytes a trigger and cell), for takenIn; those
+    // over more than 64 cells in a list of their own.
+    std::vector<std::pair<uint64_t, uint32_t>> triggerCells_;
+    std::vector<uint32_t> wideTriggers_;
+    static uint64_t cellKey(int64_t cx, int64_t cy) { return uint64_t(cx) << 32 ^ (uint64_t(cy) & 0xFFFFFFFFu); }
     std::vector<std::string> itemMarks_, areaMarks_;  // ids of the markers in defs, by type
     std::vector<std::pair<std::string, std::string>> looks_;  // tint and outline, by panel type
     std::vector<std::string> widths_;  // of insets, by picture pixels
@@ -401,6 +422,10 @@ std::string markId(const char *prefix, const std::string &label)
 void Svg::defs()
 {
     out_ << "<defs>\n";
+    // Each trigger glyph at one unit a dot, for the glyphs of triggers too
+    // small for one at the picture's scale, shown once zoomed in.
+    for (const char c : std::string(LOD_GLYPHS))
+        out_ << "<path id=\"gl" << int(c) << "\" d=\"" << textDots(0, 0, std::string(1, c), 1) << "\"/>\n";
     const Image hatch = hatchTile();
     pattern("hatch", hatch);
     // A panel whose image is missing: its type's colour under the stripes.
@@ -531,8 +556,8 @@ void Svg::panel(size_t i, const std::string &line)
     const bool hidden = s_.panelHidden(p);
     const int dir = liftDirection(p.typ);
     const bool lit = i < targeted_.size() && targeted_[i];
-    if (!hidden && !panelOutlined(k) && dir < 0 && !lit) {
-        // The common case, a wall or background: one element.
+    if (!hidden && !panelOutlined(k) && panelTint(k).a == 0 && dir < 0 && !lit) {
+        // The common case, a wall: one element.
         place();
         out_ << "id=\"p" << i << "\" ";
         fill();
@@ -621,6 +646,19 @@ void Svg::triggers()
         const Glyph g = triggerGlyph(s_, t);
         if (g.size > 0)
             pixels += bitmapText(g.x, g.y, std::string(1, look.glyph), g.size, look.colour);
+        else if (look.glyph != 0 && t.r.w > 0 && t.r.h > 0) {
+            // Too small for its glyph here: one that shows once the zoom
+            // makes the area 14 pixels across (class zN: 2^N times).
+            const double side = double(std::min(t.r.w, t.r.h)), needs = 2 * GLYPH_HEIGHT / (side * s_.scale);
+            const int level = int(std::ceil(std::log2(needs) - 1e-9));
+            if (level >= 1 && level <= MAX_LOD) {
+                const double u = side / 14;
+                out_ << "<use href=\"#gl" << int(look.glyph) << "\" class=\"lod z" << level
+                     << "\" fill=\"" << col << "\" transform=\"translate("
+                     << num(double(t.r.x) + double(t.r.w) / 2 - 2.5 * u) << " "
+                     << num(double(t.r.y) + double(t.r.h) / 2 - 3.5 * u) << ") scale(" << num(u) << ")\"/>";
+            }
+        }
         const auto label = [&](const Glyph &d, const std::string &text) {
             if (d.size > 0)
                 pixels += "<rect x=\"" + num(d.x - d.size) + "\" y=\"" + num(d.y - d.size) +
@@ -639,8 +677,10 @@ void Svg::triggers()
             out_ << inPixels(pixels);
         out_ << "</g>\n";
         if (s_.drawsTarget(t)) {
-            out_ << "<g id=\"s" << i << "\" class=\"target" << aux << "\">";
-            out_.title("target of trigger " + std::to_string(i));
+            // A target in the strip goes with the strip, whoever points at it.
+            const bool inStrip = isAux(t) || t.target.y + t.target.h <= 0;
+            out_ << "<g id=\"s" << i << "\" class=\"target" << (inStrip ? " aux" : "") << "\">";
+            out_.title("target of trigger " + std::to_string(i) + takenIn(t.target));
             rect(t.target, "fill=\"none\" stroke=\"" + cssColour(SWITCH_TARGET) + "\" stroke-width=\"" +
                                px1 + "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\"");
             rect(t.target, "class=\"lit\"");
@@ -656,20 +696,21 @@ void Svg::linkLayer()
     if (!o_.shows(Hide::links))
         return;
     out_ << "<g class=\"layer links\" shape-rendering=\"auto\">\n";
-    for (const Link &l : links(s_)) {
+    forEachLink(s_, [this](const Link &l) {
         const TriggerRec &t = m_.triggers[l.trigger];
         std::string target;
         if (t.hasPanel && !l.broken)
             target = "p" + std::to_string(t.panelId);
         else if (t.hasTarget && !l.broken)
             target = "s" + std::to_string(l.trigger);
-        out_ << "<g class=\"link" << (l.broken ? " broken" : "") << (isAux(t) ? " aux" : "")
+        const bool strip = isAux(t) || (t.hasTarget && !t.hasPanel && t.target.y + t.target.h <= 0);
+        out_ << "<g class=\"link" << (l.broken ? " broken" : "") << (strip ? " aux" : "")
              << "\" data-trigger=\"t" << l.trigger << "\""
              << (target.empty() ? "" : " data-target=\"" + target + "\"") << ">";
         if (l.broken) {
             out_.title("trigger " + std::to_string(l.trigger) + ": broken link")
                 << cross(l.from.x, l.from.y, l.size) << "</g>\n";
-            continue;
+            return;
         }
         const std::string col = cssColour(l.colour);
         const Pt end = lineEnd(l);
@@ -685,11 +726,12 @@ void Svg::linkLayer()
                  << "\" stroke-width=\"" << 1.5 * s_.mark << "\"/><circle cx=\"" << l.to.x
                  << "\" cy=\"" << l.to.y << "\" r=\"" << s_.mark << "\" fill=\"" << col << "\"/>";
         out_ << "</g>\n";
-    }
+    });
     out_ << "</g>\n";
 }
 
-void Svg::markers(int type, const std::vector<PointRec> &points, const char *prefix)
+void Svg::markers(int type, const std::vector<PointRec> &points, const char *prefix,
+                  const MarkerPlaces &places)
 {
     const std::vector<std::string> &ids = type == BLOCK_ITEMS ? itemMarks_ : areaMarks_;
     out_ << "<g class=\"layer " << (type == BLOCK_ITEMS ? "items" : "areas")
@@ -698,10 +740,10 @@ void Svg::markers(int type, const std::vector<PointRec> &points, const char *pre
         if (size_t(n) >= points.size())
             return false;
         const PointRec &p = points[size_t(n)];
+        const Pt at = type == BLOCK_ITEMS ? places.item(size_t(n)) : places.area(size_t(n));
         out_ << "<g id=\"" << prefix << n << "\">";
-        out_.title(line()) << "<use href=\"#"
-             << ids[size_t(p.typ) & 255] << "\" x=\"" << s_.px(double(p.x) + ITEM_SIZE / 2.0)
-             << "\" y=\"" << s_.py(double(p.y) + ITEM_SIZE / 2.0) << "\"/></g>\n";
+        out_.title(line()) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\"" << at.x
+                           << "\" y=\"" << at.y << "\"/></g>\n";
         return true;
     });
     out_ << "</g>\n";
@@ -795,6 +837,8 @@ void Svg::legend()
 const char STYLE[] = R"(<style>
 .vokkmap .lit{fill:none}
 .vokkmap .hl>.lit,.vokkmap .hls>.lit{fill:#ffff00;fill-opacity:.6;stroke:#ffff00;stroke-width:2px;vector-effect:non-scaling-stroke}
+.vokkmap .lod{display:none}
+LODRULES
 .vokkmap .link{opacity:LINKOPACITY}
 .vokkmap.some .link{opacity:.15}
 .vokkmap .link.on,.vokkmap .link.ons{opacity:1}
@@ -821,8 +865,22 @@ const char SCRIPT[] = R"(<script><![CDATA[
   var W = +svg.getAttribute('data-width'), H = +svg.getAttribute('data-height');
   var k = 1, tx = 0, ty = 0;
   var XH = 'http://www.w3.org/1999/xhtml', NS = 'http://www.w3.org/2000/svg';
-  function byId(id) { return id ? svg.querySelector('[id="' + id + '"]') : null; }
-  function apply() { view.setAttribute('transform', 'matrix(' + k + ' 0 0 ' + k + ' ' + tx + ' ' + ty + ')'); }
+  // By id, never through a selector: a fragment is text, not a query.
+  function byId(id) {
+    if (!id) return null;
+    var el = svg.getElementById ? svg.getElementById(id) : document.getElementById(id);
+    return el && svg.contains(el) ? el : null;
+  }
+  function apply() {
+    view.setAttribute('transform', 'matrix(' + k + ' 0 0 ' + k + ' ' + tx + ' ' + ty + ')');
+    lod();
+  }
+  // Glyphs of small triggers (class zN) show once a picture pixel is 2^N
+  // screen pixels or more.
+  function lod() {
+    var m = svg.getScreenCTM(), level = m ? Math.floor(Math.log2(k * m.a) + 1e-9) : 0;
+    for (var n = 1; n <= 8; n++) svg.classList.toggle('z' + n, n <= level);
+  }
   function zoomAt(x, y, f) {
     var nk = Math.min(256, Math.max(0.25, k * f));
     f = nk / k; tx = x - (x - tx) * f; ty = y - (y - ty) * f; k = nk; apply();
@@ -883,6 +941,53 @@ const char SCRIPT[] = R"(<script><![CDATA[
     return null;
   }
   svg.vokkSelect = function (id) { select(byId(id)); };
+  // Zooms to a record and centres it, at least 1/8 of the window and at
+  // most a quarter of it wide or high.
+  function show(el) {
+    var r = el.getBoundingClientRect();
+    if (!r.width && !r.height) return;
+    var a = local(r.left, r.top), b = local(r.right, r.bottom);
+    var x0 = (a.x - tx) / k, y0 = (a.y - ty) / k, x1 = (b.x - tx) / k, y1 = (b.y - ty) / k;
+    var w = Math.max(x1 - x0, 1e-6), h = Math.max(y1 - y0, 1e-6);
+    k = Math.min(256, Math.max(1, Math.min(W / w, H / h) / 4));
+    tx = W / 2 - (x0 + x1) / 2 * k; ty = H / 2 - (y0 + y1) / 2 * k;
+    apply();
+  }
+  // A record named after '#' in the address is selected, zoomed to and
+  // centred, on load and whenever the fragment changes: a link can point
+  // at one record.
+  function fromAddress() {
+    var id = null;
+    try { id = location.hash ? decodeURIComponent(location.hash.slice(1)) : null; } catch (e) { id = null; }
+    var named = byId(id);
+    if (!named) return;
+    select(named);
+    show(named);
+  }
+  // A click names the record in the address (a file of its own only: a
+  // page that inlines the picture keeps its own address).
+  function name(el) {
+    if (svg !== document.documentElement || !el || !el.id) return;
+    try { history.replaceState(null, '', '#' + encodeURIComponent(el.id)); } catch (e) { /* no history here */ }
+  }
+  // What a click at a point picks: the smallest record there, then a link's
+  // trigger, then the map's header.
+  function pick(x, y, fallback) {
+    var all = document.elementsFromPoint ? document.elementsFromPoint(x, y) : [fallback];
+    var best = null, area = Infinity, link = null, header = null;
+    for (var i = 0; i < all.length; i++) {
+      var n = all[i];
+      if (!svg.contains(n) || (ui && ui.contains(n))) continue;
+      var l = n.closest ? n.closest('.link') : null;
+      if (l && svg.contains(l)) { if (!link) link = byId(l.getAttribute('data-trigger')); continue; }
+      var el = record(n);
+      if (!el) continue;
+      if (el.id === 'header') { header = el; continue; }
+      var r = el.getBoundingClientRect(), s = r.width * r.height;
+      if (s < area) { area = s; best = el; }
+    }
+    return best || link || header;
+  }
   svg.vokkReset = reset;
 
   // Hover: the links and target of what the pointer is on.
@@ -904,8 +1009,12 @@ const char SCRIPT[] = R"(<script><![CDATA[
     if (Math.abs(dx) + Math.abs(dy) > 3) down.moved = true;
     if (down.moved) { var u = perPixel(); tx = down.tx + dx * u; ty = down.ty + dy * u; apply(); }
   });
-  svg.addEventListener('pointerup', function () {
-    if (down && !down.moved) select(record(down.target));
+  svg.addEventListener('pointerup', function (ev) {
+    if (down && !down.moved) {
+      var el = pick(ev.clientX, ev.clientY, down.target);
+      select(el);
+      name(el);
+    }
     down = null;
   });
   svg.addEventListener('wheel', function (ev) {
@@ -975,12 +1084,11 @@ const char SCRIPT[] = R"(<script><![CDATA[
                     (r.left + r.width - w - m.e) / m.a + ' ' + (r.top - m.f) / m.d + ')');
     ui.style.display = 'block';
   }
-  window.addEventListener('resize', place);
+  window.addEventListener('resize', function () { place(); lod(); });
+  lod();
   place();
-  // A record named after '#' in the address starts selected: a link can
-  // point at one trigger.
-  var named = location.hash ? byId(decodeURIComponent(location.hash.slice(1))) : null;
-  if (named && svg.contains(named)) select(named);
+  window.addEventListener('hashchange', fromAddress);
+  fromAddress();
 })();
 ]]></script>
 )";
@@ -997,8 +1105,60 @@ void Svg::viewer()
     out_ << SCRIPT;
 }
 
+std::string Svg::takenIn(const MapRect &a) const
+{
+    if (a.w <= 0 || a.h <= 0)
+        return "";
+    const auto overlaps = [&a](const MapRect &b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    std::vector<uint32_t> in;
+    for (int64_t cy = a.y >> 8; cy <= (a.y + a.h - 1) >> 8; ++cy)
+        for (int64_t cx = a.x >> 8; cx <= (a.x + a.w - 1) >> 8; ++cx) {
+            const uint64_t key = cellKey(cx, cy);
+            for (auto c = std::lower_bound(triggerCells_.begin(), triggerCells_.end(), std::pair{key, uint32_t(0)});
+                 c != triggerCells_.end() && c->first == key; ++c)
+                if (overlaps(m_.triggers[c->second].r))
+                    in.push_back(c->second);
+        }
+    for (const uint32_t i : wideTriggers_)
+        if (overlaps(m_.triggers[i].r))
+            in.push_back(i);
+    std::sort(in.begin(), in.end());
+    in.erase(std::unique(in.begin(), in.end()), in.end());
+    if (in.empty())
+        return ": takes in no trigger";
+    std::string text = in.size() == 1 ? ": takes in trigger " : ": takes in triggers ";
+    constexpr size_t NAMED = 8;
+    for (size_t k = 0; k < in.size() && k < NAMED; ++k) {
+        const TriggerRec &t = m_.triggers[in[k]];
+        text += (k ? ", " : "") + std::to_string(in[k]) + " (" + triggerLook(t.typ, t.random).label + ")";
+    }
+    if (in.size() > NAMED)
+        text += " and " + std::to_string(in.size() - NAMED) + " more";
+    return text;
+}
+
 bool Svg::write()
 {
+    // Switch targets name what they take in: the drawn triggers by cell.
+    bool targets = false;
+    for (const TriggerRec &t : m_.triggers)
+        targets = targets || s_.drawsTarget(t);
+    for (size_t i = 0; targets && i < m_.triggers.size(); ++i) {
+        const MapRect &r = m_.triggers[i].r;
+        if (!s_.drawsTrigger(m_.triggers[i]) || r.w <= 0 || r.h <= 0)
+            continue;
+        const int64_t x0 = r.x >> 8, x1 = (r.x + r.w - 1) >> 8, y0 = r.y >> 8, y1 = (r.y + r.h - 1) >> 8;
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) {
+            wideTriggers_.push_back(uint32_t(i));
+            continue;
+        }
+        for (int64_t cy = y0; cy <= y1; ++cy)
+            for (int64_t cx = x0; cx <= x1; ++cx)
+                triggerCells_.push_back({cellKey(cx, cy), uint32_t(i)});
+    }
+    std::sort(triggerCells_.begin(), triggerCells_.end());
     targeted_.assign(m_.panels.size(), false);
     for (const TriggerRec &t : m_.triggers)
         if (s_.drawsTrigger(t) && t.hasPanel && t.panelId >= 0 && size_t(t.panelId) < targeted_.size())
@@ -1022,7 +1182,11 @@ bool Svg::write()
          << s_.width << "\" data-height=\"" << s_.height << "\" data-layers=\"" << layers
          << "\" style=\"background:" << cssColour(BACKGROUND) << "\" shape-rendering=\""
          << (o_.antialias ? "geometricPrecision" : "crispEdges") << "\">\n";
-    out_ << replaced(replaced(STYLE, "LINKOPACITY", opacity(LINK_ALPHA)), "LINKSTRONG",
+    std::string lodRules;
+    for (int n = 1; n <= MAX_LOD; ++n)
+        lodRules += std::string(n > 1 ? "," : "") + ".vokkmap.z" + std::to_string(n) + " .lod.z" + std::to_string(n);
+    lodRules += "{display:inline}";
+    out_ << replaced(replaced(replaced(STYLE, "LODRULES", lodRules), "LINKOPACITY", opacity(LINK_ALPHA)), "LINKSTRONG",
                      num(2 * LINK_WIDTH * s_.ui) + "px");
     defs();
     out_ << "<g class=\"view\">\n<rect id=\"backdrop\" width=\"" << s_.width << "\" height=\""
@@ -1036,10 +1200,11 @@ bool Svg::write()
     // Links and markers are sized in picture pixels: drawn in the picture's
     // own coordinates.
     linkLayer();
+    const MarkerPlaces places(s_);
     if (o_.shows(Hide::items))
-        markers(BLOCK_ITEMS, m_.items, "i");
+        markers(BLOCK_ITEMS, m_.items, "i", places);
     if (o_.shows(Hide::areas))
-        markers(BLOCK_AREAS, m_.areas, "a");
+        markers(BLOCK_AREAS, m_.areas, "a", places);
     legend();
     out_ << "</g>\n";
     viewer();

@@ -32,9 +32,9 @@ const std::string CASES = Z2V_CASES;
 // Colours the pictures promise: documented in the manual page.
 const Rgb BACKGROUND{24, 24, 32}, MAPAREA{48, 48, 56}, WALL{128, 128, 128}, HATCH{0, 0, 0},
     DOOR{224, 128, 32}, WATER{48, 96, 255}, LIFT{200, 96, 200}, OPENDOOR{255, 230, 60},
-    CLOSETRAP{240, 50, 70}, TELEPORT{180, 80, 255}, SMALLMEDKIT{255, 64, 64}, OTHER{255, 0, 255},
+    CLOSETRAP{240, 50, 70}, TELEPORT{180, 80, 255}, SMALLMEDKIT{255, 64, 64}, OTHER{255, 96, 255},
     RIM{16, 16, 16}, ARROW{255, 255, 255}, BROKEN{255, 0, 0}, WEAPON{255, 220, 0},
-    REDTEAM{255, 32, 32}, GREENARMOUR{64, 255, 64}, BLUEARMOUR{48, 112, 255};
+    REDTEAM{255, 32, 32}, GREENARMOUR{64, 255, 64}, BLUEARMOUR{176, 216, 255};
 constexpr int TINT = 112, TRIGGERFILL = 64, HIDDENFILL = 96, LINK = 112;
 
 // The texel of a texture image.
@@ -58,12 +58,13 @@ std::vector<Point> hallPoints()
         {"background outside the map", -4, 130, BACKGROUND},
         {"the map's own area", 150, 20, MAPAREA},
         {"a wall's texture (panel 6, brick)", 5, 85, texel(HALL + "/walls/brick.png", 5, 5)},
+        {"a background's texture dimmed, unlike a wall's (panel 10)", 100, 52,
+         over({16, 16, 24}, 144, texel(HALL + "/walls/block.png", 4, 4))},
         {"a door's tint over its texture (panel 8)", 67, 83, over(DOOR, TINT, texel(door, 3, 3))},
         {"a door's outline in the door colour (panel 8)", 65, 100, DOOR},
         {"the small medkit's disc (item 0)", 56, 104, SMALLMEDKIT},
         {"its dark rim", 60, 104, RIM, true},
-        {"a weapon's bar (item 1)", 152, 88, WEAPON},
-        {"a red team spawn point's diamond (area 1)", 52, 98, REDTEAM},
+        {"a weapon's bar (item 1, moved up off the teleport's glyph)", 152, 85, WEAPON},
         {"the green armour (item 3)", 108, 104, GREENARMOUR},
         {"an opening trigger's area (trigger 0)", 50, 84, over(OPENDOOR, TRIGGERFILL, MAPAREA)},
         {"a closing trigger's area (trigger 1)", 90, 84, over(CLOSETRAP, TRIGGERFILL, MAPAREA)},
@@ -97,7 +98,16 @@ TEST(Vokkrender, ExampleMapPixels)
     EXPECT_EQ(r.err, "");
     const Picture pic = decodePng(t.path("hall.png"));
     EXPECT_EQ(pic.width, 192 + 16);  // the map's width and the margins
-    expectPoints(pic, hallPoints(), HALLX, HALLY, 0, "PNG");
+    // The red team's spawn point, moved right off the door trigger's glyph
+    // onto the door (at scale 5 it goes up: the glyph does not grow with the
+    // map); the door's points are seen without the areas.
+    expectPoints(pic, {{"a red team spawn point's diamond (area 1)", 68, 98, REDTEAM}}, HALLX, HALLY, 0,
+                 "PNG");
+    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "--hide", "areas", "--textures", HALL, HALL + "/expected.map",
+                                  t.path("hall.png")})
+                  .status,
+              0);
+    expectPoints(decodePng(t.path("hall.png")), hallPoints(), HALLX, HALLY, 0, "PNG");
     EXPECT_FALSE(near(over(OPENDOOR, TRIGGERFILL, MAPAREA), over(CLOSETRAP, TRIGGERFILL, MAPAREA), 40));
 
     // By default the small map is enlarged 5 times, to 1040 pixels, each
@@ -289,8 +299,10 @@ TEST(Vokkrender, Antialias)
 {
     const WorkFolder t;
     const std::string map = HALL + "/expected.map";
-    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "--textures", HALL, map, t.path("n.png")}).status, 0);
-    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "-a", "--textures", HALL, map, t.path("a.png")}).status, 0);
+    // Without the areas, one of which lies on the door at this scale.
+    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "--hide", "areas", "--textures", HALL, map, t.path("n.png")}).status, 0);
+    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "-a", "--hide", "areas", "--textures", HALL, map, t.path("a.png")}).status,
+              0);
     const Picture plain = decodePng(t.path("n.png")), smooth = decodePng(t.path("a.png"));
     ASSERT_EQ(plain.width, smooth.width);
     std::vector<Point> inside;
@@ -397,38 +409,61 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
     EXPECT_EQ(none.err, "vokkrender: none.map: No such file or directory\n");
     EXPECT_FALSE(pathExists(t.path("none.png")));
 
-    // A panel at X 2000000000: at the smallest default scale, 1/16, the map
-    // would be (2000000016 + 16) / 16 wide and (16 + 16) / 16 high, and the
-    // legend (a wall, no image) adds one row of 60 pixels, its text three
-    // times its size in so wide a picture. A panel at Y 20000000 keeps the
-    // picture under the pixel limit but makes it taller than a PNG may be;
-    // its legend takes two rows across the narrow map.
-    // The numbers are those of the picture that would be drawn, legend
-    // included, whichever limit is hit.
+    // A panel at X 2000000000: at scale 1/16 the map would be
+    // (2000000016 + 16) / 16 wide and (16 + 16) / 16 high, and the legend (a
+    // wall, no image) adds one row of 60 pixels, its text three times its
+    // size in so wide a picture. A panel at Y 20000000 keeps the picture
+    // under the pixel limit but makes it taller than a PNG may be; its
+    // legend takes two rows across the narrow map. Asked for with --scale,
+    // such a picture is refused, naming its size (legend included, whichever
+    // limit is hit) and the largest scale that fits; by default the map is
+    // shrunk until it fits.
     writeFile(t.path("far.map"), onePanelMap(2000000000));
     writeFile(t.path("tall.map"), onePanelMap(0, 20000000));
     const struct {
         std::vector<std::string> args;
         const char *message;
     } limits[] = {
-        {{"far.map", "far.png"}, "far.map: the picture would be 125000002 x 62"},
-        {{"tall.map", "tall.png"}, "tall.map: the picture would be 80 x 1250038"},
-        {{"tall.map", "tall.svg"}, "tall.map: the picture would be 80 x 1250038"},
-        {{"--hide=legend", "tall.map", "tall.png"}, "tall.map: the picture would be 2 x 1250002"},
+        {{"-s", "0.0625", "far.map", "far.png"},
+         "far.map: the picture would be 125000002 x 62 pixels; --scale 0.000499 fits"},
+        {{"-s", "0.0625", "tall.map", "tall.png"},
+         "tall.map: the picture would be 80 x 1250038 pixels; --scale 0.0419 fits"},
+        {{"-s", "0.0625", "tall.map", "tall.svg"},
+         "tall.map: the picture would be 80 x 1250038 pixels; --scale 0.0419 fits"},
+        {{"-s", "0.0625", "--hide=legend", "tall.map", "tall.png"},
+         "tall.map: the picture would be 2 x 1250002 pixels; --scale 0.0499 fits"},
         // Just over the pixel limit with the legend, and just under without it.
         {{"-s", "37.96", HALL + "/expected.map", "hall.png"},
-         "/expected.map: the picture would be 7896 x 8564"},
+         "/expected.map: the picture would be 7896 x 8564 pixels; --scale 37.8 fits"},
         {{"-s", "37.94", HALL + "/expected.map", "hall.png"},
-         "/expected.map: the picture would be 7892 x 8559"},
+         "/expected.map: the picture would be 7892 x 8559 pixels; --scale 37.8 fits"},
+        // --size 8192 always fits; more may not.
+        {{"--size", "9000", HALL + "/expected.map", "hall.png"},
+         "/expected.map: the picture would be 8302 x 9000 pixels; use a smaller --size"},
     };
     for (const auto &l : limits) {
         const RunResult lr = runProgram(RENDER, l.args, {t.dir});
         EXPECT_EQ(lr.status, 2) << l.message;
-        const std::string want = std::string(l.message) + " pixels; use --scale or --size\n";
+        const std::string want = std::string(l.message) + "\n";
         EXPECT_EQ(lr.err.rfind("vokkrender: ", 0), 0u) << lr.err;
         EXPECT_TRUE(lr.err.size() >= want.size() &&
                     lr.err.compare(lr.err.size() - want.size(), want.size(), want) == 0)
             << lr.err << "expected the end: " << want;
+    }
+    EXPECT_EQ(t.list(), (std::vector<std::string>{"cut.map", "cut.png", "far.map", "tall.map"}));
+    const struct {
+        std::vector<std::string> args;
+        int64_t width, height;
+    } shrunk[] = {
+        {{"far.map", "far.png"}, 998001, 61},                    // at 0.000499
+        {{"--hide=legend", "tall.map", "tall.png"}, 2, 998002},  // at 0.0499
+    };
+    for (const auto &d : shrunk) {
+        const RunResult dr = runProgram(RENDER, d.args, {t.dir});
+        EXPECT_EQ(dr.status, 0) << dr.err;
+        const Picture p = decodePng(t.path(d.args.back()));
+        EXPECT_EQ(p.width, d.width);
+        EXPECT_EQ(p.height, d.height);
     }
     const RunResult fit = runProgram(RENDER, {"--size", "512", "far.map", "far.png"}, {t.dir});
     EXPECT_EQ(fit.status, 0) << fit.err;
@@ -616,7 +651,7 @@ TEST(Vokkrender, SvgInChromium)
     const auto [dx, dy] = where(70, 100);
     const Rgb door = shot.at(dx, dy);
     const Rgb lit = over({255, 255, 0}, 153, door);
-    const auto [tx, ty] = where(50, 84);
+    const auto [tx, ty] = where(62, 88);  // clear of the markers moved off its glyph
     ASSERT_TRUE(chromium.movePointer(tx, ty));
     const Picture hover = chromium.screenshot();
     const Rgb after = hover.at(dx, dy);
@@ -631,7 +666,7 @@ TEST(Vokkrender, SvgInChromium)
     // Zoom and pan, each seen by where the small medkit's disc and the
     // weapon's bar are now. The keys zoom about the middle of the picture.
     const int mx = where(56, 104).first, my = where(56, 104).second;
-    const int wx = where(148, 88).first, wy = where(148, 88).second;
+    const int wx = where(148, 86).first, wy = where(148, 86).second;
     const double cx = double(ref.width) / 2, cy = double(ref.height) / 2;
     const auto seen = [&](double x, double y, Rgb c, const char *what) {
         const Picture now = chromium.screenshot();
@@ -682,6 +717,131 @@ TEST(Vokkrender, SvgInChromium)
     EXPECT_FALSE(near(chromium.screenshot().at(mx, my), SMALLMEDKIT, 40)) << "items still shown";
     chromium.evaluate("document.querySelector('input[data-layer=items]').click(), ''");
     EXPECT_TRUE(near(chromium.screenshot().at(mx, my), SMALLMEDKIT, 3)) << "items back";
+}
+
+// The viewer finds what it names: a fragment on load and on change selects
+// the record, zooms to it and centres it; a fragment is looked up as an id,
+// never as a selector; a click writes the record's id into the address and
+// picks the smallest record under the pointer before a link over it; a
+// layer switched off leaves nothing of itself on the screen.
+TEST(Vokkrender, SvgViewerFindsWhatItNames)
+{
+    ASSERT_STRNE(Z2V_CHROMIUM, "") << "chromium is not installed: run scripts/setup-tests.sh";
+    const WorkFolder t;
+    ASSERT_EQ(runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.svg")}).status, 0);
+    const std::string url = "file://" + t.path("hall.svg");
+    // Whether a record's centre on the screen is the window's, to a pixel
+    // or two (the window is sized after the picture has loaded).
+    const std::string centred = "(function (id) { var r = document.getElementById(id).getBoundingClientRect();"
+                                " return Math.abs(r.left + r.width / 2 - innerWidth / 2) <= 2 &&"
+                                " Math.abs(r.top + r.height / 2 - innerHeight / 2) <= 2; })";
+    const std::string middle = "(function (id) { var r = document.getElementById(id).getBoundingClientRect();"
+                               " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); })";
+    const std::string selected = "Array.from(document.querySelectorAll('.sel')).map(function (e) {"
+                                 " return e.id || e.tagName; }).join(' ')";
+    const std::string zoom = "document.querySelector('.view').getAttribute('transform') || 'none'";
+    // The picture loaded and its viewer running (the page may still be on
+    // its way from the blank one it starts as).
+    const std::string viewer = "document.readyState === 'complete' && !!document.documentElement.vokkSelect";
+    {
+        Browser chromium(t, url + "#t0");
+        ASSERT_TRUE(chromium.open(1040, 1288));
+        ASSERT_TRUE(chromium.waitFor(viewer, 10));
+        ASSERT_TRUE(chromium.waitFor("document.getElementById('t0').classList.contains('sel')", 5))
+            << chromium.evaluate(selected);
+        // Trigger 0 is 16 x 32 map pixels, 80 x 160 on the screen at the
+        // start: zoomed so that it takes a quarter of the window's height,
+        // 2.0125 times.
+        EXPECT_EQ(chromium.evaluate("String(Math.abs(+(" + zoom + ").split(/[( ]/)[1] - 2.0125) < 1e-6)"),
+                  "true")
+            << chromium.evaluate(zoom);
+        EXPECT_EQ(chromium.evaluate("String(" + centred + "('t0'))"), "true") << "not centred";
+        // Another fragment, later: that record instead.
+        chromium.evaluate("location.hash = '#p8', ''");
+        ASSERT_TRUE(chromium.waitFor("document.getElementById('p8').classList.contains('sel')", 5));
+        EXPECT_EQ(chromium.evaluate(selected), "p8");
+        EXPECT_EQ(chromium.evaluate("String(" + centred + "('p8'))"), "true") << "not centred";
+        // A switch's panel names what its target area takes in.
+        chromium.evaluate("location.hash = '#t2', ''");
+        ASSERT_TRUE(chromium.waitFor("document.getElementById('t2').classList.contains('sel')", 5));
+        const std::string info = chromium.evaluate("document.querySelector('.info').textContent");
+        EXPECT_NE(info.find("\\nacts on target of trigger 2: takes in triggers 3 (press), 4 (switch off)"),
+                  std::string::npos)
+            << info;
+    }
+    EXPECT_NE(readFile(t.path("hall.svg"))
+                  .find("<g id=\"s5\" class=\"target aux\"><title>target of trigger 5: takes in triggers "
+                        "10 (on/off), 11 (open door), 12 (close trap)</title>"),
+              std::string::npos);
+    // Fragments that are no ids select nothing and throw nothing.
+    for (const char *fragment : {"%22", "x%22%5D,script,%5Bid=%22y", "%"}) {
+        Browser chromium(t, url + "#" + fragment);
+        ASSERT_TRUE(chromium.open(1040, 1288)) << fragment;
+        ASSERT_TRUE(chromium.waitFor(viewer, 10)) << fragment;
+        EXPECT_EQ(chromium.evaluate(selected), "") << fragment;
+        EXPECT_TRUE(chromium.waitFor("(document.documentElement.vokkSelect('x\"],script,[id=\"y'), "
+                                     "document.documentElement.vokkSelect('\"'), "
+                                     "document.querySelector('.sel') === null)",
+                                     5))
+            << fragment;
+    }
+    {
+    // One browser at a time: they share the profile folder.
+    Browser chromium(t, url);
+    ASSERT_TRUE(chromium.open(1040, 1288));
+    ASSERT_TRUE(chromium.waitFor(viewer, 10));
+    // Door panel 8's middle, where trigger 0's arrowhead ends: the panel.
+    const std::string p = chromium.evaluate(middle + "('p8')");
+    ASSERT_NE(p.find(','), std::string::npos) << p;
+    const int px = std::stoi(p), py = std::stoi(p.substr(p.find(',') + 1));
+    EXPECT_EQ(chromium.evaluate("document.elementsFromPoint(" + std::to_string(px) + "," +
+                                std::to_string(py) + ")[0].parentNode.getAttribute('class')"),
+              "link")
+        << "the arrowhead is on top there";
+    ASSERT_TRUE(chromium.click(px, py));
+    EXPECT_EQ(chromium.evaluate(selected), "p8");
+    EXPECT_EQ(chromium.evaluate("location.hash"), "#p8");
+    EXPECT_EQ(chromium.evaluate(zoom), "none") << "a click does not zoom";
+    // Off with the strip above the map: nothing of it is left on the screen,
+    // the target areas there of triggers on the map included.
+    const std::string strip = "(function () { var top = document.getElementById('header')"
+                              ".getBoundingClientRect().top, n = 0;"
+                              " document.querySelectorAll('.view [id], .view .link').forEach(function (e) {"
+                              " var r = e.getBoundingClientRect();"
+                              " if (r.width > 0 && r.bottom <= top) n++; }); return String(n); })()";
+    EXPECT_NE(chromium.evaluate(strip), "0");
+    chromium.evaluate("document.querySelector('input[data-layer=aux]').click(), ''");
+    EXPECT_EQ(chromium.evaluate(strip), "0");
+    }
+
+    // Drawn at half size, the triggers are too small for their glyphs (8
+    // pixels across, 14 needed): each glyph comes back once zoomed in
+    // enough, trigger 0's at twice the size, inside its area.
+    ASSERT_EQ(runProgram(RENDER, {"-s", "0.5", "--hide", "legend", "--textures", HALL, HALL + "/expected.map",
+                                  t.path("half.svg")})
+                  .status,
+              0);
+    const std::string half = readFile(t.path("half.svg"));
+    EXPECT_EQ(half.find("<path d="), std::string::npos) << "a glyph drawn at this scale";
+    EXPECT_NE(half.find("<use href=\"#gl79\" class=\"lod z1\" fill=\"#ffe63c\" transform=\"translate("
+                        "53.142857142857146 92) scale(1.1428571428571428)\"/>"),
+              std::string::npos);
+    Browser small(t, "file://" + t.path("half.svg"));
+    ASSERT_TRUE(small.open(104, 112));  // the picture's size: a picture pixel a screen pixel
+    ASSERT_TRUE(small.waitFor(viewer, 10));
+    const std::string glyph = "getComputedStyle(document.querySelector('#t0 .lod')).display";
+    // Once the window has taken the picture's size (the glyphs follow it).
+    EXPECT_TRUE(small.waitFor(glyph + " === 'none'", 5)) << small.evaluate(glyph);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(small.key("+"));
+    EXPECT_EQ(small.evaluate(glyph), "none") << "shown before the area is 14 pixels across";
+    ASSERT_TRUE(small.key("+"));
+    EXPECT_EQ(small.evaluate(glyph), "inline");
+    EXPECT_EQ(small.evaluate("(function () { var g = document.querySelector('#t0 .lod').getBoundingClientRect(),"
+                             " t = document.querySelector('#t0 rect').getBoundingClientRect();"
+                             " return String(g.width > 2 && g.left > t.left && g.right < t.right &&"
+                             " g.top > t.top && g.bottom < t.bottom); })()"),
+              "true");
 }
 
 } // namespace

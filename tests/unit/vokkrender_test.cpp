@@ -2,9 +2,15 @@
 // looked for, and how the picture is placed and sized.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "format/format.h"
+#include "mapread/source.h"
 #include "vokkrender/scene.h"
 
 namespace {
@@ -51,7 +57,11 @@ TEST(VokkrenderScene, DefaultScaleFitsAndThePixelLimitHolds)
         {600, 1900, 1, 616, 1916},              // never beyond 2048
         {2032, 100, 1, 2048, 116},              // wide enough at scale 1
         {4080, 2032, 0.5, 2048, 1024},          // fitted into 2048
-        {65520, 16, 1.0 / 16, 4096, 2},         // never below 1/16
+        {65520, 16, 1.0 / 16, 4096, 2},         // not below 1/16 while that fits
+        // Below it as far as the pixel limit takes: 2^26 pixels on a side at
+        // 1/16 is too many, and the largest scale that fits to three digits
+        // is 0.0149 (999.9 k pixels wide).
+        {67108848, 16, 0.0149, 999923, 1},
     };
     for (const auto &c : cases) {
         const MapModel m = mapOf(c.w, c.h);
@@ -60,7 +70,8 @@ TEST(VokkrenderScene, DefaultScaleFitsAndThePixelLimitHolds)
         EXPECT_EQ(s.width, c.pw) << c.w;
         EXPECT_EQ(s.height, c.ph) << c.w;
     }
-    // 8192 x 8192 pixels is the most; one row more is refused.
+    // 8192 x 8192 pixels is the most; one row more is refused at that
+    // --scale, naming the scale that fits.
     Options big = o;
     big.scale = 1;
     const MapModel most = mapOf(8192 - 16, 8192 - 16), over = mapOf(8192 - 16, 8193 - 16);
@@ -69,7 +80,7 @@ TEST(VokkrenderScene, DefaultScaleFitsAndThePixelLimitHolds)
         (void)makeScene(over, big);
         ADD_FAILURE() << "no pixel limit";
     } catch (const PixelLimitError &e) {
-        EXPECT_STREQ(e.what(), "the picture would be 8192 x 8193 pixels; use --scale or --size");
+        EXPECT_STREQ(e.what(), "the picture would be 8192 x 8193 pixels; --scale 0.999 fits");
     }
 }
 
@@ -197,3 +208,78 @@ TEST(VokkrenderScene, Links)
 }
 
 } // namespace
+
+// No marker of the bundled example covers a trigger's glyph, at scale 1 or
+// by default (enlarged 5 times), though several lie on them in the map.
+TEST(VokkrenderScene, NoMarkerCoversAGlyph)
+{
+    mapread::FileSource file(std::string(Z2V_CASES) + "/../../examples/hall/expected.map");
+    const MapModel m = readModel(file);
+    for (const double scale : {1.0, 0.0}) {
+        Options o;
+        o.scale = scale;
+        const Scene s = makeScene(m, o);
+        const MarkerPlaces places(s);
+        size_t glyphs = 0, moved = 0;
+        for (const TriggerRec &t : m.triggers) {
+            double x0, y0, x1, y1;
+            if (!glyphBox(s, t, x0, y0, x1, y1))
+                continue;
+            ++glyphs;
+            for (const bool items : {true, false}) {
+                const std::vector<PointRec> &points = items ? m.items : m.areas;
+                for (size_t i = 0; i < points.size(); ++i) {
+                    const Look l = items ? itemLook(points[i].typ) : areaLook(points[i].typ);
+                    const double r = places.reach(scaled(l.shape, s.mark));
+                    const Pt at = items ? places.item(i) : places.area(i);
+                    EXPECT_FALSE(at.x + r > x0 && at.x - r < x1 && at.y + r > y0 && at.y - r < y1)
+                        << (items ? "item " : "area ") << i << " on a glyph at scale " << s.scale;
+                    moved += at.x != s.px(double(points[i].x) + 8) || at.y != s.py(double(points[i].y) + 8);
+                }
+            }
+        }
+        EXPECT_GT(glyphs, 10u);
+        EXPECT_GT(moved, 0u) << "nothing to move: the test shows nothing";
+    }
+}
+
+// The panel kinds' colours and the armours' (which lie on water and acid)
+// stay apart for the common colour-vision deficiencies: each pair at least
+// 12 apart (CIE 1976 Lab) as seen normally and under a full protanopia,
+// deuteranopia and tritanopia (the simulation matrices of Machado, Oliveira
+// and Fernandes, 2009, on linear RGB).
+TEST(VokkrenderStyle, KindColoursStayApartForEveryColourVision)
+{
+    using Matrix = std::array<std::array<double, 3>, 3>;
+    const std::pair<const char *, Matrix> visions[] = {
+        {"normal", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
+        {"protanopia", {{{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}}},
+        {"deuteranopia", {{{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}}},
+        {"tritanopia", {{{1.255528, -0.076749, -0.178779}, {-0.078411, 0.930809, 0.147602}, {0.004733, 0.691367, 0.303900}}}},
+    };
+    const auto linear = [](double v) { v /= 255; return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    // A colour as seen under m, in Lab.
+    const auto seen = [&](Rgba c, const Matrix &m) {
+        const double in[3] = {linear(c.r), linear(c.g), linear(c.b)};
+        double l[3];
+        for (size_t i = 0; i < 3; ++i)
+            l[i] = std::clamp(m[i][0] * in[0] + m[i][1] * in[1] + m[i][2] * in[2], 0.0, 1.0);
+        const double x = (0.4124 * l[0] + 0.3576 * l[1] + 0.1805 * l[2]) / 0.95047;
+        const double y = 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+        const double z = (0.0193 * l[0] + 0.1192 * l[1] + 0.9505 * l[2]) / 1.08883;
+        const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+        return std::array<double, 3>{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+    };
+    std::vector<std::pair<std::string, Rgba>> kinds;
+    for (int k = 0; k < 10; ++k)
+        kinds.push_back({panelKindName(PanelKind(k)), panelColour(PanelKind(k))});
+    for (const int64_t item : {int64_t(ITEM_ARMOR_GREEN), int64_t(ITEM_ARMOR_BLUE)})
+        kinds.push_back({itemLook(item).label, itemLook(item).colour});
+    for (const auto &[vision, m] : visions)
+        for (size_t a = 0; a < kinds.size(); ++a)
+            for (size_t b = a + 1; b < kinds.size(); ++b) {
+                const auto p = seen(kinds[a].second, m), q = seen(kinds[b].second, m);
+                const double d = std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+                EXPECT_GE(d, 12) << kinds[a].first << " and " << kinds[b].first << " under " << vision;
+            }
+}

@@ -519,7 +519,7 @@ TEST(Page, PictureZoomAndHighlight)
     // A click on trigger 0 lights up its door, panel 8, and it stays lit
     // once the pointer has left.
     const Rgb door = shot.at(X(70), Y(100));
-    ASSERT_TRUE(b.click(X(52), Y(84)));
+    ASSERT_TRUE(b.click(X(62), Y(88)));  // clear of the markers moved off its glyph
     ASSERT_TRUE(b.movePointer(X(150), Y(20)));
     const Rgb lit = b.screenshot().at(X(70), Y(100));
     EXPECT_TRUE(near(lit, over({255, 235, 59}, 153, door), 4))
