@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs what the tests need (scripts/setup-tests.sh) and what the browser
 # page needs (scripts/setup-web.sh), then builds and runs every test three
-# times, warnings as errors in each: with gcc, with gcc under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and with clang. The gcc
+# times, warnings as errors in each: a Release build with gcc, a Debug build
+# with gcc under AddressSanitizer and UndefinedBehaviorSanitizer, and a
+# Release build with clang (-O3 shows warnings that -O2 does not). The gcc
 # release build also builds the browser page and runs its test in headless
 # Chromium. Each run ends with ctest's summary under a line naming its
 # compiler.
@@ -26,9 +27,9 @@ build() { # FOLDER COMPILER CMAKE-OPTION...
     CXX=$COMPILER cmake -S . -B "$FOLDER" -G Ninja -DZ2V_WERROR=ON -DZ2V_ALL_TESTS=ON "$@" >/dev/null
     cmake --build "$FOLDER" -j "$JOBS"
 }
-build build/release g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZ2V_WEB=ON
+build build/release g++ -DCMAKE_BUILD_TYPE=Release -DZ2V_WEB=ON
 build build/sanitize g++ -DCMAKE_BUILD_TYPE=Debug -DZ2V_SANITIZE=ON -DZ2V_BENCHMARKS=OFF
-build build/clang clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build build/clang clang++ -DCMAKE_BUILD_TYPE=Release
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

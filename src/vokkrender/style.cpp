@@ -266,7 +266,11 @@ std::string delayLabel(int64_t ticks)
 std::string activationLabel(int64_t act)
 {
     std::string s;
-    const auto add = [&s](const char *part) { s += (s.empty() ? "" : "+") + std::string(part); };
+    const auto add = [&s](const char *part) {
+        if (!s.empty())
+            s += '+';
+        s += part;
+    };
     if (act & ACTIVATE_PLAYERPRESS)
         add("USE");
     if (act & ACTIVATE_SHOT)

@@ -223,8 +223,11 @@ private:
 std::string points(const std::vector<Pt> &p, double cx = 0, double cy = 0)
 {
     std::string s;
-    for (const Pt &q : p)
-        s += (s.empty() ? "" : " ") + num(q.x + cx) + "," + num(q.y + cy);
+    for (const Pt &q : p) {
+        if (!s.empty())
+            s += ' ';
+        s += num(q.x + cx) + "," + num(q.y + cy);
+    }
     return s;
 }
 
@@ -269,7 +272,7 @@ std::string textDots(int64_t x, int64_t y, const std::string &s, int size)
             for (int row = 0; row < GLYPH_HEIGHT; ++row)
                 for (int col = 0; col < 5; ++col)
                     if (rows[row] & (0x10 >> col))
-                        d += "M" + num(x + col * size) + " " + num(y + row * size) + "h" +
+                        d += std::string("M") + num(x + col * size) + " " + num(y + row * size) + "h" +
                              num(int64_t(size)) + "v" + num(int64_t(size)) + "h-" +
                              num(int64_t(size)) + "z";
         x += GLYPH_ADVANCE * size;
@@ -280,7 +283,7 @@ std::string textDots(int64_t x, int64_t y, const std::string &s, int size)
 std::string bitmapText(int64_t x, int64_t y, const std::string &s, int size, Rgba c)
 {
     const std::string d = textDots(x, y, s, size);
-    return d.empty() ? d : "<path d=\"" + d + "\" fill=\"" + cssColour(c) + "\"/>";
+    return d.empty() ? d : std::string("<path d=\"") + d + "\" fill=\"" + cssColour(c) + "\"/>";
 }
 
 // The glyphs of the trigger looks, and the most zoom levels (2^N times)
