@@ -583,11 +583,14 @@ TEST(Page, RealNumbersReadAsInTheNativeBuild)
         // Random decimals of every length and scale.
         std::string m = digits(1 + random() % 24);
         if (random() % 2 != 0)
-            m.insert(random() % (m.size() + 1), ".");
-        if (random() % 3 != 0)
-            m += (random() % 2 != 0 ? "e" : "E") + std::string(random() % 2 != 0 ? "-" : "") +
-                 std::to_string(random() % 60);
-        lines.push_back((random() % 4 == 0 ? "-" : "") + m);
+            m.insert(random() % (m.size() + 1), 1, '.');
+        if (random() % 3 != 0) {
+            m += random() % 2 != 0 ? 'e' : 'E';
+            if (random() % 2 != 0)
+                m += '-';
+            m += std::to_string(random() % 60);
+        }
+        lines.push_back(random() % 4 == 0 ? "-" + m : m);
     }
     for (int i = 0; i < 60000; ++i) {
         // Halfway between two neighbouring floats, and just either side of it.
