@@ -57,8 +57,13 @@ bool flushOutput()
 class ConverterMap final : public MapFile {
 public:
     using MapFile::MapFile;
+    // Measured before the map is written, the textures need no decoding
+    // process any more: it winds down while the map is made durable.
+    TextureFiles *textures = nullptr;
     void commit() override
     {
+        if (textures != nullptr)
+            textures->finish();
         errno = 0;
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             // convertLevel aborts the map when this throws.
@@ -100,6 +105,7 @@ int main(int argc, char **argv)
         LevelFile level(cmd.INPUTFILE);
         ConverterMap map(cmd.OUTPUTFILE, cmd.INPUTFILE);
         TextureFiles textures;
+        map.textures = &textures;
         ConvertOptions options;
         options.levelName = cmd.INPUTFILE;
         options.mapName = cmd.OUTPUTFILE;

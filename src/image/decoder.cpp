@@ -274,11 +274,22 @@ struct ImageDecoder::Process {
         return status;
     }
 
+    // Closes the socket only: the child ends by itself, while the run goes
+    // on, and is reaped by stop().
+    void finish()
+    {
+        if (sock >= 0)
+            ::close(sock);
+        sock = -1;
+    }
+
     // Starts the child unless it runs; why not, when it cannot.
     std::string start()
     {
-        if (pid > 0)
+        if (pid > 0 && sock >= 0)
             return {};
+        if (pid > 0)
+            (void)stop();
         // A run started with SIGCHLD ignored has its children reaped for it,
         // and how the child died would be lost: the default action, which
         // ignores the signal too, keeps the child for waitpid.
@@ -338,6 +349,12 @@ struct ImageDecoder::Process {
 // first image tries again and says why.
 ImageDecoder::ImageDecoder() : process(std::make_unique<Process>()) { (void)process->start(); }
 ImageDecoder::~ImageDecoder() = default;
+
+void ImageDecoder::finish()
+{
+    if (process)
+        process->finish();
+}
 
 
 bool ImageFile::decode(ImageDecoder &decoder, bool pixels, DecodedImage &out)

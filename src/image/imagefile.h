@@ -25,6 +25,10 @@ public:
     ~ImageDecoder();
     ImageDecoder(const ImageDecoder &) = delete;
     ImageDecoder &operator=(const ImageDecoder &) = delete;
+    // No more images for now: the process ends by itself (tearing down its
+    // copy of the program takes a while) while the run does other work, and
+    // is reaped when this object goes; a later image starts another.
+    void finish();
 
     struct Process;
 
@@ -97,6 +101,8 @@ public:
     {
         return [this](const std::string &path) { return measure(path); };
     }
+    // Every image is measured: the decoding process may end (ImageDecoder::finish).
+    void finish() { decoder.finish(); }
 
 protected:
     // Where a checking tool may size a file from its header instead of

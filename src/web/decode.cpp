@@ -8,6 +8,7 @@ struct ImageDecoder::Process {};
 
 ImageDecoder::ImageDecoder() = default;
 ImageDecoder::~ImageDecoder() = default;
+void ImageDecoder::finish() {}
 
 bool ImageFile::decode(ImageDecoder &, bool, DecodedImage &)
 {

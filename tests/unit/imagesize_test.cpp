@@ -147,6 +147,29 @@ TEST(ImageSize, HeaderAgreesWithTheImageLibrary)
     }
 }
 
+// A decoder whose process was ended (once every image of a run is measured)
+// starts another for the next image, and each image is sized as before.
+TEST(ImageSize, DecoderFinishedThenUsedAgain)
+{
+    const std::string IMAGES = std::string(Z2V_FIXTURES) + "/images";
+    ImageDecoder decoder;
+    const struct {
+        const char *name;
+        int64_t w, h;
+    } images[] = {{"png_32x16.png", 32, 16}, {"jpg_24x24.jpg", 24, 24}, {"gif_16x48.gif", 16, 48}};
+    for (const auto &image : images) {
+        SCOPED_TRACE(image.name);
+        ImageFile file(IMAGES + "/" + image.name);
+        DecodedImage s;
+        ASSERT_TRUE(file.decode(decoder, true, s)) << file.why();
+        EXPECT_EQ(s.width, image.w);
+        EXPECT_EQ(s.height, image.h);
+        EXPECT_EQ(s.rgba.size(), size_t(image.w * image.h * 4));
+        decoder.finish();
+        decoder.finish();  // twice is once
+    }
+}
+
 } // namespace
 
 namespace {
