@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +12,7 @@
 #include "common/quote.h"
 #include "version.h"
 #include "vokkrender/options.h"
-#include "vokkrender/output.h"
-#include "vokkrender/png.h"
-#include "vokkrender/rasterize.h"
-#include "vokkrender/scene.h"
-#include "vokkrender/svg.h"
+#include "vokkrender/render.h"
 
 namespace {
 
@@ -51,66 +46,30 @@ int run(int argc, char **argv)
 
     // Names and reasons may hold control bytes: shown, never sent to the terminal.
     const std::string mapName = shownBytes(o.map);
-    MapModel model;
-    std::unique_ptr<mapread::FileSource> file;
-    try {
-        file = std::make_unique<mapread::FileSource>(o.map);
-        mapread::FileSource &source = *file;
-        // A level or a picture given by mistake gets one clear line, not
-        // a list of what is wrong with it as a map.
-        if (!looksLikeMap(source)) {
-            std::fprintf(stderr,
-                         "vokkrender: %s: not a VOKK map (convert the level with zarn2vokk first)\n",
-                         mapName.c_str());
-            return 2;
-        }
-        model = readModel(source);
-    } catch (const mapread::ReadError &e) {
-        std::fprintf(stderr, "vokkrender: %s: %s\n", mapName.c_str(), shownBytes(e.what()).c_str());
-        return 2;
-    }
-    for (const mapread::Problem &p : model.problems)
+    // A level or a picture given by mistake gets one clear line, not a list
+    // of what is wrong with it as a map.
+    const Drawing d = drawMap(o, true);
+    for (const mapread::Problem &p : d.problems)
         std::fprintf(stderr, "vokkrender: %s: offset %llu: %s\n", mapName.c_str(),
                      static_cast<unsigned long long>(p.offset), shownBytes(p.what).c_str());
-
-    try {
-        const Scene scene = makeScene(model, o);
-        for (const std::string &w : scene.warnings)
-            std::fprintf(stderr, "vokkrender: %s: %s\n", mapName.c_str(), shownBytes(w).c_str());
-        std::string why, mapError;
-        const bool written = writeOutput(o.output, why, [&](std::FILE *f, std::string &reason) {
-            if (o.svg) {
-                // The SVG reads the map a second time; a map that fails then
-                // ends the run as a failed write would, leaving no file.
-                try {
-                    if (!writeSvg(f, scene, *file)) {
-                        reason = std::strerror(errno ? errno : EIO);
-                        return false;
-                    }
-                } catch (const mapread::ReadError &e) {
-                    mapError = e.what();
-                    return false;
-                }
-                return true;
-            }
-            const Canvas canvas = rasterize(scene);
-            return writePng(f, canvas.image(), reason);
-        });
-        if (!mapError.empty()) {
-            std::fprintf(stderr, "vokkrender: %s: %s\n", mapName.c_str(),
-                         shownBytes(mapError).c_str());
-            return 2;
-        }
-        if (!written) {
-            std::fprintf(stderr, "vokkrender: %s: %s\n", shownBytes(o.output).c_str(),
-                         shownBytes(why).c_str());
-            return 2;
-        }
-    } catch (const PixelLimitError &e) {
-        std::fprintf(stderr, "vokkrender: %s: %s\n", mapName.c_str(), shownBytes(e.what()).c_str());
-        return 2;
+    for (const std::string &w : d.warnings)
+        std::fprintf(stderr, "vokkrender: %s: %s\n", mapName.c_str(), shownBytes(w).c_str());
+    switch (d.end) {
+    case Drawing::End::drawn:
+        return d.problems.empty() ? 0 : 1;
+    case Drawing::End::notAMap:
+        std::fprintf(stderr, "vokkrender: %s: not a VOKK map (convert the level with zarn2vokk first)\n",
+                     mapName.c_str());
+        break;
+    case Drawing::End::notWritten:
+        std::fprintf(stderr, "vokkrender: %s: %s\n", shownBytes(o.output).c_str(), shownBytes(d.why).c_str());
+        break;
+    case Drawing::End::mapUnreadable:
+    case Drawing::End::tooLarge:
+        std::fprintf(stderr, "vokkrender: %s: %s\n", mapName.c_str(), shownBytes(d.why).c_str());
+        break;
     }
-    return model.problems.empty() ? 0 : 1;
+    return 2;
 }
 
 } // namespace

@@ -1,18 +1,7 @@
 #include "zarnport/picture.h"
 
-#include <cerrno>
-#include <cstring>
-#include <memory>
-
 #include "common/quote.h"
-#include "mapread/source.h"
-#include "vokkrender/model.h"
-#include "vokkrender/options.h"
-#include "vokkrender/output.h"
-#include "vokkrender/png.h"
-#include "vokkrender/rasterize.h"
-#include "vokkrender/scene.h"
-#include "vokkrender/svg.h"
+#include "vokkrender/render.h"
 
 bool drawPicture(const std::string &map, const std::string &picture, const std::string &textures,
                  bool svg, std::vector<std::string> &failures, std::vector<std::string> &warnings)
@@ -23,39 +12,23 @@ bool drawPicture(const std::string &map, const std::string &picture, const std::
     o.output = picture;
     o.svg = svg;
     o.textures = textures == "." ? "" : textures;
-    try {
-        mapread::FileSource file(map);
-        const MapModel model = readModel(file);
-        for (const mapread::Problem &p : model.problems)
-            warnings.push_back(mapName + ": " + shownBytes(p.what));
-        const Scene scene = makeScene(model, o);
-        for (const std::string &w : scene.warnings)
-            warnings.push_back(mapName + ": " + shownBytes(w));
-        std::string why, mapError;
-        const bool written = writeOutput(picture, why, [&](std::FILE *f, std::string &reason) {
-            if (svg) {
-                try {
-                    if (!writeSvg(f, scene, file)) {
-                        reason = std::strerror(errno ? errno : EIO);
-                        return false;
-                    }
-                } catch (const mapread::ReadError &e) {
-                    mapError = e.what();
-                    return false;
-                }
-                return true;
-            }
-            return writePng(f, rasterize(scene).image(), reason);
-        });
-        if (!mapError.empty())
-            failures.push_back(mapName + ": " + shownBytes(mapError));
-        else if (!written)
-            failures.push_back(shownBytes(picture) + ": " + shownBytes(why));
-        return mapError.empty() && written;
-    } catch (const mapread::ReadError &e) {
-        failures.push_back(mapName + ": " + shownBytes(e.what()));
-    } catch (const PixelLimitError &e) {
-        failures.push_back(mapName + ": " + shownBytes(e.what()));
+    // The map was just written by the conversion: no need to ask whether it is one.
+    const Drawing d = drawMap(o, false);
+    for (const mapread::Problem &p : d.problems)
+        warnings.push_back(mapName + ": " + shownBytes(p.what));
+    for (const std::string &w : d.warnings)
+        warnings.push_back(mapName + ": " + shownBytes(w));
+    switch (d.end) {
+    case Drawing::End::drawn:
+        return true;
+    case Drawing::End::notWritten:
+        failures.push_back(shownBytes(picture) + ": " + shownBytes(d.why));
+        break;
+    case Drawing::End::notAMap:
+    case Drawing::End::mapUnreadable:
+    case Drawing::End::tooLarge:
+        failures.push_back(mapName + ": " + shownBytes(d.why));
+        break;
     }
     return false;
 }

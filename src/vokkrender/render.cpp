@@ -1,0 +1,59 @@
+#include "vokkrender/render.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "mapread/source.h"
+#include "vokkrender/model.h"
+#include "vokkrender/output.h"
+#include "vokkrender/png.h"
+#include "vokkrender/rasterize.h"
+#include "vokkrender/scene.h"
+#include "vokkrender/svg.h"
+
+Drawing drawMap(const Options &o, bool refuseNonMap)
+{
+    Drawing d;
+    try {
+        mapread::FileSource file(o.map);
+        if (refuseNonMap && !looksLikeMap(file)) {
+            d.end = Drawing::End::notAMap;
+            return d;
+        }
+        const MapModel model = readModel(file);
+        d.problems = model.problems;
+        const Scene scene = makeScene(model, o);
+        d.warnings = scene.warnings;
+        std::string mapError;
+        const bool written = writeOutput(o.output, d.why, [&](std::FILE *f, std::string &reason) {
+            if (o.svg) {
+                // The SVG reads the map a second time; a map that fails then
+                // ends the drawing as a failed write would, leaving no file.
+                try {
+                    if (!writeSvg(f, scene, file)) {
+                        reason = std::strerror(errno ? errno : EIO);
+                        return false;
+                    }
+                } catch (const mapread::ReadError &e) {
+                    mapError = e.what();
+                    return false;
+                }
+                return true;
+            }
+            return writePng(f, rasterize(scene).image(), reason);
+        });
+        if (!mapError.empty()) {
+            d.end = Drawing::End::mapUnreadable;
+            d.why = mapError;
+        } else if (!written) {
+            d.end = Drawing::End::notWritten;
+        }
+    } catch (const mapread::ReadError &e) {
+        d.end = Drawing::End::mapUnreadable;
+        d.why = e.what();
+    } catch (const PixelLimitError &e) {
+        d.end = Drawing::End::tooLarge;
+        d.why = e.what();
+    }
+    return d;
+}
