@@ -92,6 +92,10 @@ std::string underMod(const std::string &modDir, const std::string &root, const s
     }
     if (root == modDir)
         return name;
+    // Under ".", a folder is named without "./" (underFolder).
+    if (modDir == ".")
+        return root.front() == '/' || root == ".." || root.rfind("../", 0) == 0 ? std::string()
+                                                                                 : root + "/" + name;
     const std::string prefix = modDir == "/" ? "/" : modDir + "/";
     if (root.rfind(prefix, 0) != 0 || root.size() == prefix.size())
         return {};

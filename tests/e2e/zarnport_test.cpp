@@ -402,4 +402,18 @@ TEST(Zarnport, ReportIsThePageWithTheModInsideOrAWarning)
             EXPECT_EQ(readFile(w.path("out/report.html")), c.before);
         }
     }
+    // From inside the mod, as ".": the names after the folder's own name,
+    // the textures under the level's texture folder.
+    RunOptions inside;
+    inside.cwd = w.path("mod");
+    fs::create_directories(w.path("mod/sub"));
+    fs::rename(w.path("mod/a.qmt"), w.path("mod/sub/a.qmt"));
+    fs::rename(w.path("mod/img"), w.path("mod/sub/img"));
+    const RunResult dot = runProgram(port, {"-q", "--report", ".", "../dot"}, inside);
+    EXPECT_EQ(dot.err, "");
+    std::string moved = report;
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"bW9kL2EucW10", "bW9kL3N1Yi9hLnFtdA=="},
+                                   {"bW9kL2ltZy90LnBuZw==", "bW9kL3N1Yi9pbWcvdC5wbmc="}})
+        moved.replace(moved.find(from), from.size(), to);
+    EXPECT_EQ(readFile(w.path("dot/report.html")), moved);
 }
