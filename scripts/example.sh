@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the programs and runs the kit on the bundled example level
 # examples/hall: checks it, converts it, lists the map and draws it, into out/;
-# then ports the whole example mod examples/mod into out/mod/ with zarnport.
+# then ports the whole example mod examples/mod into out/mod/ with zarnport,
+# with its report when the browser page is built.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/build.sh
@@ -18,5 +19,9 @@ rm -f "$OUT/HALL.log"
 "$BIN/vokkdump" "$OUT/HALL" > "$OUT/HALL.txt"
 "$BIN/vokkrender" "$OUT/HALL" "$OUT/HALL.png"
 cd ../..
-"$BIN/zarnport" examples/mod "$OUT/mod"
+"$BIN/zarnport" --report examples/mod "$OUT/mod"
 echo "example: the check in out/HALL.check, the map in out/HALL, its listing in out/HALL.txt, its picture in out/HALL.png; the example mod's maps in out/mod/levels/"
+# The report needs the browser page, built only with -DZ2V_WEB=ON (zarnport warns without it).
+if [ -f "$OUT/mod/report.html" ]; then
+    echo "example: the example mod's report in out/mod/report.html (open it in a browser)"
+fi

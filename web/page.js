@@ -607,4 +607,16 @@
     if (t && view.svg) for (const e of targetsOf(t)) e.classList.remove('hl');
   });
   window.addEventListener('resize', () => { if (view.svg && shown >= 0) fit(); });
+
+  // A report that zarnport wrote holds its mod's files (names and bytes in
+  // base64): they are taken as if the mod's folder had been dropped.
+  const preload = $('preload');
+  if (preload) {
+    const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const names = new TextDecoder();
+    take(JSON.parse(preload.textContent).files.map((f) => {
+      const path = names.decode(bytes(f.path));
+      return { path, file: new File([bytes(f.data)], path.slice(path.lastIndexOf('/') + 1)) };
+    }));
+  }
 })();

@@ -17,6 +17,8 @@ const char zarnportUsage[] =
     "                  the findings, summary and map of every level\n"
     "      --pictures png|svg  draw each map beside it, MAP.png or MAP.svg, as\n"
     "                  vokkrender draws it\n"
+    "      --report    write OUTDIR/report.html, the browser page with the mod's\n"
+    "                  levels and textures in it, opened with them loaded\n"
     "  -q, --quiet     print the findings only\n"
     "  -h, --help      print this help and exit\n"
     "  -v, --version   print the version and exit\n"
@@ -75,6 +77,8 @@ PortCommandLine parsePortCommandLine(const std::vector<std::string> &args)
             return parsed;
         } else if (arg == "-q" || arg == "--quiet") {
             o.quiet = true;
+        } else if (arg == "--report") {
+            o.report = true;
         } else if (arg == "--force") {
             o.force = true;
         } else if (hasValue(arg, "--root")) {

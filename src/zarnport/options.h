@@ -8,6 +8,7 @@ struct PortOptions {
     std::string root;     // --root: the folder texture names are relative to, for every level
     bool force = false;   // convert a level with errors all the same
     bool quiet = false;   // the findings only
+    bool report = false;  // OUTDIR/report.html: the browser page holding the mod
     unsigned jobs = 0;    // levels run at once; 0: one per processor
     enum class Format { text, json } format = Format::text;
     enum class Pictures { none, png, svg } pictures = Pictures::none;  // drawn beside each map

@@ -14,6 +14,7 @@
 #include "zarnport/mod.h"
 #include "zarnport/port.h"
 #include "zarnport/report.h"
+#include "zarnport/reportpage.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ int portMod(const PortOptions &given)
     RunSummary summary;
     summary.levels = levels.size();
     size_t doneCount = 0, lastStarted = 0;
+    std::vector<std::string> roots(levels.size());
     if (json)
         write(portJsonStart);
     runLevels(
@@ -108,6 +110,7 @@ int portMod(const PortOptions &given)
         },
         [&](size_t i, LevelResult &&r) {
             ++doneCount;
+            roots[i] = r.root;
             if (progress)
                 std::fputs("\r\x1b[K", stderr);  // not a message
             for (const std::string &f : r.failures)
@@ -132,6 +135,19 @@ int portMod(const PortOptions &given)
                 std::fputs(progressLine(doneCount, levels.size(), levels[lastStarted]).c_str(), stderr);
         },
         [&](size_t i, const std::string &how) { return failedResult(levels[i], how); });
+    if (options.report) {
+        // Without the page the maps are still all there: a warning, not a failure.
+        const std::string page = findPage();
+        std::string report, why;
+        if (page.empty())
+            failure("warning: no browser page (zarn2vokk.html) installed beside zarnport: "
+                    "no report written");
+        else if (!makeReport(page, options.modDir, levels, roots, report, why) ||
+                 !writeReport(reportPath(options.outDir), report, why)) {
+            failure(why);
+            summary.status = 2;
+        }
+    }
     write(json ? portJsonEnd(summary) : summaryText(summary, options));
     std::string reason;
     if (!flushStandardOutput(reason, "write error")) {

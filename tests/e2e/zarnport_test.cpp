@@ -343,3 +343,77 @@ TEST(Zarnport, ProgressOnlyOnATerminal)
 }
 
 } // namespace
+
+// --report through a copy of the program in a folder laid out as an
+// installation: bin/zarnport, with or without share/zarn2vokk/zarn2vokk.html.
+TEST(Zarnport, ReportIsThePageWithTheModInsideOrAWarning)
+{
+    const WorkFolder w(PORT);
+    const std::string level = "L\nd\n64\n64\n*NO_MUSIC\n*NO_BACKGROUND\n3\nimg\\t.png\nimg/t.png\n";
+    fs::create_directories(w.path("mod/img"));
+    writeFile(w.path("mod/a.qmt"), level);
+    writeFile(w.path("mod/img/t.png"), "not a png\n");
+    fs::create_directories(w.path("inst/bin"));
+    const std::string port = w.path("inst/bin/zarnport");
+    fs::copy_file(PORT, port);
+    fs::permissions(port, fs::perms::owner_all);
+    RunOptions here;
+    here.cwd = w.dir;
+    const RunResult plain = runProgram(port, {"-q", "mod", "out"}, here);
+
+    // No page: one warning, the run as it is without --report.
+    const RunResult none = runProgram(port, {"-q", "--report", "mod", "out"}, here);
+    EXPECT_EQ(none.err, plain.err + "zarnport: warning: no browser page (zarn2vokk.html) installed beside "
+                                    "zarnport: no report written\n");
+    EXPECT_EQ(none.status, plain.status);
+    EXPECT_EQ(none.out, plain.out);
+    EXPECT_FALSE(pathExists(w.path("out/report.html")));
+
+    // The page with the level and its texture (named twice, held once),
+    // names and bytes in base64, right after <body>.
+    fs::create_directories(w.path("inst/share/zarn2vokk"));
+    writeFile(w.path("inst/share/zarn2vokk/zarn2vokk.html"),
+              "<!DOCTYPE html>\n<html><head></head><body>\n<p>page</p>\n</body></html>\n");
+    const std::string report =
+        "<!DOCTYPE html>\n<html><head></head><body>\n"
+        "<script type=\"application/json\" id=\"preload\">{\"files\":["
+        "{\"path\":\"bW9kL2EucW10\",\"data\":\"TApkCjY0CjY0CipOT19NVVNJQwoqTk9fQkFDS0dST1VORAozCmltZ1x0LnBuZwppbWcvdC5wbmcK\"},"
+        "{\"path\":\"bW9kL2ltZy90LnBuZw==\",\"data\":\"bm90IGEgcG5nCg==\"}]}</script>\n"
+        "<p>page</p>\n</body></html>\n";
+    const struct {
+        const char *before;  // report.html before the run; nullptr: none
+        bool replaced;
+    } cases[] = {{nullptr, true}, {"", true}, {"<!DOCTYPE html>\n<script type=\"application/json\" id=\"preload\">", true},
+                 {"<!DOCTYPE html>\n<p>my page</p>\n", false}};
+    for (const auto &c : cases) {
+        fs::remove(w.path("out/report.html"));
+        if (c.before != nullptr)
+            writeFile(w.path("out/report.html"), c.before);
+        const RunResult r = runProgram(port, {"-q", "--report", "mod", "out"}, here);
+        const std::string shown = c.before == nullptr ? "none" : c.before;
+        EXPECT_EQ(r.out, plain.out) << shown;
+        if (c.replaced) {
+            EXPECT_EQ(r.err, plain.err) << shown;
+            EXPECT_EQ(r.status, plain.status) << shown;
+            EXPECT_EQ(readFile(w.path("out/report.html")), report) << shown;
+        } else {
+            EXPECT_EQ(r.err, plain.err + "zarnport: out/report.html: exists and is not a report; not replaced\n");
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(readFile(w.path("out/report.html")), c.before);
+        }
+    }
+    // From inside the mod, as ".": the names after the folder's own name,
+    // the textures under the level's texture folder.
+    RunOptions inside;
+    inside.cwd = w.path("mod");
+    fs::create_directories(w.path("mod/sub"));
+    fs::rename(w.path("mod/a.qmt"), w.path("mod/sub/a.qmt"));
+    fs::rename(w.path("mod/img"), w.path("mod/sub/img"));
+    const RunResult dot = runProgram(port, {"-q", "--report", ".", "../dot"}, inside);
+    EXPECT_EQ(dot.err, "");
+    std::string moved = report;
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"bW9kL2EucW10", "bW9kL3N1Yi9hLnFtdA=="},
+                                   {"bW9kL2ltZy90LnBuZw==", "bW9kL3N1Yi9pbWcvdC5wbmc="}})
+        moved.replace(moved.find(from), from.size(), to);
+    EXPECT_EQ(readFile(w.path("dot/report.html")), moved);
+}

@@ -34,6 +34,7 @@ const std::string BIN = Z2V_BIN;
 const std::string DUMP = Z2V_DUMP;
 const std::string RENDER = Z2V_RENDER;
 const std::string ZARNCHECK = Z2V_ZARNCHECK;
+const std::string PORT = Z2V_PORT;
 const std::string HALL = std::string(Z2V_EXAMPLES) + "/hall";
 
 // The JSON string literal s ("..."), unescaped.
@@ -88,7 +89,7 @@ std::map<std::string, std::string> pairs(const std::string &text)
 // The page in a fresh browser, its network watched from the first request on.
 class Page {
 public:
-    explicit Page(const WorkFolder &t) : browser(t, "about:blank")
+    explicit Page(const WorkFolder &t, const std::string &file = PAGE) : browser(t, "about:blank")
     {
         // The worker waits for us to watch its network too before it starts.
         ok = browser.attach() && !browser.call("Network.enable").empty() &&
@@ -96,7 +97,7 @@ public:
                            "{\"autoAttach\":true,\"waitForDebuggerOnStart\":true,\"flatten\":true}")
                   .empty() &&
              browser.setViewport(1200, 900) &&
-             !browser.call("Page.navigate", "{\"url\":\"file://" + PAGE + "\"}").empty() &&
+             !browser.call("Page.navigate", "{\"url\":\"file://" + file + "\"}").empty() &&
              watchWorker() &&
              browser.waitFor("document.readyState === 'complete' && document.getElementById('folder')", 10);
     }
@@ -955,4 +956,76 @@ TEST(Page, LargeLevelEditedAsTheNativeConverterConverts)
                 page.text("document.body.dataset.editTimes").c_str(),
                 page.text("document.body.dataset.editWorkerTimes").c_str(),
                 page.text("document.body.dataset.editDrawTimes").c_str());
+}
+
+// zarnport's report: the page with the mod inside, opened from disk, shows
+// every level, its findings and its picture with nothing dropped on it. A
+// folder named "x<" puts "</" in a path and a non-ASCII name checks that
+// names reach the page as they are.
+TEST(Page, ZarnportReportOpensWithTheModLoaded)
+{
+    const WorkFolder t;
+    const std::string mod = t.path("mod");
+    fs::copy(std::string(Z2V_FIXTURES) + "/zarnport/mod", mod, fs::copy_options::recursive);
+    fs::copy(mod + "/e1", mod + "/x\xc3\xa9<", fs::copy_options::recursive);
+    RunOptions here;
+    here.cwd = t.dir;
+    const RunResult port = runProgram(PORT, {"--report", "--pictures", "svg", "mod", "out"}, here);
+    ASSERT_EQ(port.status, 2) << port.err;  // levels/broken.qmt has an error
+    EXPECT_EQ(port.err, "");
+    const std::string report = t.path("out/report.html");
+    ASSERT_TRUE(pathExists(report));
+
+    Page page(t, report);
+    ASSERT_TRUE(page.ok) << "the report did not load";
+    ASSERT_TRUE(page.browser.waitFor("document.body.dataset.state === 'done'", 60))
+        << page.text("document.getElementById('status').textContent");
+    // The table: each level with its errors and warnings, and a map for
+    // each level without errors.
+    EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#levels tbody tr'), (r) => r.cells[0].textContent + "
+                        "' ' + r.cells[1].textContent + ' ' + r.cells[2].textContent + ' ' + r.cells[6].textContent)"
+                        ".join('\\n')"),
+              "mod/e1/map01.qmt 0 0 map01.map\n"
+              "mod/e2/map01.qmt 0 0 map01.map\n"
+              "mod/e2/sub/deep.QMT 0 0 deep.map\n"
+              "mod/levels/broken.qmt 1 0 no map\n"
+              "mod/levels/hall.qmt 0 0 hall.map\n"
+              "mod/levels/warn.qmt 0 1 warn.map\n"
+              "mod/levels/yard.qmt 0 0 yard.map\n"
+              "mod/x\xc3\xa9</map01.qmt 0 0 map01.map");
+    // Each map byte for byte zarnport's, which is the converter's.
+    const auto maps = pairs(page.text(MAPS, true));
+    EXPECT_EQ(maps.size(), 7u);
+    for (const auto &[level, bytes] : maps) {
+        const std::string rel = level.substr(4, level.rfind('.') - 4);
+        EXPECT_EQ(bytes, encode64(readFile(t.path("out/" + rel)))) << level;
+    }
+    // The findings as the run printed them, and each picture with the
+    // records of vokkrender's SVG of the map.
+    const std::vector<std::string> printed = splitLines(port.out);
+    for (const auto &[level, bytes] : maps) {
+        page.browser.evaluate("document.querySelector('[aria-label=\"View " + level + "\"]').click()");
+        std::vector<std::string> findings;
+        for (const std::string &line : printed)
+            if (line.rfind(level + ":", 0) == 0 && (line.find(": warning: ") != std::string::npos ||
+                                                     line.find(": error: ") != std::string::npos))
+                findings.push_back(line);
+        EXPECT_EQ(splitLines(page.text("Array.from(document.querySelectorAll('#findings li'), (l) => l.textContent)"
+                                       ".join('\\n')")),
+                  findings.empty() ? std::vector<std::string>{"No problem found."} : findings)
+            << level;
+        const std::string svg = readFile(t.path("out/" + level.substr(4, level.rfind('.') - 4) + ".svg"));
+        size_t records = 0;
+        for (size_t at = svg.find(" id=\""); at != std::string::npos; at = svg.find(" id=\"", at + 1))
+            if (std::strchr("piat", svg[at + 5]) != nullptr && std::isdigit(uint8_t(svg[at + 6])))
+                ++records;
+        EXPECT_GT(records, 0u) << level;
+        const std::string drawn = "String(Array.from(document.querySelectorAll('#picture svg [id]')).filter((e) => "
+                                  "/^[piat]\\d+$/.test(e.id)).length)";
+        EXPECT_TRUE(page.browser.waitFor(drawn + " === '" + std::to_string(records) + "'", 20))
+            << level << ": " << page.text(drawn) << " records drawn, not " << records;
+    }
+    for (const std::string &url : page.requests())
+        EXPECT_TRUE(url == "file://" + report || url.rfind("data:", 0) == 0 || url.rfind("blob:", 0) == 0)
+            << "a request for " << url;
 }
