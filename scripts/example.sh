@@ -19,9 +19,14 @@ rm -f "$OUT/HALL.log"
 "$BIN/vokkdump" "$OUT/HALL" > "$OUT/HALL.txt"
 "$BIN/vokkrender" "$OUT/HALL" "$OUT/HALL.png"
 cd ../..
-"$BIN/zarnport" --report examples/mod "$OUT/mod"
+# The report is made from the browser page, which only a build with
+# -DZ2V_WEB=ON (scripts/web.sh, the test command) holds.
+if [ -f "$BIN/web/zarn2vokk.html" ]; then
+    "$BIN/zarnport" --report examples/mod "$OUT/mod"
+else
+    "$BIN/zarnport" examples/mod "$OUT/mod"
+fi
 echo "example: the check in out/HALL.check, the map in out/HALL, its listing in out/HALL.txt, its picture in out/HALL.png; the example mod's maps in out/mod/levels/"
-# The report needs the browser page, built only with -DZ2V_WEB=ON (zarnport warns without it).
 if [ -f "$OUT/mod/report.html" ]; then
     echo "example: the example mod's report in out/mod/report.html (open it in a browser)"
 fi
