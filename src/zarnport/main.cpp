@@ -10,6 +10,19 @@
 #include "zarnport/options.h"
 #include "zarnport/run.h"
 
+namespace {
+
+// The usage text or the version, checked as every other output is.
+int finishOutput(std::string &reason)
+{
+    if (flushStandardOutput(reason, "write error"))
+        return 0;
+    std::fprintf(stderr, "zarnport: standard output: %s\n", reason.c_str());
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     // A file-size limit must show up as a failed write, not kill the run midway.
@@ -20,10 +33,10 @@ int main(int argc, char **argv)
     switch (cmd.action) {
     case PortCommandLine::Action::help:
         std::fputs(zarnportUsage, stdout);
-        return flushStandardOutput(reason, "write error") ? 0 : 2;
+        return finishOutput(reason);
     case PortCommandLine::Action::version:
         std::puts("zarnport " Z2V_VERSION);
-        return flushStandardOutput(reason, "write error") ? 0 : 2;
+        return finishOutput(reason);
     case PortCommandLine::Action::usageError:
         std::fprintf(stderr, "zarnport: %s\nTry 'zarnport --help' for more information.\n",
                      shownBytes(cmd.error).c_str());

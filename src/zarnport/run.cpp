@@ -76,12 +76,52 @@ int portMod(const PortOptions &given)
         return 2;
     }
     // Two levels whose names differ only in the letter case of .qmt would
-    // write one map: the first one keeps it.
-    std::map<std::string, size_t> byMap;
-    std::vector<size_t> sameMapAs(levels.size(), SIZE_MAX);
-    for (size_t i = 0; i < levels.size(); ++i)
-        if (const auto [it, fresh] = byMap.emplace(levels[i].map, i); !fresh)
-            sameMapAs[i] = it->second;
+    // write one map: the first one keeps it. So does the first of two whose
+    // files would be in each other's way (x.qmt's picture x.png and the map
+    // of x.png.qmt; the map e1 and the folder of e1/map01's map; the map
+    // report.html and the report), whatever order the runs end in.
+    std::vector<size_t> sameMapAs(levels.size(), SIZE_MAX), clashesWith(levels.size(), SIZE_MAX);
+    std::vector<bool> clashes(levels.size(), false);  // clashesWith SIZE_MAX: the report
+    {
+        const char *pictureEnd = options.pictures == PortOptions::Pictures::png   ? ".png"
+                                 : options.pictures == PortOptions::Pictures::svg ? ".svg"
+                                                                                  : nullptr;
+        std::map<std::string, size_t> owner;  // every path a kept level writes, and whose it is
+        if (options.report)
+            owner.emplace(reportPath(options.outDir), SIZE_MAX);
+        const auto inTheWay = [&owner](const std::string &path) -> std::pair<bool, size_t> {
+            if (const auto it = owner.find(path); it != owner.end())
+                return {true, it->second};
+            // A folder of PATH is a file written, or PATH is a folder of one.
+            for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+                if (const auto it = owner.find(path.substr(0, slash)); it != owner.end())
+                    return {true, it->second};
+            if (const auto it = owner.lower_bound(path + '/');
+                it != owner.end() && it->first.compare(0, path.size() + 1, path + '/') == 0)
+                return {true, it->second};
+            return {false, 0};
+        };
+        for (size_t i = 0; i < levels.size(); ++i) {
+            std::vector<std::string> paths{levels[i].map};
+            if (pictureEnd != nullptr)
+                paths.push_back(levels[i].map + pictureEnd);
+            bool kept = true;
+            for (const std::string &p : paths)
+                if (const auto [found, with] = inTheWay(p); found) {
+                    if (p == levels[i].map && with != SIZE_MAX && levels[with].map == p) {
+                        sameMapAs[i] = with;
+                    } else {
+                        clashes[i] = true;
+                        clashesWith[i] = with;
+                    }
+                    kept = false;
+                    break;
+                }
+            if (kept)
+                for (const std::string &p : paths)
+                    owner.emplace(p, i);
+        }
+    }
 
     const bool progress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
     RunSummary summary;
@@ -98,6 +138,16 @@ int portMod(const PortOptions &given)
                 r.failures.push_back(shownBytes(levels[i].shown) + ": its map " +
                                      shownBytes(levels[i].map) + " is the map of " +
                                      shownBytes(levels[sameMapAs[i]].shown) + ": not converted");
+                r.checkJson = checkJson(levels[i].shown, CheckOutcome{2, r.failures, {}, {}});
+                return r;
+            }
+            if (clashes[i]) {
+                LevelResult r;
+                r.failures.push_back(shownBytes(levels[i].shown) + ": its map " +
+                                     shownBytes(levels[i].map) + " or its picture is in the way of " +
+                                     (clashesWith[i] == SIZE_MAX ? std::string("the report")
+                                                                 : "the files of " + shownBytes(levels[clashesWith[i]].shown)) +
+                                     ": not converted");
                 r.checkJson = checkJson(levels[i].shown, CheckOutcome{2, r.failures, {}, {}});
                 return r;
             }

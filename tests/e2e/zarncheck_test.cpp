@@ -746,7 +746,8 @@ TEST(Zarncheck, CompanionsInfoToAFullDisk)
 {
     if (!pathExists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    for (const std::string &program : {CHECK, std::string(Z2V_RENDER), std::string(Z2V_DUMP)}) {
+    for (const std::string &program :
+         {CHECK, std::string(Z2V_RENDER), std::string(Z2V_DUMP), std::string(Z2V_PORT)}) {
         if (program.empty())
             continue;  // no vokkdump in this build
         const std::string name = program.substr(program.rfind('/') + 1);

@@ -230,6 +230,35 @@ TEST(Zarnport, CommandLine)
     EXPECT_EQ(version.out, "zarnport " Z2V_VERSION "\n");
 }
 
+// Levels whose files would be in each other's way (x.qmt's picture x.png is
+// x.png.qmt's map; e1.qmt's map e1 is the folder of e1/map01.qmt's map): the
+// first in byte order keeps its files, the other is not converted, the same
+// however many run at once.
+TEST(Zarnport, LevelsInEachOthersWayKeepTheFirst)
+{
+    const WorkFolder w(PORT);
+    fs::create_directories(w.path("mod/e1"));
+    fs::copy(Z2V_EXAMPLES "/mod/textures", w.path("mod/textures"));
+    for (const char *level : {"x.qmt", "x.png.qmt", "e1.qmt", "e1/map01.qmt"})
+        fs::copy(Z2V_EXAMPLES "/mod/levels/yard.qmt", w.path("mod/") + level);
+    const std::string summary = ": 0 errors, 0 warnings; 9 tiles, 2 textures, 0 doors\n";
+    for (const char *jobs : {"1", "8"}) {
+        SCOPED_TRACE(jobs);
+        const std::string out = std::string("o") + jobs;
+        const RunResult r = w.run({"-j", jobs, "--pictures", "png", "mod", out});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "mod/e1.qmt" + summary + "mod/x.png.qmt" + summary + "mod: 4 levels, 2 converted into " +
+                             out + ", 2 not converted; 0 errors, 0 warnings\n");
+        EXPECT_EQ(r.err, "zarnport: mod/e1/map01.qmt: its map " + out +
+                             "/e1/map01 or its picture is in the way of the files of mod/e1.qmt: not converted\n"
+                             "zarnport: mod/x.qmt: its map " + out +
+                             "/x or its picture is in the way of the files of mod/x.png.qmt: not converted\n");
+        EXPECT_TRUE(fs::is_regular_file(w.path(out + "/e1")));
+        EXPECT_TRUE(fs::is_regular_file(w.path(out + "/x.png.png")));
+        EXPECT_EQ(readFile(w.path(out + "/x.png")).substr(0, 4), "MAP\x01");
+    }
+}
+
 // A small generated level: walls in a row, a spawn point, and by SEED an
 // unknown kind (a warning) or a line after the last record (an error).
 std::string generatedLevel(unsigned seed)
