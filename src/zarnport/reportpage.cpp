@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/paths.h"
 #include "common/quote.h"
+#include "image/beneath.h"
 #include "vokkrender/output.h"
 
 namespace {
@@ -40,6 +42,33 @@ bool readWhole(const std::string &path, std::string &bytes, std::string &why)
         return false;
     }
     return true;
+}
+
+// The regular file NAME beneath the folder open as FOLDER, read whole; false
+// when it is not there, not a regular file, or a symbolic link on the way
+// leads out of the folder. The report is meant to be passed on: it holds
+// the mod's own files and nothing a link inside the mod points at elsewhere.
+bool readBeneath(int folder, const std::string &name, std::string &bytes)
+{
+    const int fd = openBeneath(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bytes.clear();
+    char buf[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool isRegularFile(const std::string &path)
@@ -147,11 +176,17 @@ bool makeReport(const std::string &page, const std::string &modDir,
         appendBase64(data, bytes);
         data += "\"}";  // not a message
     };
+    const int mod = ::open(modDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (mod < 0) {
+        why = shownBytes(modDir) + ": " + std::strerror(errno);
+        return false;
+    }
     std::set<std::string> textures;
     for (size_t i = 0; i < levels.size(); ++i) {
         std::string bytes;
-        if (!readWhole(levels[i].shown, bytes, why))
-            return false;
+        // A level that a link takes out of the mod stays out of the report.
+        if (!readBeneath(mod, levels[i].relative, bytes))
+            continue;
         add(levels[i].relative, bytes);
         if (roots[i].empty())
             continue;
@@ -161,11 +196,11 @@ bool makeReport(const std::string &page, const std::string &modDir,
                 continue;
             std::string image;
             // A texture that is not there is the level's finding, not the report's.
-            if (isRegularFile(underFolder(modDir, path)) &&
-                readWhole(underFolder(modDir, path), image, why))
+            if (readBeneath(mod, path, image))
                 add(path, image);
         }
     }
+    ::close(mod);
     data += "]}";  // not a message
     report.clear();
     report.reserve(html.size() + data.size() + 64);

@@ -445,4 +445,20 @@ TEST(Zarnport, ReportIsThePageWithTheModInsideOrAWarning)
                                    {"bW9kL2ltZy90LnBuZw==", "bW9kL3N1Yi9pbWcvdC5wbmc="}})
         moved.replace(moved.find(from), from.size(), to);
     EXPECT_EQ(readFile(w.path("dot/report.html")), moved);
+
+    // A link in the mod to a file outside it: the level is ported, but the
+    // report, which is meant to be passed on, holds neither the linked
+    // texture nor the linked level.
+    writeFile(w.path("secret"), "SECRET-KEY-123\n");
+    fs::remove(w.path("mod/sub/img/t.png"));
+    fs::create_symlink("../../../secret", w.path("mod/sub/img/t.png"));
+    writeFile(w.path("secret.qmt"), level);
+    fs::create_symlink("../../secret.qmt", w.path("mod/sub/b.qmt"));
+    const RunResult linked = runProgram(port, {"-q", "--report", "mod", "linked"}, here);
+    EXPECT_TRUE(pathExists(w.path("linked/sub/b"))) << linked.err;
+    const std::string got = readFile(w.path("linked/report.html"));
+    EXPECT_NE(got.find("bW9kL3N1Yi9hLnFtdA=="), std::string::npos);  // mod/sub/a.qmt
+    EXPECT_EQ(got.find("bW9kL3N1Yi9iLnFtdA=="), std::string::npos);  // mod/sub/b.qmt
+    EXPECT_EQ(got.find("bW9kL3N1Yi9pbWcvdC5wbmc="), std::string::npos);  // mod/sub/img/t.png
+    EXPECT_EQ(got.find("U0VDUkVU"), std::string::npos);  // SECRET
 }
