@@ -31,10 +31,13 @@
 namespace {
 
 // The start of the level, as far as its header's texture names go: the
-// texture folder is chosen from them before the check reads the level.
+// texture folder is chosen from them before the check reads the level. Each
+// line is kept to its first bytes, as the reader keeps a long line, so that a
+// line of any length costs no more memory.
 std::string readHeader(const std::string &path)
 {
     constexpr size_t countLine = 7;
+    constexpr size_t kept = 4096;
     LevelFile file(path);
     std::string bytes;
     unsigned char buf[1 << 14];
@@ -44,21 +47,23 @@ std::string readHeader(const std::string &path)
         const size_t n = file.read(buf, sizeof buf);
         if (n == 0)
             break;
-        const size_t from = bytes.size();
-        bytes.append(reinterpret_cast<const char *>(buf), n);
-        for (size_t i = from; i < bytes.size() && lines < want; ++i) {
-            if (bytes[i] != '\n')
+        for (size_t i = 0; i < n && lines < want; ++i) {
+            if (buf[i] != '\n') {
+                if (bytes.size() - lineStart < kept)
+                    bytes += char(buf[i]);
                 continue;
+            }
             if (++lines == countLine) {
-                std::string_view line(bytes.data() + lineStart, i - lineStart);
+                std::string_view line(bytes.data() + lineStart, bytes.size() - lineStart);
                 if (!line.empty() && line.back() == '\r')
                     line.remove_suffix(1);
                 int32_t count = 0;
                 if (!PARSEINTLINE(line, count) || count <= 1)
-                    return bytes;
+                    return bytes + '\n';
                 want = countLine + size_t(std::min<int32_t>(count, MAXTEXTURECOUNT)) - 1;
             }
-            lineStart = i + 1;
+            bytes += '\n';
+            lineStart = bytes.size();
         }
     }
     return bytes;
