@@ -156,7 +156,8 @@ TEST(OpenBeneath, ASwappedLinkNeverLeadsOut)
 }
 
 // Textures decoded in the map's order until the budget is spent: a file
-// whose header declares more than is left is not decoded, one whose header
+// whose header declares more than is left is not decoded (a PNG cut after its
+// header says so: decoded, it would fail otherwise), one whose header
 // tells nothing (an icon) is refused once decoded, what the budget holds
 // exactly still fits, and a file named again costs nothing.
 TEST(DecodingBudget, SpentInTheMapsOrder)
@@ -166,6 +167,7 @@ TEST(DecodingBudget, SpentInTheMapsOrder)
     writeFile(t.path("a.png"), wall16);                                  // 1024 bytes
     writeFile(t.path("big.png"), readFile(IMAGES + "/wall32x32.png"));  // 4096
     writeFile(t.path("tall.png"), readFile(IMAGES + "/wall16x32.png"));  // 2048
+    writeFile(t.path("cut.png"), readFile(IMAGES + "/wall32x32.png").substr(0, 33));  // signature, IHDR
     // A 16 x 8 icon with 32-bit pixels: 512 bytes, its size unknown until decoded.
     std::string ico("\0\0\1\0\1\0\x10\x08\0\0\1\0\x20\0", 14);
     const uint32_t bytes = 40 + 16 * 8 * 4 + 4 * 8;
@@ -181,7 +183,7 @@ TEST(DecodingBudget, SpentInTheMapsOrder)
     MapModel m;
     m.haveHeader = true;
     m.width = m.height = 256;
-    m.textures = {":a.png", ":big.png", ":tall.png", ":c.png", ":icon.ico", ":.\\a.png"};
+    m.textures = {":a.png", ":big.png", ":cut.png", ":tall.png", ":c.png", ":icon.ico", ":.\\a.png"};
     for (int32_t i = 0; i < int32_t(m.textures.size()); ++i)
         m.panels.push_back(PanelRec{{i * 40, 0, 32, 32}, i, 0, 0});
     Options o;
@@ -191,11 +193,12 @@ TEST(DecodingBudget, SpentInTheMapsOrder)
     const Scene s = makeScene(m, o);
     const std::string spent = " not loaded: the decoding budget of 4096 bytes is spent";
     EXPECT_EQ(s.warnings, (std::vector<std::string>{"texture 1 " + t.dir + "/big.png" + spent,
-                                                    "texture 4 " + t.dir + "/icon.ico" + spent}));
-    const int64_t widths[] = {16, 0, 16, 16, 0, 16};
+                                                    "texture 2 " + t.dir + "/cut.png" + spent,
+                                                    "texture 5 " + t.dir + "/icon.ico" + spent}));
+    const int64_t widths[] = {16, 0, 0, 16, 16, 0, 16};
     for (size_t i = 0; i < std::size(widths); ++i)
         EXPECT_EQ(s.images[s.imageOf[i]].width, widths[i]) << "texture " << i;
-    EXPECT_EQ(s.imageOf[5], 0u) << "the same file named again";
+    EXPECT_EQ(s.imageOf[6], 0u) << "the same file named again";
 
     // The program's own budget, by name.
     EXPECT_EQ(ImageFiles().budgetSpent(), "the decoding budget of 512 MiB is spent");
