@@ -259,6 +259,22 @@ TEST(Zarnport, LevelsInEachOthersWayKeepTheFirst)
     }
 }
 
+// Two folders that find as many of a level's textures: the nearer one, the
+// level's own, is taken.
+TEST(Zarnport, ATieGoesToTheFolderNearestTheLevel)
+{
+    const WorkFolder w(PORT);
+    fs::create_directories(w.path("mod/levels"));
+    writeFile(w.path("mod/levels/l.qmt"), "L\nd\n64\n64\n*NO_MUSIC\n*NO_BACKGROUND\n2\nt.png\n39\n0\n8\n8\n");
+    for (const char *image : {"mod/t.png", "mod/levels/t.png"})
+        fs::copy_file(Z2V_EXAMPLES "/mod/textures/floor.png", w.path(image));
+    const RunResult r = w.run({"mod", "out"});
+    EXPECT_EQ(r.out, "mod/levels/l.qmt: textures taken from mod/levels\n"
+                     "mod/levels/l.qmt: 0 errors, 0 warnings; 1 tiles, 1 textures, 0 doors\n"
+                     "mod: 1 levels, 1 converted into out, 0 not converted; 0 errors, 0 warnings\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // A small generated level: walls in a row, a spawn point, and by SEED an
 // unknown kind (a warning) or a line after the last record (an error).
 std::string generatedLevel(unsigned seed)
