@@ -21,6 +21,7 @@ rm -f "$OUT/HALL.log"
 cd ../..
 # The report is made from the browser page, which only a build with
 # -DZ2V_WEB=ON (scripts/web.sh, the test command) holds.
+rm -f "$OUT/mod/report.html"  # an earlier run's
 if [ -f "$BIN/web/zarn2vokk.html" ]; then
     "$BIN/zarnport" --report examples/mod "$OUT/mod"
 else

@@ -42,7 +42,8 @@ std::string levelText(const ModLevel &level, const LevelResult &r, const PortOpt
 {
     std::string s;
     const std::string name = shownBytes(level.shown);
-    if (!options.quiet && r.root != options.modDir && !r.root.empty())
+    // Said when zarnport chose it; a --root the user gave goes without saying.
+    if (!options.quiet && options.root.empty() && r.root != options.modDir && !r.root.empty())
         s += name + ": textures taken from " + shownBytes(r.root) + "\n";
     for (const std::string &f : r.findings)
         s += f + "\n";
