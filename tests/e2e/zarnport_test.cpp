@@ -231,15 +231,18 @@ TEST(Zarnport, CommandLine)
 }
 
 // Levels whose files would be in each other's way (x.qmt's picture x.png is
-// x.png.qmt's map; e1.qmt's map e1 is the folder of e1/map01.qmt's map): the
+// x.png.qmt's map; e1.qmt's map e1 is the folder of e1/map01.qmt's map;
+// f/a.qmt and f/a.QMT have one map): the
 // first in byte order keeps its files, the other is not converted, the same
 // however many run at once.
 TEST(Zarnport, LevelsInEachOthersWayKeepTheFirst)
 {
     const WorkFolder w(PORT);
     fs::create_directories(w.path("mod/e1"));
+    fs::create_directories(w.path("mod/f"));
     fs::copy(Z2V_EXAMPLES "/mod/textures", w.path("mod/textures"));
-    for (const char *level : {"x.qmt", "x.png.qmt", "e1.qmt", "e1/map01.qmt"})
+    fs::copy(Z2V_EXAMPLES "/mod/textures", w.path("mod/f/textures"));
+    for (const char *level : {"x.qmt", "x.png.qmt", "e1.qmt", "e1/map01.qmt", "f/a.qmt", "f/a.QMT"})
         fs::copy(Z2V_EXAMPLES "/mod/levels/yard.qmt", w.path("mod/") + level);
     const std::string summary = ": 0 errors, 0 warnings; 9 tiles, 2 textures, 0 doors\n";
     for (const char *jobs : {"1", "8"}) {
@@ -247,10 +250,12 @@ TEST(Zarnport, LevelsInEachOthersWayKeepTheFirst)
         const std::string out = std::string("o") + jobs;
         const RunResult r = w.run({"-j", jobs, "--pictures", "png", "mod", out});
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "mod/e1.qmt" + summary + "mod/x.png.qmt" + summary + "mod: 4 levels, 2 converted into " +
-                             out + ", 2 not converted; 0 errors, 0 warnings\n");
+        EXPECT_EQ(r.out, "mod/e1.qmt" + summary + "mod/f/a.QMT: textures taken from mod/f\nmod/f/a.QMT" + summary +
+                             "mod/x.png.qmt" + summary + "mod: 6 levels, 3 converted into " + out +
+                             ", 3 not converted; 0 errors, 0 warnings\n");
         EXPECT_EQ(r.err, "zarnport: mod/e1/map01.qmt: its map " + out +
                              "/e1/map01 or its picture is in the way of the files of mod/e1.qmt: not converted\n"
+                             "zarnport: mod/f/a.qmt: its map " + out + "/f/a is the map of mod/f/a.QMT: not converted\n"
                              "zarnport: mod/x.qmt: its map " + out +
                              "/x or its picture is in the way of the files of mod/x.png.qmt: not converted\n");
         EXPECT_TRUE(fs::is_regular_file(w.path(out + "/e1")));
