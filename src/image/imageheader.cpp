@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "common/readat.h"
+
 namespace {
 
 uint32_t be16(const unsigned char *b) { return uint32_t(b[0]) << 8 | b[1]; }
@@ -19,16 +21,7 @@ public:
     explicit At(int descriptor) : fd(descriptor) {}
     size_t read(unsigned char *b, size_t n, int64_t offset) const
     {
-        size_t got = 0;
-        while (got < n) {
-            const ssize_t k = ::pread(fd, b + got, n - got, off_t(offset + int64_t(got)));
-            if (k < 0 && errno == EINTR)
-                continue;
-            if (k <= 0)
-                break;
-            got += size_t(k);
-        }
-        return got;
+        return offset < 0 ? 0 : readAt(fd, b, n, uint64_t(offset));
     }
     // One byte, from a window read ahead: the marker and block walks go a
     // byte at a time and must not cost a call each.

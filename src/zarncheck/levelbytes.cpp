@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/readat.h"
+
 namespace {
 
 // Where the first line of V ends: V's size when it goes on past it. A short
@@ -70,16 +72,7 @@ size_t LevelBytes::read(uint64_t at, unsigned char *buf, size_t n) const
         std::memcpy(buf, memory.data() + at, n);
         return n;
     }
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t k = ::pread(fd, buf + got, n - got, off_t(at + got));
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            break;
-        got += size_t(k);
-    }
-    return got;
+    return readAt(fd, buf, n, at);
 }
 
 uint64_t LevelBytes::find(unsigned char c, uint64_t at) const

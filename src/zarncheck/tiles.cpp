@@ -31,17 +31,10 @@ public:
     explicit PressedTiles(const Level &level) : L(level) {}
     std::string name(size_t trigger, size_t total)
     {
-        if (!targets)
-            targets.emplace(L);
-        const TriggerFields &g = L.fields(L.TILES[trigger]);
-        std::vector<uint32_t> hits;
-        targets->query({g.X0, g.Y0, 16, 16}, hits);
-        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-        hits.erase(std::remove(hits.begin(), hits.end(), uint32_t(trigger)), hits.end());
         std::string s;
-        for (size_t k = 0; k < hits.size() && k < shown; ++k)
-            s += (k == 0 ? "tile " : "; tile ") + std::to_string(hits[k]) + ", line " +
-                 std::to_string(L.tileLines[hits[k]]);
+        for (const uint32_t k : firstHits(trigger))
+            s += (s.empty() ? "tile " : "; tile ") + std::to_string(k) + ", line " +
+                 std::to_string(L.tileLines[k]);
         if (total > shown)
             s += "; and " + std::to_string(total - shown) + " more";
         return s;
@@ -50,6 +43,17 @@ public:
     // The lines of the first few of them.
     std::vector<int64_t> lines(size_t trigger)
     {
+        std::vector<int64_t> r;
+        for (const uint32_t k : firstHits(trigger))
+            r.push_back(L.tileLines[k]);
+        return r;
+    }
+
+private:
+    // The first few tiles whose target rectangle the press takes in, the
+    // trigger itself left out.
+    std::vector<uint32_t> firstHits(size_t trigger)
+    {
         if (!targets)
             targets.emplace(L);
         const TriggerFields &g = L.fields(L.TILES[trigger]);
@@ -57,13 +61,11 @@ public:
         targets->query({g.X0, g.Y0, 16, 16}, hits);
         hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
         hits.erase(std::remove(hits.begin(), hits.end(), uint32_t(trigger)), hits.end());
-        std::vector<int64_t> r;
-        for (size_t k = 0; k < hits.size() && k < shown; ++k)
-            r.push_back(L.tileLines[hits[k]]);
-        return r;
+        if (hits.size() > shown)
+            hits.resize(shown);
+        return hits;
     }
 
-private:
     static constexpr size_t shown = 3;
     const Level &L;
     std::optional<TargetIndex> targets;
