@@ -25,14 +25,6 @@ struct TempDir {
     std::string path;
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-#define Z2V_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define Z2V_ASAN 1
-#endif
-#endif
-
 // One line of a level made a gigabyte long: its first bytes, then a hole of
 // 1 GiB (NUL bytes that cost no disk), then the rest of the level.
 struct LongLine {

@@ -618,14 +618,6 @@ TEST(LongNames, AreShownCutAndTheMapKeepsItsPart)
                      "long.qmt: 0 errors, 3 warnings; 3 tiles, 2 textures, 0 doors\n");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define Z2V_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define Z2V_ASAN 1
-#endif
-#endif
-
 // A name line of 768 MiB of NUL bytes (a hole in a sparse file, so it
 // costs no disk) within 512 MiB of address space: the programs keep only
 // the name's first bytes, and still see that it holds a NUL byte.

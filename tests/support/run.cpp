@@ -155,7 +155,7 @@ bool endedBy(int ws, int sig)
 {
     if (WIFSIGNALED(ws))
         return WTERMSIG(ws) == sig;
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef Z2V_ASAN
     if (sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE)
         return WIFEXITED(ws) && WEXITSTATUS(ws) != 0;
 #endif

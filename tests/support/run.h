@@ -3,6 +3,16 @@
 #include <string>
 #include <vector>
 
+// Z2V_ASAN is defined in a build under AddressSanitizer (gcc's or clang's
+// way of saying so), whose memory limits and crash reports differ.
+#if defined(__SANITIZE_ADDRESS__)
+#define Z2V_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define Z2V_ASAN 1
+#endif
+#endif
+
 struct RunResult {
     int status = -1;    // exit status, or 128 + signal number
     std::string out;    // standard output
