@@ -1,18 +1,26 @@
-# The browser page, out of the same sources compiled to WebAssembly by
-# scripts/web.sh (Debian's emscripten, from scripts/setup-web.sh), into
-# web/zarn2vokk.html of the build folder; installed under share/zarn2vokk.
-find_program(Z2V_EMXX em++)
-if(NOT Z2V_EMXX)
-  message(FATAL_ERROR "Z2V_WEB needs em++: run scripts/setup-web.sh")
-endif()
+# The browser page from the native build (Z2V_WEB): the same sources built
+# again by emscripten's toolchain, in a build of its own (wasm/ here,
+# configured as `cmake --preset web` configures build/web), whose page is
+# copied to web/zarn2vokk.html of this build and installed under
+# share/zarn2vokk. That build's own Ninja decides what is out of date.
+include(ExternalProject)
 set(Z2V_WEB_PAGE ${CMAKE_BINARY_DIR}/web/zarn2vokk.html)
-file(GLOB_RECURSE Z2V_WEB_INPUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp
-     ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/web/* ${PROJECT_SOURCE_DIR}/tests/web/*.cpp)
-add_custom_command(OUTPUT ${Z2V_WEB_PAGE} ${CMAKE_BINARY_DIR}/web/realparse.js
-                   COMMAND ${CMAKE_COMMAND} -E env Z2V_WERROR=$<BOOL:${Z2V_WERROR}>
-                           sh ${PROJECT_SOURCE_DIR}/scripts/web.sh ${CMAKE_BINARY_DIR}/web
-                   DEPENDS ${Z2V_WEB_INPUTS} ${PROJECT_SOURCE_DIR}/scripts/web.sh
-                           ${PROJECT_SOURCE_DIR}/scripts/webpage.py
-                   COMMENT "Building the browser page" VERBATIM)
-add_custom_target(webpage ALL DEPENDS ${Z2V_WEB_PAGE})
+set(Z2V_WEB_BUILD ${CMAKE_BINARY_DIR}/wasm)
+set(Z2V_REALPARSE_JS ${Z2V_WEB_BUILD}/tests/realparse.js)
+if(Z2V_WERROR)
+  set(Z2V_WEB_WERROR ON)
+else()
+  set(Z2V_WEB_WERROR OFF)
+endif()
+ExternalProject_Add(webpage
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${Z2V_WEB_BUILD}
+  CONFIGURE_COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+                    ${CMAKE_COMMAND} --preset web -S <SOURCE_DIR> -B <BINARY_DIR>
+                    -DZ2V_WERROR=${Z2V_WEB_WERROR}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR>
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ${CMAKE_COMMAND} -E copy_if_different <BINARY_DIR>/web/zarn2vokk.html ${Z2V_WEB_PAGE}
+  BUILD_BYPRODUCTS ${Z2V_WEB_PAGE} ${Z2V_REALPARSE_JS}
+  USES_TERMINAL_BUILD ON)
 install(FILES ${Z2V_WEB_PAGE} DESTINATION ${Z2V_PAGEDIR})

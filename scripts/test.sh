@@ -5,8 +5,8 @@
 # with gcc under AddressSanitizer and UndefinedBehaviorSanitizer, and a
 # Release build with clang (-O3 shows warnings that -O2 does not). The gcc
 # release build also builds the browser page and runs its test in headless
-# Chromium. Each run ends with ctest's summary under a line naming its
-# compiler.
+# Chromium; scripts/web.sh must make the same page. Each run ends with
+# ctest's summary under a line naming its compiler.
 # Then every fuzz target runs for a bounded time (scripts/fuzz.sh).
 # Z2V_JOBS sets the number of parallel jobs (default: every processor).
 set -eu
@@ -27,9 +27,22 @@ build() { # FOLDER COMPILER CMAKE-OPTION...
     CXX=$COMPILER cmake -S . -B "$FOLDER" -G Ninja -DZ2V_WERROR=ON -DZ2V_ALL_TESTS=ON "$@" >/dev/null
     cmake --build "$FOLDER" -j "$JOBS"
 }
+# The inner build of the page (cmake/web.cmake) takes its jobs from here too.
+export CMAKE_BUILD_PARALLEL_LEVEL="$JOBS"
 build build/release g++ -DCMAKE_BUILD_TYPE=Release -DZ2V_WEB=ON
 build build/sanitize g++ -DCMAKE_BUILD_TYPE=Debug -DZ2V_SANITIZE=ON -DZ2V_BENCHMARKS=OFF
 build build/clang clang++ -DCMAKE_BUILD_TYPE=Release
+
+# The page through its other route, scripts/web.sh (`cmake --preset web`):
+# the same single file as the release build's.
+PAGE_DIR=$(mktemp -d)
+Z2V_JOBS=$JOBS Z2V_WERROR=1 sh scripts/web.sh "$PAGE_DIR" >/dev/null
+if [ "$(ls -A "$PAGE_DIR")" != zarn2vokk.html ] ||
+    ! cmp "$PAGE_DIR/zarn2vokk.html" build/release/web/zarn2vokk.html; then
+    echo "test.sh: scripts/web.sh did not write the release build's page alone" >&2
+    exit 1
+fi
+rm -rf "$PAGE_DIR"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
