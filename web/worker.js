@@ -94,16 +94,16 @@ function signature(b) {
 // Records from which a map's picture is drawn as pixels, not as an SVG.
 const RASTERFROM = 20000;
 
-// The image library refuses surfaces this large.
-const MAXWIDTH = 16383, MAXHEIGHT = 65535;
+// The image library refuses surfaces larger than M.imageLimits() (the
+// module's, as the command line's).
 
 // How the converter would size the texture NAME under ROOT: {width, height,
 // how} or {reason, how}; keep, when set, also decodes its pixels for the picture.
 async function sizeTexture(root, name, keep) {
   const path = absolute(root, name);
-  if (name === '' || name.includes('\0')) return { reason: "Couldn't open " + name, how: 'not found' };
+  if (name === '' || name.includes('\0')) return { reason: M.cannotOpen(name), how: 'not found' };
   const st = stat(path);
-  if (!st) return { reason: "Couldn't open " + name, how: 'not found' };
+  if (!st) return { reason: M.cannotOpen(name), how: 'not found' };
   if (!M.FS.isFile(st.mode)) return { reason: 'not a regular file', how: 'not a file' };
   const bytes = M.FS.readFile(path);
   const kind = signature(bytes);
@@ -129,7 +129,8 @@ async function sizeTexture(root, name, keep) {
     size = { width: h.width, height: h.height };
     how = 'header';
   }
-  if (size.width > MAXWIDTH || size.height > MAXHEIGHT)
+  const limits = M.imageLimits();
+  if (size.width > limits.maxWidth || size.height > limits.maxHeight)
     return { reason: 'Out of memory', how: how + ', ' + size.width + '×' + size.height + ' is too large' };
   return { width: size.width, height: size.height, how };
 }
@@ -165,11 +166,12 @@ function scanNames(bytes) {
 function headerOnly(root, name) {
   const path = absolute(root, name);
   const st = stat(path);
-  if (!st) return { reason: "Couldn't open " + name, how: 'not found' };
+  if (!st) return { reason: M.cannotOpen(name), how: 'not found' };
   if (!M.FS.isFile(st.mode)) return { reason: 'not a regular file', how: 'not a file' };
   const h = M.headerSize(path);
   if (!h) return { reason: 'Unsupported image format', how: 'unknown format' };
-  if (h.width > MAXWIDTH || h.height > MAXHEIGHT) return { reason: 'Out of memory', how: 'header, too large' };
+  const limits = M.imageLimits();
+  if (h.width > limits.maxWidth || h.height > limits.maxHeight) return { reason: 'Out of memory', how: 'header, too large' };
   return { width: h.width, height: h.height, how: 'header' };
 }
 

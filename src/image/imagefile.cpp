@@ -74,7 +74,7 @@ TextureSize TextureFiles::measure(const std::string &path)
     }
     TextureSize size;
     if (!sizeWithoutDecoding(file, path, size))
-        size = decodedSize(file, path, decoder);
+        size = decoding_ ? decoding_(path) : decodedSize(file, path, decoder);
     seen.emplace(file.identity(), size);
     return size;
 }

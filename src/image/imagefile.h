@@ -96,6 +96,9 @@ ImageSize declaredImageSize(const std::string &path);
 // and each file (by device and inode) only once per run.
 class TextureFiles {
 public:
+    // DECODING, when given, sizes the images that would be decoded instead
+    // of the image library (the browser's page, which decodes them itself).
+    explicit TextureFiles(TextureSizer decoding = {}) : decoding_(std::move(decoding)) {}
     TextureSize measure(const std::string &path);
     TextureSizer sizer()
     {
@@ -119,5 +122,6 @@ public:
 
 private:
     std::map<std::pair<dev_t, ino_t>, TextureSize> seen;
+    TextureSizer decoding_;
     ImageDecoder decoder;
 };

@@ -1,8 +1,8 @@
 // The browser build's stand-in for decoding with the image library, which
 // the page cannot run: the page sizes the image instead (its own decoders,
-// or the image's header), through the sizer the module sets around a check.
+// or the image's header), through the sizer the module gives the check
+// (CheckOptions::decodedSizes), so nothing here is reached from the page.
 #include "image/imagefile.h"
-#include "web/pagesizer.h"
 
 struct ImageDecoder::Process {};
 
@@ -16,4 +16,7 @@ bool ImageFile::decode(ImageDecoder &, bool, DecodedImage &)
     return false;
 }
 
-TextureSize decodedSize(ImageFile &, const std::string &path, ImageDecoder &) { return pageSize(path); }
+TextureSize decodedSize(ImageFile &, const std::string &, ImageDecoder &)
+{
+    return {false, 0, 0, "no image library in the browser"};
+}

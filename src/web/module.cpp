@@ -15,7 +15,6 @@
 
 #include "core/entry.h"
 #include "image/imagefile.h"
-#include "web/pagesizer.h"
 #include "web/jsarray.h"
 #include "zarncheck/checklevel.h"
 #include "zarncheck/report.h"
@@ -23,8 +22,6 @@
 using emscripten::val;
 
 namespace {
-
-TextureSizer pageSizer;
 
 val bytesOf(const std::string &s)
 {
@@ -153,10 +150,10 @@ val check(const std::string &path, const std::string &level, const std::string &
     char *here = ::getcwd(nullptr, 0);
     const std::string cwd = here != nullptr ? here : "/";
     std::free(here);
-    pageSizer = sizerOf(sizer);
     CheckOptions options;
     options.root = root;
     options.levels = {path};
+    options.decodedSizes = sizerOf(sizer);
     CheckOutcome out;
     try {
         out = runCheck(path, options, level);
@@ -164,7 +161,6 @@ val check(const std::string &path, const std::string &level, const std::string &
         out.status = 2;
         out.failures.push_back(path + ": " + e.what());
     }
-    pageSizer = nullptr;
     // The check enters the texture folder; the next level is named from here.
     (void)::chdir(cwd.c_str());
     val findings = val::array();
@@ -206,15 +202,25 @@ val headerSize(const std::string &path)
     return r;
 }
 
-} // namespace
-
-TextureSize pageSize(const std::string &path)
+// What the worker takes from here instead of copying it: the largest image
+// the image library makes a surface for, and its words for an image that
+// cannot be opened (ImageFile's, for NAME as the level writes it).
+val imageLimits()
 {
-    return pageSizer ? pageSizer(path) : TextureSize{false, 0, 0, "no sizer"};
+    val r = val::object();
+    r.set("maxWidth", double(maxImageWidth));
+    r.set("maxHeight", double(maxImageHeight));
+    return r;
 }
+
+std::string cannotOpen(const std::string &name) { return ImageFile(-1, name).why(); }
+
+} // namespace
 
 EMSCRIPTEN_BINDINGS(zarn2vokk)
 {
+    emscripten::function("imageLimits", &imageLimits);
+    emscripten::function("cannotOpen", &cannotOpen);
     emscripten::function("convert", &convert);
     emscripten::function("check", &check);
     emscripten::function("headerSize", &headerSize);

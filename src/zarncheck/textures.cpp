@@ -33,7 +33,10 @@ const char *const wallsCount = "walls drawn with it count as 16x16";
 // size; zarncheck takes that from their headers and names them.
 class CheckedTextures final : public TextureFiles {
 public:
-    explicit CheckedTextures(std::vector<LargeImage> &found) : large(found) {}
+    CheckedTextures(std::vector<LargeImage> &found, TextureSizer decoding)
+        : TextureFiles(std::move(decoding)), large(found)
+    {
+    }
 
 private:
     bool sizeWithoutDecoding(ImageFile &file, const std::string &path, TextureSize &size) override
@@ -117,7 +120,7 @@ void measureTextures(LevelCheck &c)
 {
     if (!c.options.root.empty() && ::chdir(c.options.root.c_str()) != 0)
         stopOnSystemError(c.options.root, errno);
-    CheckedTextures textures(c.largeImages);
+    CheckedTextures textures(c.largeImages, c.options.decodedSizes);
     TakenWarnings report(c.warnings);
     if (c.readWhole)
         ANALYSE(c.level, textures.sizer(), report);
