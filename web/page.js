@@ -220,6 +220,7 @@
     textFrom = 1;
     showText();
     view.svg = null;
+    view.viewer = null;
     $('picture').replaceChildren(el('p', { textContent: 'Drawing…' }));
     $('listing').textContent = '';
     worker.postMessage({ type: 'view', index, hidden });
@@ -286,13 +287,7 @@
       e.classList.add('picked');
       first = first || e;
     }
-    if (!first) return;
-    const b = $('picture').getBoundingClientRect(), r = first.getBoundingClientRect();
-    if (r.right < b.left || r.left > b.right || r.bottom < b.top || r.top > b.bottom) {
-      view.x += b.left + b.width / 2 - (r.left + r.width / 2);
-      view.y += b.top + b.height / 2 - (r.top + r.height / 2);
-      place();
-    }
+    if (first && view.viewer) view.viewer.reveal(first);
   }
   // The findings on the lines from N to LAST marked, the first scrolled to.
   function markFindings(n, last) {
@@ -411,32 +406,54 @@
     $('layers').append(el('label', {}, box, ' ' + name));
   }
 
-  // ---- the picture: zoom, pan, highlights ---------------------------------
-  const view = { k: 1, x: 0, y: 0, w: 0, h: 0, svg: null, index: -1 };
-  function place() {
-    if (!view.svg) return;
-    // Sized by its style: a canvas's own width and height are its pixels.
-    view.svg.style.width = view.w * view.k + 'px';
-    view.svg.style.height = view.h * view.k + 'px';
-    view.svg.style.left = view.x + 'px';
-    view.svg.style.top = view.y + 'px';
-    $('picture').dataset.zoom = view.k;
+  // ---- the picture: vokkrender's viewer (viewer.js) on the SVG shown ------
+  const view = { svg: null, index: -1, text: '', viewer: null };
+  const SVGNS = 'http://www.w3.org/2000/svg';
+  // The SVG text as elements, parsed apart from the page (a parsed document
+  // runs nothing), and refused whole when any element is a script or has an
+  // event handler attribute: a picture only draws. The HTML parser builds a
+  // large SVG several times faster than the XML parser.
+  function parsedSvg(text) {
+    const doc = new DOMParser().parseFromString('<!DOCTYPE html><body>' + text.replace(/^<\?xml[^>]*>\s*/, ''), 'text/html');
+    const svg = doc.body.firstElementChild;
+    if (!svg || svg.namespaceURI !== SVGNS || doc.body.children.length !== 1) return null;
+    for (const e of [svg, ...svg.querySelectorAll('*')]) {
+      if (e.localName.toLowerCase() === 'script') return null;
+      for (const at of e.attributes) if (/^on/i.test(at.name)) return null;
+    }
+    return document.adoptNode(svg);
   }
-  function fit() {
-    const box = $('picture');
-    view.k = Math.min(box.clientWidth / view.w, box.clientHeight / view.h);
-    view.x = (box.clientWidth - view.w * view.k) / 2;
-    view.y = (box.clientHeight - view.h * view.k) / 2;
-    place();
+  // vokkrender's pixels, for a map with very many records, as an SVG of one
+  // image, so that the same viewer zooms and pans it.
+  function pixelSvg(image) {
+    const canvas = el('canvas', { width: image.width, height: image.height });
+    canvas.getContext('2d').putImageData(new ImageData(image.rgba, image.width, image.height), 0, 0);
+    const svg = document.createElementNS(SVGNS, 'svg');
+    for (const [k, v] of [['class', 'vokkmap pixels'], ['width', '100%'], ['height', '100%'],
+      ['viewBox', '0 0 ' + image.width + ' ' + image.height], ['preserveAspectRatio', 'xMidYMid meet'],
+      ['data-width', image.width], ['data-height', image.height]]) svg.setAttribute(k, v);
+    const g = document.createElementNS(SVGNS, 'g');
+    g.setAttribute('class', 'view');
+    const img = document.createElementNS(SVGNS, 'image');
+    img.setAttribute('width', image.width);
+    img.setAttribute('height', image.height);
+    img.setAttribute('href', canvas.toDataURL());
+    g.append(img);
+    svg.append(g);
+    return svg;
   }
-  function zoomAt(factor, cx, cy) {
-    const k = Math.min(64, Math.max(1 / 64, view.k * factor));
-    view.x = cx - (cx - view.x) * (k / view.k);
-    view.y = cy - (cy - view.y) * (k / view.k);
-    view.k = k;
-    place();
+  function viewerOn(svg) {
+    return vokkViewer(svg, {
+      keys: $('picture'), ui: false,
+      zoomed: (scale) => { $('picture').dataset.zoom = Math.round(scale * 1e6) / 1e6; },
+      // A click: the record shows its listing line and its level lines.
+      selected: (e) => { if (e && /^[piat]\d+$/.test(e.id)) pickRecord(e.id); },
+    });
   }
-  function centre() { const b = $('picture'); return [b.clientWidth / 2, b.clientHeight / 2]; }
+  $('zoom-in').addEventListener('click', () => { if (view.viewer) view.viewer.zoomBy(1.25); });
+  $('zoom-out').addEventListener('click', () => { if (view.viewer) view.viewer.zoomBy(0.8); });
+  $('zoom-fit').addEventListener('click', () => { if (view.viewer) view.viewer.reset(); });
+  $('zoom-one').addEventListener('click', () => { if (view.viewer) view.viewer.actualSize(); });
   const LISTINGLINES = 5000;
   function showPicture(m) {
     levels[m.index].text = m.text;
@@ -462,7 +479,6 @@
       $('picture').replaceChildren(el('p', { textContent: 'No picture: ' + (m.error || 'no map') }));
       return;
     }
-    let shown;
     if (m.svg && m.seq !== undefined && view.svg && view.index === m.index && view.text && patchSvg(view.text, m.svg)) {
       // An edit's picture: only the records whose lines changed are replaced.
       view.text = m.svg;
@@ -470,30 +486,25 @@
       finishPicture(m);
       return;
     }
-    view.text = m.svg || '';
+    const shown = m.image ? pixelSvg(m.image) : parsedSvg(m.svg);
+    if (!shown) {
+      $('picture').replaceChildren(el('p', { textContent: 'No picture: it holds a script or an event handler, which this page does not run.' }));
+      view.svg = null;
+      view.viewer = null;
+      return;
+    }
     if (m.image) {
-      // Very many records: vokkrender's pixels, without tooltips or highlights.
-      shown = el('canvas', { width: m.image.width, height: m.image.height });
-      shown.getContext('2d').putImageData(new ImageData(m.image.rgba, m.image.width, m.image.height), 0, 0);
       $('picture-note').textContent = 'This map has ' + m.records + ' records: it is drawn as a picture, '
         + 'without tooltips or highlights, so that the page stays quick. ' + $('picture-note').textContent;
-    } else {
-      // The HTML parser builds a large SVG several times faster than an XML parser.
-      const holder = document.createElement('div');
-      holder.innerHTML = m.svg.replace(/^<\?xml[^>]*>\s*/, '');
-      shown = holder.querySelector('svg');
-      for (const s of shown.querySelectorAll('script')) s.remove();
     }
     // Another set of layers of the same level keeps the zoom and the place.
-    const same = view.svg && view.index === m.index;
-    // vokkrender's SVG fills its box (width 100%) and gives its own size as
-    // data-width and data-height; the page places and scales it itself.
-    view.w = Number(shown.getAttribute('data-width') || shown.getAttribute('width'));
-    view.h = Number(shown.getAttribute('data-height') || shown.getAttribute('height'));
+    const kept = view.viewer && view.index === m.index ? view.viewer.state() : null;
+    view.text = m.svg || '';
     view.svg = shown;
     view.index = m.index;
     $('picture').replaceChildren(shown);
-    if (same) place(); else fit();
+    view.viewer = viewerOn(shown);
+    if (kept) view.viewer.restore(kept);
     finishPicture(m);
   }
   // Replaces in the picture shown the elements of the records whose text
@@ -517,12 +528,13 @@
       if (!e) return false;
       changed.push([e, '<' + now[i]]);
     }
-    const holder = document.createElementNS('http://www.w3.org/2000/svg', 'g');
+    const parts = [];
     for (const [e, line] of changed) {
-      holder.innerHTML = line;
-      if (holder.childNodes.length !== 1) return false;
-      e.replaceWith(holder.firstChild);
+      const holder = parsedSvg('<svg xmlns="' + SVGNS + '">' + line + '</svg>');
+      if (!holder || holder.childNodes.length !== 1) return false;
+      parts.push([e, holder.firstChild]);
     }
+    for (const [e, part] of parts) e.replaceWith(part);
     return true;
   }
   function finishPicture(m) {
@@ -544,70 +556,6 @@
       }, 0));
     }
   }
-  const pic = $('picture');
-  pic.addEventListener('wheel', (ev) => {
-    if (!view.svg) return;
-    ev.preventDefault();
-    const r = pic.getBoundingClientRect();
-    zoomAt(ev.deltaY < 0 ? 1.25 : 0.8, ev.clientX - r.left, ev.clientY - r.top);
-  }, { passive: false });
-  pic.addEventListener('keydown', (ev) => {
-    if (!view.svg) return;
-    const step = 40;
-    const keys = {
-      '+': () => zoomAt(1.25, ...centre()), '=': () => zoomAt(1.25, ...centre()), '-': () => zoomAt(0.8, ...centre()),
-      '0': fit, '1': () => { view.k = 1; view.x = 0; view.y = 0; place(); },
-      ArrowLeft: () => { view.x += step; place(); }, ArrowRight: () => { view.x -= step; place(); },
-      ArrowUp: () => { view.y += step; place(); }, ArrowDown: () => { view.y -= step; place(); },
-    };
-    if (keys[ev.key]) { ev.preventDefault(); keys[ev.key](); }
-  });
-  $('zoom-in').addEventListener('click', () => zoomAt(1.25, ...centre()));
-  $('zoom-out').addEventListener('click', () => zoomAt(0.8, ...centre()));
-  $('zoom-fit').addEventListener('click', fit);
-  $('zoom-one').addEventListener('click', () => { view.k = 1; view.x = 0; view.y = 0; place(); });
-  let drag = null;
-  pic.addEventListener('pointerdown', (ev) => {
-    if (!view.svg || ev.button !== 0) return;
-    drag = { x: ev.clientX, y: ev.clientY, vx: view.x, vy: view.y, moved: false };
-    pic.setPointerCapture(ev.pointerId);
-  });
-  pic.addEventListener('pointermove', (ev) => {
-    if (!drag) return;
-    const dx = ev.clientX - drag.x, dy = ev.clientY - drag.y;
-    if (Math.abs(dx) + Math.abs(dy) > 3) { drag.moved = true; pic.classList.add('dragging'); }
-    view.x = drag.vx + dx;
-    view.y = drag.vy + dy;
-    place();
-  });
-  const targetsOf = (t) => (t.getAttribute('data-target') || '').split(' ').filter(Boolean)
-    .map((id) => document.getElementById(id)).filter(Boolean);
-  pic.addEventListener('pointerup', (ev) => {
-    const moved = drag && drag.moved;
-    drag = null;
-    pic.classList.remove('dragging');
-    if (moved || !view.svg) return;
-    // A click: a trigger lights up what it targets until the next click,
-    // and the record clicked shows its listing line and its level lines.
-    for (const e of view.svg.querySelectorAll('.picked')) e.classList.remove('picked');
-    const hit = document.elementFromPoint(ev.clientX, ev.clientY);
-    const t = hit && hit.closest ? hit.closest('[data-target]') : null;
-    if (t) for (const e of targetsOf(t)) e.classList.add('picked');
-    // A record is an element or a group with its id: "p3", "i0", "a1", "t9".
-    let rec = hit && hit.closest ? hit.closest('[id]') : null;
-    while (rec && !/^[piat]\d+$/.test(rec.id)) rec = rec.parentElement ? rec.parentElement.closest('[id]') : null;
-    if (rec) pickRecord(rec.id);
-  });
-  pic.addEventListener('mouseover', (ev) => {
-    const t = ev.target.closest ? ev.target.closest('[data-target]') : null;
-    if (t && view.svg) for (const e of targetsOf(t)) e.classList.add('hl');
-  });
-  pic.addEventListener('mouseout', (ev) => {
-    const t = ev.target.closest ? ev.target.closest('[data-target]') : null;
-    if (t && view.svg) for (const e of targetsOf(t)) e.classList.remove('hl');
-  });
-  window.addEventListener('resize', () => { if (view.svg && shown >= 0) fit(); });
-
   // A report that zarnport wrote holds its mod's files (names and bytes in
   // base64): they are taken as if the mod's folder had been dropped.
   const preload = $('preload');

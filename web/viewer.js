@@ -1,6 +1,16 @@
-(function () {
-  var me = document.currentScript;
-  var svg = (me && me.ownerSVGElement) || document.documentElement;
+// vokkrender's SVG viewer: zoom, pan, selection and layers, in the
+// picture's own coordinates, with no network and nothing outside the SVG.
+// The SVG runs it on itself (vokkrender writes the call after this text);
+// the browser page runs it on the SVG it shows, with HOST saying how:
+// keys, the element whose keys it takes; ui false, no controls of its own;
+// selected(el), told of each selection; zoomed(scale), told of the screen
+// pixels a picture pixel takes after each change. What the page drives is
+// returned.
+function vokkViewer(svg, host) {
+  host = host || {};
+  // The zoom's limits, from the picture fitted to its box.
+  var MINZOOM = 0.25, MAXZOOM = 256;
+  var alone = svg === document.documentElement;
   var view = svg.querySelector('.view');
   var W = +svg.getAttribute('data-width'), H = +svg.getAttribute('data-height');
   var k = 1, tx = 0, ty = 0;
@@ -14,6 +24,8 @@
   function apply() {
     view.setAttribute('transform', 'matrix(' + k + ' 0 0 ' + k + ' ' + tx + ' ' + ty + ')');
     lod();
+    var m = host.zoomed && svg.getScreenCTM();
+    if (m) host.zoomed(k * m.a);
   }
   // Glyphs of small triggers (class zN) show once a picture pixel is 2^N
   // screen pixels or more.
@@ -22,10 +34,17 @@
     for (var n = 1; n <= 8; n++) svg.classList.toggle('z' + n, n <= level);
   }
   function zoomAt(x, y, f) {
-    var nk = Math.min(256, Math.max(0.25, k * f));
+    var nk = Math.min(MAXZOOM, Math.max(MINZOOM, k * f));
     f = nk / k; tx = x - (x - tx) * f; ty = y - (y - ty) * f; k = nk; apply();
   }
   function reset() { k = 1; tx = 0; ty = 0; apply(); }
+  // A picture pixel to a screen pixel, the picture's corner at the box's.
+  function actualSize() {
+    var m = svg.getScreenCTM(), r = svg.getBoundingClientRect();
+    if (!m || !m.a) return;
+    k = 1 / m.a; tx = (r.left - m.e) / m.a; ty = (r.top - m.f) / m.d;
+    apply();
+  }
   function pan(dx, dy) { tx += dx; ty += dy; apply(); }
   // Client pixels to the picture's own coordinates (before zoom and pan).
   function local(cx, cy) {
@@ -72,6 +91,7 @@
     el.classList.add('sel');
     related(el, 'hls', 'ons');
     if (info) { info.textContent = text(el); info.style.display = 'block'; }
+    if (host.selected) host.selected(el);
   }
   function record(node) {
     for (var n = node; n && n !== svg; n = n.parentNode) {
@@ -89,8 +109,17 @@
     var a = local(r.left, r.top), b = local(r.right, r.bottom);
     var x0 = (a.x - tx) / k, y0 = (a.y - ty) / k, x1 = (b.x - tx) / k, y1 = (b.y - ty) / k;
     var w = Math.max(x1 - x0, 1e-6), h = Math.max(y1 - y0, 1e-6);
-    k = Math.min(256, Math.max(1, Math.min(W / w, H / h) / 4));
+    k = Math.min(MAXZOOM, Math.max(1, Math.min(W / w, H / h) / 4));
     tx = W / 2 - (x0 + x1) / 2 * k; ty = H / 2 - (y0 + y1) / 2 * k;
+    apply();
+  }
+  // Moves the picture, at its zoom, to centre a record that is out of sight.
+  function reveal(el) {
+    var b = svg.getBoundingClientRect(), r = el.getBoundingClientRect();
+    if (r.right >= b.left && r.left <= b.right && r.bottom >= b.top && r.top <= b.bottom) return;
+    var u = perPixel();
+    tx += (b.left + b.width / 2 - (r.left + r.width / 2)) * u;
+    ty += (b.top + b.height / 2 - (r.top + r.height / 2)) * u;
     apply();
   }
   // A record named after '#' in the address is selected, zoomed to and
@@ -107,7 +136,7 @@
   // A click names the record in the address (a file of its own only: a
   // page that inlines the picture keeps its own address).
   function name(el) {
-    if (svg !== document.documentElement || !el || !el.id) return;
+    if (!alone || !el || !el.id) return;
     try { history.replaceState(null, '', '#' + encodeURIComponent(el.id)); } catch (e) { /* no history here */ }
   }
   // What a click at a point picks: the smallest record there, then a link's
@@ -162,7 +191,7 @@
     var p = local(ev.clientX, ev.clientY);
     zoomAt(p.x, p.y, ev.deltaY < 0 ? 1.25 : 0.8);
   }, {passive: false});
-  var keys = svg === document.documentElement ? document : svg;
+  var keys = host.keys || (alone ? document : svg);
   if (keys === svg) svg.setAttribute('tabindex', '0');
   keys.addEventListener('keydown', function (ev) {
     var step = Math.max(W, H) / 10, c = ev.key;
@@ -173,10 +202,25 @@
     else if (c === 'ArrowUp') pan(0, step);
     else if (c === 'ArrowDown') pan(0, -step);
     else if (c === '0' || c === 'Home') reset();
+    else if (c === '1') actualSize();
     else if (c === 'Escape') select(null);
     else return;
     ev.preventDefault();
   });
+
+  function resized() {
+    if (!svg.isConnected) { window.removeEventListener('resize', resized); return; }
+    if (ui) place();
+    lod();
+  }
+  window.addEventListener('resize', resized);
+  var api = {
+    zoomBy: function (f) { zoomAt(W / 2, H / 2, f); }, reset: reset, actualSize: actualSize,
+    select: function (el) { select(el && svg.contains(el) ? el : null); }, reveal: reveal,
+    state: function () { return {k: k, tx: tx, ty: ty}; },
+    restore: function (s) { k = s.k; tx = s.tx; ty = s.ty; apply(); }
+  };
+  if (host.ui === false) { apply(); return api; }
 
   // The controls, in screen pixels whatever the zoom: layers, zoom, reset,
   // and the selected record's line.
@@ -224,9 +268,9 @@
                     (r.left + r.width - w - m.e) / m.a + ' ' + (r.top - m.f) / m.d + ')');
     ui.style.display = 'block';
   }
-  window.addEventListener('resize', function () { place(); lod(); });
   lod();
   place();
-  window.addEventListener('hashchange', fromAddress);
+  if (alone) window.addEventListener('hashchange', fromAddress);
   fromAddress();
-})();
+  return api;
+}

@@ -17,6 +17,7 @@ struct Options {
     int64_t decodingBudget = DECODING_BUDGET;  // bytes of RGBA of all textures; no option sets it
     std::string map, output;
     bool svg = false;
+    bool viewer = true;  // the SVG carries its viewer script; no option sets it (the page runs its own)
     bool antialias = false;  // smooth edges, and textures averaged when shrunk
     bool help = false, version = false;
 

@@ -870,7 +870,12 @@ std::string replaced(std::string s, const std::string &what, const std::string &
 
 void Svg::viewer()
 {
-    out_ << "<script><![CDATA[\n" << VIEWER_SCRIPT << "]]></script>\n";
+    if (!o_.viewer)
+        return;
+    out_ << "<script><![CDATA[\n"
+         << VIEWER_SCRIPT
+         << "vokkViewer((document.currentScript && document.currentScript.ownerSVGElement) || "
+            "document.documentElement);\n]]></script>\n";
 }
 
 std::string Svg::takenIn(const MapRect &a) const

@@ -81,6 +81,7 @@ val picture(const std::string &map, const std::string &textures, unsigned hidden
         const MapModel model = readModel(source);
         Options o;
         o.svg = !raster;
+        o.viewer = false;  // the page runs the viewer itself, and refuses scripts in a picture
         o.textures = textures;
         o.hidden = hidden;
         const Scene scene = makeScene(model, o);

@@ -517,13 +517,13 @@ TEST(Page, PictureZoomAndHighlight)
         EXPECT_TRUE(near(got, want, 3)) << p.what << ": " << show(got) << ", expected " << show(want);
     }
 
-    // A click on trigger 0 lights up its door, panel 8, and it stays lit
-    // once the pointer has left.
+    // A click on trigger 0 lights up its door, panel 8, as the SVG's own
+    // viewer does, and it stays lit once the pointer has left.
     const Rgb door = shot.at(X(70), Y(100));
     ASSERT_TRUE(b.click(X(62), Y(88)));  // clear of the markers moved off its glyph
     ASSERT_TRUE(b.movePointer(X(150), Y(20)));
     const Rgb lit = b.screenshot().at(X(70), Y(100));
-    EXPECT_TRUE(near(lit, over({255, 235, 59}, 153, door), 4))
+    EXPECT_TRUE(near(lit, over({255, 255, 0}, 153, door), 4))
         << "the door after the click: " << show(lit) << ", was " << show(door);
     // A click elsewhere puts it out.
     ASSERT_TRUE(b.click(X(150), Y(20)));
@@ -678,8 +678,8 @@ TEST(Page, ManyRecordsDrawnAsPixels)
     ASSERT_TRUE(page.give("folder", {t.path("many")}));
     Browser &b = page.browser;
     b.evaluate("document.querySelector('#levels button').click()");
-    ASSERT_TRUE(b.waitFor("document.querySelector('#picture canvas')", 60)) << "no pixels";
-    EXPECT_EQ(page.text("String(document.querySelectorAll('#picture svg').length)"), "0");
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg.pixels image')", 60)) << "no pixels";
+    EXPECT_EQ(page.text("String(document.querySelectorAll('#picture svg:not(.pixels)').length)"), "0");
     b.evaluate("const p = document.getElementById('picture'); window.scrollTo(0, p.getBoundingClientRect().top + "
                "window.scrollY); p.focus()");
     ASSERT_TRUE(b.key("1"));
@@ -1028,4 +1028,61 @@ TEST(Page, ZarnportReportOpensWithTheModLoaded)
     for (const std::string &url : page.requests())
         EXPECT_TRUE(url == "file://" + report || url.rfind("data:", 0) == 0 || url.rfind("blob:", 0) == 0)
             << "a request for " << url;
+}
+
+// A level whose strings and texture names carry markup: a script element,
+// event handler attributes and the end of a CDATA section. Nothing of it
+// runs, in the page (its picture shows the text as text) or in vokkrender's
+// own SVG of the map (whose viewer runs); and the page's policy refuses a
+// handler or code made from text even where markup did get in.
+TEST(Page, HostileLevelRunsNothing)
+{
+    const WorkFolder t;
+    const std::string dir = t.path("hostile");
+    fs::create_directories(dir + "/<script>window.hit=5<");
+    const std::vector<std::string> names = {"<script>window.hit=5</script>.png",
+                                            "x\" onload=\"window.hit=6\" y.png",
+                                            "]]><img src=x onerror=window.hit=7>.png"};
+    // The last two exist; the first names a file in a folder that does not.
+    fs::copy_file(IMAGES + "/png_32x16.png", dir + "/" + names[1]);
+    fs::copy_file(IMAGES + "/png_32x16.png", dir + "/" + names[2]);
+    const std::string name = "<script>window.hit=1</script>]]>";
+    std::string level = name + "\nx\" onload=\"window.hit=2\" ]]><svg onload=window.hit=3>\n640\n480\n"
+                               "</script><script>window.hit=4</script>\n*NO_BACKGROUND\n4\n";
+    for (const std::string &n : names)
+        level += n + "\n";
+    level += "0\n1\n0\n0\n0\n2\n64\n0\n0\n3\n128\n0\n11\n0\n48\n96\n";
+    writeFile(dir + "/level.qmt", level);
+    RunOptions here;
+    here.cwd = dir;
+    ASSERT_EQ(runProgram(BIN, {"level.qmt", t.path("level.map")}, here).status, 0);
+    ASSERT_EQ(runProgram(RENDER, {"--textures", dir, t.path("level.map"), t.path("level.svg")}).status, 0);
+
+    {
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("folder", {dir}));
+    Browser &b = page.browser;
+    b.evaluate("document.querySelector('#levels button').click()");
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg [id^=\"p\"]')", 20))
+        << page.text("document.getElementById('picture').textContent");
+    EXPECT_EQ(page.text("String(document.getElementById('picture').textContent.includes('" + name + "'))"), "true");
+    EXPECT_EQ(page.text("String(document.querySelectorAll('#picture script, #picture [onload], #picture img').length)"),
+              "0");
+    // A handler, a script element and code from text put into the page all
+    // the same: the policy refuses each (and says so).
+    b.evaluate("window.refused = []; document.addEventListener('securitypolicyviolation', "
+               "(e) => window.refused.push(e.violatedDirective)); "
+               "document.body.insertAdjacentHTML('beforeend', '<img src=\"data:,\" onerror=\"window.hit=8\">'); "
+               "const s = document.createElement('script'); s.textContent = 'window.hit = 9'; document.body.append(s); "
+               "setTimeout('window.hit = 10', 0)");
+    EXPECT_TRUE(b.waitFor("window.refused.length >= 3", 10)) << page.text("window.refused.join(' ')");
+    EXPECT_EQ(page.text("typeof window.hit"), "undefined") << page.text("String(window.hit)");
+    }  // one browser at a time on the profile
+
+    // vokkrender's SVG: the viewer runs, nothing else does.
+    Browser svg(t, "file://" + t.path("level.svg"));
+    ASSERT_TRUE(svg.open(800, 600));
+    EXPECT_TRUE(svg.waitFor("document.querySelector('.ui')", 10));
+    EXPECT_EQ(unquote(svg.evaluateJson("typeof window.hit")), "undefined");
 }
