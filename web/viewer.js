@@ -79,8 +79,11 @@ function vokkViewer(svg, host) {
     var t = el.querySelector('title');
     var s = t ? t.textContent : el.id;
     var target = byId(el.getAttribute('data-target'));
+    var kind = target && target.getAttribute('data-kind');
     var tt = target && target.querySelector('title');
-    if (tt) s += '\nacts on ' + tt.textContent.split('\n')[0];
+    // A panel by its kind ("acts on the door, panel 8 ..."); a switch's
+    // area by what it takes in, which its own line names.
+    if (tt) s += '\nacts on ' + (kind ? 'the ' + kind + ', ' : '') + tt.textContent.split('\n')[0];
     return s;
   }
   function select(el) {

@@ -551,15 +551,17 @@ void Svg::panel(size_t i, const std::string &line)
             out_.text(noImage);
         out_.closeTitle();
     };
+    const bool lit = i < targeted_.size() && targeted_[i];
+    // What a trigger acting on it tells: the panel's kind.
+    const std::string kindData = lit ? std::string(" data-kind=\"") + panelKindName(k) + "\"" : "";
     if (p.r.w <= 0 || p.r.h <= 0) {
-        out_ << "<g id=\"p" << i << "\">";
+        out_ << "<g id=\"p" << i << "\"" << kindData << ">";
         title();
         out_ << "</g>\n";
         return;
     }
     const bool hidden = s_.panelHidden(p);
     const int dir = liftDirection(p.typ);
-    const bool lit = i < targeted_.size() && targeted_[i];
     if (!hidden && !panelOutlined(k) && panelTint(k).a == 0 && dir < 0 && !lit) {
         // The common case, a wall: one element.
         place();
@@ -570,7 +572,7 @@ void Svg::panel(size_t i, const std::string &line)
         out_ << "</rect>\n";
         return;
     }
-    out_ << "<g id=\"p" << i << "\">";
+    out_ << "<g id=\"p" << i << "\"" << kindData << ">";
     title();
     place();
     fill();

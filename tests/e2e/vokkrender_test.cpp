@@ -690,14 +690,15 @@ TEST(Vokkrender, SvgInChromium)
     EXPECT_TRUE(near(chromium.screenshot().at(mx, my), SMALLMEDKIT, 3)) << "the wheel zooms about the pointer";
     ASSERT_TRUE(chromium.key("0"));
 
-    // A click selects trigger 0: its line in the panel, its door lit.
+    // A click selects trigger 0: its line in the panel, what it acts on
+    // named by kind, its door lit.
     ASSERT_TRUE(chromium.click(tx, ty));
     ASSERT_TRUE(chromium.movePointer(ax, ay));
     EXPECT_EQ(chromium.evaluate("document.querySelector('.info').style.display"), "block");
     const std::string info = chromium.evaluate("document.querySelector('.info').textContent");
     EXPECT_EQ(info.rfind("trigger 0 X=48 Y=80 W=16 H=32 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_OPENDOOR "
                          "ACT=ACTIVATE_PLAYERPRESS KEYS=0 | PANELID=8 NOSOUND=0 KELT=0\\nopen door\\n"
-                         "acts on panel 8 X=64 Y=80 W=16 H=32 TEX=2",
+                         "acts on the door, panel 8 X=64 Y=80 W=16 H=32 TEX=2",
                          0),
               0u)
         << info;
