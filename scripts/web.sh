@@ -34,7 +34,7 @@ ZARNCHECK=$(sed -n 's|^ *\([a-z_]*\.cpp\)$|src/zarncheck/\1|p' src/zarncheck/CMa
 # reading and the SVG picture, zarncheck's checks with the level file and
 # the image header reader they use, and the page's own glue (src/web, which
 # also stands in for the image library).
-SOURCES="src/common/failure.cpp src/common/paths.cpp src/format/format.cpp
+SOURCES="src/common/failure.cpp src/common/paths.cpp src/common/report.cpp src/format/format.cpp
 src/level/level.cpp src/level/reader.cpp src/level/rectindex.cpp src/level/doorwalls.cpp
 src/analysis/textures.cpp src/analysis/doors.cpp src/analysis/warnings.cpp
 src/mapwriter/binary.cpp src/mapwriter/records.cpp src/mapwriter/triggers.cpp
