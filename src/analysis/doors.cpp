@@ -12,7 +12,7 @@ bool isDoorType(int32_t S)
     return S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR || isTimedDoor(S) || isDelayedExtender(S);
 }
 
-void MARKDOORS(Level &L, Report &R)
+void markDoors(Level &L, Report &R)
 {
     // The pass starts from a freshly read level: the flags are its own.
     L.HAVEPANELS = L.HAVEITEMS = L.HAVEAREAS = L.HAVETRIGGERS = false;
@@ -48,10 +48,10 @@ void MARKDOORS(Level &L, Report &R)
             L.HAVETRIGGERS = true;
             if (!isDoorType(T.S))
                 continue;
-            const Rect TR = L.targetOf(T);
-            doorTargets.add(uint32_t(I), TR.X, TR.Y, TR.W, TR.H);
+            const Rect target = L.targetOf(T);
+            doorTargets.add(uint32_t(I), target.X, target.Y, target.W, target.H);
             if (isTimedDoor(T.S))
-                timedTargets.add(uint32_t(I), TR.X, TR.Y, TR.W, TR.H);
+                timedTargets.add(uint32_t(I), target.X, target.Y, target.W, target.H);
         }
     }
     doorTargets.seal();

@@ -10,7 +10,7 @@ class Report;
 // walls (DID) and sets every ID to -1. Tiles that cannot be converted (an
 // unknown kind, a wall whose texture index names no texture) are reported
 // with a warning.
-void MARKDOORS(Level &L, Report &R);
+void markDoors(Level &L, Report &R);
 
 // The subtypes whose target rectangle moves walls.
 bool isDoorType(int32_t S);

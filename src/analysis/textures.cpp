@@ -22,7 +22,7 @@ std::string shownTexturePath(const Texture &tex)
            " bytes)";
 }
 
-void MEASURETEXTURES(Level &L, const TextureSizer &SIZER, Report &R)
+void measureTextures(Level &L, const TextureSizer &sizer, Report &R)
 {
     if (L.SKY == "*NO_BACKGROUND")
         L.SKY.clear();
@@ -45,7 +45,7 @@ void MEASURETEXTURES(Level &L, const TextureSizer &SIZER, Report &R)
             tex.nulPastKept || path.find('\0') != std::string::npos
                 ? TextureSize{false, 0, 0, "the name holds a NUL byte"}
             : tex.nameBytes >= 0 ? TextureSize{false, 0, 0, "File name too long"}
-                                 : SIZER(path);
+                                 : sizer(path);
         if (size.known) {
             tex.W = size.width;
             tex.H = size.height;
@@ -64,8 +64,8 @@ void MEASURETEXTURES(Level &L, const TextureSizer &SIZER, Report &R)
     }
 }
 
-void ANALYSE(Level &L, const TextureSizer &SIZER, Report &R)
+void ANALYSE(Level &L, const TextureSizer &sizer, Report &R)
 {
-    MEASURETEXTURES(L, SIZER, R);
-    MARKDOORS(L, R);
+    measureTextures(L, sizer, R);
+    markDoors(L, R);
 }

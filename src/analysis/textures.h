@@ -19,12 +19,12 @@ using TextureSizer = std::function<TextureSize(const std::string &path)>;
 
 // Completes the level for conversion: measures the textures, then
 // classifies the tiles and marks the doors.
-void ANALYSE(Level &L, const TextureSizer &SIZER, Report &R);
+void ANALYSE(Level &L, const TextureSizer &sizer, Report &R);
 
 // Blanks the sky and music placeholders, completes the built-in entry 0
 // (creating it for a level whose texture count is 0) and gives every other
 // texture its image size, or 16 by 16 with a warning.
-void MEASURETEXTURES(Level &L, const TextureSizer &SIZER, Report &R);
+void measureTextures(Level &L, const TextureSizer &sizer, Report &R);
 
 // A texture's path as the images are looked up by: backslashes as slashes.
 std::string texturePath(const std::string &name);

@@ -6,19 +6,19 @@
 
 #include "common/failure.h"
 
-// A constant array whose index is the code itself, FIRST..LAST; an index
+// A constant array whose index is the code itself, First..Last; an index
 // outside that range is a bug of the caller and stops the run.
-template <int32_t FIRST, int32_t LAST, typename E> struct CodeTable {
-    static_assert(FIRST <= LAST);
-    E V[size_t(LAST - FIRST + 1)];
+template <int32_t First, int32_t Last, typename E> struct CodeTable {
+    static_assert(First <= Last);
+    E V[size_t(Last - First + 1)];
 
-    const E &operator[](int32_t CODE) const
+    const E &operator[](int32_t code) const
     {
-        Z2V_CHECK(CODE >= FIRST && CODE <= LAST, "table index " + std::to_string(CODE));
-        return V[size_t(CODE - FIRST)];
+        Z2V_CHECK(code >= First && code <= Last, "table index " + std::to_string(code));
+        return V[size_t(code - First)];
     }
-    static constexpr int32_t first() { return FIRST; }
-    static constexpr int32_t last() { return LAST; }
+    static constexpr int32_t first() { return First; }
+    static constexpr int32_t last() { return Last; }
 };
 
 extern const CodeTable<0, 10, int32_t> ZARN2VOKK_WALL;

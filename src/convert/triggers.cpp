@@ -25,9 +25,9 @@ int32_t unitsToPixels(float V)
 
 namespace {
 
-constexpr int32_t CELL = 32;  // width of a switch cell and of a timer column
+constexpr int32_t cellWidth = 32;  // width of a switch cell and of a timer column
 
-// What one run of WRITETRIGGERS works with, built when the pass starts and
+// What one run of writeTriggers works with, built when the pass starts and
 // gone when it ends, so that every conversion starts from nothing.
 struct TriggerPass {
     const Level &L;
@@ -89,7 +89,7 @@ void aux(MapWriter &M, const Rect &A, int32_t TYP, const Rect &T, int32_t WAIT)
     pressData(M, T, WAIT);
 }
 
-int32_t cellX(int32_t D) { return MUL32(CELL, D); }
+int32_t cellX(int32_t D) { return mul32(cellWidth, D); }
 
 void doorCase(TriggerPass &P, const Tile &T, const Rect &area, int32_t act)
 {
@@ -105,7 +105,7 @@ void doorCase(TriggerPass &P, const Tile &T, const Rect &area, int32_t act)
         } else {
             // The switch cell's close row (-16) or open row (-32).
             const int32_t D = cellX(J.DID);
-            pressData(M, {D, T.S == ZARN_CLOSEDOOR ? -16 : -32, CELL, 16}, 0);
+            pressData(M, {D, T.S == ZARN_CLOSEDOOR ? -16 : -32, cellWidth, 16}, 0);
         }
     }
 }
@@ -115,21 +115,21 @@ void timedDoor(TriggerPass &P, const Tile &T, const Rect &area, int32_t act)
     MapWriter &M = P.M;
     const Level &L = P.L;
     const int32_t N = T.S == ZARN_DOOR ? 0 : T.S - 100;
-    const int32_t C = P.WRX, C16 = ADD32(P.WRX, 16);
+    const int32_t C = P.WRX, c16 = add32(P.WRX, 16);
     const Rect entry = {C, -80, 16, 16};
     head(M, area, 1, TRIGGER_PRESS, act);
-    pressData(M, {C, -80, CELL, 16}, 0);
+    pressData(M, {C, -80, cellWidth, 16}, 0);
     // The rest is the door's timer, in its own column.
     M.originAuxiliary = true;
-    aux(M, entry, TRIGGER_PRESS, {C, -64, CELL, 32}, 0);  // entry press
-    aux(M, {C16, -80, 16, 16}, TRIGGER_OFF, entry, 0);    // lock
+    aux(M, entry, TRIGGER_PRESS, {C, -64, cellWidth, 32}, 0);  // entry press
+    aux(M, {c16, -80, 16, 16}, TRIGGER_OFF, entry, 0);    // lock
     for (const uint32_t I : doorWallsIn(P, L.targetOf(T)))
         if (const Tile &J = L.TILES[I]; J.SWITCH)
-            aux(M, {C, -64, 16, 16}, TRIGGER_PRESS, {cellX(J.DID), -32, CELL, 32}, 0);
-    aux(M, {C, -48, 16, 16}, TRIGGER_PRESS, {C, -64, CELL, 16}, SECTOTICK(N));  // delayed press
-    aux(M, {C16, -48, 16, 16}, TRIGGER_ON, entry, SECTOTICK(N));            // unlock
+            aux(M, {C, -64, 16, 16}, TRIGGER_PRESS, {cellX(J.DID), -32, cellWidth, 32}, 0);
+    aux(M, {C, -48, 16, 16}, TRIGGER_PRESS, {C, -64, cellWidth, 16}, SECTOTICK(N));  // delayed press
+    aux(M, {c16, -48, 16, 16}, TRIGGER_ON, entry, SECTOTICK(N));            // unlock
     M.originAuxiliary = false;
-    P.WRX = ADD32(P.WRX, CELL);
+    P.WRX = add32(P.WRX, cellWidth);
 }
 
 // The products are compared exactly, before the area is rounded.
@@ -200,7 +200,7 @@ void convertTrigger(TriggerPass &P, const Tile &T)
         ENDTRIGGER(M);
     } else if (S == ZARN_TELEPORT) {
         head(M, area, 1, TRIGGER_TELEPORT, act);
-        TELEPORTTRIGGER(M, G.X0, ADD32(G.Y0, 32), true, false, 0);
+        TELEPORTTRIGGER(M, G.X0, add32(G.Y0, 32), true, false, 0);
         ENDTRIGGER(M);
     } else if (S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR) {
         doorCase(P, T, area, act);
@@ -236,7 +236,7 @@ std::vector<DamagePressLines> damagePressWarnings(const Level &L)
     return lines;
 }
 
-void WRITETRIGGERS(const Level &L, MapWriter &M)
+void writeTriggers(const Level &L, MapWriter &M)
 {
     if (!L.HAVETRIGGERS)
         return;
@@ -253,8 +253,8 @@ void WRITETRIGGERS(const Level &L, MapWriter &M)
     for (const uint32_t I : P.switchWalls) {
         M.originTile = I;
         const Tile &J = L.TILES[I];
-        const int32_t D = cellX(J.DID), D16 = ADD32(D, 16);
-        aux(M, {D16, -32, 16, 32}, TRIGGER_ONOFF, {D, -32, 16, 32}, 0);  // toggle
+        const int32_t D = cellX(J.DID), d16 = add32(D, 16);
+        aux(M, {d16, -32, 16, 32}, TRIGGER_ONOFF, {D, -32, 16, 32}, 0);  // toggle
         head(M, {D, -32, 16, 16}, 1, TRIGGER_OPENDOOR, 0);                // open spot
         DOORTRIGGER(M, J.ID, false, false);
         ENDTRIGGER(M);

@@ -10,7 +10,7 @@ class MapWriter;
 
 // Writes the trigger block (and its progress line) when the level has
 // triggers. The timer columns start at X 0 for every map.
-void WRITETRIGGERS(const Level &L, MapWriter &M);
+void writeTriggers(const Level &L, MapWriter &M);
 
 // A size in units of 16 pixels as whole pixels: rounded half to even, and
 // held to the int32 range.

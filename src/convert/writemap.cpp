@@ -23,18 +23,18 @@ void writePanels(Level &L, MapWriter &W)
         T.ID = W.WRPANELS;
         W.originTile = uint32_t(&T - L.TILES.data());
         if (T.DOOR) {
-            const Texture &TX = L.wallTexture(T);
-            WRITEPANEL(W, N, T.X, T.Y, TX.W, TX.H, TX.ID, PANEL_CLOSEDOOR, 0, TX.FLAGS);
+            const Texture &tex = L.wallTexture(T);
+            WRITEPANEL(W, N, T.X, T.Y, tex.W, tex.H, tex.ID, PANEL_CLOSEDOOR, 0, tex.FLAGS);
         } else if (T.T >= ZARN_LIFTUP && T.T <= ZARN_LIFTRIGHT) {
             // A lift does not depend on its texture at all.
             WRITEPANEL(W, N, T.X, T.Y, 16, 16, 0, ZARN2VOKK_WALL[T.T], 0, PANEL_FLAG_HIDE);
         } else if (T.T >= ZARN_WATER && T.T <= ZARN_ACID2) {
-            const Texture &TX = L.wallTexture(T);
-            WRITEPANEL(W, N, T.X, T.Y, TX.W, TX.H, TX.ID, ZARN2VOKK_WALL[T.T], 0,
-                       TX.FLAGS | PANEL_FLAG_WATERTEXTURES);
+            const Texture &tex = L.wallTexture(T);
+            WRITEPANEL(W, N, T.X, T.Y, tex.W, tex.H, tex.ID, ZARN2VOKK_WALL[T.T], 0,
+                       tex.FLAGS | PANEL_FLAG_WATERTEXTURES);
         } else {
-            const Texture &TX = L.wallTexture(T);
-            WRITEPANEL(W, N, T.X, T.Y, TX.W, TX.H, TX.ID, ZARN2VOKK_WALL[T.T], 0, TX.FLAGS);
+            const Texture &tex = L.wallTexture(T);
+            WRITEPANEL(W, N, T.X, T.Y, tex.W, tex.H, tex.ID, ZARN2VOKK_WALL[T.T], 0, tex.FLAGS);
         }
     }
     W.ENDBLOCK();
@@ -78,13 +78,13 @@ void WRITEMAP(Level &L, MapWriter &W)
         for (const Tile &T : L.TILES) {
             W.originTile = uint32_t(&T - L.TILES.data());
             if (T.T >= ZARN_DMPOINT && T.T <= ZARN_BLUETEAMPOINT)
-                WRITEAREA(W, T.X, ADD32(T.Y, 12), ZARN2VOKK_AREA[T.T], 0);
+                WRITEAREA(W, T.X, add32(T.Y, 12), ZARN2VOKK_AREA[T.T], 0);
             else if (T.T == ZARN_REDFLAG || T.T == ZARN_BLUEFLAG)
-                WRITEAREA(W, ADD32(T.X, 8), SUB32(T.Y, 4), ZARN2VOKK_AREA[T.T], 1);
+                WRITEAREA(W, add32(T.X, 8), sub32(T.Y, 4), ZARN2VOKK_AREA[T.T], 1);
         }
         W.ENDBLOCK();
     }
 
-    WRITETRIGGERS(L, W);
+    writeTriggers(L, W);
     W.WRITEEND();
 }

@@ -27,12 +27,12 @@ void HELP()
     throw ExitRequest{0};
 }
 
-CommandLine PARSEARGS(const std::vector<std::string> &ARGS)
+CommandLine PARSEARGS(const std::vector<std::string> &args)
 {
     CommandLine C;
     size_t i = 0;
-    for (; i < ARGS.size(); ++i) {
-        const std::string &arg = ARGS[i];
+    for (; i < args.size(); ++i) {
+        const std::string &arg = args[i];
         if (arg.empty() || arg[0] != '-')
             break;
         if (arg == "-l")
@@ -42,12 +42,12 @@ CommandLine PARSEARGS(const std::vector<std::string> &ARGS)
         else
             usageError("unknown argument " + arg);
     }
-    const size_t fileNames = ARGS.size() - i;
+    const size_t fileNames = args.size() - i;
     if (fileNames == 1) {
-        C.INPUTFILE = ARGS[i];
+        C.INPUTFILE = args[i];
     } else if (fileNames == 2 && !C.LISTTEXTURES) {
-        C.INPUTFILE = ARGS[i];
-        C.OUTPUTFILE = ARGS[i + 1];
+        C.INPUTFILE = args[i];
+        C.OUTPUTFILE = args[i + 1];
     } else {
         usageError("you may specify input file and output file only, use -h to know more");
     }

@@ -17,8 +17,8 @@ struct CommandLine {
     bool LISTTEXTURES = false;
 };
 
-// The values of ARGS (the arguments after the program name); on an error or
+// The values of args (the arguments after the program name); on an error or
 // -h / -? it prints its line(s) on standard output and throws ExitRequest.
-CommandLine PARSEARGS(const std::vector<std::string> &ARGS);
+CommandLine PARSEARGS(const std::vector<std::string> &args);
 // Prints the usage text and throws ExitRequest with status 0.
 [[noreturn]] void HELP();

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/byteorder.h"
+
 namespace {
 
 constexpr Field BLOCK_HEAD_FIELDS[] = {
@@ -310,12 +312,11 @@ int64_t fieldValue(const uint8_t *record, const Field &field)
     const uint8_t *p = record + field.offset;
     switch (field.encoding) {
     case Encoding::Int32:
-        return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                       uint32_t(p[3]) << 24);
+        return int32_t(getLE32(p));
     case Encoding::Int16:
-        return int16_t(uint16_t(p[0] | p[1] << 8));
+        return int16_t(getLE16(p));
     case Encoding::UInt16:
-        return uint16_t(p[0] | p[1] << 8);
+        return getLE16(p);
     case Encoding::Byte:
     case Encoding::Bool:
         return p[0];

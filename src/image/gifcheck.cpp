@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "common/failure.h"
 #include "image/imageheader.h"
 
@@ -252,8 +253,6 @@ private:
     int pass = 0;
 };
 
-int littleEndian16(const uint8_t *p) { return p[0] | (p[1] << 8); }
-
 void walkGif(Bytes &in, GifCheck &result)
 {
     uint8_t screen[7];
@@ -279,7 +278,7 @@ void walkGif(Bytes &in, GifCheck &result)
             continue;  // a stray byte, passed over as the library does
         uint8_t desc[9];
         in.need(desc, sizeof desc, inFrame);
-        const int width = littleEndian16(desc + 4), height = littleEndian16(desc + 6);
+        const int width = getLE16(desc + 4), height = getLE16(desc + 6);
         if (width == 0)
             throw Damaged{"a frame is 0 pixels wide"};
         if (height == 0)

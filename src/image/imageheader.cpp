@@ -5,14 +5,10 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "common/byteorder.h"
 #include "common/readat.h"
 
 namespace {
-
-uint32_t be16(const unsigned char *b) { return uint32_t(b[0]) << 8 | b[1]; }
-uint32_t le16(const unsigned char *b) { return uint32_t(b[1]) << 8 | b[0]; }
-uint32_t be32(const unsigned char *b) { return be16(b) << 16 | be16(b + 2); }
-uint32_t le32(const unsigned char *b) { return le16(b + 2) << 16 | le16(b); }
 
 // Bytes of the file at an offset, by pread: the descriptor's position is
 // the decoder's, not ours.
@@ -61,15 +57,15 @@ ImageSize jpegSize(const At &f)
         if (f.read(b, 2, at) != 2)
             return size;
         at += 2;
-        const uint32_t length = be16(b);
+        const uint32_t length = getBE16(b);
         if (length < 2)
             return size;
         if (frame) {
             if (f.read(b, 5, at) != 5)
                 return size;
             size.known = true;
-            size.height = be16(b + 1);
-            size.width = be16(b + 3);
+            size.height = getBE16(b + 1);
+            size.width = getBE16(b + 3);
             return size;
         }
         at += int64_t(length) - 2;
@@ -80,8 +76,8 @@ ImageSize jpegSize(const At &f)
 ImageSize tiffSize(const At &f, bool big)
 {
     ImageSize size;
-    const auto u16 = [big](const unsigned char *b) { return big ? be16(b) : le16(b); };
-    const auto u32 = [big](const unsigned char *b) { return big ? be32(b) : le32(b); };
+    const auto u16 = [big](const unsigned char *b) { return big ? getBE16(b) : getLE16(b); };
+    const auto u32 = [big](const unsigned char *b) { return big ? getBE32(b) : getLE32(b); };
     unsigned char b[12];
     if (f.read(b, 4, 4) != 4)
         return size;
@@ -160,7 +156,7 @@ ImageSize gifSize(const At &f, unsigned screenFlags)
         if (c == 0x2C) {
             if (f.read(b, 8, at) != 8)
                 return size;
-            return {true, le16(b + 4), le16(b + 6)};
+            return {true, getLE16(b + 4), getLE16(b + 6)};
         }
         if (c != 0x21)
             continue;  // a stray byte, which the library passes over too
@@ -197,7 +193,7 @@ bool tgaDecodable(const unsigned char *h)
         return false;
     switch (h[2] & ~8u) {  // bit 3: run-length coded
     case 1:
-        return h[1] != 0 && bits == 8 && le16(h + 5) <= 256;
+        return h[1] != 0 && bits == 8 && getLE16(h + 5) <= 256;
     case 2:
         return bits == 15 || bits == 16 || bits == 24 || bits == 32;
     case 3:
@@ -216,13 +212,13 @@ ImageSize declaredImageSizeOf(int fd, const std::string &path)
     unsigned char h[26] = {};
     const size_t n = f.read(h, sizeof h, 0);
     if (n >= 24 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0) {
-        size = {true, be32(h + 16), be32(h + 20)};
+        size = {true, getBE32(h + 16), getBE32(h + 20)};
     } else if (n >= 13 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)) {
         size = gifSize(f, h[10]);
-    } else if (n >= 22 && h[0] == 'B' && h[1] == 'M' && le32(h + 14) == 12) {
-        size = {true, le16(h + 18), le16(h + 20)};  // the old header of 16-bit sizes
+    } else if (n >= 22 && h[0] == 'B' && h[1] == 'M' && getLE32(h + 14) == 12) {
+        size = {true, getLE16(h + 18), getLE16(h + 20)};  // the old header of 16-bit sizes
     } else if (n >= 26 && h[0] == 'B' && h[1] == 'M') {
-        const int64_t width = int32_t(le32(h + 18)), height = int32_t(le32(h + 22));
+        const int64_t width = int32_t(getLE32(h + 18)), height = int32_t(getLE32(h + 22));
         // Negative height: stored top down. The library refuses a width below 1 or a height of 0.
         if (width > 0 && height != 0)
             size = {true, width, height < 0 ? -height : height};
@@ -232,7 +228,7 @@ ImageSize declaredImageSizeOf(int fd, const std::string &path)
         // PCX: the picture's corners, both inclusive, signed as the image
         // library reads them: a first corner past the last gives a size of 0
         // or less, which the library keeps.
-        const auto s16 = [&h](size_t at) { return int64_t(int16_t(le16(h + at))); };
+        const auto s16 = [&h](size_t at) { return int64_t(int16_t(getLE16(h + at))); };
         size = {true, s16(8) - s16(4) + 1, s16(10) - s16(6) + 1};
     } else if (n >= 8 && (std::memcmp(h, "II*\0", 4) == 0 || std::memcmp(h, "MM\0*", 4) == 0)) {
         size = tiffSize(f, h[0] == 'M');
@@ -243,7 +239,7 @@ ImageSize declaredImageSizeOf(int fd, const std::string &path)
         size = pnmSize(f);
     } else if (n >= 18 && hasTgaName(path) && tgaDecodable(h)) {
         // TGA has no signature: the image library tries it by the name alone.
-        size = {true, le16(h + 12), le16(h + 14)};
+        size = {true, getLE16(h + 12), getLE16(h + 14)};
     }
     return size;
 }

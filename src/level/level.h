@@ -5,14 +5,10 @@
 #include <vector>
 
 #include "common/failure.h"
-
-// Two's complement arithmetic on int32 fields, without signed-overflow UB.
-inline int32_t ADD32(int32_t A, int32_t B) { return int32_t(uint32_t(A) + uint32_t(B)); }
-inline int32_t SUB32(int32_t A, int32_t B) { return int32_t(uint32_t(A) - uint32_t(B)); }
-inline int32_t MUL32(int32_t A, int32_t B) { return int32_t(uint32_t(A) * uint32_t(B)); }
+#include "common/wrap.h"
 
 // The bytes of a texture name that are kept; one as long names no file.
-constexpr size_t NAMEKEPT = 4096;
+constexpr size_t nameKept = 4096;
 
 struct Texture {
     std::string NAME;  // as the level gives it, backslashes kept; empty for entry 0
@@ -21,7 +17,7 @@ struct Texture {
     int32_t ID = 0;     // index in the map's texture block
     int32_t FLAGS = 0;  // panel flags given to walls drawn with it
     // A name longer than any path can be names no file: NAME then holds only
-    // its first NAMEKEPT bytes (the map keeps far fewer) and these say what
+    // its first nameKept bytes (the map keeps far fewer) and these say what
     // the rest was.
     int64_t nameBytes = -1;  // the whole name's length, or -1 when NAME is whole
     bool nulPastKept = false;  // a NUL byte lies in the part not kept
@@ -61,7 +57,7 @@ struct Rect {
 // analysis and, while the panels are written, by their ids.
 struct Level {
     std::string NAME, DESC, MUSIC, SKY;
-    // Of a text longer than NAMEKEPT bytes only its first NAMEKEPT are kept;
+    // Of a text longer than nameKept bytes only its first nameKept are kept;
     // these give the whole length, -1 when the text is whole.
     int64_t nameBytes = -1, descBytes = -1, musicBytes = -1, skyBytes = -1;
     int32_t WIDTH = 0, HEIGHT = 0;
@@ -102,13 +98,13 @@ struct Level {
     Rect targetOf(const Tile &T) const
     {
         const TriggerFields &G = fields(T);
-        return {G.X0, G.Y0, SUB32(G.X1, G.X0), SUB32(G.Y1, G.Y0)};
+        return {G.X0, G.Y0, sub32(G.X1, G.X0), sub32(G.Y1, G.Y0)};
     }
     // A wall's rectangle: its X, Y and the W, H of its texture.
     Rect wallRect(const Tile &T) const
     {
-        const Texture &TX = wallTexture(T);
-        return {T.X, T.Y, TX.W, TX.H};
+        const Texture &tex = wallTexture(T);
+        return {T.X, T.Y, tex.W, tex.H};
     }
 
 private:

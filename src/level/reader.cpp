@@ -18,16 +18,23 @@ namespace {
 
 constexpr unsigned char ctrlZ = 26;
 
-bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isLineStop(unsigned char c) { return c == '\n' || c == '\r' || c == ctrlZ; }
 
 // Where the line ends in the N bytes at B: N when it goes on past them.
+// Most lines are short and end within a few bytes, found soonest one byte
+// at a time; the rest of a long one is searched by memchr.
 size_t lineStopIn(const unsigned char *b, size_t n)
 {
+    constexpr size_t near = 64;
+    const size_t first = std::min(n, near);
+    for (size_t i = 0; i < first; ++i)
+        if (isLineStop(b[i]))
+            return i;
     size_t end = n;
     for (const int stop : {int('\n'), int('\r'), int(ctrlZ)})
-        if (const void *hit = std::memchr(b, stop, end))
+        if (const void *hit = std::memchr(b + first, stop, end - first))
             end = size_t(static_cast<const unsigned char *>(hit) - b);
     return end;
 }
@@ -55,7 +62,7 @@ int scanInt(std::string_view l, int32_t &v)
     // Accumulate the magnitude; anything past 2^31 is out of range.
     uint64_t m = 0;
     for (; i < l.size(); ++i) {
-        if (!ISDIGIT(l[i]))
+        if (!isDigit(l[i]))
             return 1;
         m = m * 10 + uint64_t(l[i] - '0');
         if (m > (uint64_t(1) << 31))
@@ -99,7 +106,8 @@ private:
     int64_t base = 0;       // offset in the source of buf[0]
     unsigned char buf[bufSize];
 
-    void noteCtrlZ(int64_t line);
+    void stopAtCtrlZ(int64_t line);
+    void endLine(unsigned char stop);
     bool fill();
     bool atEnd();
     bool startLine();
@@ -121,11 +129,26 @@ private:
     void readFloat(float &value, const char *what);
 };
 
-// The byte 26 at pos, on line LINE, ends the file.
-void Reader::noteCtrlZ(int64_t line)
+// The byte 26 at pos, on line LINE, ends the file: nothing from there on is read.
+void Reader::stopAtCtrlZ(int64_t line)
 {
     report.ctrlZOffset = base + int64_t(pos);
     report.ctrlZLine = line;
+    eof = true;
+    len = pos;
+}
+
+// The line read ends at pos with the byte STOP: past a CR, LF or CR LF, or
+// at a Ctrl-Z, which ends the file.
+void Reader::endLine(unsigned char stop)
+{
+    if (stop == ctrlZ) {
+        stopAtCtrlZ(lineNo);
+        return;
+    }
+    ++pos;
+    if (stop == '\r' && fill() && buf[pos] == '\n')
+        ++pos;
 }
 
 // Makes sure a byte is buffered, unless the source is exhausted.
@@ -149,9 +172,7 @@ bool Reader::atEnd()
     if (!fill())
         return true;
     if (buf[pos] == ctrlZ) {
-        noteCtrlZ(lineNo + 1);
-        eof = true;
-        len = pos;
+        stopAtCtrlZ(lineNo + 1);
         return true;
     }
     return false;
@@ -170,7 +191,7 @@ bool Reader::startLine()
 
 // Reads the next line into view; past the end of the file it is empty. A
 // line that lies whole in the buffer is not copied; the view then stays valid
-// until the next read. Of a longer one the first NAMEKEPT bytes are kept,
+// until the next read. Of a longer one the first nameKept bytes are kept,
 // and with SCANNING, what it makes read AS a number goes to scan.
 void Reader::readLine(bool scanning, LineScan::As as)
 {
@@ -179,24 +200,14 @@ void Reader::readLine(bool scanning, LineScan::As as)
     {
         const unsigned char *b = buf + pos;
         const size_t n = len - pos;
-        size_t i = 0;
-        while (i < n && !isLineStop(b[i]))
-            ++i;
+        const size_t i = lineStopIn(b, n);
         // A CR in the last buffered byte needs the next chunk to see an LF,
         // which would overwrite the bytes the view points at.
         if (i < n && (b[i] != '\r' || i + 1 < n)) {
             view = std::string_view(reinterpret_cast<const char *>(b), i);
             lineBytes = i;
             pos += i;
-            if (b[i] == ctrlZ) { // nothing from here on is read
-                noteCtrlZ(lineNo);
-                eof = true;
-                len = pos;
-                return;
-            }
-            ++pos;
-            if (b[i] == '\r' && b[i + 1] == '\n')
-                ++pos;
+            endLine(b[i]);
             return;
         }
     }
@@ -206,7 +217,7 @@ void Reader::readLine(bool scanning, LineScan::As as)
 }
 
 // The rest of the line being read, from pos across as many chunks as it
-// takes, into text, of which it keeps at most NAMEKEPT bytes; its length
+// takes, into text, of which it keeps at most nameKept bytes; its length
 // goes to lineBytes, whether a NUL byte lies in what is not kept to
 // *NULDROPPED, and with SCANNING, all of it to scan, read AS.
 void Reader::gather(bool *nulDropped, bool scanning, LineScan::As as)
@@ -219,7 +230,7 @@ void Reader::gather(bool *nulDropped, bool scanning, LineScan::As as)
         const unsigned char *b = buf + pos;
         const size_t n = len - pos;
         const size_t i = lineStopIn(b, n);
-        const size_t kept = std::min(i, NAMEKEPT - std::min(NAMEKEPT, text.size()));
+        const size_t kept = std::min(i, nameKept - std::min(nameKept, text.size()));
         text.append(reinterpret_cast<const char *>(b), kept);
         lineBytes += i;
         *nulDropped = *nulDropped || std::memchr(b + kept, 0, i - kept) != nullptr;
@@ -228,22 +239,13 @@ void Reader::gather(bool *nulDropped, bool scanning, LineScan::As as)
         pos += i;
         if (i == n)
             continue;
-        const unsigned char c = b[i];
-        if (c == ctrlZ) {
-            noteCtrlZ(lineNo);
-            eof = true;
-            len = pos;
-            break;
-        }
-        ++pos;
-        if (c == '\r' && fill() && buf[pos] == '\n')
-            ++pos;
+        endLine(b[i]);
         break;
     }
 }
 
-// Reads a texture name: like readLine, but of a name longer than NAMEKEPT
-// bytes only the first NAMEKEPT are kept, however long the line (a name of
+// Reads a texture name: like readLine, but of a name longer than nameKept
+// bytes only the first nameKept are kept, however long the line (a name of
 // gigabytes must not cost gigabytes).
 void Reader::readName(Texture &t)
 {
@@ -419,7 +421,7 @@ void Reader::readInt(int32_t &value, const char *what)
 void Reader::readFloat(float &value, const char *what)
 {
     readLine(true, LineScan::As::real);
-    switch (cut() ? scan.realResult(value) : PARSEREALLINE(view, value)) {
+    switch (cut() ? scan.realResult(value) : parseRealLine(view, value)) {
     case 0:
         return;
     case 2:
@@ -430,12 +432,12 @@ void Reader::readFloat(float &value, const char *what)
     }
 }
 
-// A text line of the header into FIELD, its first NAMEKEPT bytes at most
+// A text line of the header into FIELD, its first nameKept bytes at most
 // (the map keeps far fewer); BYTES gets the whole length of a longer one.
 void Reader::readText(std::string &field, int64_t &bytes)
 {
     readLine();
-    field = view.substr(0, NAMEKEPT);
+    field = view.substr(0, nameKept);
     bytes = lineBytes > field.size() ? int64_t(lineBytes) : -1;
     view = field;
 }
@@ -454,9 +456,9 @@ void Reader::read()
         n = int32_t(options.textureCountOverride);
     if (n < 0)
         lineFail("the texture count must not be negative, found " + std::to_string(n));
-    if (n > MAXTEXTURECOUNT)
+    if (n > maxTextureCount)
         lineFail("the texture count " + std::to_string(n) + " is above " +
-                 std::to_string(MAXTEXTURECOUNT) +
+                 std::to_string(maxTextureCount) +
                  ", the most a map can hold (65536 textures and the built-in entry)");
     level.TEXTURES.assign(size_t(n), Texture{});
     for (int32_t i = 1; i < n; ++i) {
@@ -495,15 +497,15 @@ void Reader::read()
 
 } // namespace
 
-bool PARSEINTLINE(std::string_view L, int32_t &V) { return scanInt(L, V) == 0; }
+bool parseIntLine(std::string_view l, int32_t &v) { return scanInt(l, v) == 0; }
 
 namespace {
 
 // Space and the ASCII control characters, DEL included.
-bool ISBLANKORCONTROL(char C)
+bool isBlankOrControl(char c)
 {
-    const unsigned char U = static_cast<unsigned char>(C);
-    return U <= 32 || U == 127;
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u <= 32 || u == 127;
 }
 
 } // namespace
@@ -511,9 +513,9 @@ bool ISBLANKORCONTROL(char C)
 namespace {
 
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-std::from_chars_result DECIMALTOFLOAT(const char *B, const char *E, float &F)
+std::from_chars_result decimalToFloat(const char *first, const char *last, float &f)
 {
-    return std::from_chars(B, E, F, std::chars_format::general);
+    return std::from_chars(first, last, f, std::chars_format::general);
 }
 #else
 // Where the library has no real-number from_chars (the browser build's), the
@@ -522,117 +524,117 @@ std::from_chars_result DECIMALTOFLOAT(const char *B, const char *E, float &F)
 // overflow, a zero one from a nonzero mantissa an underflow, and F is then
 // left as it was. The caller has checked the text: digits, at most one dot,
 // an optional exponent, no sign and no blanks, so no locale enters.
-std::from_chars_result DECIMALTOFLOAT(const char *B, const char *E, float &F)
+std::from_chars_result decimalToFloat(const char *first, const char *last, float &f)
 {
     // The common short form first, without the C library: at most seven
     // digits and no exponent make a mantissa below 2^24 and a power of ten
     // up to 10^7, both exact in a float, so that one division rounds
     // correctly, as strtof does.
-    static constexpr float POWERS[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-    uint32_t M = 0;
-    int DIGITS = 0, FRAC = -1;
-    const char *P = B;
-    for (; P != E && DIGITS <= 7; ++P) {
-        if (*P == '.' && FRAC < 0) {
-            FRAC = 0;
-        } else if (*P >= '0' && *P <= '9') {
-            M = M * 10 + uint32_t(*P - '0');
-            ++DIGITS;
-            FRAC += FRAC >= 0 ? 1 : 0;
+    static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+    uint32_t m = 0;
+    int digits = 0, frac = -1;
+    const char *p = first;
+    for (; p != last && digits <= 7; ++p) {
+        if (*p == '.' && frac < 0) {
+            frac = 0;
+        } else if (*p >= '0' && *p <= '9') {
+            m = m * 10 + uint32_t(*p - '0');
+            ++digits;
+            frac += frac >= 0 ? 1 : 0;
         } else {
             break;
         }
     }
-    if (P == E && DIGITS >= 1 && DIGITS <= 7) {
-        F = float(M) / POWERS[FRAC < 0 ? 0 : FRAC];
-        return {E, std::errc()};
+    if (p == last && digits >= 1 && digits <= 7) {
+        f = float(m) / powers[frac < 0 ? 0 : frac];
+        return {last, std::errc()};
     }
-    const std::string TEXT(B, E);
-    char *END = nullptr;
-    const float G = std::strtof(TEXT.c_str(), &END);
-    if (END != TEXT.c_str() + TEXT.size())
-        return {B, std::errc::invalid_argument};
-    bool NONZERO = false;
-    for (const char C : TEXT) {
-        if (C == 'e' || C == 'E')
+    const std::string text(first, last);
+    char *end = nullptr;
+    const float g = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size())
+        return {first, std::errc::invalid_argument};
+    bool nonzero = false;
+    for (const char c : text) {
+        if (c == 'e' || c == 'E')
             break;
-        NONZERO = NONZERO || (C >= '1' && C <= '9');
+        nonzero = nonzero || (c >= '1' && c <= '9');
     }
-    if (G == HUGE_VALF || (G == 0.0f && NONZERO))
-        return {E, std::errc::result_out_of_range};
-    F = G;
-    return {E, std::errc()};
+    if (g == HUGE_VALF || (g == 0.0f && nonzero))
+        return {last, std::errc::result_out_of_range};
+    f = g;
+    return {last, std::errc()};
 }
 #endif
 
 } // namespace
 
-int PARSEREALLINE(std::string_view L, float &V)
+int parseRealLine(std::string_view l, float &v)
 {
-    size_t B = 0, E = L.size();
-    while (B < E && ISBLANKORCONTROL(L[B]))
-        ++B;
-    while (E > B && ISBLANKORCONTROL(L[E - 1]))
-        --E;
-    size_t I = B;
-    bool NEG = false;
-    if (I < E && (L[I] == '+' || L[I] == '-'))
-        NEG = L[I++] == '-';
-    const size_t MANT = I;
-    size_t INTDIGITS = 0, FRACDIGITS = 0;
-    while (I < E && ISDIGIT(L[I]))
-        ++I, ++INTDIGITS;
-    if (I < E && L[I] == '.') {
-        ++I;
-        while (I < E && ISDIGIT(L[I]))
-            ++I, ++FRACDIGITS;
+    size_t b = 0, e = l.size();
+    while (b < e && isBlankOrControl(l[b]))
+        ++b;
+    while (e > b && isBlankOrControl(l[e - 1]))
+        --e;
+    size_t i = b;
+    bool negative = false;
+    if (i < e && (l[i] == '+' || l[i] == '-'))
+        negative = l[i++] == '-';
+    const size_t mant = i;
+    size_t intDigits = 0, fracDigits = 0;
+    while (i < e && isDigit(l[i]))
+        ++i, ++intDigits;
+    if (i < e && l[i] == '.') {
+        ++i;
+        while (i < e && isDigit(l[i]))
+            ++i, ++fracDigits;
     }
-    if (INTDIGITS + FRACDIGITS == 0)
+    if (intDigits + fracDigits == 0)
         return 1; // no digit before the exponent: ".", "e5", empty
-    int64_t EXP = 0;
-    if (I < E && (L[I] == 'e' || L[I] == 'E')) {
-        ++I;
-        bool ENEG = false;
-        if (I < E && (L[I] == '+' || L[I] == '-'))
-            ENEG = L[I++] == '-';
-        const size_t ED = I;
-        while (I < E && ISDIGIT(L[I])) {
-            if (EXP < 1000000000)
-                EXP = EXP * 10 + (L[I] - '0');
-            ++I;
+    int64_t power = 0;
+    if (i < e && (l[i] == 'e' || l[i] == 'E')) {
+        ++i;
+        bool expNegative = false;
+        if (i < e && (l[i] == '+' || l[i] == '-'))
+            expNegative = l[i++] == '-';
+        const size_t expDigits = i;
+        while (i < e && isDigit(l[i])) {
+            if (power < 1000000000)
+                power = power * 10 + (l[i] - '0');
+            ++i;
         }
-        if (I == ED)
+        if (i == expDigits)
             return 1; // an exponent without digits
-        if (ENEG)
-            EXP = -EXP;
+        if (expNegative)
+            power = -power;
     }
-    if (I != E)
+    if (i != e)
         return 1;
-    float F = 0.0f;
-    const auto R = DECIMALTOFLOAT(L.data() + MANT, L.data() + E, F);
-    if (R.ec == std::errc::result_out_of_range) {
+    float f = 0.0f;
+    const auto r = decimalToFloat(l.data() + mant, l.data() + e, f);
+    if (r.ec == std::errc::result_out_of_range) {
         // Tell overflow from underflow by the position of the first nonzero digit.
-        int64_t K = 0;
-        bool FOUND = false;
-        int64_t POS = int64_t(INTDIGITS) - 1;
-        for (size_t J = MANT; J < E && !FOUND; ++J) {
-            if (L[J] == '.')
+        int64_t k = 0;
+        bool found = false;
+        int64_t at = int64_t(intDigits) - 1;
+        for (size_t j = mant; j < e && !found; ++j) {
+            if (l[j] == '.')
                 continue;
-            if (L[J] == 'e' || L[J] == 'E')
+            if (l[j] == 'e' || l[j] == 'E')
                 break;
-            if (L[J] != '0') {
-                K = POS + EXP;
-                FOUND = true;
+            if (l[j] != '0') {
+                k = at + power;
+                found = true;
             }
-            --POS;
+            --at;
         }
-        if (FOUND && K >= 0)
+        if (found && k >= 0)
             return 2;
-        F = 0.0f; // rounds to zero
-    } else if (R.ec != std::errc() || R.ptr != L.data() + E) {
+        f = 0.0f; // rounds to zero
+    } else if (r.ec != std::errc() || r.ptr != l.data() + e) {
         return 1;
     }
-    V = NEG ? -F : F;
+    v = negative ? -f : f;
     return 0;
 }
 
@@ -668,7 +670,7 @@ void LineScan::feed(std::string_view piece)
             }
         }
         const size_t run = i;
-        while (i < n && ISDIGIT(p[i])) {
+        while (i < n && isDigit(p[i])) {
             magnitude = std::min(magnitude * 10 + uint64_t(p[i] - '0'), (uint64_t(1) << 31) + 1);
             ++i;
         }
@@ -682,7 +684,7 @@ void LineScan::feed(std::string_view piece)
         switch (realAt) {
         case RealAt::lead:
         case RealAt::trail: {
-            while (i < n && ISBLANKORCONTROL(p[i]))
+            while (i < n && isBlankOrControl(p[i]))
                 ++i;
             if (i == n)
                 break;
@@ -707,13 +709,13 @@ void LineScan::feed(std::string_view piece)
                     point = std::max(point - 1, -exponentCap);
                 ++i;
             }
-            while (i < n && ISDIGIT(p[i]) && significant.size() < significantKept) {
+            while (i < n && isDigit(p[i]) && significant.size() < significantKept) {
                 significant += p[i++];
                 if (whole)
                     point = std::min(point + 1, exponentCap);
             }
             const size_t dropped = i;
-            for (; i < n && ISDIGIT(p[i]); ++i)
+            for (; i < n && isDigit(p[i]); ++i)
                 sticky = sticky || p[i] != '0';
             if (whole)
                 point = std::min(point + int64_t(i - dropped), exponentCap);
@@ -729,7 +731,7 @@ void LineScan::feed(std::string_view piece)
             } else if ((d == 'e' || d == 'E') && mantissaDigits > 0) {
                 realAt = RealAt::expStart;
                 ++i;
-            } else if (ISBLANKORCONTROL(d) && (realAt == RealAt::whole || realAt == RealAt::fraction)) {
+            } else if (isBlankOrControl(d) && (realAt == RealAt::whole || realAt == RealAt::fraction)) {
                 realAt = RealAt::trail;
             } else {
                 realAt = RealAt::bad;
@@ -746,11 +748,11 @@ void LineScan::feed(std::string_view piece)
             [[fallthrough]];
         case RealAt::expSign:
         case RealAt::exp:
-            if (ISDIGIT(c)) {
+            if (isDigit(c)) {
                 realAt = RealAt::exp;
                 exponent = std::min(exponent * 10 + (c - '0'), exponentCap);
                 ++i;
-            } else if (ISBLANKORCONTROL(c) && realAt == RealAt::exp) {
+            } else if (isBlankOrControl(c) && realAt == RealAt::exp) {
                 realAt = RealAt::trail;
             } else {
                 realAt = RealAt::bad;
@@ -789,7 +791,7 @@ int LineScan::realResult(float &v) const
         same += "0." + significant + (sticky ? "1" : "") + "e" +
                 std::to_string(std::clamp(power, -mostPower, mostPower));
     }
-    return PARSEREALLINE(same, v);
+    return parseRealLine(same, v);
 }
 
 size_t MemorySource::read(unsigned char *buf, size_t n)
@@ -800,22 +802,22 @@ size_t MemorySource::read(unsigned char *buf, size_t n)
     return k;
 }
 
-void READMAP(ByteSource &SOURCE, const std::string &FNAME, Level &LEVEL,
-             const ReadOptions &OPTIONS, ReadReport *REPORT)
+void READMAP(ByteSource &source, const std::string &path, Level &level,
+             const ReadOptions &options, ReadReport *seen)
 {
     ReadReport ownReport;
-    ReadReport &report = REPORT != nullptr ? *REPORT : ownReport;
+    ReadReport &report = seen != nullptr ? *seen : ownReport;
     report = ReadReport{};
-    LEVEL = Level{};
+    level = Level{};
     // 64 KiB of buffer: on the heap, for small stacks.
-    const auto reader = std::make_unique<Reader>(SOURCE, FNAME, LEVEL, OPTIONS, report);
+    const auto reader = std::make_unique<Reader>(source, path, level, options, report);
     reader->read();
 }
 
-Level READMAP(ByteSource &SOURCE, const std::string &FNAME, const ReadOptions &OPTIONS,
-              ReadReport *REPORT)
+Level READMAP(ByteSource &source, const std::string &path, const ReadOptions &options,
+              ReadReport *seen)
 {
     Level level;
-    READMAP(SOURCE, FNAME, level, OPTIONS, REPORT);
+    READMAP(source, path, level, options, seen);
     return level;
 }

@@ -9,7 +9,7 @@
 #include "level/source.h"
 
 // Most textures a map can hold: texture ids are 16-bit, plus the built-in entry.
-constexpr int32_t MAXTEXTURECOUNT = 65537;
+constexpr int32_t maxTextureCount = 65537;
 
 // What READMAP saw of the file beyond the level, for checking tools (zarncheck).
 struct ReadReport {
@@ -43,24 +43,24 @@ struct ReadOptions {
     bool measureFailedRecord = false;
 };
 
-// Reads the whole level from SOURCE into LEVEL, which it replaces; FNAME
+// Reads the whole level from SOURCE into LEVEL, which it replaces; PATH
 // names the level in messages. Stops with a levelLine failure
 // "FILE:LINE: ..." on the first line it cannot use, LEVEL then holding what
-// was read before it; REPORT, when given, is filled either way.
-void READMAP(ByteSource &SOURCE, const std::string &FNAME, Level &LEVEL,
-             const ReadOptions &OPTIONS = {}, ReadReport *REPORT = nullptr);
+// was read before it; SEEN, when given, is filled either way.
+void READMAP(ByteSource &source, const std::string &path, Level &level,
+             const ReadOptions &options = {}, ReadReport *seen = nullptr);
 // The level, made from SOURCE.
-Level READMAP(ByteSource &SOURCE, const std::string &FNAME, const ReadOptions &OPTIONS = {},
-              ReadReport *REPORT = nullptr);
+Level READMAP(ByteSource &source, const std::string &path, const ReadOptions &options = {},
+              ReadReport *seen = nullptr);
 
-// Pure line grammars, shared with the tests. PARSEINTLINE returns false on an
-// invalid line; PARSEREALLINE returns 0 for a valid line, 1 for an invalid one,
+// Pure line grammars, shared with the tests. parseIntLine returns false on an
+// invalid line; parseRealLine returns 0 for a valid line, 1 for an invalid one,
 // 2 for a value beyond the float32 range.
-bool PARSEINTLINE(std::string_view L, int32_t &V);
-int PARSEREALLINE(std::string_view L, float &V);
+bool parseIntLine(std::string_view line, int32_t &value);
+int parseRealLine(std::string_view line, float &value);
 
-// A line too long to hold, fed piece by piece: what PARSEINTLINE and
-// PARSEREALLINE make of it whole, and whether it is blank (spaces and tabs
+// A line too long to hold, fed piece by piece: what parseIntLine and
+// parseRealLine make of it whole, and whether it is blank (spaces and tabs
 // at most), in a few bytes however long it is. Of a real number it keeps
 // the first significant digits and whether any digit after them is not 0,
 // which rounds to the same float as all of them.
@@ -75,7 +75,7 @@ public:
     }
     void feed(std::string_view piece);
     bool parseInt(int32_t &v) const { return intResult(v) == 0; }
-    // 0, 1 or 2, as PARSEINTLINE's grammar / PARSEREALLINE.
+    // 0, 1 or 2, as parseIntLine's grammar / parseRealLine.
     int intResult(int32_t &v) const;
     int realResult(float &v) const;
     bool blank() const { return intAt == IntAt::lead; }

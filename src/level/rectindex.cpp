@@ -28,7 +28,7 @@ size_t nodeCount(size_t N)
     return 1 + nodeCount(N / 2) + nodeCount(N - N / 2);
 }
 
-template <class E> bool isPlain(const E &R) { return R.X <= R.XX && R.Y <= R.YY; }
+template <class E> bool isPlain(const E &r) { return r.X <= r.XX && r.Y <= r.YY; }
 
 // ISCOLLIDE on first and last columns and rows.
 template <class E> bool collide(const E &A, const E &B)
@@ -44,7 +44,7 @@ void RectIndex::reserve(size_t N) { rest.entries.reserve(N); }
 
 void RectIndex::add(uint32_t ID, int32_t X, int32_t Y, int32_t W, int32_t H)
 {
-    rest.entries.push_back({X, SUB32(ADD32(X, W), 1), Y, SUB32(ADD32(Y, H), 1), ID});
+    rest.entries.push_back({X, sub32(add32(X, W), 1), Y, sub32(add32(Y, H), 1), ID});
 }
 
 void RectIndex::Tree::build()
@@ -152,22 +152,22 @@ bool RectIndex::Tree::walk(int32_t X, int32_t XX, int32_t Y, int32_t YY, Visits 
 
 // The cells that a plain entry covers, clipped to the grid; false when it
 // covers none. Inlined: every lookup of a small query starts here.
-[[gnu::always_inline]] inline bool RectIndex::cellRange(const Entry &E, int64_t &C0, int64_t &C1, int64_t &R0,
-                          int64_t &R1) const
+[[gnu::always_inline]] inline bool RectIndex::cellRange(const Entry &E, int64_t &col0, int64_t &col1, int64_t &row0,
+                          int64_t &row1) const
 {
     if (columns == 0)
         return false;
-    C0 = std::max<int64_t>(0, (int64_t(E.X) - originX) >> shift);
-    C1 = std::min<int64_t>(columns - 1, (int64_t(E.XX) - originX) >> shift);
-    R0 = std::max<int64_t>(0, (int64_t(E.Y) - originY) >> shift);
-    R1 = std::min<int64_t>(rows - 1, (int64_t(E.YY) - originY) >> shift);
-    return C0 <= C1 && R0 <= R1;
+    col0 = std::max<int64_t>(0, (int64_t(E.X) - originX) >> shift);
+    col1 = std::min<int64_t>(columns - 1, (int64_t(E.XX) - originX) >> shift);
+    row0 = std::max<int64_t>(0, (int64_t(E.Y) - originY) >> shift);
+    row1 = std::min<int64_t>(rows - 1, (int64_t(E.YY) - originY) >> shift);
+    return col0 <= col1 && row0 <= row1;
 }
 
 int64_t RectIndex::cellCount(const Entry &E) const
 {
-    int64_t C0 = 0, C1 = -1, R0 = 0, R1 = -1;
-    return cellRange(E, C0, C1, R0, R1) ? (C1 - C0 + 1) * (R1 - R0 + 1) : 0;
+    int64_t col0 = 0, col1 = -1, row0 = 0, row1 = -1;
+    return cellRange(E, col0, col1, row0, row1) ? (col1 - col0 + 1) * (row1 - row0 + 1) : 0;
 }
 
 // Moves the small plain entries of ALL into the grid and leaves the others
@@ -221,19 +221,19 @@ bool RectIndex::placeGrid(std::vector<Entry> &all)
     size_t items = 0;
     for (const Entry &E : all)
         if (fits(E)) {
-            int64_t C0 = 0, C1 = -1, R0 = 0, R1 = -1;
-            cellRange(E, C0, C1, R0, R1);
-            for (int64_t R = R0; R <= R1; ++R)
-                for (int64_t C = C0; C <= C1; ++C) {
-                    if (++start[size_t(R * columns + C) + 1] > maxCellLoad) {
+            int64_t col0 = 0, col1 = -1, row0 = 0, row1 = -1;
+            cellRange(E, col0, col1, row0, row1);
+            for (int64_t row = row0; row <= row1; ++row)
+                for (int64_t col = col0; col <= col1; ++col) {
+                    if (++start[size_t(row * columns + col) + 1] > maxCellLoad) {
                         columns = rows = 0;
                         return false;
                     }
                     ++items;
                 }
         }
-    for (size_t C = 1; C < start.size(); ++C)
-        start[C] += start[C - 1];
+    for (size_t c = 1; c < start.size(); ++c)
+        start[c] += start[c - 1];
     cellStart = start;
     cellItems.resize(items);
     gridEntries.reserve(n);
@@ -246,11 +246,11 @@ bool RectIndex::placeGrid(std::vector<Entry> &all)
         }
         const uint32_t K = uint32_t(gridEntries.size());
         gridEntries.push_back(E);
-        int64_t C0 = 0, C1 = -1, R0 = 0, R1 = -1;
-        cellRange(E, C0, C1, R0, R1);
-        for (int64_t R = R0; R <= R1; ++R)
-            for (int64_t C = C0; C <= C1; ++C)
-                cellItems[start[size_t(R * columns + C)]++] = K;
+        int64_t col0 = 0, col1 = -1, row0 = 0, row1 = -1;
+        cellRange(E, col0, col1, row0, row1);
+        for (int64_t row = row0; row <= row1; ++row)
+            for (int64_t col = col0; col <= col1; ++col)
+                cellItems[start[size_t(row * columns + col)]++] = K;
     }
     all.swap(others);
     return true;
@@ -279,29 +279,29 @@ void RectIndex::seal()
 template <class Take>
 void RectIndex::walk(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V, Take &&take) const
 {
-    const Entry Q = {X, SUB32(ADD32(X, W), 1), Y, SUB32(ADD32(Y, H), 1), 0};
+    const Entry Q = {X, sub32(add32(X, W), 1), Y, sub32(add32(Y, H), 1), 0};
     if (!gridEntries.empty()) {
-        int64_t C0 = 0, C1 = -1, R0 = 0, R1 = -1;
-        const bool PLAIN = isPlain(Q);
-        if (PLAIN && !cellRange(Q, C0, C1, R0, R1)) {
+        int64_t col0 = 0, col1 = -1, row0 = 0, row1 = -1;
+        const bool plain = isPlain(Q);
+        if (plain && !cellRange(Q, col0, col1, row0, row1)) {
             // Outside the grid: nothing of it to take.
-        } else if (PLAIN && (C1 - C0 + 1) * (R1 - R0 + 1) <= maxQueryCells) {
-            for (int64_t R = R0; R <= R1; ++R)
-                for (int64_t C = C0; C <= C1; ++C) {
-                    const size_t CELL = size_t(R * columns + C);
+        } else if (plain && (col1 - col0 + 1) * (row1 - row0 + 1) <= maxQueryCells) {
+            for (int64_t row = row0; row <= row1; ++row)
+                for (int64_t col = col0; col <= col1; ++col) {
+                    const size_t cell = size_t(row * columns + col);
                     if (V != nullptr) {
                         ++V->nodes;
-                        V->entries += cellStart[CELL + 1] - cellStart[CELL];
+                        V->entries += cellStart[cell + 1] - cellStart[cell];
                     }
-                    for (uint32_t I = cellStart[CELL]; I < cellStart[CELL + 1]; ++I) {
+                    for (uint32_t I = cellStart[cell]; I < cellStart[cell + 1]; ++I) {
                         const Entry &E = gridEntries[cellItems[I]];
                         if (!collide(E, Q))
                             continue;
                         // Both are plain, so they share the pixel at the
                         // larger of their first columns and rows: the
                         // entry is taken in that pixel's cell alone.
-                        if (((std::max(int64_t(E.X), int64_t(Q.X)) - originX) >> shift) != C ||
-                            ((std::max(int64_t(E.Y), int64_t(Q.Y)) - originY) >> shift) != R)
+                        if (((std::max(int64_t(E.X), int64_t(Q.X)) - originX) >> shift) != col ||
+                            ((std::max(int64_t(E.Y), int64_t(Q.Y)) - originY) >> shift) != row)
                             continue;
                         if (take(&E, &E + 1))
                             return;

@@ -32,10 +32,9 @@ public:
     size_t count(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V = nullptr) const;
     bool any(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V = nullptr) const;
 
-    // Whether seal() put rectangles into the grid (for the tests).
-    bool gridded() const { return !gridEntries.empty(); }
-
 private:
+    // The tests ask whether seal() put rectangles into the grid.
+    friend struct TestAccess;
     struct Entry {
         int32_t X, XX, Y, YY;  // first and last column and row, as ISCOLLIDE forms them
         uint32_t id;           // the caller's number for the rectangle
@@ -74,7 +73,7 @@ private:
     mutable bool haveGridTree = false;
     size_t count_ = 0;
 
-    bool cellRange(const Entry &E, int64_t &C0, int64_t &C1, int64_t &R0, int64_t &R1) const;
+    bool cellRange(const Entry &E, int64_t &col0, int64_t &col1, int64_t &row0, int64_t &row1) const;
     int64_t cellCount(const Entry &E) const;
     bool placeGrid(std::vector<Entry> &all);
     template <class Take>

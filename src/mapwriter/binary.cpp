@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "common/byteorder.h"
 #include "common/failure.h"
+#include "common/wrap.h"
 #include "format/format.h"
-#include "level/level.h"
 
 MapWriter::MapWriter(MapSink &out, std::string path, Report &report)
     : sink(out), path_(std::move(path)), report_(report)
@@ -62,7 +63,7 @@ void MapWriter::writeBytesChecked(const uint8_t *X, int32_t N)
             pendingLen = M;
         }
     }
-    WRCOUNT = ADD32(WRCOUNT, N);
+    WRCOUNT = add32(WRCOUNT, N);
 }
 
 void MapWriter::WRITECHARS(const char *X, int32_t N)
@@ -73,15 +74,15 @@ void MapWriter::WRITECHARS(const char *X, int32_t N)
     }
 }
 
-void MapWriter::WRITEANSISTRING(const std::string &S, int32_t MAXLEN)
+void MapWriter::WRITEANSISTRING(const std::string &S, int32_t maxLen)
 {
-    Z2V_CHECK(MAXLEN >= 0, "negative string field width");
-    const int32_t LEN = S.size() < size_t(MAXLEN) ? int32_t(S.size()) : MAXLEN;
-    for (int32_t I = 0; I < LEN; ++I)
+    Z2V_CHECK(maxLen >= 0, "negative string field width");
+    const int32_t len = S.size() < size_t(maxLen) ? int32_t(S.size()) : maxLen;
+    for (int32_t I = 0; I < len; ++I)
         WRITECHARS(&S[size_t(I)], 1);
-    const char ZERO = 0;
-    for (int32_t I = LEN; I < MAXLEN; ++I)
-        WRITECHARS(&ZERO, 1);
+    const char zero = 0;
+    for (int32_t I = len; I < maxLen; ++I)
+        WRITECHARS(&zero, 1);
 }
 
 int32_t BOOLTOINT(bool X) { return X ? 1 : 0; }
@@ -101,12 +102,12 @@ void MapWriter::ENDBLOCK()
 {
     Z2V_CHECK(WRFIXUP != 0, "no block is open");
     flushPending();
-    const int32_t POS = position();
+    const int32_t end = position();
     sink.seek(WRFIXUP);
-    const uint32_t U = static_cast<uint32_t>(WRCOUNT);
-    const uint8_t B[4] = {uint8_t(U), uint8_t(U >> 8), uint8_t(U >> 16), uint8_t(U >> 24)};
-    put(B, 4);
-    sink.seek(POS);
+    uint8_t size[4];
+    putLE32(size, uint32_t(WRCOUNT));
+    put(size, 4);
+    sink.seek(end);
     WRCOUNT = 0;
     WRFIXUP = 0;
 }
@@ -117,9 +118,7 @@ void MapWriter::WRITEEND()
     ENDBLOCK();
 }
 
-void MapWriter::flush() { flushPending(); }
-
-void MapWriter::noteRecord(RecordOrigin::Kind kind)
+void MapWriter::keepOrigin(RecordOrigin::Kind kind)
 {
     origins->push_back({kind, originAuxiliary, recordsOfKind[size_t(kind)]++, originTile});
 }

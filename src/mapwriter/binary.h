@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byteorder.h"
 #include "mapwriter/sink.h"
 
 class Report;
@@ -40,10 +41,10 @@ public:
     std::vector<RecordOrigin> *origins = nullptr;
     uint32_t originTile = 0;
     bool originAuxiliary = false;
-    void NOTERECORD(RecordOrigin::Kind kind)
+    void noteRecord(RecordOrigin::Kind kind)
     {
         if (origins != nullptr)
-            noteRecord(kind);
+            keepOrigin(kind);
     }
 
     Report &report() { return report_; }
@@ -64,26 +65,25 @@ public:
     }
     void WRITEINT(int32_t X)
     {
-        const uint32_t U = static_cast<uint32_t>(X);  // logical shifts, any host byte order
-        const uint8_t B[4] = {uint8_t(U), uint8_t(U >> 8), uint8_t(U >> 16), uint8_t(U >> 24)};
+        uint8_t B[4];
+        putLE32(B, uint32_t(X));
         WRITEBYTES(B, 4);
     }
     void WRITEINT16(int32_t X)
     {
-        const uint32_t U = static_cast<uint32_t>(X);  // bits 16-31 are dropped
-        const uint8_t B[2] = {uint8_t(U), uint8_t(U >> 8)};
+        uint8_t B[2];
+        putLE16(B, uint32_t(X));  // bits 16-31 are dropped
         WRITEBYTES(B, 2);
     }
     void WRITECHARS(const char *X, int32_t N);
-    void WRITEANSISTRING(const std::string &S, int32_t MAXLEN);
+    void WRITEANSISTRING(const std::string &S, int32_t maxLen);
     void BEGINBLOCK(uint8_t T);
     void ENDBLOCK();
     void WRITEEND();
-    // Hands the open block's pending bytes to the sink, for a reader of the
-    // stream that cannot wait for ENDBLOCK.
-    void flush();
 
 private:
+    // The tests read an open block's bytes before ENDBLOCK hands them over.
+    friend struct TestAccess;
     static constexpr size_t bufferSize = size_t(1) << 16;
     MapSink &sink;
     std::string path_;
@@ -96,7 +96,7 @@ private:
     uint8_t pending[bufferSize];
 
     uint32_t recordsOfKind[4] = {0, 0, 0, 0};
-    void noteRecord(RecordOrigin::Kind kind);
+    void keepOrigin(RecordOrigin::Kind kind);
     void writeBytesChecked(const uint8_t *X, int32_t N);
     int32_t position();
     void put(const uint8_t *X, size_t N);

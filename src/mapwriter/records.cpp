@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "analysis/warnings.h"
+#include "common/report.h"
+#include "common/wrap.h"
 #include "format/format.h"
-#include "level/level.h"
 #include "mapwriter/binary.h"
 
 void WRITEHEADER(MapWriter &M, const std::string &NAME, const std::string &AUTHOR,
@@ -28,10 +28,10 @@ void WRITETEXTURE(MapWriter &M, const std::string &NAME, uint8_t ANIM)
     M.WRITEBYTES(&ANIM, 1);
 }
 
-void WRITEPANEL(MapWriter &M, size_t TEXCOUNT, int32_t X, int32_t Y, int32_t W,
+void WRITEPANEL(MapWriter &M, size_t textureCount, int32_t X, int32_t Y, int32_t W,
                 int32_t H, int32_t TEX, int32_t TYP, int32_t ALPHA, int32_t FLAGS)
 {
-    if (TEX < 0 || size_t(TEX) >= TEXCOUNT) {
+    if (TEX < 0 || size_t(TEX) >= textureCount) {
         char line[160];
         std::snprintf(line, sizeof line,
                       "warning: panel %d [%dx%d:%dx%d:typ=%d] have invalid texture id %d",
@@ -40,7 +40,7 @@ void WRITEPANEL(MapWriter &M, size_t TEXCOUNT, int32_t X, int32_t Y, int32_t W,
         M.report().line(line);
         TEX = 0;
     }
-    M.NOTERECORD(RecordOrigin::Kind::panel);
+    M.noteRecord(RecordOrigin::Kind::panel);
     M.WRITEINT(X);
     M.WRITEINT(Y);
     M.WRITEINT16(W);
@@ -49,12 +49,12 @@ void WRITEPANEL(MapWriter &M, size_t TEXCOUNT, int32_t X, int32_t Y, int32_t W,
     M.WRITEINT16(TYP);
     const uint8_t lastBytes[2] = {uint8_t(uint32_t(ALPHA)), uint8_t(uint32_t(FLAGS))};
     M.WRITEBYTES(lastBytes, 2);
-    M.WRPANELS = ADD32(M.WRPANELS, 1);
+    M.WRPANELS = add32(M.WRPANELS, 1);
 }
 
 void WRITEITEM(MapWriter &M, int32_t X, int32_t Y, uint8_t TYP, uint8_t FLAGS)
 {
-    M.NOTERECORD(RecordOrigin::Kind::item);
+    M.noteRecord(RecordOrigin::Kind::item);
     M.WRITEINT(X);
     M.WRITEINT(Y);
     const uint8_t lastBytes[2] = {TYP, FLAGS};
@@ -63,7 +63,7 @@ void WRITEITEM(MapWriter &M, int32_t X, int32_t Y, uint8_t TYP, uint8_t FLAGS)
 
 void WRITEAREA(MapWriter &M, int32_t X, int32_t Y, uint8_t TYP, uint8_t DIR)
 {
-    M.NOTERECORD(RecordOrigin::Kind::area);
+    M.noteRecord(RecordOrigin::Kind::area);
     M.WRITEINT(X);
     M.WRITEINT(Y);
     const uint8_t lastBytes[2] = {TYP, DIR};

@@ -1,9 +1,10 @@
 #include "mapwriter/triggers.h"
 
+#include "common/byteorder.h"
 #include "common/failure.h"
-#include "level/level.h"
-#include "mapwriter/binary.h"
+#include "common/wrap.h"
 #include "format/format.h"
+#include "mapwriter/binary.h"
 
 namespace {
 
@@ -14,25 +15,9 @@ void expectLayout(const MapWriter &M, const Layout &L, const char *WRITER)
               std::string(WRITER) + " called for trigger type " + std::to_string(M.WRTAG));
 }
 
-// Little-endian encodings into a record being assembled, the bytes that
-// WRITEINT and WRITEINT16 write.
-uint8_t *put32(uint8_t *P, int32_t X)
-{
-    const uint32_t U = static_cast<uint32_t>(X);
-    P[0] = uint8_t(U);
-    P[1] = uint8_t(U >> 8);
-    P[2] = uint8_t(U >> 16);
-    P[3] = uint8_t(U >> 24);
-    return P + 4;
-}
-
-uint8_t *put16(uint8_t *P, int32_t X)
-{
-    const uint32_t U = static_cast<uint32_t>(X);
-    P[0] = uint8_t(U);
-    P[1] = uint8_t(U >> 8);
-    return P + 2;
-}
+// A record is assembled in place, in the bytes WRITEINT and WRITEINT16 write.
+uint8_t *put32(uint8_t *P, int32_t X) { return putLE32(P, uint32_t(X)); }
+uint8_t *put16(uint8_t *P, int32_t X) { return putLE16(P, uint32_t(X)); }
 
 } // namespace
 
@@ -41,7 +26,7 @@ void BEGINTRIGGER(MapWriter &M, int32_t X, int32_t Y, int32_t W, int32_t H, int3
 {
     Z2V_CHECK(TYP >= 1 && TYP <= TRIGGER_MAX, "trigger type " + std::to_string(TYP));
     Z2V_CHECK(M.WRTAG == 0, "a trigger record is already open");
-    M.NOTERECORD(RecordOrigin::Kind::trigger);
+    M.noteRecord(RecordOrigin::Kind::trigger);
     // The header's fields, encoded as WRITEINT and WRITEINT16 would, in one write.
     uint8_t B[TRIGGER_HEAD_SIZE];
     uint8_t *P = B;
@@ -119,11 +104,11 @@ void ENDTRIGGER(MapWriter &M)
     Z2V_CHECK(K >= TRIGGER_HEAD_SIZE, "ENDTRIGGER without a trigger header");
     Z2V_CHECK(M.WRTAG == 0 || triggerDataLayout(M.WRTAG) == nullptr,
               "trigger type " + std::to_string(M.WRTAG) + " ended without its data");
-    static const uint8_t ZEROS[TRIGGER_RECORD_SIZE] = {};
-    M.WRITEBYTES(ZEROS, TRIGGER_RECORD_SIZE - K);
+    static const uint8_t zeros[TRIGGER_RECORD_SIZE] = {};
+    M.WRITEBYTES(zeros, TRIGGER_RECORD_SIZE - K);
     Z2V_CHECK(uint32_t(M.WRCOUNT) % uint32_t(TRIGGER_RECORD_SIZE) == 0,
               "trigger block is not a whole number of records");
     M.WRTAG = 0;
 }
 
-int32_t SECTOTICK(int32_t SEC) { return MUL32(SEC, 1000) / 28; }
+int32_t SECTOTICK(int32_t SEC) { return mul32(SEC, 1000) / 28; }

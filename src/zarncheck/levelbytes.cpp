@@ -240,7 +240,7 @@ bool LineCursor::nextInt(int32_t &v)
         return false;
     bool ok = false;
     take([&](std::string_view text, const LineScan *scan) {
-        ok = scan != nullptr ? scan->parseInt(v) : PARSEINTLINE(text, v);
+        ok = scan != nullptr ? scan->parseInt(v) : parseIntLine(text, v);
     });
     return ok;
 }
@@ -251,7 +251,7 @@ bool LineCursor::nextReal(float &v)
         return false;
     bool ok = false;
     take([&](std::string_view text, const LineScan *scan) {
-        ok = (scan != nullptr ? scan->realResult(v) : PARSEREALLINE(text, v)) == 0;
+        ok = (scan != nullptr ? scan->realResult(v) : parseRealLine(text, v)) == 0;
     });
     return ok;
 }

@@ -38,7 +38,7 @@ CountTrial readTrial(const LevelBytes &bytes, std::vector<SplicedSource::Piece> 
 
 CountTrial readWithCount(const LevelBytes &bytes, const std::string &path, int64_t count)
 {
-    if (count < 0 || count > MAXTEXTURECOUNT)
+    if (count < 0 || count > maxTextureCount)
         return {};
     ReadOptions options;
     options.textureCountOverride = count;
@@ -106,7 +106,7 @@ void checkTextureCount(LevelCheck &c)
              --i) {
             int32_t v = 0;
             // A name too long for a path is no plain integer either.
-            if (textures[i].nameBytes >= 0 || !PARSEINTLINE(textures[i].NAME, v))
+            if (textures[i].nameBytes >= 0 || !parseIntLine(textures[i].NAME, v))
                 break;
             integers.insert(integers.begin(), quoteBytes(textures[i].NAME));
         }
@@ -187,7 +187,7 @@ void checkTextureCount(LevelCheck &c)
         for (int64_t i = base; names && i < fits; ++i) {
             int32_t v = 0;
             names = t.level.TEXTURES[size_t(i)].nameBytes >= 0 ||
-                    !PARSEINTLINE(t.level.TEXTURES[size_t(i)].NAME, v);
+                    !parseIntLine(t.level.TEXTURES[size_t(i)].NAME, v);
         }
         if (!names)
             continue;

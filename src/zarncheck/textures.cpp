@@ -125,7 +125,7 @@ void measureTextures(LevelCheck &c)
     if (c.readWhole)
         ANALYSE(c.level, textures.sizer(), report);
     else
-        MEASURETEXTURES(c.level, textures.sizer(), report);
+        measureTextures(c.level, textures.sizer(), report);
 }
 
 void checkLargeImages(LevelCheck &c)

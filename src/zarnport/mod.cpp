@@ -107,9 +107,9 @@ std::vector<std::string> headerTextureNames(std::string_view bytes)
         at = end + 1;
         if (n == countLine) {
             int32_t v = 0;
-            if (!PARSEINTLINE(line, v) || v <= 1)
+            if (!parseIntLine(line, v) || v <= 1)
                 return names;
-            count = std::min<int64_t>(v, MAXTEXTURECOUNT);
+            count = std::min<int64_t>(v, maxTextureCount);
         } else if (n > countLine) {
             if (n >= countLine + count)
                 break;

@@ -58,9 +58,9 @@ std::string readHeader(const std::string &path)
                 if (!line.empty() && line.back() == '\r')
                     line.remove_suffix(1);
                 int32_t count = 0;
-                if (!PARSEINTLINE(line, count) || count <= 1)
+                if (!parseIntLine(line, count) || count <= 1)
                     return bytes + '\n';
-                want = countLine + size_t(std::min<int32_t>(count, MAXTEXTURECOUNT)) - 1;
+                want = countLine + size_t(std::min<int32_t>(count, maxTextureCount)) - 1;
             }
             bytes += '\n';
             lineStart = bytes.size();

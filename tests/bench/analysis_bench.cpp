@@ -79,7 +79,7 @@ void BM_MarkDoors(benchmark::State &STATE)
         for (int I = 0; I < LOOPS; ++I)
             plainLoop(L);
         const auto T1 = CLOCK::now();
-        MARKDOORS(L, R);
+        markDoors(L, R);
         benchmark::ClobberMemory();
         const auto T2 = CLOCK::now();
         const double MARK = std::chrono::duration<double>(T2 - T1).count();

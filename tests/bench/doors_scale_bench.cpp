@@ -1,4 +1,4 @@
-// Door marking at scale: MARKDOORS (walls looked up through the rectangle
+// Door marking at scale: markDoors (walls looked up through the rectangle
 // index) against the plain algorithm that tests every wall for every door
 // trigger, on the same level in the same run.
 #include <benchmark/benchmark.h>
@@ -56,7 +56,7 @@ void BM_MarkDoorsIndexed(benchmark::State &STATE)
     Level L = makeGrid(int32_t(STATE.range(0)));
     SilentReport R;
     for (auto _ : STATE) {
-        MARKDOORS(L, R);
+        markDoors(L, R);
         benchmark::ClobberMemory();
     }
     STATE.counters["tiles"] = double(L.TILES.size());

@@ -186,7 +186,7 @@ PlainLevel plainRead(const std::vector<std::string> &lines)
     int32_t n = 0;
     if (!intLine(n, "the texture count"))
         return p;
-    if (n < 0 || n > MAXTEXTURECOUNT) {
+    if (n < 0 || n > maxTextureCount) {
         reject("the texture count ");
         return p;
     }
@@ -294,10 +294,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     EXPECT_OR_REPORT(!error.has_value(), "rejected a level the plain reader accepts: " + error.value_or(""));
-    // Of a long text the reader keeps the first NAMEKEPT bytes and the length.
+    // Of a long text the reader keeps the first nameKept bytes and the length.
     auto same = [](const std::string &kept, int64_t bytes, const std::string &whole) {
-        return kept == whole.substr(0, NAMEKEPT) &&
-               bytes == (whole.size() > NAMEKEPT ? int64_t(whole.size()) : -1);
+        return kept == whole.substr(0, nameKept) &&
+               bytes == (whole.size() > nameKept ? int64_t(whole.size()) : -1);
     };
     EXPECT_OR_REPORT(same(L.NAME, L.nameBytes, want.name) && same(L.DESC, L.descBytes, want.desc) &&
                          same(L.MUSIC, L.musicBytes, want.music) && same(L.SKY, L.skyBytes, want.sky),

@@ -41,11 +41,11 @@ template <class Pass> std::string printed(Pass pass)
 std::string measure(Level &L)
 {
     TextureFiles files;
-    return printed([&](Report &r) { MEASURETEXTURES(L, files.sizer(), r); });
+    return printed([&](Report &r) { measureTextures(L, files.sizer(), r); });
 }
 std::string markDoors(Level &L)
 {
-    return printed([&](Report &r) { MARKDOORS(L, r); });
+    return printed([&](Report &r) { markDoors(L, r); });
 }
 std::string analyse(Level &L)
 {
@@ -163,7 +163,7 @@ TEST(Textures, EachFileIsDecodedOnce)
                     IMAGES + "wall32x16.png"});
     CountingFiles files;
     KeptReport r;
-    MEASURETEXTURES(L, files.sizer(), r);
+    measureTextures(L, files.sizer(), r);
     EXPECT_EQ(files.decoded, 2);
     for (size_t I : {size_t(1), size_t(2), size_t(3), size_t(4), size_t(6)})
         expectTexture(L, I, 32, 16, int32_t(I - 1), 0);

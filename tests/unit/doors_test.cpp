@@ -30,7 +30,7 @@ std::vector<Marks> plainMarks(const Level &L)
                 continue;
             const Texture &TX = L.wallTexture(W);
             const TriggerFields &F = L.fields(T);
-            if (ISCOLLIDE(F.X0, F.Y0, SUB32(F.X1, F.X0), SUB32(F.Y1, F.Y0), W.X, W.Y, TX.W, TX.H)) {
+            if (ISCOLLIDE(F.X0, F.Y0, sub32(F.X1, F.X0), sub32(F.Y1, F.Y0), W.X, W.Y, TX.W, TX.H)) {
                 M[J].door = true;
                 M[J].timed = M[J].timed || isTimedDoor(T.S);
             }
@@ -68,12 +68,12 @@ TEST(DoorMarking, AgreesWithThePlainRule)
                 const int32_t X0 = coord(SPREAD), Y0 = coord(SPREAD);
                 const int32_t W = G() % 6 == 0 ? coord(SPREAD) : int32_t(G() % 96),
                               H = G() % 6 == 0 ? coord(SPREAD) : int32_t(G() % 96);
-                L.setFields(T) = {1.0f, 1.0f, X0, Y0, ADD32(X0, W), ADD32(Y0, H)};
+                L.setFields(T) = {1.0f, 1.0f, X0, Y0, add32(X0, W), add32(Y0, H)};
             }
             L.TILES.push_back(T);
         }
         SilentReport silent;  // the warnings of tiles without a texture
-        MARKDOORS(L, silent);
+        markDoors(L, silent);
         const std::vector<Marks> WANT = plainMarks(L);
         for (size_t J = 0; J < L.TILES.size(); ++J) {
             ASSERT_EQ(L.TILES[J].DOOR, WANT[J].door) << "round " << ROUND << ", tile " << J;

@@ -14,6 +14,7 @@
 #include "format/format.h"
 #include "mapwriter/records.h"
 #include "mapwriter/triggers.h"
+#include "support/access.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ template <class Write> std::string bytesOf(Write write)
     SilentReport report;
     MapWriter W(sink, "MAP", report);
     write(W);
-    W.flush();
+    TestAccess::flush(W);
     return sink.bytes();
 }
 

@@ -19,6 +19,7 @@
 #include "format/format.h"
 #include "mapwriter/records.h"
 #include "mapwriter/triggers.h"
+#include "support/access.h"
 #include "support/levels.h"
 
 namespace {
@@ -39,7 +40,7 @@ struct Out {
     // Everything in the file, without moving the stream's position.
     Bytes bytes()
     {
-        W.flush();
+        TestAccess::flush(W);
         std::fflush(F);
         struct stat ST;
         fstat(fileno(F), &ST);
@@ -329,7 +330,7 @@ TEST(MapRecords, PanelItemAreaTextureBytes)
 
 TEST(MapRecords, InvalidTextureIdWarnsAndWritesZero)
 {
-    const size_t TEXCOUNT = 5;  // valid ids 0..4
+    const size_t textureCount = 5;  // valid ids 0..4
     struct {
         int32_t X, Y, W, H, TEX, TYP;
         const char *WARNING;  // null: accepted silently
@@ -349,7 +350,7 @@ TEST(MapRecords, InvalidTextureIdWarnsAndWritesZero)
     Out O;
     std::string EXPECTED;
     for (const auto &P : PANELS) {
-        WRITEPANEL(O.W, TEXCOUNT, P.X, P.Y, P.W, P.H, P.TEX, P.TYP, 0, 0);
+        WRITEPANEL(O.W, textureCount, P.X, P.Y, P.W, P.H, P.TEX, P.TYP, 0, 0);
         if (P.WARNING)
             EXPECTED += std::string(P.WARNING) + "\n";
     }

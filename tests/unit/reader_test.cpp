@@ -256,7 +256,7 @@ TEST(Reader, IntegerLines)
     };
     for (const Case &C : CASES) {
         int32_t V = 77;
-        EXPECT_EQ(PARSEINTLINE(C.L, V), C.OK) << testing::PrintToString(C.L);
+        EXPECT_EQ(parseIntLine(C.L, V), C.OK) << testing::PrintToString(C.L);
         if (C.OK) {
             EXPECT_EQ(V, C.V) << testing::PrintToString(C.L);
         }
@@ -366,7 +366,7 @@ TEST(Reader, RealLines)
     };
     for (const Case &C : CASES) {
         float V = 77.0f;
-        EXPECT_EQ(PARSEREALLINE(C.L, V), C.R) << testing::PrintToString(C.L);
+        EXPECT_EQ(parseRealLine(C.L, V), C.R) << testing::PrintToString(C.L);
         if (C.R == 0) {
             EXPECT_EQ(BITS(V), C.V) << testing::PrintToString(C.L) << " gave " << V;
         }
@@ -413,7 +413,7 @@ TEST(Reader, ChunkBoundaries)
                      size_t(131071)}) {
         SCOPED_TRACE(N);
         L = readLevelFile(D.WRITE(std::string(N, 'a') + "\r\n" + "d\r\n640\r\n480\r\nm\r\ns\r\n1\r\n"));
-        EXPECT_EQ(L.NAME, std::string(NAMEKEPT, 'a'));
+        EXPECT_EQ(L.NAME, std::string(nameKept, 'a'));
         EXPECT_EQ(L.nameBytes, int64_t(N));
         EXPECT_EQ(L.DESC, "d");
         EXPECT_EQ(L.SKY, "s");
@@ -656,7 +656,7 @@ TEST(Reader, HugeTextLine)
     S += "\nd\n640\n480\nm\ns\n1\n11\n0\n1\n2\n";
     L = readLevelFile(D.WRITE(S));
     // Only the first bytes are kept, and the length.
-    EXPECT_EQ(L.NAME, std::string(NAMEKEPT, 'n'));
+    EXPECT_EQ(L.NAME, std::string(nameKept, 'n'));
     EXPECT_EQ(L.nameBytes, int64_t(HUGE));
     EXPECT_EQ(L.descBytes, -1);
     EXPECT_EQ(L.WIDTH, 640);
@@ -715,9 +715,9 @@ TEST(Reader, LineScanMakesWhatTheWholeLineMakes)
         for (const char c : l)
             bytewise.feed(std::string_view(&c, 1));
         int32_t iv = 0, iw = -7, ib = -7;
-        const int intWant = PARSEINTLINE(l, iv) ? 0 : 1;
+        const int intWant = parseIntLine(l, iv) ? 0 : 1;
         float fv = -7.0f, fw = -7.0f, fb = -7.0f;
-        const int realWant = PARSEREALLINE(l, fv);
+        const int realWant = parseRealLine(l, fv);
         EXPECT_EQ(whole.intResult(iw) == 0 ? 0 : 1, intWant);
         EXPECT_EQ(bytewise.intResult(ib) == 0 ? 0 : 1, intWant);
         if (intWant == 0) {

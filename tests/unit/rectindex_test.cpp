@@ -6,6 +6,7 @@
 
 #include "level/level.h"
 #include "level/rectindex.h"
+#include "support/access.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(RectIndex, AgreesWithIsCollideOnAGrid)
             IX.add(I, R.X, R.Y, R.W, R.H);
         }
         IX.seal();
-        EXPECT_TRUE(IX.gridded());
+        EXPECT_TRUE(TestAccess::gridded(IX));
         std::vector<uint32_t> GOT;
         for (int QN = 0; QN < 300; ++QN) {
             const int KIND = int(G() % 4);

@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     std::string line;
     while (std::getline(in, line)) {
         float v = -1.0f;
-        const int r = PARSEREALLINE(line, v);
+        const int r = parseRealLine(line, v);
         uint32_t bits = 0;
         std::memcpy(&bits, &v, sizeof bits);
         std::printf("%d %08x\n", r, unsigned(bits));

@@ -612,7 +612,7 @@ TEST(Page, RealNumbersReadAsInTheNativeBuild)
     for (const std::string &l : lines) {
         input += l + "\n";
         float v = -1.0f;
-        const int r = PARSEREALLINE(l, v);
+        const int r = parseRealLine(l, v);
         uint32_t bits = 0;
         std::memcpy(&bits, &v, sizeof bits);
         char out[32];
