@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "program/program.h"
+
 struct CheckOptions {
     std::string root;  // folder that texture names are relative to; empty: the current one
     bool quiet = false;  // -q: the problems only, no summary line
@@ -10,13 +12,7 @@ struct CheckOptions {
     std::vector<std::string> levels;
 };
 
-// What the command line asks for.
-struct ParsedCommandLine {
-    enum class Action { check, help, version, usageError } action = Action::check;
-    CheckOptions options;
-    std::string error;  // usageError: what is wrong, for "zarncheck: ERROR"
-};
+// The command line's options and operands; throws UsageFailure.
+CheckOptions checkOptions(const CommandLine &line);
 
-ParsedCommandLine parseCommandLine(const std::vector<std::string> &args);
-
-extern const char zarncheckUsage[];
+extern const Program zarncheckProgram;
