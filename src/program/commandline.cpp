@@ -5,8 +5,8 @@
 std::string usageFailureText(const UsageFailure &f)
 {
     const std::string name = shownBytes(f.name), value = shownBytes(f.value);
-    // An empty value would read as nothing at all after "not".
-    const std::string given = f.value.empty() ? "an empty value" : value;
+    // Quoted, so that an empty value or one with blanks shows as given.
+    const std::string given = "\"" + value + "\"";
     switch (f.kind) {
     case UsageFailure::Kind::unknownOption:
         return "unknown option " + value;
@@ -21,7 +21,7 @@ std::string usageFailureText(const UsageFailure &f)
     case UsageFailure::Kind::missingOperand:
         return "give " + f.needs;
     case UsageFailure::Kind::extraOperand:
-        return "extra operand " + value;
+        return "extra operand " + given;
     case UsageFailure::Kind::emptyOperand:
         return "empty file name";
     }

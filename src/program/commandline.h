@@ -11,11 +11,11 @@ struct UsageFailure {
     enum class Kind {
         unknownOption,   // value: the argument, "unknown option VALUE"
         valueMissing,    // name needs what it is given last: "option NAME needs NEEDS"
-        badValue,        // "option NAME needs NEEDS, not VALUE"
-        badOperand,      // name is the operand's (OUTPUT): "NAME needs NEEDS, not VALUE"
+        badValue,        // "option NAME needs NEEDS, not \"VALUE\""
+        badOperand,      // name is the operand's (OUTPUT): "NAME needs NEEDS, not \"VALUE\""
         exclusive,       // "NAME and VALUE exclude each other"
         missingOperand,  // "give NEEDS"
-        extraOperand,    // value: the first operand too many, "extra operand VALUE"
+        extraOperand,    // value: the first operand too many, "extra operand \"VALUE\""
         emptyOperand,    // "empty file name"
     };
     Kind kind = Kind::unknownOption;
