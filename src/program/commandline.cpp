@@ -63,8 +63,6 @@ CommandLine readCommandLine(const std::vector<std::string> &args,
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            if (arg.empty())
-                failUsage({UsageFailure::Kind::emptyOperand, {}, {}, {}});
             line.operands.push_back(arg);
             continue;
         }
@@ -99,6 +97,10 @@ CommandLine readCommandLine(const std::vector<std::string> &args,
         }
         line.options.push_back(std::move(given));
     }
+    // Checked once every option is read, so that --help anywhere still helps.
+    for (const std::string &operand : line.operands)
+        if (operand.empty())
+            failUsage({UsageFailure::Kind::emptyOperand, {}, {}, {}});
     return line;
 }
 

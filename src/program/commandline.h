@@ -53,8 +53,8 @@ struct CommandLine {
 };
 
 // ARGS (the arguments after the program's name) read against SPECS. -h/--help
-// or -v/--version ends the reading there. Throws UsageFailure; an empty
-// operand is one (no program opens a file named "").
+// or -v/--version ends the reading there, whatever follows. Throws
+// UsageFailure, also for an empty operand (no program opens a file named "").
 CommandLine readCommandLine(const std::vector<std::string> &args,
                             std::span<const OptionSpec> specs);
 

@@ -66,7 +66,10 @@ TEST(Frame, EveryCompanionAnswersAlike)
             {{"--bogus", "a", "b"}, false, 2, "", c.name + ": unknown option --bogus\n" + tryHelp},
             {{}, false, 2, "", c.name + ": " + c.missing + "\n" + tryHelp},
             {{"--help"}, false, 0, usage, ""},
+            // Read in order: help as soon as it is met, an error met before it.
             {{"-h", "--bogus"}, false, 0, usage, ""},
+            {{"", "--help"}, false, 0, usage, ""},
+            {{"--bogus", "--help"}, false, 2, "", c.name + ": unknown option --bogus\n" + tryHelp},
             {{"--version"}, false, 0, c.name + " " Z2V_VERSION "\n", ""},
             {{"-v"}, false, 0, c.name + " " Z2V_VERSION "\n", ""},
             {{"--help"}, true, 2, "", full},
