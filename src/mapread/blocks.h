@@ -30,7 +30,7 @@ struct Block {
 
 class BlockIterator {
 public:
-    // Reads and checks the signature; throws ReadError.
+    // Reads and checks the signature; throws RunError.
     explicit BlockIterator(MapSource &source);
 
     // The signature's bytes (fewer than 4 in a file too short for it).

@@ -33,7 +33,7 @@ public:
 // the block headers alone (references may point at blocks that come later).
 RecordCounts countRecords(MapSource &source);
 
-// Walks the map and tells v everything; throws ReadError when the source
+// Walks the map and tells v everything; throws RunError when the source
 // fails.
 void readMap(MapSource &source, MapVisitor &v);
 

@@ -6,39 +6,46 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/failure.h"
+
 namespace mapread {
 
 namespace {
 
-[[noreturn]] void failWith(int error) { throw ReadError(std::strerror(error)); }
+constexpr const char *shorter = "the file got shorter while being read";
+
+[[noreturn]] void refuse(const std::string &path, const char *why)
+{
+    stopRun({Failure::Kind::refused, path, 0, 0, why});
+}
 
 } // namespace
 
-FileSource::FileSource(const std::string &path)
+FileSource::FileSource(const std::string &path) : path_(path)
 {
     errno = 0;
     // Without O_NONBLOCK, opening a FIFO would wait for a writer before the
     // type could be checked.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        failWith(errno);
+        stopOnSystemError(path, errno);
     struct stat st;
-    const auto refuse = [fd](const char *why, int error) {
+    const auto fail = [fd, &path](const char *why, int error) {
         ::close(fd);
         if (why != nullptr)
-            throw ReadError(why);
-        failWith(error);
+            refuse(path, why);
+        stopOnSystemError(path, error);
     };
     if (::fstat(fd, &st) != 0)
-        refuse(nullptr, errno);
+        fail(nullptr, errno);
     if (S_ISDIR(st.st_mode))
-        refuse(nullptr, EISDIR);
+        fail(nullptr, EISDIR);
     if (!S_ISREG(st.st_mode))
-        refuse("not a regular file", 0);
+        fail("not a regular file", 0);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file_ = ::fdopen(fd, "rb");
     if (file_ == nullptr)
-        refuse(nullptr, errno);
+        fail(nullptr, errno);
     size_ = uint64_t(st.st_size);
 }
 
@@ -55,14 +62,14 @@ void FileSource::read(uint64_t pos, uint8_t *out, size_t n)
     errno = 0;
     if (pos != pos_) {
         if (::fseeko(file_, off_t(pos), SEEK_SET) != 0)
-            failWith(errno);
+            stopOnSystemError(path_, errno);
         pos_ = pos;
     }
     if (std::fread(out, 1, n, file_) != n) {
         const int error = errno;
         if (std::ferror(file_) && error != 0)
-            failWith(error);
-        throw ReadError("the file got shorter while being read");
+            stopOnSystemError(path_, error);
+        refuse(path_, shorter);
     }
     pos_ += n;
 }
@@ -70,7 +77,7 @@ void FileSource::read(uint64_t pos, uint8_t *out, size_t n)
 void MemorySource::read(uint64_t pos, uint8_t *out, size_t n)
 {
     if (pos > size_ || n > size_ - pos)
-        throw ReadError("the file got shorter while being read");
+        stopRun({Failure::Kind::other, {}, 0, 0, shorter});
     if (n > 0)
         std::memcpy(out, data_ + pos, n);
 }

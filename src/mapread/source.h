@@ -3,23 +3,19 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 
 namespace mapread {
 
-// The map cannot be read at all; what() is the reason ("Permission denied",
-// "not a regular file", "the file got shorter while being read").
-class ReadError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// A map that cannot be read at all stops with a RunError (common/failure.h):
+// a system failure on the path, or the path refused ("not a regular file",
+// "the file got shorter while being read").
 
 class MapSource {
 public:
     virtual ~MapSource() = default;
     virtual uint64_t size() const = 0;
-    // Reads n bytes at pos, which the caller keeps within size(); throws ReadError.
+    // Reads n bytes at pos, which the caller keeps within size(); throws RunError.
     virtual void read(uint64_t pos, uint8_t *out, size_t n) = 0;
 };
 
@@ -35,6 +31,7 @@ public:
     void read(uint64_t pos, uint8_t *out, size_t n) override;
 
 private:
+    std::string path_;
     std::FILE *file_ = nullptr;
     uint64_t size_ = 0;
     uint64_t pos_ = 0;  // position of the stream, so that reading on needs no seek

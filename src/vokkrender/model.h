@@ -176,7 +176,7 @@ struct MapModel {
     std::vector<mapread::Problem> problems;
 };
 
-// Reads the map; throws mapread::ReadError.
+// Reads the map; throws RunError.
 MapModel readModel(mapread::MapSource &source);
 
 // Whether the source starts with a map's signature, "MAP" and byte 1.

@@ -3,9 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
-const char USAGE[] =
+const char usageText[] =
     "Usage: vokkrender [OPTION]... MAP OUTPUT\n"
     "Draws the map file MAP as a picture: OUTPUT.png (PNG) or OUTPUT.svg (SVG\n"
     "for the browser: zoom, pan, layers, each record's line on a click).\n"
@@ -30,6 +29,17 @@ const char USAGE[] =
 
 namespace {
 
+enum OptionId { scaleOption, sizeOption, antialiasOption, hideOption, texturesOption, anywhereOption };
+
+constexpr OptionSpec optionSpecs[] = {
+    {scaleOption, 's', "scale", "a number above 0, at most 1024"},
+    {sizeOption, 0, "size", "a whole number from 1 to 65536"},
+    {antialiasOption, 'a', "antialias", nullptr},
+    {hideOption, 0, "hide", "panels, items, areas, triggers, links, aux or legend"},
+    {texturesOption, 0, "textures", "a folder"},
+    {anywhereOption, 0, "textures-anywhere", nullptr},
+};
+
 bool endsWith(const std::string &s, const char *suffix)
 {
     const std::string t = suffix;
@@ -52,28 +62,30 @@ bool plainDecimal(const std::string &v, bool fraction)
     return digits > 0 && v.back() != '.';
 }
 
-double parseScale(const std::string &v)
+double parseScale(const GivenOption &option)
 {
+    const std::string &v = option.value;
     char *end = nullptr;
     errno = 0;
     const double d = std::strtod(v.c_str(), &end);
     if (!plainDecimal(v, true) || *end != '\0' || errno != 0 || !std::isfinite(d) || d <= 0 ||
         d > 1024)
-        throw UsageError("invalid scale \"" + v + "\": give a number above 0, at most 1024");
+        failValue(option);
     return d;
 }
 
-int64_t parseSize(const std::string &v)
+int64_t parseSize(const GivenOption &option)
 {
+    const std::string &v = option.value;
     char *end = nullptr;
     errno = 0;
     const long long n = std::strtoll(v.c_str(), &end, 10);
     if (!plainDecimal(v, false) || *end != '\0' || errno != 0 || n < 1 || n > 65536)
-        throw UsageError("invalid size \"" + v + "\": give a whole number from 1 to 65536");
+        failValue(option);
     return n;
 }
 
-unsigned parseHide(const std::string &v)
+unsigned parseHide(const GivenOption &option)
 {
     static const struct {
         const char *name;
@@ -82,90 +94,50 @@ unsigned parseHide(const std::string &v)
                  {"triggers", Hide::triggers}, {"links", Hide::links}, {"aux", Hide::aux},
                  {"legend", Hide::legend}};
     for (const auto &k : kinds)
-        if (v == k.name)
+        if (option.value == k.name)
             return unsigned(k.h);
-    throw UsageError("unknown kind \"" + v +
-                     "\" for --hide: panels, items, areas, triggers, links, aux, legend");
+    failValue(option);
 }
 
 } // namespace
 
-Options parseOptions(int argc, char **argv)
+const Program vokkrenderProgram{"vokkrender", usageText, optionSpecs};
+
+Options renderOptions(const CommandLine &line)
 {
     Options o;
-    std::vector<std::string> files;
-    bool options = true, scaleGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (!options || a.size() < 2 || a[0] != '-') {
-            files.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            options = false;
-            continue;
-        }
-        if (a == "-h" || a == "--help") {
-            o.help = true;
-            continue;
-        }
-        if (a == "-a" || a == "--antialias") {
-            o.antialias = true;
-            continue;
-        }
-        if (a == "--textures-anywhere") {
-            o.texturesAnywhere = true;
-            continue;
-        }
-        if (a == "-v" || a == "--version") {
-            o.version = true;
-            continue;
-        }
-        // Options with a value: "--opt V", "--opt=V", "-s V", "-sV".
-        std::string name = a, value;
-        bool inline_ = false;
-        if (a.rfind("--", 0) == 0) {
-            const size_t eq = a.find('=');
-            if (eq != std::string::npos) {
-                name = a.substr(0, eq);
-                value = a.substr(eq + 1);
-                inline_ = true;
-            }
-        } else if (a.size() > 2) {
-            name = a.substr(0, 2);
-            value = a.substr(2);
-            inline_ = true;
-        }
-        if (name != "-s" && name != "--scale" && name != "--size" && name != "--hide" &&
-            name != "--textures")
-            throw UsageError("unknown option " + a);
-        if (!inline_) {
-            if (i + 1 >= argc)
-                throw UsageError("option " + name + " needs a value");
-            value = argv[++i];
-        }
-        if (name == "-s" || name == "--scale") {
-            o.scale = parseScale(value);
+    bool scaleGiven = false;
+    for (const GivenOption &option : line.options) {
+        switch (OptionId(option.id)) {
+        case scaleOption:
+            o.scale = parseScale(option);
             scaleGiven = true;
-        } else if (name == "--size")
-            o.size = parseSize(value);
-        else if (name == "--hide")
-            o.hidden |= parseHide(value);
-        else
-            o.textures = value;
+            break;
+        case sizeOption:
+            o.size = parseSize(option);
+            break;
+        case antialiasOption:
+            o.antialias = true;
+            break;
+        case hideOption:
+            o.hidden |= parseHide(option);
+            break;
+        case texturesOption:
+            o.textures = option.value;
+            break;
+        case anywhereOption:
+            o.texturesAnywhere = true;
+            break;
+        }
     }
-    if (o.help || o.version)
-        return o;
     if (scaleGiven && o.size > 0)
-        throw UsageError("--scale and --size exclude each other");
-    if (files.size() != 2)
-        throw UsageError(files.size() < 2 ? "give a map and an output file"
-                                          : "one map and one output file at a time");
-    o.map = files[0];
-    o.output = files[1];
+        failUsage({UsageFailure::Kind::exclusive, "--scale", {}, "--size"});
+    needOperands(line, 2, 2, "a map and an output file");
+    o.map = line.operands[0];
+    o.output = line.operands[1];
     if (endsWith(o.output, ".svg"))
         o.svg = true;
     else if (!endsWith(o.output, ".png"))
-        throw UsageError("the output's name must end in .png or .svg: " + o.output);
+        failUsage({UsageFailure::Kind::badOperand, "OUTPUT", "a name ending in .png or .svg", o.output});
     return o;
 }

@@ -1,9 +1,9 @@
 // vokkrender's command line.
 #pragma once
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
+#include "program/program.h"
 #include "vokkrender/texture.h"
 
 enum class Hide : unsigned { panels = 1, items = 2, areas = 4, triggers = 8, links = 16, aux = 32, legend = 64 };
@@ -19,17 +19,12 @@ struct Options {
     bool svg = false;
     bool viewer = true;  // the SVG carries its viewer script; no option sets it (the page runs its own)
     bool antialias = false;  // smooth edges, and textures averaged when shrunk
-    bool help = false, version = false;
 
     bool shows(Hide h) const { return (hidden & unsigned(h)) == 0; }
 };
 
-// A command line that cannot be used; what() is the message after "vokkrender: ".
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// The command line's options and operands as a drawing's options; throws
+// UsageFailure.
+Options renderOptions(const CommandLine &line);
 
-Options parseOptions(int argc, char **argv);
-
-extern const char USAGE[];
+extern const Program vokkrenderProgram;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/failure.h"
 #include "mapread/source.h"
 #include "vokkrender/model.h"
 #include "vokkrender/output.h"
@@ -34,8 +35,10 @@ Drawing drawMap(const Options &o, bool refuseNonMap)
                         reason = std::strerror(errno ? errno : EIO);
                         return false;
                     }
-                } catch (const mapread::ReadError &e) {
-                    mapError = e.what();
+                } catch (const RunError &e) {
+                    if (e.failure.path != o.map)
+                        throw;
+                    mapError = failureReason(e.failure);
                     return false;
                 }
                 return true;
@@ -48,12 +51,15 @@ Drawing drawMap(const Options &o, bool refuseNonMap)
         } else if (!written) {
             d.end = Drawing::End::notWritten;
         }
-    } catch (const mapread::ReadError &e) {
+    } catch (const RunError &e) {
+        // Only the map's own reading ends here; any other failure is the caller's.
+        if (e.failure.path != o.map)
+            throw;
         d.end = Drawing::End::mapUnreadable;
-        d.why = e.what();
+        d.why = failureReason(e.failure);
     } catch (const PixelLimitError &e) {
         d.end = Drawing::End::tooLarge;
-        d.why = e.what();
+        d.why = e.text;
     }
     return d;
 }

@@ -232,23 +232,15 @@ int64_t legendWidth(const std::vector<LegendEntry> &entries, int ui, double widt
 
 int uiFactor(double width) { return width < 900 ? 1 : width < 3000 ? 2 : 3; }
 
-namespace {
-
-std::string pixelLimitText(double w, double h, double fits)
+std::string pixelLimitText(const PixelLimit &limit)
 {
-    std::string text = "the picture would be " + dimension(w) + " x " + dimension(h) + " pixels";
-    if (fits <= 0)
+    std::string text = "the picture would be " + dimension(limit.width) + " x " +
+                       dimension(limit.height) + " pixels";
+    if (limit.fits <= 0)
         return text + "; use a smaller --size";
     char b[32];
-    std::snprintf(b, sizeof b, "%.3g", fits);
+    std::snprintf(b, sizeof b, "%.3g", limit.fits);
     return text + "; --scale " + b + " fits";
-}
-
-} // namespace
-
-PixelLimitError::PixelLimitError(double w, double h, double fits)
-    : std::runtime_error(pixelLimitText(w, h, fits))
-{
 }
 
 int64_t Scene::firstPixelX(double x) const { return int64_t(std::ceil(px(x) - 0.5)); }
@@ -411,9 +403,9 @@ Scene makeScene(const MapModel &m, const Options &o)
     Placed placed = place(s.scale, legend);
     if (!placed.fits) {
         if (o.scale > 0 && o.size <= 0)
-            throw PixelLimitError(placed.width, placed.height, fitting(s.scale, legend));
+            throw PixelLimitError({placed.width, placed.height, fitting(s.scale, legend)});
         if (o.size > 0)
-            throw PixelLimitError(placed.width, placed.height, 0);
+            throw PixelLimitError({placed.width, placed.height, 0});
         // The default shrinks the map as far as it takes, and leaves the
         // legend out only when even a dot of a map would not fit beside it.
         double scale = fitting(s.scale, legend);
@@ -422,7 +414,7 @@ Scene makeScene(const MapModel &m, const Options &o)
             scale = fitting(s.scale, false);
         }
         if (scale <= 0)
-            throw PixelLimitError(placed.width, placed.height, 0);
+            throw PixelLimitError({placed.width, placed.height, 0});
         s.scale = scale;
         placed = place(s.scale, legend);
     }

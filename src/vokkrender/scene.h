@@ -3,9 +3,9 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,11 +27,21 @@ constexpr int64_t MARGIN = 8;                // map pixels around what is drawn
 constexpr int64_t LEGEND_ROW = 16;           // times the scene's ui
 constexpr double MIN_MARK = 0.4;             // markers never smaller than this share
 
-// The picture asked for would exceed MAX_PIXELS or MAX_SIDE; `fits` is the
-// largest --scale that would not (0: --size was asked for).
-class PixelLimitError : public std::runtime_error {
+// The picture asked for would exceed MAX_PIXELS or MAX_SIDE: its size, and
+// the largest --scale that would not (0: --size was asked for).
+struct PixelLimit {
+    double width, height, fits;
+};
+
+// "the picture would be W x H pixels; ..." and what would fit.
+std::string pixelLimitText(const PixelLimit &limit);
+
+class PixelLimitError : public std::exception {
 public:
-    PixelLimitError(double w, double h, double fits);
+    explicit PixelLimitError(PixelLimit l) : limit(l), text(pixelLimitText(l)) {}
+    const char *what() const noexcept override { return text.c_str(); }
+    PixelLimit limit;
+    std::string text;
 };
 
 struct LegendEntry {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "common/quote.h"
-#include "common/stdoutput.h"
+#include "program/program.h"
 
 int runIsolated(const std::function<int()> &work)
 {
@@ -26,11 +26,8 @@ int runIsolated(const std::function<int()> &work)
         } catch (...) {
             std::fprintf(stderr, "zarncheck: unexpected failure\n");
         }
-        std::string reason;
-        if (!flushStandardOutput(reason, "write error")) {
-            std::fprintf(stderr, "zarncheck: standard output: %s\n", reason.c_str());
+        if (!StandardOutput("zarncheck").finish())
             status = outputFailedStatus;
-        }
         std::fflush(stderr);
         // The child must not run the parent's exit handlers or flush its buffers twice.
         ::_exit(status);

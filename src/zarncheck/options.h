@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/textures.h"
+#include "program/program.h"
 
 struct CheckOptions {
     std::string root;  // folder that texture names are relative to; empty: the current one
@@ -15,13 +16,7 @@ struct CheckOptions {
     TextureSizer decodedSizes;
 };
 
-// What the command line asks for.
-struct ParsedCommandLine {
-    enum class Action { check, help, version, usageError } action = Action::check;
-    CheckOptions options;
-    std::string error;  // usageError: what is wrong, for "zarncheck: ERROR"
-};
+// The command line's options and operands; throws UsageFailure.
+CheckOptions checkOptions(const CommandLine &line);
 
-ParsedCommandLine parseCommandLine(const std::vector<std::string> &args);
-
-extern const char zarncheckUsage[];
+extern const Program zarncheckProgram;

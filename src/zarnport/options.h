@@ -1,7 +1,8 @@
 // zarnport's command line.
 #pragma once
 #include <string>
-#include <vector>
+
+#include "program/program.h"
 
 struct PortOptions {
     std::string modDir, outDir;
@@ -14,12 +15,7 @@ struct PortOptions {
     enum class Pictures { none, png, svg } pictures = Pictures::none;  // drawn beside each map
 };
 
-struct PortCommandLine {
-    enum class Action { port, help, version, usageError } action = Action::port;
-    PortOptions options;
-    std::string error;  // usageError: what is wrong, for "zarnport: ERROR"
-};
+// The command line's options and operands; throws UsageFailure.
+PortOptions portOptions(const CommandLine &line);
 
-PortCommandLine parsePortCommandLine(const std::vector<std::string> &args);
-
-extern const char zarnportUsage[];
+extern const Program zarnportProgram;

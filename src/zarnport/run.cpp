@@ -10,7 +10,7 @@
 
 #include "common/failure.h"
 #include "common/quote.h"
-#include "common/stdoutput.h"
+#include "program/program.h"
 #include "zarnport/mod.h"
 #include "zarnport/port.h"
 #include "zarnport/report.h"
@@ -23,11 +23,7 @@ void write(const std::string &s)
     std::fwrite(s.data(), 1, s.size(), stdout);
 }
 
-void failure(const std::string &message)
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "zarnport: %s\n", message.c_str());
-}
+void failure(const std::string &message) { say("zarnport", message); }
 
 // Fails with "FOLDER: reason" when FOLDER is no folder that can be read.
 void needFolder(const std::string &folder)
@@ -199,10 +195,5 @@ int portMod(const PortOptions &given)
         }
     }
     write(json ? portJsonEnd(summary) : summaryText(summary, options));
-    std::string reason;
-    if (!flushStandardOutput(reason, "write error")) {
-        failure("standard output: " + reason);
-        return 2;
-    }
-    return summary.status;
+    return StandardOutput("zarnport").finish() ? summary.status : 2;
 }

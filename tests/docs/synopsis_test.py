@@ -85,7 +85,7 @@ def main(readme, mandir, bindir):
         }
         for where, got in sources.items():
             if where == 'the usage after an error' and not got:
-                continue    # zarn2vokk and zarncheck print one line and a hint
+                continue    # each program prints one line and a hint
             if got != [want]:
                 problems.append('%s: %s says %r, the usage text %r' % (prog, where, got, want))
     for p in problems:

@@ -306,16 +306,18 @@ TEST(Vokkdump, CommandLine)
         const char *FIRST;
     };
     const Bad BAD[] = {
-        {{}, "vokkdump: no map given"},
-        {{"a.map", "b.map"}, "vokkdump: one map at a time"},
+        {{}, "vokkdump: give a map"},
+        {{"a.map", "b.map"}, "vokkdump: extra operand \"b.map\""},
         {{"-x", "a.map"}, "vokkdump: unknown option -x"},
         {{"a.map", "-?"}, "vokkdump: unknown option -?"},
+        {{"--help=1"}, "vokkdump: unknown option --help=1"},
+        {{""}, "vokkdump: empty file name"},
     };
     for (const Bad &B : BAD) {
         const RunResult R = runProgram(DUMP, B.ARGS);
         EXPECT_EQ(R.status, 2) << B.FIRST;
         EXPECT_EQ(R.out, "") << B.FIRST;
-        EXPECT_EQ(R.err, std::string(B.FIRST) + "\n" + H.out) << B.FIRST;
+        EXPECT_EQ(R.err, std::string(B.FIRST) + "\nTry 'vokkdump --help' for more information.\n") << B.FIRST;
     }
 }
 

@@ -537,47 +537,58 @@ TEST(Vokkrender, CommandLine)
     const RunResult h = runProgram(RENDER, {"--help"});
     EXPECT_EQ(h.status, 0);
     EXPECT_EQ(h.out.rfind("Usage: vokkrender [OPTION]... MAP OUTPUT\n", 0), 0u) << h.out;
+    const std::string scale = "option --scale needs a number above 0, at most 1024, not ";
+    const std::string size = "option --size needs a whole number from 1 to 65536, not ";
     const struct {
         std::vector<std::string> args;
-        const char *first;
+        std::string first;
     } bad[] = {
-        {{"-x", "m", "o.png"}, "vokkrender: unknown option -x"},
-        {{"m"}, "vokkrender: give a map and an output file"},
-        {{"m", "o.png", "p.png"}, "vokkrender: one map and one output file at a time"},
-        {{"m", "o.jpg"}, "vokkrender: the output's name must end in .png or .svg: o.jpg"},
-        {{"--scale", "0", "m", "o.png"},
-         "vokkrender: invalid scale \"0\": give a number above 0, at most 1024"},
-        {{"--size", "x", "m", "o.png"},
-         "vokkrender: invalid size \"x\": give a whole number from 1 to 65536"},
+        {{"-x", "m", "o.png"}, "unknown option -x"},
+        {{"-ax", "m", "o.png"}, "unknown option -ax"},
+        {{"--antialias=1", "m", "o.png"}, "unknown option --antialias=1"},
+        {{"m"}, "give a map and an output file"},
+        {{"m", "o.png", "p.png"}, "extra operand \"p.png\""},
+        {{"", "o.png"}, "empty file name"},
+        {{"m", "o.jpg"}, "OUTPUT needs a name ending in .png or .svg, not \"o.jpg\""},
+        {{"--scale", "0", "m", "o.png"}, scale + "\"0\""},
+        {{"--scale=", "m", "o.png"}, scale + "\"\""},
+        {{"--size", "x", "m", "o.png"}, size + "\"x\""},
         // Plain decimal numbers only: no hexadecimal, blanks, signs or exponents.
-        {{"--size", "0x10", "m", "o.png"},
-         "vokkrender: invalid size \"0x10\": give a whole number from 1 to 65536"},
-        {{"--size", " 16", "m", "o.png"},
-         "vokkrender: invalid size \" 16\": give a whole number from 1 to 65536"},
-        {{"--size=+16", "m", "o.png"},
-         "vokkrender: invalid size \"+16\": give a whole number from 1 to 65536"},
-        {{"-s", "0x10", "m", "o.png"},
-         "vokkrender: invalid scale \"0x10\": give a number above 0, at most 1024"},
-        {{"-s", " 2", "m", "o.png"},
-         "vokkrender: invalid scale \" 2\": give a number above 0, at most 1024"},
-        {{"-s", "1e1", "m", "o.png"},
-         "vokkrender: invalid scale \"1e1\": give a number above 0, at most 1024"},
-        {{"-s", "1.", "m", "o.png"},
-         "vokkrender: invalid scale \"1.\": give a number above 0, at most 1024"},
-        {{"-s", "inf", "m", "o.png"},
-         "vokkrender: invalid scale \"inf\": give a number above 0, at most 1024"},
+        {{"--size", "0x10", "m", "o.png"}, size + "\"0x10\""},
+        {{"--size", " 16", "m", "o.png"}, size + "\" 16\""},
+        {{"--size=+16", "m", "o.png"}, size + "\"+16\""},
+        {{"-s", "0x10", "m", "o.png"}, "option -s needs a number above 0, at most 1024, not \"0x10\""},
+        {{"-s 2", "m", "o.png"}, "option -s needs a number above 0, at most 1024, not \" 2\""},
+        {{"-s1e1", "m", "o.png"}, "option -s needs a number above 0, at most 1024, not \"1e1\""},
+        {{"-s", "1.", "m", "o.png"}, "option -s needs a number above 0, at most 1024, not \"1.\""},
+        {{"-s", "inf", "m", "o.png"}, "option -s needs a number above 0, at most 1024, not \"inf\""},
         {{"--hide", "walls", "m", "o.png"},
-         "vokkrender: unknown kind \"walls\" for --hide: panels, items, areas, triggers, links, "
-         "aux, legend"},
-        {{"-s", "2", "--size", "9", "m", "o.png"}, "vokkrender: --scale and --size exclude each other"},
-        {{"m", "o.png", "--textures"}, "vokkrender: option --textures needs a value"},
+         "option --hide needs panels, items, areas, triggers, links, aux or legend, not \"walls\""},
+        {{"-s", "2", "--size", "9", "m", "o.png"}, "--scale and --size exclude each other"},
+        {{"m", "o.png", "--textures"}, "option --textures needs a folder"},
+        {{"m", "o.png", "-s"}, "option -s needs a number above 0, at most 1024"},
     };
     for (const auto &b : bad) {
         const RunResult r = runProgram(RENDER, b.args);
         EXPECT_EQ(r.status, 2) << b.first;
-        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), b.first);
-        EXPECT_NE(r.err.find("Usage: vokkrender"), std::string::npos);
+        EXPECT_EQ(r.out, "") << b.first;
+        EXPECT_EQ(r.err, "vokkrender: " + b.first + "\nTry 'vokkrender --help' for more information.\n");
     }
+    // Options and operands in any order, values glued or apart, "--" before
+    // an operand that starts with a dash: each drawing is the same one.
+    const WorkFolder t;
+    const std::string map = HALL + "/expected.map";
+    const std::vector<std::vector<std::string>> same = {
+        {"--textures", HALL, "-s", "2", "--hide", "legend", map, "a.png"},
+        {map, "--textures=" + HALL, "-s2", "b.png", "--hide=legend"},
+        {"--scale=2", "--textures", HALL, "--hide", "legend", "--", map, "c.png"},
+    };
+    for (const auto &args : same) {
+        const RunResult r = runProgram(RENDER, args, {t.dir});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(readFile(t.path("a.png")), readFile(t.path("b.png")));
+    EXPECT_EQ(readFile(t.path("a.png")), readFile(t.path("c.png")));
 }
 
 

@@ -782,12 +782,14 @@ TEST(Zarncheck, CommandLine)
         std::string err;
     };
     for (const Bad &b : std::vector<Bad>{
-             {{}, "zarncheck: no level given\n" + tryHelp},
+             {{}, "zarncheck: give a level\n" + tryHelp},
              {{"-x", "l.qmt"}, "zarncheck: unknown option -x\n" + tryHelp},
+             {{"-qq", "l.qmt"}, "zarncheck: unknown option -qq\n" + tryHelp},
              {{"l.qmt", "--root"}, "zarncheck: option --root needs a folder\n" + tryHelp},
-             {{"--root=", "l.qmt"},
-              "zarncheck: option --root needs a folder, not an empty name\n" + tryHelp},
-             {{"", "l.qmt"}, "zarncheck: empty level file name\n" + tryHelp},
+             {{"--root=", "l.qmt"}, "zarncheck: option --root needs a folder, not \"\"\n" + tryHelp},
+             {{"--format", "xml", "l.qmt"},
+              "zarncheck: option --format needs text or json, not \"xml\"\n" + tryHelp},
+             {{"", "l.qmt"}, "zarncheck: empty file name\n" + tryHelp},
              {{"--root", "nothere", "l.qmt"}, "zarncheck: nothere: No such file or directory\n"},
              {{"--root=file", "l.qmt"}, "zarncheck: file: not a folder\n"},
          }) {

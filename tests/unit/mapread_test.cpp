@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/failure.h"
 #include "mapread/mapread.h"
 
 namespace {
@@ -209,8 +210,9 @@ TEST(MapRead, FileSourceRefusesWhatIsNotARegularFile)
         try {
             mapread::FileSource f(path);
             ADD_FAILURE() << path << " was opened";
-        } catch (const mapread::ReadError &e) {
-            EXPECT_EQ(std::string(e.what()), why);
+        } catch (const RunError &e) {
+            EXPECT_EQ(failureReason(e.failure), why);
+            EXPECT_EQ(e.failure.path, path);
         }
     }
     ::unlink(fifo.c_str());

@@ -80,7 +80,8 @@ TEST(VokkrenderScene, DefaultScaleFitsAndThePixelLimitHolds)
         (void)makeScene(over, big);
         ADD_FAILURE() << "no pixel limit";
     } catch (const PixelLimitError &e) {
-        EXPECT_STREQ(e.what(), "the picture would be 8192 x 8193 pixels; --scale 0.999 fits");
+        EXPECT_EQ(e.limit.height, 8193);
+        EXPECT_EQ(pixelLimitText(e.limit), "the picture would be 8192 x 8193 pixels; --scale 0.999 fits");
     }
 }
 

@@ -1,0 +1,7 @@
+// vokkdump's command line and its run.
+#pragma once
+#include "program/program.h"
+
+extern const Program vokkdumpProgram;
+// Lists the map that LINE names; the exit status.
+int dumpMap(const CommandLine &line);
