@@ -602,6 +602,9 @@ std::vector<std::pair<Pt, Pt>> dashes(const Link &l)
     std::vector<std::pair<Pt, Pt>> out;
     // A very long link (a teleport across a huge map) keeps its last dashes.
     const double first = std::max(0.0, len - period * 100000);
+    // One allocation a link (at most 100 001 dashes, none when len is not a number).
+    if (const double count = std::ceil((len - first) / period); count > 0 && count <= 100001)
+        out.reserve(size_t(count));
     for (double a = first; a < len; a += period) {
         const double b = std::min(len, a + on);
         out.push_back({{l.from.x + d.x * a, l.from.y + d.y * a}, {l.from.x + d.x * b, l.from.y + d.y * b}});
@@ -768,12 +771,23 @@ std::vector<int> auxSteps(const MapModel &m)
     const size_t n = m.triggers.size();
     std::vector<int> steps(n, 0);
     // The strip's triggers by 32-pixel column, so that a target area meets
-    // only its neighbours.
-    std::map<int64_t, std::vector<size_t>> columns;
-    for (size_t i = 0; i < n; ++i)
-        if (isAux(m.triggers[i]) && m.triggers[i].r.w > 0)
-            for (int64_t c = m.triggers[i].r.x >> 5; c <= (m.triggers[i].r.x + m.triggers[i].r.w - 1) >> 5; ++c)
-                columns[c].push_back(i);
+    // only its neighbours: (column, trigger) pairs, sorted, one allocation;
+    // one over more than 64 columns in a list of its own, met by every
+    // target, so that a trigger as wide as the map costs no more than one.
+    std::vector<std::pair<int64_t, size_t>> columns;
+    std::vector<size_t> wide;
+    for (size_t i = 0; i < n; ++i) {
+        const MapRect &r = m.triggers[i].r;
+        if (!isAux(m.triggers[i]) || r.w <= 0)
+            continue;
+        const int64_t first = r.x >> 5, last = (r.x + r.w - 1) >> 5;
+        if (last - first >= 64)
+            wide.push_back(i);
+        else
+            for (int64_t c = first; c <= last; ++c)
+                columns.push_back({c, i});
+    }
+    std::sort(columns.begin(), columns.end());
     const auto takesIn = [](const MapRect &a, const MapRect &b) {
         return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
     };
@@ -789,12 +803,17 @@ std::vector<int> auxSteps(const MapModel &m)
                 continue;
             // Wide targets are rare; a huge one is not walked column by column.
             const int64_t first = t.x >> 5, last = (t.x + t.w - 1) >> 5;
-            for (auto c = columns.lower_bound(first); c != columns.end() && c->first <= last; ++c)
-                for (const size_t j : c->second)
-                    if (steps[j] == 0 && takesIn(t, m.triggers[j].r)) {
-                        steps[j] = step;
-                        next.push_back(j);
-                    }
+            for (auto c = std::lower_bound(columns.begin(), columns.end(), std::pair<int64_t, size_t>{first, 0});
+                 c != columns.end() && c->first <= last; ++c)
+                if (const size_t j = c->second; steps[j] == 0 && takesIn(t, m.triggers[j].r)) {
+                    steps[j] = step;
+                    next.push_back(j);
+                }
+            for (const size_t j : wide)
+                if (steps[j] == 0 && takesIn(t, m.triggers[j].r)) {
+                    steps[j] = step;
+                    next.push_back(j);
+                }
         }
         now.swap(next);
     }
