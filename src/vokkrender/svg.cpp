@@ -124,6 +124,38 @@ std::string num(double v)
 }
 std::string num(int64_t v) { return std::to_string(v); }
 
+// A position in picture pixels to a thousandth of a pixel, trailing zeros
+// dropped: what a link's ends and marks need, at a third of the length of
+// the shortest exact form.
+std::string pixel(double v)
+{
+    char b[48];
+    if (!(std::fabs(v) < 1e15))
+        return num(v);
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    size_t n = size_t(std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 3).ptr - b);
+#else
+    size_t n = size_t(std::snprintf(b, sizeof b, "%.3f", v));
+#endif
+    while (b[n - 1] == '0')
+        --n;
+    if (b[n - 1] == '.')
+        --n;
+    std::string out(b, n);
+    return out == "-0" ? "0" : out;
+}
+
+std::string pixelPoints(const std::vector<Pt> &p)
+{
+    std::string s;
+    for (const Pt &q : p) {
+        if (!s.empty())
+            s += ' ';
+        s += pixel(q.x) + "," + pixel(q.y);
+    }
+    return s;
+}
+
 // a / 255 to three decimals, which reads back as the same byte (the error,
 // at most 0.0005 x 255, stays below half a step) and is a fifth of the
 // shortest exact form's length.
@@ -379,10 +411,14 @@ private:
     // A line `pixels` picture pixels wide just inside r's edge, as the PNG draws it.
     void inset(const MapRect &r, std::string_view attrs, int pixels = 1)
     {
-        const double h = 0.5 * pixels / s_.scale;
-        out_ << "<rect x=\"" << double(r.x) + h << "\" y=\"" << double(r.y) + h << "\" width=\""
-             << std::max(0.0, double(r.w) - 2 * h) << "\" height=\""
-             << std::max(0.0, double(r.h) - 2 * h) << "\" fill=\"none\" stroke-width=\"";
+        const double h = 0.5 * pixels / s_.scale, w = double(r.w) - 2 * h, ht = double(r.h) - 2 * h;
+        // A rectangle of no width or height draws nothing, stroke and all:
+        // an area narrower than its outline (most of a large map's at a
+        // small scale) is not given one.
+        if (!(w > 0 && ht > 0))
+            return;
+        out_ << "<rect x=\"" << double(r.x) + h << "\" y=\"" << double(r.y) + h << "\" width=\"" << w
+             << "\" height=\"" << ht << "\" fill=\"none\" stroke-width=\"";
         if (widths_.size() <= size_t(pixels))
             widths_.resize(size_t(pixels) + 1);
         if (widths_[size_t(pixels)].empty())
@@ -802,17 +838,17 @@ void Svg::linkLayer()
         }
         const std::string_view col = triggerAttrs(l.colour).colour;
         const Pt end = lineEnd(l);
-        out_ << "<line x1=\"" << l.from.x << "\" y1=\"" << l.from.y << "\" x2=\"" << end.x
-             << "\" y2=\"" << end.y << "\" stroke=\"" << col << "\" stroke-width=\""
+        out_ << "<line x1=\"" << pixel(l.from.x) << "\" y1=\"" << pixel(l.from.y) << "\" x2=\"" << pixel(end.x)
+             << "\" y2=\"" << pixel(end.y) << "\" stroke=\"" << col << "\" stroke-width=\""
              << LINK_WIDTH * l.size << "\" stroke-linecap=\"round\"";
         if (l.dashed)
             out_ << " stroke-dasharray=\"" << 4 * l.size << " " << 3 * l.size << "\"";
-        out_ << "/><polygon points=\"" << points(arrowHead(l)) << "\" fill=\"" << col << "\"/>";
+        out_ << "/><polygon points=\"" << pixelPoints(arrowHead(l)) << "\" fill=\"" << col << "\"/>";
         if (l.destination)
-            out_ << "<circle cx=\"" << l.to.x << "\" cy=\"" << l.to.y << "\" r=\""
-                 << DESTINATION_RADIUS * s_.mark << "\" fill=\"none\" stroke=\"" << col
-                 << "\" stroke-width=\"" << 1.5 * s_.mark << "\"/><circle cx=\"" << l.to.x
-                 << "\" cy=\"" << l.to.y << "\" r=\"" << s_.mark << "\" fill=\"" << col << "\"/>";
+            out_ << "<circle cx=\"" << pixel(l.to.x) << "\" cy=\"" << pixel(l.to.y) << "\" r=\""
+                 << pixel(DESTINATION_RADIUS * s_.mark) << "\" fill=\"none\" stroke=\"" << col
+                 << "\" stroke-width=\"" << pixel(1.5 * s_.mark) << "\"/><circle cx=\"" << pixel(l.to.x)
+                 << "\" cy=\"" << pixel(l.to.y) << "\" r=\"" << pixel(s_.mark) << "\" fill=\"" << col << "\"/>";
         out_ << "</g>\n";
     });
     out_ << "</g>\n";
@@ -830,8 +866,8 @@ void Svg::markers(int type, const std::vector<PointRec> &points, const char *pre
         const PointRec &p = points[size_t(n)];
         const Pt at = type == BLOCK_ITEMS ? places.item(size_t(n)) : places.area(size_t(n));
         out_ << "<g id=\"" << prefix << n << "\">";
-        out_.title(line()) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\"" << at.x
-                           << "\" y=\"" << at.y << "\"/></g>\n";
+        out_.title(line()) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\"" << pixel(at.x)
+                           << "\" y=\"" << pixel(at.y) << "\"/></g>\n";
         return true;
     });
     out_ << "</g>\n";
