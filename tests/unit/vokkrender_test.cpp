@@ -299,6 +299,24 @@ TEST(VokkrenderScene, StepsAndTagsKeptAtEveryDefaultScale)
     }
 }
 
+// A strip trigger as wide as a map can be is held once, not once per
+// 32-pixel column (67 million of them, gigabytes), and still takes its step.
+TEST(VokkrenderScene, AWideStripTriggerTakesItsStep)
+{
+    MapModel m = mapOf(1000, 1000);
+    TriggerRec wide, narrow, press;
+    wide.r = {0, -32, 2147483647, 16};
+    wide.typ = TRIGGER_OPENDOOR;
+    narrow.r = {1000000000, -64, 16, 16};
+    narrow.typ = TRIGGER_OPENDOOR;
+    press.r = {0, 0, 32, 24};
+    press.typ = TRIGGER_PRESS;
+    press.hasTarget = true;
+    press.target = {1000000000, -64, 16, 48};
+    m.triggers = {wide, narrow, press};
+    EXPECT_EQ(auxSteps(m), (std::vector<int>{1, 1, 0}));
+}
+
 // The panel kinds' colours and the armours' (which lie on water and acid)
 // stay apart for the common colour-vision deficiencies: each pair at least
 // 12 apart (CIE 1976 Lab) as seen normally and under a full protanopia,
