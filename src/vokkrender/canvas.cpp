@@ -183,17 +183,6 @@ struct Span {
     bool empty() const { return lo > hi; }
 };
 
-// Narrows [lo, hi] to the x with k * x + m >= 0.
-void halfPlane(double k, double m, double &lo, double &hi)
-{
-    if (k > 0)
-        lo = std::max(lo, -m / k);
-    else if (k < 0)
-        hi = std::min(hi, -m / k);
-    else if (m < 0)
-        hi = -1e300;
-}
-
 // The points within r of the segment a-b, row by row: the two round ends,
 // and the band between the ends' perpendiculars within r of the line, whose
 // four edges cross height y at x = c0 + c1 y.
@@ -220,41 +209,35 @@ public:
         end(s, y, bx_, by_);
         if (!band_)
             return;
+        // The same bounds as taking each edge in turn, without a branch on
+        // its kind: a lower edge bounds lo, an upper one hi, and a fixed
+        // one (k 0) only tests y.
         double lo = -1e300, hi = 1e300;
-        for (const Edge &e : edges_) {
-            if (e.kind == Edge::none)
-                continue;
-            if (e.kind == Edge::fixed) {
-                if (e.c0 + e.c1 * y < 0)
-                    return;
-                continue;
-            }
-            const double x = e.c0 + e.c1 * y;
-            if (e.kind == Edge::lower)
-                lo = std::max(lo, x);
-            else
-                hi = std::min(hi, x);
-        }
+        for (int i = 0; i < nLower_; ++i)
+            lo = std::max(lo, lower_[i].c0 + lower_[i].c1 * y);
+        for (int i = 0; i < nUpper_; ++i)
+            hi = std::min(hi, upper_[i].c0 + upper_[i].c1 * y);
+        for (int i = 0; i < nFixed_; ++i)
+            if (fixed_[i].c0 + fixed_[i].c1 * y < 0)
+                return;
         s.add(lo, hi);
     }
 
 private:
-    // k x + m0 + m1 y >= 0: a bound on x, or, where k is 0, a test of y.
+    // k x + m0 + m1 y >= 0: a bound on x, c0 + c1 y, or, where k is 0, a
+    // test of y. Only the edges made are read: a line costs no clearing of
+    // them (a dashed link makes thousands).
     struct Edge {
-        // Set for all four edges when there is a band, read only then: a
-        // line costs no clearing of them (a dashed link makes thousands).
-        enum { none, lower, upper, fixed } kind;
         double c0, c1;
     };
-    void edge(double k, double m0, double m1, int i)
+    void edge(double k, double m0, double m1, int)
     {
-        Edge &e = edges_[i];
         if (k > 0)
-            e = {Edge::lower, -m0 / k, -m1 / k};
+            lower_[nLower_++] = {-m0 / k, -m1 / k};
         else if (k < 0)
-            e = {Edge::upper, -m0 / k, -m1 / k};
+            upper_[nUpper_++] = {-m0 / k, -m1 / k};
         else
-            e = {Edge::fixed, m0, m1};
+            fixed_[nFixed_++] = {m0, m1};
     }
     void end(Span &s, double y, double cx, double cy) const
     {
@@ -266,7 +249,8 @@ private:
     }
     double ax_, ay_, bx_, by_, r_;
     bool band_ = false;
-    Edge edges_[4];
+    int nLower_ = 0, nUpper_ = 0, nFixed_ = 0;
+    Edge lower_[4], upper_[4], fixed_[4];
 };
 
 } // namespace
@@ -294,11 +278,20 @@ void Canvas::blendRun(int64_t y, int64_t x0, int64_t x1, Rgba c)
                   k = _mm_setr_epi16(short(kr), short(kg), short(kb), short(ka), short(kr), short(kg),
                                      short(kb), short(ka)),
                   m257 = _mm_set1_epi16(257);
-    for (; i + 4 <= n; i += 4, p += 16) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const auto blend4 = [&](uint8_t *q) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
         const __m128i lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), scale), k), m257);
         const __m128i hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), scale), k), m257);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_packus_epi16(lo, hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(q), _mm_packus_epi16(lo, hi));
+    };
+    // Eight at a time where the run is long (a link along a row), so that
+    // two blends overlap.
+    for (; i + 8 <= n; i += 8, p += 32) {
+        blend4(p);
+        blend4(p + 16);
+    }
+    for (; i + 4 <= n; i += 4, p += 16) {
+        blend4(p);
     }
 #endif
     for (; i < n; ++i, p += 4) {
@@ -416,15 +409,46 @@ void Canvas::polygon(const std::vector<Pt> &pts, Rgba c, double grow)
     if (grow > 0)
         for (size_t i = 0; i < n; ++i)
             rim.emplace_back(pts[i].x, pts[i].y, pts[(i + 1) % n].x, pts[(i + 1) % n].y, grow);
+    // Each edge's bound on x at height y, -m / k with k = -ey sign and
+    // m = (ex (y - a.y) + ey a.x) sign, split by the sign of k once per
+    // polygon instead of once per row.
+    struct Side {
+        double k, ex, ey, ax, ay;
+    };
+    Side few[8];
+    std::vector<Side> many;
+    Side *lower = few, *upper = few + 4;
+    if (n > 4) {
+        many.resize(2 * n);
+        lower = many.data();
+        upper = many.data() + n;
+    }
+    size_t nLower = 0, nUpper = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Pt &a = pts[i], &b = pts[(i + 1) % n];
+        const double ex = b.x - a.x, ey = b.y - a.y, k = -ey * sign;
+        if (k > 0)
+            lower[nLower++] = {k, ex, ey, a.x, a.y};
+        else if (k < 0)
+            upper[nUpper++] = {k, ex, ey, a.x, a.y};
+        else  // a horizontal edge: all of a row on its inner side, or none
+            upper[nUpper++] = {k, ex, ey, a.x, a.y};
+    }
     spans(y0 - grow, y1 + grow, c, [&](double y) {
         Span s;
         if (area != 0) {
             double lo = -1e300, hi = 1e300;
-            for (size_t i = 0; i < n; ++i) {
-                const Pt &a = pts[i], &b = pts[(i + 1) % n];
-                const double ex = b.x - a.x, ey = b.y - a.y;
-                // ex (y - a.y) - ey (x - a.x), times sign, >= 0
-                halfPlane(-ey * sign, (ex * (y - a.y) + ey * a.x) * sign, lo, hi);
+            for (size_t i = 0; i < nLower; ++i) {
+                const Side &e = lower[i];
+                lo = std::max(lo, -((e.ex * (y - e.ay) + e.ey * e.ax) * sign) / e.k);
+            }
+            for (size_t i = 0; i < nUpper; ++i) {
+                const Side &e = upper[i];
+                const double m = (e.ex * (y - e.ay) + e.ey * e.ax) * sign;
+                if (e.k < 0)
+                    hi = std::min(hi, -m / e.k);
+                else if (m < 0)
+                    hi = -1e300;
             }
             s.add(lo, hi);
         }

@@ -162,7 +162,7 @@ void trigger(Canvas &c, const Scene &s, const TriggerRec &t, int step)
     const std::string number = step > 0 ? std::to_string(step) : "";
     label(c, stepPlace(s, t, number), number);
     const std::string way = activationLabel(t.act);
-    label(c, activationPlace(s, t, way), way);
+    label(c, activationPlace(s, t, way, number), way);
 }
 
 void legend(Canvas &c, const Scene &s, const Image &hatch)

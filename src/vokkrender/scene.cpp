@@ -594,6 +594,9 @@ std::vector<std::pair<Pt, Pt>> dashes(const Link &l)
     std::vector<std::pair<Pt, Pt>> out;
     // A very long link (a teleport across a huge map) keeps its last dashes.
     const double first = std::max(0.0, len - period * 100000);
+    // One allocation a link (at most 100 001 dashes, none when len is not a number).
+    if (const double count = std::ceil((len - first) / period); count > 0 && count <= 100001)
+        out.reserve(size_t(count));
     for (double a = first; a < len; a += period) {
         const double b = std::min(len, a + on);
         out.push_back({{l.from.x + d.x * a, l.from.y + d.y * a}, {l.from.x + d.x * b, l.from.y + d.y * b}});
@@ -622,25 +625,103 @@ Glyph delayPlace(const Scene &s, const TriggerRec &t, const std::string &label)
     return {x0 + 1 + size, y1 - 1 - (GLYPH_HEIGHT + 1) * size, size};
 }
 
-Glyph stepPlace(const Scene &s, const TriggerRec &t, const std::string &label)
+namespace {
+
+// A trigger's area in pixels, the size labels start from, and whether its
+// middle is free (no glyph, no delay label there).
+struct Room {
+    int64_t x0, y0, x1, y1;
+    int ui;
+    bool middle;
+};
+
+Room roomOf(const Scene &s, const TriggerRec &t)
 {
     const auto [x0, y0, x1, y1] = s.pixels(t.r);
-    const int size = s.ui;
-    // Only where it stays clear of the glyph in the middle.
-    if (label.empty() || std::min(x1 - x0, y1 - y0) < 40 * size)
-        return {};
-    return {x0 + 1 + size, y0 + 1 + size, size};
+    return {x0, y0, x1, y1, s.ui,
+            triggerGlyph(s, t).size == 0 && delayPlace(s, t, delayLabel(t.wait)).size == 0};
 }
 
-Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &label)
+// A label (white on its dark box) in the middle of the area, at the largest
+// size from ui down to 1 whose box fits there: the place of a step or a tag
+// in an area too small for its glyph and for a corner of its own.
+Glyph middleAt(const Room &r, const std::string &label)
 {
-    const auto [x0, y0, x1, y1] = s.pixels(t.r);
-    const int size = s.ui;
-    const int64_t w = int64_t(label.size()) * GLYPH_ADVANCE * size;
-    // Clear of the glyph in the middle and of a step number at the left.
-    if (label.empty() || std::min(x1 - x0, y1 - y0) < 40 * size || x1 - x0 < w + 12 * size)
+    if (!r.middle)
         return {};
-    return {x1 - 1 - w, y0 + 1 + size, size};
+    for (int size = r.ui; size >= 1; --size) {
+        const int64_t w = int64_t(label.size()) * GLYPH_ADVANCE * size - size, h = GLYPH_HEIGHT * size;
+        // The box reaches a font pixel beyond the text on each side.
+        if (r.x1 - r.x0 >= w + 2 * size && r.y1 - r.y0 >= h + 2 * size)
+            return {(r.x0 + r.x1 - w) / 2, (r.y0 + r.y1 - h) / 2, size};
+    }
+    return {};
+}
+
+Glyph stepAt(const Room &r, const std::string &label)
+{
+    if (label.empty())
+        return {};
+    // In the top left corner, clear of the glyph in the middle, at the
+    // largest size that leaves it room; else in the middle, where no glyph is.
+    for (int size = r.ui; size >= 1; --size)
+        if (std::min(r.x1 - r.x0, r.y1 - r.y0) >= 40 * size)
+            return {r.x0 + 1 + size, r.y0 + 1 + size, size};
+    return middleAt(r, label);
+}
+
+Glyph tagAt(const Room &r, const std::string &label, const std::string &step)
+{
+    if (label.empty())
+        return {};
+    // In the top right corner, clear of the glyph in the middle and of the
+    // step number at the left, at the largest size that leaves them room;
+    // else in the middle, where no glyph and no step number is.
+    const Glyph at = stepAt(r, step);
+    // The right edge of the step number's dark box, when there is one.
+    const int64_t stepEnd = at.size > 0 ? at.x + (int64_t(step.size()) * GLYPH_ADVANCE) * at.size : r.x0;
+    for (int size = r.ui; size >= 1; --size) {
+        const int64_t w = int64_t(label.size()) * GLYPH_ADVANCE * size, x = r.x1 - 1 - w;
+        if (std::min(r.x1 - r.x0, r.y1 - r.y0) >= 40 * size && r.x1 - r.x0 >= w + 12 * size && x - size >= stepEnd)
+            return {x, r.y0 + 1 + size, size};
+    }
+    return at.size > 0 ? Glyph{} : middleAt(r, label);
+}
+
+} // namespace
+
+Glyph stepPlace(const Scene &s, const TriggerRec &t, const std::string &label)
+{
+    return label.empty() ? Glyph{} : stepAt(roomOf(s, t), label);
+}
+
+Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &label, const std::string &step)
+{
+    return label.empty() ? Glyph{} : tagAt(roomOf(s, t), label, step);
+}
+
+Glyph zoomedLabel(const Scene &s, const TriggerRec &t, bool tag, const std::string &label,
+                  const std::string &step, int zoom)
+{
+    if (label.empty())
+        return {};
+    // The area's pixels once the picture is zoomed 2^zoom times, held far
+    // inside int64_t whatever the map's coordinates.
+    const double f = std::ldexp(1.0, zoom);
+    const auto at = [f](double v) { return int64_t(std::ceil(std::clamp(v * f, -1e15, 1e15) - 0.5)); };
+    // Corners only: at a zoom that leaves a corner room, the glyph is back
+    // in the middle.
+    const Room r{at(s.px(double(t.r.x))), at(s.py(double(t.r.y))), at(s.px(double(t.r.x + t.r.w))),
+                 at(s.py(double(t.r.y + t.r.h))), 1, false};
+    return tag ? tagAt(r, label, step) : stepAt(r, label);
+}
+
+int labelZoom(const Scene &s, const TriggerRec &t, bool tag, const std::string &label, const std::string &step)
+{
+    for (int zoom = 1; zoom <= MAX_LABEL_ZOOM && !label.empty(); ++zoom)
+        if (zoomedLabel(s, t, tag, label, step, zoom).size > 0)
+            return zoom;
+    return 0;
 }
 
 bool glyphBox(const Scene &s, const TriggerRec &t, double &x0, double &y0, double &x1, double &y1)
@@ -760,12 +841,23 @@ std::vector<int> auxSteps(const MapModel &m)
     const size_t n = m.triggers.size();
     std::vector<int> steps(n, 0);
     // The strip's triggers by 32-pixel column, so that a target area meets
-    // only its neighbours.
-    std::map<int64_t, std::vector<size_t>> columns;
-    for (size_t i = 0; i < n; ++i)
-        if (isAux(m.triggers[i]) && m.triggers[i].r.w > 0)
-            for (int64_t c = m.triggers[i].r.x >> 5; c <= (m.triggers[i].r.x + m.triggers[i].r.w - 1) >> 5; ++c)
-                columns[c].push_back(i);
+    // only its neighbours: (column, trigger) pairs, sorted, one allocation;
+    // one over more than 64 columns in a list of its own, met by every
+    // target, so that a trigger as wide as the map costs no more than one.
+    std::vector<std::pair<int64_t, size_t>> columns;
+    std::vector<size_t> wide;
+    for (size_t i = 0; i < n; ++i) {
+        const MapRect &r = m.triggers[i].r;
+        if (!isAux(m.triggers[i]) || r.w <= 0)
+            continue;
+        const int64_t first = r.x >> 5, last = (r.x + r.w - 1) >> 5;
+        if (last - first >= 64)
+            wide.push_back(i);
+        else
+            for (int64_t c = first; c <= last; ++c)
+                columns.push_back({c, i});
+    }
+    std::sort(columns.begin(), columns.end());
     const auto takesIn = [](const MapRect &a, const MapRect &b) {
         return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
     };
@@ -781,12 +873,17 @@ std::vector<int> auxSteps(const MapModel &m)
                 continue;
             // Wide targets are rare; a huge one is not walked column by column.
             const int64_t first = t.x >> 5, last = (t.x + t.w - 1) >> 5;
-            for (auto c = columns.lower_bound(first); c != columns.end() && c->first <= last; ++c)
-                for (const size_t j : c->second)
-                    if (steps[j] == 0 && takesIn(t, m.triggers[j].r)) {
-                        steps[j] = step;
-                        next.push_back(j);
-                    }
+            for (auto c = std::lower_bound(columns.begin(), columns.end(), std::pair<int64_t, size_t>{first, 0});
+                 c != columns.end() && c->first <= last; ++c)
+                if (const size_t j = c->second; steps[j] == 0 && takesIn(t, m.triggers[j].r)) {
+                    steps[j] = step;
+                    next.push_back(j);
+                }
+            for (const size_t j : wide)
+                if (steps[j] == 0 && takesIn(t, m.triggers[j].r)) {
+                    steps[j] = step;
+                    next.push_back(j);
+                }
         }
         now.swap(next);
     }

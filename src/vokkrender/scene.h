@@ -154,9 +154,22 @@ struct Glyph {
 Glyph triggerGlyph(const Scene &s, const TriggerRec &t);
 Glyph delayPlace(const Scene &s, const TriggerRec &t, const std::string &label);
 // The step label's place, in the top left corner of a trigger's area, and
-// the activation tag's, in its top right corner.
+// the activation tag's, in its top right corner clear of the step label
+// `step`, each at the largest size from ui down to 1 that leaves the glyph
+// room; in an area too small for a glyph, in its middle where it fits
+// (the step first), so that they stay at every scale where anything can
+// hold them.
 Glyph stepPlace(const Scene &s, const TriggerRec &t, const std::string &label);
-Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &label);
+Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &label,
+                      const std::string &step);
+// The SVG's level of detail for the step (tag false) or tag labels the
+// picture's scale has no room for: the place, at size 1, of the label in
+// the picture zoomed 2^zoom times (its pixels, in the corners only), and
+// the least zoom, 1 to MAX_LABEL_ZOOM, at which it has one (0: none).
+constexpr int MAX_LABEL_ZOOM = 8;
+Glyph zoomedLabel(const Scene &s, const TriggerRec &t, bool tag, const std::string &label,
+                  const std::string &step, int zoom);
+int labelZoom(const Scene &s, const TriggerRec &t, bool tag, const std::string &label, const std::string &step);
 // Where items' and areas' markers go: at X + 8, Y + 8, or, where that
 // would cover a trigger's glyph, moved the shortest way (left, right, up or
 // down) to where it covers no glyph and no marker placed before it. Items

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/quote.h"
@@ -124,7 +125,53 @@ std::string num(double v)
 }
 std::string num(int64_t v) { return std::to_string(v); }
 
-std::string opacity(uint8_t a) { return num(double(a) / 255.0); }
+// A position in picture pixels to a thousandth of a pixel, trailing zeros
+// dropped: what a link's ends and marks need, at a third of the length of
+// the shortest exact form.
+std::string pixel(double v)
+{
+    char b[48];
+    if (!(std::fabs(v) < 1e15))
+        return num(v);
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    size_t n = size_t(std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 3).ptr - b);
+#else
+    size_t n = size_t(std::snprintf(b, sizeof b, "%.3f", v));
+#endif
+    while (b[n - 1] == '0')
+        --n;
+    if (b[n - 1] == '.')
+        --n;
+    std::string out(b, n);
+    return out == "-0" ? "0" : out;
+}
+
+std::string pixelPoints(const std::vector<Pt> &p)
+{
+    std::string s;
+    for (const Pt &q : p) {
+        if (!s.empty())
+            s += ' ';
+        s += pixel(q.x) + "," + pixel(q.y);
+    }
+    return s;
+}
+
+// a / 255 to three decimals, which reads back as the same byte (the error,
+// at most 0.0005 x 255, stays below half a step) and is a fifth of the
+// shortest exact form's length.
+std::string opacity(uint8_t a)
+{
+    if (a == 255)
+        return "1";
+    const unsigned thousandths = (unsigned(a) * 2000u + 255u) / 510u;  // a / 255, rounded
+    char b[8] = {'0', '.', char('0' + thousandths / 100), char('0' + thousandths / 10 % 10),
+                 char('0' + thousandths % 10)};
+    size_t n = 5;
+    while (b[n - 1] == '0')
+        --n;
+    return std::string(b, b[n - 1] == '.' ? n - 1 : n);
+}
 
 // The SVG's text, gathered in a buffer written out in large pieces.
 class Out {
@@ -136,6 +183,11 @@ public:
         return spill();
     }
     Out &operator<<(const char *t)
+    {
+        buf_ += t;
+        return spill();
+    }
+    Out &operator<<(std::string_view t)
     {
         buf_ += t;
         return spill();
@@ -348,7 +400,7 @@ public:
 
 private:
     // A rectangle at r, in map coordinates, of a plain colour.
-    void rect(const MapRect &r, const std::string &attrs, const std::string &inner = "")
+    void rect(const MapRect &r, std::string_view attrs, std::string_view inner = {})
     {
         out_ << "<rect x=\"" << r.x << "\" y=\"" << r.y << "\" width=\"" << r.w << "\" height=\""
              << r.h << "\" " << attrs;
@@ -358,12 +410,16 @@ private:
             out_ << ">" << inner << "</rect>";
     }
     // A line `pixels` picture pixels wide just inside r's edge, as the PNG draws it.
-    void inset(const MapRect &r, const std::string &attrs, int pixels = 1)
+    void inset(const MapRect &r, std::string_view attrs, int pixels = 1)
     {
-        const double h = 0.5 * pixels / s_.scale;
-        out_ << "<rect x=\"" << double(r.x) + h << "\" y=\"" << double(r.y) + h << "\" width=\""
-             << std::max(0.0, double(r.w) - 2 * h) << "\" height=\""
-             << std::max(0.0, double(r.h) - 2 * h) << "\" fill=\"none\" stroke-width=\"";
+        const double h = 0.5 * pixels / s_.scale, w = double(r.w) - 2 * h, ht = double(r.h) - 2 * h;
+        // A rectangle of no width or height draws nothing, stroke and all:
+        // an area narrower than its outline (most of a large map's at a
+        // small scale) is not given one.
+        if (!(w > 0 && ht > 0))
+            return;
+        out_ << "<rect x=\"" << double(r.x) + h << "\" y=\"" << double(r.y) + h << "\" width=\"" << w
+             << "\" height=\"" << ht << "\" fill=\"none\" stroke-width=\"";
         if (widths_.size() <= size_t(pixels))
             widths_.resize(size_t(pixels) + 1);
         if (widths_[size_t(pixels)].empty())
@@ -389,6 +445,9 @@ private:
     void panels();
     void panel(size_t i, const std::string &line);
     void triggers();
+    // A trigger's step (tag false) or tag label at the zoom of its level of
+    // detail, in map units; nothing for zoom 0.
+    void zoomedLabels(const TriggerRec &t, bool tag, const std::string &text, const std::string &step, int zoom);
     void linkLayer();
     void markers(int type, const std::vector<PointRec> &points, const char *prefix, const MarkerPlaces &places);
     void legend();
@@ -411,6 +470,24 @@ private:
     std::vector<std::string> itemMarks_, areaMarks_;  // ids of the markers in defs, by type
     std::vector<std::pair<std::string, std::string>> looks_;  // tint and outline, by panel type
     std::vector<std::string> widths_;  // of insets, by picture pixels
+    // A trigger look's colour, its area's fill and its outline's stroke.
+    struct TriggerAttrs {
+        uint32_t key;
+        std::string colour, fill, stroke, dashedStroke;
+    };
+    std::vector<TriggerAttrs> triggerAttrs_;
+    const TriggerAttrs &triggerAttrs(Rgba c)
+    {
+        const uint32_t key = uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a;
+        for (const TriggerAttrs &a : triggerAttrs_)
+            if (a.key == key)
+                return a;
+        const std::string col = cssColour(c);
+        triggerAttrs_.push_back({key, col, "fill=\"" + col + "\" fill-opacity=\"" + opacity(TRIGGER_FILL_ALPHA) + "\"",
+                                 "stroke=\"" + col + "\"",
+                                 "stroke=\"" + col + "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\""});
+        return triggerAttrs_.back();
+    }
     std::string hiddenOutline_ = "stroke=\"" + cssColour(HIDDEN_OUTLINE) + "\" stroke-dasharray=\"" +
                                  num(4 / s_.scale) + "\"";
 };
@@ -640,24 +717,32 @@ void Svg::triggers()
         else if (s_.drawsTarget(t))
             target = "s" + std::to_string(i);
         const TriggerLook look = triggerLook(t.typ, t.random);
-        const std::string col = cssColour(look.colour), aux = isAux(t) ? " aux" : "";
-        out_ << "<g id=\"t" << i << "\" class=\"trigger " << triggerGroup(t.typ) << aux << "\""
-             << (target.empty() ? "" : " data-target=\"" + target + "\"") << ">";
-        out_.title(line() + "\n" + look.label + (t.enabled ? "" : ", disabled"));
-        rect(t.r, "fill=\"" + col + "\" fill-opacity=\"" + opacity(TRIGGER_FILL_ALPHA) + "\"");
-        inset(t.r, "stroke=\"" + col + "\"" +
-                       (t.enabled ? "" : " stroke-dasharray=\"" + num(4 / s_.scale) + "\""),
-              s_.ui);
+        // Each look's attributes are made once: a large map holds hundreds
+        // of thousands of triggers of a few looks.
+        const TriggerAttrs &a = triggerAttrs(look.colour);
+        const std::string_view col = a.colour;
+        out_ << "<g id=\"t" << i << "\" class=\"trigger " << triggerGroup(t.typ) << (isAux(t) ? " aux" : "") << "\"";
+        if (!target.empty())
+            out_ << " data-target=\"" << target << "\"";
+        out_ << ">";
+        out_.openTitle(line()) << "\n" << look.label;  // our own words: nothing to escape
+        if (!t.enabled)
+            out_ << ", disabled";
+        out_.closeTitle();
+        rect(t.r, a.fill);
+        inset(t.r, t.enabled ? a.stroke : a.dashedStroke, s_.ui);
         std::string pixels;
         const Glyph g = triggerGlyph(s_, t);
         if (g.size > 0)
             pixels += bitmapText(g.x, g.y, std::string(1, look.glyph), g.size, look.colour);
-        else if (look.glyph != 0 && t.r.w > 0 && t.r.h > 0) {
+        int glyphLevel = 0;  // the zoom level at which a glyph too small here shows
+        if (g.size == 0 && look.glyph != 0 && t.r.w > 0 && t.r.h > 0) {
             // Too small for its glyph here: one that shows once the zoom
             // makes the area 14 pixels across (class zN: 2^N times).
             const double side = double(std::min(t.r.w, t.r.h)), needs = 2 * GLYPH_HEIGHT / (side * s_.scale);
             const int level = int(std::ceil(std::log2(needs) - 1e-9));
             if (level >= 1 && level <= MAX_LOD) {
+                glyphLevel = level;
                 const double u = side / 14;
                 out_ << "<use href=\"#gl" << int(look.glyph) << "\" class=\"lod z" << level
                      << "\" fill=\"" << col << "\" transform=\"translate("
@@ -665,22 +750,42 @@ void Svg::triggers()
                      << num(double(t.r.y) + double(t.r.h) / 2 - 3.5 * u) << ") scale(" << num(u) << ")\"/>";
             }
         }
+        // A label in the middle of an area too small for its glyph gives
+        // way to the glyph once the zoom brings it back (class lod-off zN).
         const auto label = [&](const Glyph &d, const std::string &text) {
+            const bool middle = d.size > 0 && g.size == 0 && glyphLevel > 0;
+            if (middle)
+                pixels += "<g class=\"lod-off z" + std::to_string(glyphLevel) + "\">";
             if (d.size > 0)
                 pixels += "<rect x=\"" + num(d.x - d.size) + "\" y=\"" + num(d.y - d.size) +
                           "\" width=\"" + num((int64_t(text.size()) * GLYPH_ADVANCE + 1) * d.size) +
                           "\" height=\"" + num(int64_t(GLYPH_HEIGHT + 2) * d.size) + "\" fill=\"" +
                           cssColour(LABEL_BACK) + "\" fill-opacity=\"" + opacity(LABEL_BACK.a) + "\"/>" +
                           bitmapText(d.x, d.y, text, d.size, {255, 255, 255, 255});
+            if (middle)
+                pixels += "</g>";
         };
         const std::string delay = delayLabel(t.wait);
         label(delayPlace(s_, t, delay), delay);
         const std::string step = i < s_.steps.size() && s_.steps[i] > 0 ? std::to_string(s_.steps[i]) : "";
-        label(stepPlace(s_, t, step), step);
+        // In a corner here (beside a glyph), a label stays at every zoom;
+        // in the middle or nowhere, its zoomed copy takes a corner later.
+        const Glyph stepAt = stepPlace(s_, t, step);
+        const bool stepHere = stepAt.size > 0 && g.size > 0;
+        label(stepAt, step);
         const std::string way = activationLabel(t.act);
-        label(activationPlace(s_, t, way), way);
+        const Glyph wayAt = activationPlace(s_, t, way, step);
+        const bool wayHere = wayAt.size > 0 && g.size > 0;
+        label(wayAt, way);
         if (!pixels.empty())
             out_ << inPixels(pixels);
+        // A step or a tag the picture's scale has no room for comes back
+        // once zoomed in, as the glyphs do. With both, they come together,
+        // placed side by side at one zoom.
+        const int wayZoom = wayHere || stepHere ? 0 : labelZoom(s_, t, true, way, step);
+        const int stepZoom = stepHere ? 0 : wayZoom > 0 && !step.empty() ? wayZoom : labelZoom(s_, t, false, step, "");
+        zoomedLabels(t, false, step, "", stepZoom);
+        zoomedLabels(t, true, way, step, wayZoom);
         out_ << "</g>\n";
         if (s_.drawsTarget(t)) {
             // A target in the strip goes with the strip, whoever points at it.
@@ -695,6 +800,22 @@ void Svg::triggers()
         return true;
     });
     out_ << "</g>\n";
+}
+
+void Svg::zoomedLabels(const TriggerRec &t, bool tag, const std::string &text, const std::string &step, int zoom)
+{
+    if (zoom <= 0)
+        return;
+    const Glyph g = zoomedLabel(s_, t, tag, text, step, zoom);
+    if (g.size <= 0)
+        return;
+    // One font pixel of the zoomed picture, in map units.
+    const double u = 1 / (s_.scale * std::ldexp(1.0, zoom));
+    out_ << "<g class=\"lod z" << zoom << "\" transform=\"translate(" << num(s_.minX + double(g.x) * u) << " "
+         << num(s_.minY + double(g.y) * u) << ") scale(" << num(u) << ")\"><rect x=\"-1\" y=\"-1\" width=\""
+         << int64_t(text.size()) * GLYPH_ADVANCE + 1 << "\" height=\"" << GLYPH_HEIGHT + 2 << "\" fill=\""
+         << cssColour(LABEL_BACK) << "\" fill-opacity=\"" << opacity(LABEL_BACK.a) << "\"/>"
+         << bitmapText(0, 0, text, 1, {255, 255, 255, 255}) << "</g>";
 }
 
 void Svg::linkLayer()
@@ -718,19 +839,19 @@ void Svg::linkLayer()
                 << cross(l.from.x, l.from.y, l.size) << "</g>\n";
             return;
         }
-        const std::string col = cssColour(l.colour);
+        const std::string_view col = triggerAttrs(l.colour).colour;
         const Pt end = lineEnd(l);
-        out_ << "<line x1=\"" << l.from.x << "\" y1=\"" << l.from.y << "\" x2=\"" << end.x
-             << "\" y2=\"" << end.y << "\" stroke=\"" << col << "\" stroke-width=\""
+        out_ << "<line x1=\"" << pixel(l.from.x) << "\" y1=\"" << pixel(l.from.y) << "\" x2=\"" << pixel(end.x)
+             << "\" y2=\"" << pixel(end.y) << "\" stroke=\"" << col << "\" stroke-width=\""
              << LINK_WIDTH * l.size << "\" stroke-linecap=\"round\"";
         if (l.dashed)
             out_ << " stroke-dasharray=\"" << 4 * l.size << " " << 3 * l.size << "\"";
-        out_ << "/><polygon points=\"" << points(arrowHead(l)) << "\" fill=\"" << col << "\"/>";
+        out_ << "/><polygon points=\"" << pixelPoints(arrowHead(l)) << "\" fill=\"" << col << "\"/>";
         if (l.destination)
-            out_ << "<circle cx=\"" << l.to.x << "\" cy=\"" << l.to.y << "\" r=\""
-                 << DESTINATION_RADIUS * s_.mark << "\" fill=\"none\" stroke=\"" << col
-                 << "\" stroke-width=\"" << 1.5 * s_.mark << "\"/><circle cx=\"" << l.to.x
-                 << "\" cy=\"" << l.to.y << "\" r=\"" << s_.mark << "\" fill=\"" << col << "\"/>";
+            out_ << "<circle cx=\"" << pixel(l.to.x) << "\" cy=\"" << pixel(l.to.y) << "\" r=\""
+                 << pixel(DESTINATION_RADIUS * s_.mark) << "\" fill=\"none\" stroke=\"" << col
+                 << "\" stroke-width=\"" << pixel(1.5 * s_.mark) << "\"/><circle cx=\"" << pixel(l.to.x)
+                 << "\" cy=\"" << pixel(l.to.y) << "\" r=\"" << pixel(s_.mark) << "\" fill=\"" << col << "\"/>";
         out_ << "</g>\n";
     });
     out_ << "</g>\n";
@@ -748,8 +869,8 @@ void Svg::markers(int type, const std::vector<PointRec> &points, const char *pre
         const PointRec &p = points[size_t(n)];
         const Pt at = type == BLOCK_ITEMS ? places.item(size_t(n)) : places.area(size_t(n));
         out_ << "<g id=\"" << prefix << n << "\">";
-        out_.title(line()) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\"" << at.x
-                           << "\" y=\"" << at.y << "\"/></g>\n";
+        out_.title(line()) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\"" << pixel(at.x)
+                           << "\" y=\"" << pixel(at.y) << "\"/></g>\n";
         return true;
     });
     out_ << "</g>\n";
@@ -961,6 +1082,9 @@ bool Svg::write()
     for (int n = 1; n <= MAX_LOD; ++n)
         lodRules += std::string(n > 1 ? "," : "") + ".vokkmap.z" + std::to_string(n) + " .lod.z" + std::to_string(n);
     lodRules += "{display:inline}";
+    for (int n = 1; n <= MAX_LOD; ++n)
+        lodRules += std::string(n > 1 ? "," : "\n") + ".vokkmap.z" + std::to_string(n) + " .lod-off.z" + std::to_string(n);
+    lodRules += "{display:none}";
     out_ << replaced(replaced(replaced(STYLE, "LODRULES", lodRules), "LINKOPACITY", opacity(LINK_ALPHA)), "LINKSTRONG",
                      num(2 * LINK_WIDTH * s_.ui) + "px");
     defs();

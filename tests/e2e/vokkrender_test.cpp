@@ -834,7 +834,23 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
                   .status,
               0);
     const std::string half = readFile(t.path("half.svg"));
-    EXPECT_EQ(half.find("<path d="), std::string::npos) << "a glyph drawn at this scale";
+    // No glyph drawn at this scale: the only dots are those of the labels,
+    // a step number in the middle of a strip cell too small for its glyph
+    // (until the zoom brings the glyph back) and those kept for a zoom that
+    // has room for them in a corner, trigger 0's USE at 8 times (a font
+    // pixel a quarter of a map pixel).
+    const auto count = [&half](const std::string &what) {
+        size_t n = 0;
+        for (size_t at = half.find(what); at != std::string::npos; at = half.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_GT(count("<g class=\"lod-off z"), 0u);
+    EXPECT_EQ(count("<path d="), count("<g class=\"lod z") + count("<g class=\"lod-off z"))
+        << "a glyph drawn at this scale";
+    EXPECT_NE(half.find("<g class=\"lod z3\" transform=\"translate(59.25 80.5) scale(0.25)\"><rect x=\"-1\" "
+                        "y=\"-1\" width=\"19\" height=\"9\" fill=\"#101010\" fill-opacity=\"0.753\"/><path d=\"M0 0h1"),
+              std::string::npos);
     EXPECT_NE(half.find("<use href=\"#gl79\" class=\"lod z1\" fill=\"#ffe63c\" transform=\"translate("
                         "53.142857142857146 92) scale(1.1428571428571428)\"/>"),
               std::string::npos);

@@ -244,6 +244,80 @@ TEST(VokkrenderScene, NoMarkerCoversAGlyph)
     }
 }
 
+// At the default scale of a large map, where its triggers are a pixel or
+// two across, the strip's step numbers and the USE and SHOT tags are not
+// dropped: each has its place in the picture, or, in the SVG, at a zoom of
+// at most 2^8, its dark box inside the area zoomed as much.
+TEST(VokkrenderScene, StepsAndTagsKeptAtEveryDefaultScale)
+{
+    for (const int64_t width : {4096, 65536, 152025, 20000000}) {
+        MapModel m = mapOf(width, 1742);
+        const int64_t n = 300;
+        for (int64_t i = 0; i < n; ++i) {
+            // A trigger on the map presses a strip cell, which presses another.
+            TriggerRec press;
+            press.r = {i * (width / n), 800, 32, 24};
+            press.typ = TRIGGER_PRESS;
+            press.act = i % 2 ? ACTIVATE_PLAYERPRESS : ACTIVATE_PLAYERPRESS | ACTIVATE_SHOT;
+            press.hasTarget = true;
+            press.target = {i * 32, -32, 16, 16};
+            TriggerRec first = press, second = press;
+            first.r = press.target;
+            first.act = 0;
+            first.target = {i * 32, -64, 16, 16};
+            second.r = first.target;
+            second.act = 0;
+            second.hasTarget = false;
+            second.typ = TRIGGER_OPENDOOR;
+            m.triggers.insert(m.triggers.end(), {press, first, second});
+        }
+        const Scene s = makeScene(m, Options{});
+        ASSERT_EQ(s.steps.size(), m.triggers.size());
+        size_t zoomed = 0;
+        for (size_t i = 0; i < m.triggers.size(); ++i) {
+            const TriggerRec &t = m.triggers[i];
+            const std::string step = s.steps[i] > 0 ? std::to_string(s.steps[i]) : "";
+            const std::string tag = activationLabel(t.act);
+            EXPECT_EQ(step.empty(), i % 3 == 0) << i;
+            for (const bool isTag : {false, true}) {
+                const std::string &label = isTag ? tag : step;
+                if (label.empty())
+                    continue;
+                if ((isTag ? activationPlace(s, t, tag, step) : stepPlace(s, t, step)).size > 0)
+                    continue;
+                const int zoom = labelZoom(s, t, isTag, label, isTag ? step : "");
+                ASSERT_GT(zoom, 0) << "trigger " << i << "'s " << label << " dropped at scale " << s.scale;
+                const Glyph g = zoomedLabel(s, t, isTag, label, isTag ? step : "", zoom);
+                const double f = std::ldexp(1.0, zoom);
+                EXPECT_GE(double(g.x - 1), std::ceil(s.px(double(t.r.x)) * f - 0.5)) << i;
+                EXPECT_GE(double(g.y - 1), std::ceil(s.py(double(t.r.y)) * f - 0.5)) << i;
+                EXPECT_LE(double(g.x + int64_t(label.size()) * GLYPH_ADVANCE), std::ceil(s.px(double(t.r.x + t.r.w)) * f - 0.5)) << i;
+                EXPECT_LE(double(g.y + GLYPH_HEIGHT + 1), std::ceil(s.py(double(t.r.y + t.r.h)) * f - 0.5)) << i;
+                ++zoomed;
+            }
+        }
+        EXPECT_GT(zoomed, size_t(n)) << "nothing left for the zoom at " << width;
+    }
+}
+
+// A strip trigger as wide as a map can be is held once, not once per
+// 32-pixel column (67 million of them, gigabytes), and still takes its step.
+TEST(VokkrenderScene, AWideStripTriggerTakesItsStep)
+{
+    MapModel m = mapOf(1000, 1000);
+    TriggerRec wide, narrow, press;
+    wide.r = {0, -32, 2147483647, 16};
+    wide.typ = TRIGGER_OPENDOOR;
+    narrow.r = {1000000000, -64, 16, 16};
+    narrow.typ = TRIGGER_OPENDOOR;
+    press.r = {0, 0, 32, 24};
+    press.typ = TRIGGER_PRESS;
+    press.hasTarget = true;
+    press.target = {1000000000, -64, 16, 48};
+    m.triggers = {wide, narrow, press};
+    EXPECT_EQ(auxSteps(m), (std::vector<int>{1, 1, 0}));
+}
+
 // The panel kinds' colours and the armours' (which lie on water and acid)
 // stay apart for the common colour-vision deficiencies: each pair at least
 // 12 apart (CIE 1976 Lab) as seen normally and under a full protanopia,
