@@ -111,7 +111,7 @@ ConvertResult convertLevelBytes(std::string_view levelBytes, const TextureSizer 
                                 const ConvertOptions &options, std::string &mapBytes,
                                 const ConvertOutput &out)
 {
-    MemorySource source(levelBytes);
+    MemoryByteSource source(levelBytes);
     MemorySink sink;
     ConvertResult result = convertLevel(source, sizer, options, sink, out);
     mapBytes.clear();
