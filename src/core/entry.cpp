@@ -4,7 +4,6 @@
 #include <new>
 
 #include "analysis/textures.h"
-#include "common/quote.h"
 #include "convert/writemap.h"
 #include "level/reader.h"
 #include "mapwriter/binary.h"
@@ -62,12 +61,6 @@ void sortOrigins(const Level &L, MapOrigins &o)
 }
 
 } // namespace
-
-void PRINTTEXTURELIST(const Level &L, Report &R)
-{
-    for (size_t i = 1; i < L.TEXTURES.size(); ++i)
-        R.line(shownBytes(shownTexturePath(L.TEXTURES[i])));
-}
 
 ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,
                            const ConvertOptions &options, MapSink &map, const ConvertOutput &out)
