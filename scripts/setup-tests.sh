@@ -5,8 +5,8 @@
 # (the golden cases and the document checks), Chromium (the SVG pictures),
 # man-db, dpkg-dev and file (the manual pages, the install and package test),
 # GNU time (the benchmark scripts), strace (counting zarncheck's child processes),
-# expat (the SVG checked as XML).
+# expat (the SVG checked as XML), clang-format (scripts/format.sh --check).
 set -eu
 cd "$(dirname "$0")/.."
 exec sh scripts/setup.sh clang libclang-rt-dev libgtest-dev libbenchmark-dev python3 \
-    chromium man-db dpkg-dev file time strace libexpat1-dev
+    chromium man-db dpkg-dev file time strace libexpat1-dev clang-format

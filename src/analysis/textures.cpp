@@ -2,6 +2,7 @@
 
 #include "analysis/doors.h"
 #include "analysis/warnings.h"
+#include "common/quote.h"
 #include "format/format.h"
 #include "level/level.h"
 
@@ -20,6 +21,12 @@ std::string shownTexturePath(const Texture &tex)
         return texturePath(tex.NAME);
     return texturePath(tex.NAME.substr(0, 40)) + "... (" + std::to_string(tex.nameBytes) +
            " bytes)";
+}
+
+void PRINTTEXTURELIST(const Level &L, Report &R)
+{
+    for (size_t i = 1; i < L.TEXTURES.size(); ++i)
+        R.line(shownBytes(shownTexturePath(L.TEXTURES[i])));
 }
 
 void measureTextures(Level &L, const TextureSizer &sizer, Report &R)

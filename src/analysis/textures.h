@@ -34,3 +34,8 @@ struct Texture;
 // path can be (see Texture::nameBytes), its first 40 bytes, "..." and the
 // whole name's length: "walls/aaaa...aaaa... (100000000 bytes)".
 std::string shownTexturePath(const Texture &tex);
+
+// Gives the name of every texture but entry 0, backslashes as forward
+// slashes and control bytes as \xNN, as console lines: what the entry gives
+// for ConvertOptions::listTextures.
+void PRINTTEXTURELIST(const Level &L, Report &R);

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "analysis/textures.h"
-#include "common/quote.h"
 #include "convert/writemap.h"
 #include "level/reader.h"
 #include "mapwriter/binary.h"
@@ -63,12 +62,6 @@ void sortOrigins(const Level &L, MapOrigins &o)
 
 } // namespace
 
-void PRINTTEXTURELIST(const Level &L, Report &R)
-{
-    for (size_t i = 1; i < L.TEXTURES.size(); ++i)
-        R.line(shownBytes(shownTexturePath(L.TEXTURES[i])));
-}
-
 ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,
                            const ConvertOptions &options, MapSink &map, const ConvertOutput &out)
 {
@@ -111,7 +104,7 @@ ConvertResult convertLevelBytes(std::string_view levelBytes, const TextureSizer 
                                 const ConvertOptions &options, std::string &mapBytes,
                                 const ConvertOutput &out)
 {
-    MemorySource source(levelBytes);
+    MemoryByteSource source(levelBytes);
     MemorySink sink;
     ConvertResult result = convertLevel(source, sizer, options, sink, out);
     mapBytes.clear();

@@ -1,6 +1,7 @@
 // The library entry: one level converted, with nothing but what it is given.
-// The converter's main, zarncheck and the browser page all call it; it
-// touches no file, no image library and no global state: the level's bytes
+// The converter's main, zarnport and the browser page call it (zarncheck's
+// checks take the reader and the analysis one by one instead); it touches
+// no file, no image library and no global state: the level's bytes
 // come from a ByteSource, texture sizes from the caller's sizer, the map
 // goes to a MapSink and every console line to the caller.
 #pragma once
@@ -14,7 +15,6 @@
 #include "analysis/warnings.h"
 #include "common/failure.h"
 #include "level/source.h"
-#include "level/level.h"
 #include "mapwriter/binary.h"
 #include "mapwriter/sink.h"
 
@@ -65,10 +65,6 @@ struct ConvertResult {
 // returned, with the console lines before it already given to OUT.
 ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,
                            const ConvertOptions &options, MapSink &map, const ConvertOutput &out);
-
-// Gives the name of every texture but entry 0, backslashes as forward
-// slashes and control bytes as \xNN, as console lines.
-void PRINTTEXTURELIST(const Level &L, Report &R);
 
 // The same from bytes to bytes: MAPBYTES receives the whole map, or stays
 // empty when the conversion fails.

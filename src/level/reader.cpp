@@ -794,7 +794,7 @@ int LineScan::realResult(float &v) const
     return parseRealLine(same, v);
 }
 
-size_t MemorySource::read(unsigned char *buf, size_t n)
+size_t MemoryByteSource::read(unsigned char *buf, size_t n)
 {
     const size_t k = std::min(n, bytes_.size() - at_);
     std::copy_n(bytes_.data() + at_, k, buf);

@@ -15,9 +15,9 @@ public:
     virtual int64_t sizeHint() const { return -1; }
 };
 
-class MemorySource final : public ByteSource {
+class MemoryByteSource final : public ByteSource {
 public:
-    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+    explicit MemoryByteSource(std::string_view bytes) : bytes_(bytes) {}
     size_t read(unsigned char *buf, size_t n) override;
     int64_t sizeHint() const override { return int64_t(bytes_.size()); }
 

@@ -74,7 +74,7 @@ void FileSource::read(uint64_t pos, uint8_t *out, size_t n)
     pos_ += n;
 }
 
-void MemorySource::read(uint64_t pos, uint8_t *out, size_t n)
+void MemoryMapSource::read(uint64_t pos, uint8_t *out, size_t n)
 {
     if (pos > size_ || n > size_ - pos)
         stopRun({Failure::Kind::other, {}, 0, 0, shorter});

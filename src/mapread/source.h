@@ -37,9 +37,9 @@ private:
     uint64_t pos_ = 0;  // position of the stream, so that reading on needs no seek
 };
 
-class MemorySource : public MapSource {
+class MemoryMapSource : public MapSource {
 public:
-    MemorySource(const uint8_t *data, size_t size) : data_(data), size_(size) {}
+    MemoryMapSource(const uint8_t *data, size_t size) : data_(data), size_(size) {}
     uint64_t size() const override { return size_; }
     void read(uint64_t pos, uint8_t *out, size_t n) override;
 

@@ -59,7 +59,7 @@ val dump(const std::string &map, const std::string &name)
     Listing listing(name);
     val result = val::object();
     try {
-        mapread::MemorySource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
+        mapread::MemoryMapSource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
         mapread::readMap(source, listing);
     } catch (const std::exception &e) {
         listing.problems_.push_back("vokkdump: " + name + ": " + e.what());
@@ -77,7 +77,7 @@ val picture(const std::string &map, const std::string &textures, unsigned hidden
 {
     val result = val::object();
     try {
-        mapread::MemorySource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
+        mapread::MemoryMapSource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
         const MapModel model = readModel(source);
         Options o;
         o.svg = !raster;
@@ -95,7 +95,7 @@ val picture(const std::string &map, const std::string &textures, unsigned hidden
         } else {
             std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
             // The SVG reads the map again for its tooltips.
-            mapread::MemorySource again(reinterpret_cast<const uint8_t *>(map.data()), map.size());
+            mapread::MemoryMapSource again(reinterpret_cast<const uint8_t *>(map.data()), map.size());
             if (!f || !writeSvg(f.get(), scene, again))
                 throw std::runtime_error("no room for the picture");
             std::fflush(f.get());

@@ -90,7 +90,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    mapread::MemorySource source(data, size);
+    mapread::MemoryMapSource source(data, size);
     Checker first(size), second(size);
     try {
         mapread::readMap(source, first);
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             finding("a map without problems is not framed as the writer frames one");
     }
 
-    mapread::MemorySource again(data, size);
+    mapread::MemoryMapSource again(data, size);
     const MapModel model = readModel(again);
     if (model.problems.size() != size_t(first.problems))
         finding("vokkrender's model saw other problems than the walk");

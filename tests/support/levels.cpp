@@ -23,7 +23,7 @@ std::string readError(const std::string &path, Level &level, const ReadOptions &
 
 Level readLevelText(const std::string &text)
 {
-    MemorySource source(text);
+    MemoryByteSource source(text);
     return READMAP(source, "level.qmt");
 }
 

@@ -95,7 +95,7 @@ TEST(Entry, FailuresAreReturned)
         int64_t position() override { return 0; }
         void seek(int64_t) override {}
     } sink;
-    MemorySource source(std::string_view("N\nD\n64\nwide\n"));
+    MemoryByteSource source(std::string_view("N\nD\n64\nwide\n"));
     Output out;
     ConvertOptions options;
     options.levelName = "e1m1.qmt";

@@ -16,7 +16,7 @@ namespace {
 
 using mapread::Block;
 using mapread::BlockIterator;
-using mapread::MemorySource;
+using mapread::MemoryMapSource;
 using mapread::Problem;
 
 std::string le32(int64_t v)
@@ -63,7 +63,7 @@ struct Walked {
 
 Walked walk(const std::string &map)
 {
-    MemorySource src(reinterpret_cast<const uint8_t *>(map.data()), map.size());
+    MemoryMapSource src(reinterpret_cast<const uint8_t *>(map.data()), map.size());
     BlockIterator it(src);
     Walked w;
     w.problems = it.signatureProblems();
@@ -184,7 +184,7 @@ TEST(MapRead, ReferencesReachBlocksThatComeLaterAndAWalkRepeatsExactly)
     const std::string map = SIG + HEADER + block(BLOCK_TRIGGERS, doorTrigger(1)) +
                             block(BLOCK_PANELS, panel(0, 0, 8, 8, 0, 1) + panel(8, 0, 8, 8, 0, 1)) +
                             END;
-    MemorySource src(reinterpret_cast<const uint8_t *>(map.data()), map.size());
+    MemoryMapSource src(reinterpret_cast<const uint8_t *>(map.data()), map.size());
     EXPECT_EQ(mapread::countRecords(src).panels, 2);
     EXPECT_EQ(mapread::countRecords(src).textures, -1);
     Recorder first, second;

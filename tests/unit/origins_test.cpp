@@ -91,7 +91,7 @@ void checkOrigins(const std::string &name, const std::string &text, const Textur
         return;
 
     Kinds kinds;
-    mapread::MemorySource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
+    mapread::MemoryMapSource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
     mapread::readMap(source, kinds);
     std::vector<uint8_t> recordKinds;
     for (const uint8_t k : kinds.kinds)
