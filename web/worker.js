@@ -288,7 +288,8 @@ async function load(given) {
   timing = { started: timing.started, ready: timing.ready, given: performance.now() };
   await module();
   timing.running = performance.now();
-  files = given;
+  // The page read the files: their bytes come as ArrayBuffers.
+  files = given.map((f) => ({ path: f.path, file: new Blob([f.bytes]) }));
   results = [];
   mount();
   const levels = files.map((f) => f.path).filter((p) => /\.qmt$/i.test(p)).sort();
