@@ -183,12 +183,32 @@
       a.remove();
       $('zip').disabled = false;
       $('zip').dataset.url = a.href;
+    } else if (m.type === 'decode') {
+      decodeFor(m);
     } else if (m.type === 'failed') {
       busy = false;
       $('progress').hidden = true;
       status('The converter stopped: ' + m.text);
     }
   };
+  // An image decoded for a worker that cannot read Blobs itself (WebKit's,
+  // on a page opened from file://): its size and, when asked, its pixels.
+  async function decodeFor(m) {
+    try {
+      const bitmap = await createImageBitmap(new Blob([m.bytes]));
+      const out = { type: 'decoded', id: m.id, width: bitmap.width, height: bitmap.height };
+      if (m.keep && out.width * out.height <= 4096 * 4096) {
+        const canvas = el('canvas', { width: out.width, height: out.height });
+        const g = canvas.getContext('2d');
+        g.drawImage(bitmap, 0, 0);
+        out.data = g.getImageData(0, 0, out.width, out.height).data;
+      }
+      bitmap.close();
+      worker.postMessage(out, out.data ? [out.data.buffer] : []);
+    } catch (e) {
+      worker.postMessage({ type: 'decoded', id: m.id, error: String(e && e.message || e) });
+    }
+  }
   worker.onerror = (ev) => { busy = false; status('The converter could not start: ' + (ev.message || 'unknown error')); };
 
   $('zip').addEventListener('click', () => { $('zip').disabled = true; worker.postMessage({ type: 'zip' }); });
