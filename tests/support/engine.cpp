@@ -280,7 +280,10 @@ public:
     }
     bool run(const std::string &statements) override
     {
-        const std::string r = browser_.call("Runtime.evaluate", "{\"expression\":" + jsonQuote(statements) + "}");
+        // In a block of its own, as a function body would be: its
+        // declarations do not outlive it.
+        const std::string r =
+            browser_.call("Runtime.evaluate", "{\"expression\":" + jsonQuote("{" + statements + "\n}") + "}");
         return !r.empty() && r.find("\"exceptionDetails\"") == std::string::npos;
     }
     bool setViewport(int64_t width, int64_t height) override { return browser_.setViewport(width, height); }

@@ -150,6 +150,22 @@ public:
                            "folder.dispatchEvent(new Event('change')); delete folder.files;") &&
                browser.waitFor("document.body.dataset.state === 'done'", seconds);
     }
+    // Drops PATHS (files, not folders) on the page's drop box: chosen in an
+    // input of the test's own and handed over through a drop event with a
+    // DataTransfer holding them, as a drag from the desktop gives them.
+    bool drop(const std::vector<std::string> &paths, int seconds = 60)
+    {
+        browser.run("delete document.body.dataset.state");
+        return browser.run("const i = document.createElement('input'); i.type = 'file'; i.multiple = true; "
+                           "i.id = 'test-dropped'; i.hidden = true; document.body.append(i);") &&
+               browser.chooseFiles("#test-dropped", paths) &&
+               browser.run("const i = document.getElementById('test-dropped'); const dt = new DataTransfer(); "
+                           "for (const f of i.files) dt.items.add(f); i.remove(); "
+                           "const box = document.getElementById('drop'); "
+                           "box.dispatchEvent(new DragEvent('dragover', { dataTransfer: dt, bubbles: true, cancelable: true })); "
+                           "box.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));") &&
+               browser.waitFor("document.body.dataset.state === 'done'", seconds);
+    }
     // The text value of a JavaScript expression.
     std::string text(const std::string &expression, bool awaitPromise = false)
     {
@@ -654,6 +670,41 @@ TEST(Page, SingleFilesAsOneFolder)
     EXPECT_EQ(splitLines(page.text("Array.from(document.querySelectorAll('#findings li'), (l) => l.textContent)"
                                    ".join('\\n')")),
               want);
+}
+
+// Levels and a texture dropped on the page: read in every engine (from
+// file://, where WebKit's worker cannot read them itself), converted as the
+// command line converts them; the status counts them.
+TEST(Page, DroppedFilesConvertAsOnTheCommandLine)
+{
+    const WorkFolder t;
+    fs::copy_file(IMAGES + "/wall32x16.png", t.path("wall32x16.png"));
+    writeFile(t.path("one.qmt"), levelOf({"wall32x16.png"}));
+    writeFile(t.path("two.qmt"), levelOf({"wall32x16.png", "missing.png"}));
+    RunOptions here;
+    here.cwd = t.dir;
+    ASSERT_EQ(runProgram(BIN, {"one.qmt", "one.map"}, here).status, 0);
+    ASSERT_EQ(runProgram(BIN, {"two.qmt", "two.map"}, here).status, 0);
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.drop({t.path("one.qmt"), t.path("two.qmt"), t.path("wall32x16.png")}))
+        << page.text("document.getElementById('status').textContent");
+    EXPECT_EQ(page.text("document.getElementById('status').textContent"), "2 levels, 2 maps made.");
+    const auto maps = pairs(page.text(MAPS, true));
+    ASSERT_EQ(maps.size(), 2u);
+    EXPECT_EQ(maps.at("one.qmt"), encode64(readFile(t.path("one.map"))));
+    EXPECT_EQ(maps.at("two.qmt"), encode64(readFile(t.path("two.map"))));
+    // Without a level among them, the page says so and takes nothing.
+    page.browser.run("delete document.body.dataset.state");
+    ASSERT_TRUE(page.browser.run("const i = document.createElement('input'); i.type = 'file'; i.id = 'only-image'; "
+                                 "i.hidden = true; document.body.append(i);"));
+    ASSERT_TRUE(page.browser.chooseFiles("#only-image", {t.path("wall32x16.png")}));
+    ASSERT_TRUE(page.browser.run("const dt = new DataTransfer(); dt.items.add(document.getElementById('only-image').files[0]); "
+                                 "document.getElementById('drop').dispatchEvent(new DragEvent('drop', "
+                                 "{ dataTransfer: dt, bubbles: true, cancelable: true }));"));
+    EXPECT_TRUE(page.browser.waitFor("document.getElementById('status').textContent === "
+                                     "'No level (.qmt file) among the 1 file.'", 20))
+        << page.text("document.getElementById('status').textContent");
 }
 
 // A map of very many records is drawn as vokkrender's pixels, not as an SVG,
