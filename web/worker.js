@@ -105,6 +105,17 @@ const RASTERFROM = 20000;
 // The image library refuses surfaces this large.
 const MAXWIDTH = 16383, MAXHEIGHT = 65535;
 
+// Whether the file ends inside one of the PNG's chunks.
+function cutShort(b) {
+  for (let at = 8; at < b.length;) {
+    if (at + 8 > b.length) return true;
+    const length = ((b[at] << 24) >>> 0) + (b[at + 1] << 16) + (b[at + 2] << 8) + b[at + 3];
+    at += 12 + length;
+    if (at > b.length) return true;
+  }
+  return false;
+}
+
 // An image's size and, with keep (and not too large), its pixels: {width,
 // height, data}. WebKit's worker cannot read a Blob when the page was opened
 // from file://, so there the page decodes it (a tiny image tried once says
@@ -144,6 +155,9 @@ async function sizeTexture(root, name, keep) {
   const bytes = M.FS.readFile(path);
   const kind = signature(bytes);
   let size = null, how = '';
+  // Firefox and WebKit size a PNG cut short from what arrived; the image
+  // library fails on it, and so does Chromium: failed in every engine.
+  if (kind === 'PNG' && cutShort(bytes)) return { reason: 'the browser cannot decode this PNG image', how: 'failed (PNG)' };
   if (kind !== '') {
     try {
       const d = await decodeImage(bytes, keep);

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -168,6 +170,8 @@ pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string>
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
+        // Gone with the test, should it die before it can stop the browser.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int null = ::open("/dev/null", O_RDONLY);
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         ::dup2(null, 0);
@@ -391,26 +395,29 @@ public:
     }
     bool setViewport(int64_t width, int64_t height) override
     {
-        // The window holds the viewport and the browser's own bars: set
-        // once, measured, and set again larger by what the bars take.
+        // The window holds the viewport and the browser's own bars: set,
+        // waited for (a window is resized when the browser gets to it), then
+        // set again larger by what the bars take.
+        const std::string size = "window.outerWidth + ' ' + window.outerHeight + ' ' + window.innerWidth + ' ' + "
+                                 "window.innerHeight";
         int64_t w = width, h = height;
         for (int i = 0; i < 3; ++i) {
             if (!send({"WebDriver:SetWindowRect", "POST", "/window/rect",
                        "{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + "}"},
-                      nullptr))
+                      nullptr) ||
+                !waitFor("window.outerWidth === " + std::to_string(w) + " && window.outerHeight === " +
+                             std::to_string(h),
+                         30))
                 return false;
-            const std::string inner = evaluateJson("window.innerWidth + ' ' + window.innerHeight", false);
-            long iw = 0, ih = 0;
-            if (std::sscanf(inner.c_str(), "\"%ld %ld\"", &iw, &ih) != 2)
+            long ow = 0, oh = 0, iw = 0, ih = 0;
+            if (std::sscanf(evaluateJson(size, false).c_str(), "\"%ld %ld %ld %ld\"", &ow, &oh, &iw, &ih) != 4)
                 return false;
             if (iw == width && ih == height)
                 return true;
             w += width - iw;
             h += height - ih;
         }
-        return waitFor("window.innerWidth === " + std::to_string(width) +
-                           " && window.innerHeight === " + std::to_string(height),
-                       5);
+        return false;
     }
     bool movePointer(int x, int y) override { return pointer({move(x, y)}); }
     bool drag(int x0, int y0, int x1, int y1) override
@@ -516,7 +523,8 @@ public:
                   "user_pref(\"browser.safebrowsing.update.enabled\", false);\n"
                   "user_pref(\"extensions.update.enabled\", false);\n"
                   "user_pref(\"remote.prefs.recommended\", true);\n");
-        pid_ = spawn({Z2V_FIREFOX, "--headless", "--marionette", "--no-remote", "--profile", profile},
+        pid_ = spawn({Z2V_FIREFOX, "--headless", "--marionette", "--remote-allow-system-access", "--no-remote",
+                      "--profile", profile},
                      browserEnvironment(t.path("firefox-home")), t.path("firefox.log"));
         const std::string portFile = profile + "/MarionetteActivePort";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -531,7 +539,12 @@ public:
         ok_ = fd_ >= 0 && frame(hello, 30) &&
               sendRaw("WebDriver:NewSession",
                       "{\"capabilities\":{\"alwaysMatch\":{\"timeouts\":{\"script\":300000,\"pageLoad\":60000}}}}",
-                      nullptr);
+                      nullptr) &&
+              inChrome("const seen = []; window.z2vRequests = seen; Services.obs.addObserver({ observe(s) { "
+                       "const c = s.QueryInterface(Ci.nsIChannel), i = c.loadInfo, "
+                       "p = i && (i.loadingPrincipal || i.triggeringPrincipal); "
+                       "if (!p || !p.isSystemPrincipal) seen.push(c.URI.spec); } }, 'http-on-modify-request');",
+                       nullptr);
     }
     ~Firefox() override
     {
@@ -542,13 +555,34 @@ public:
         stop(pid_, 5000);
     }
     bool foldersChosen() const override { return false; }
-    std::vector<std::string> requests() override { return {}; }
-    std::string requestsSeen() const override { return ""; }
+    std::vector<std::string> requests() override
+    {
+        std::string list;
+        inChrome("return window.z2vRequests.join(' ');", &list);
+        std::vector<std::string> urls;
+        std::istringstream in(list.size() >= 2 ? list.substr(1, list.size() - 2) : "");
+        for (std::string u; in >> u;)
+            urls.push_back(u);
+        if (list.empty())
+            urls.push_back("(the requests could not be read)");
+        return urls;
+    }
+    std::string requestsSeen() const override
+    {
+        return "every HTTP request from the page and its worker, seen in Firefox's parent process";
+    }
 
 protected:
     bool send(const Command &c, std::string *value) override { return sendRaw(c.marionette, c.params, value); }
 
 private:
+    // Runs SCRIPT with the browser's own privileges (not the page's).
+    bool inChrome(const std::string &script, std::string *value)
+    {
+        const bool done = sendRaw("Marionette:SetContext", "{\"value\":\"chrome\"}", nullptr) &&
+                          sendRaw("WebDriver:ExecuteScript", "{\"script\":" + jsonQuote(script) + ",\"args\":[]}", value);
+        return sendRaw("Marionette:SetContext", "{\"value\":\"content\"}", nullptr) && done;
+    }
     // LENGTH:JSON, within SECONDS.
     bool frame(std::string &out, int seconds)
     {
@@ -664,8 +698,27 @@ public:
         ::kill(-xvfb_, SIGTERM);
         stop(xvfb_, 3000);
     }
-    std::vector<std::string> requests() override { return {}; }
-    std::string requestsSeen() const override { return ""; }
+    std::vector<std::string> requests() override
+    {
+        std::string list;
+        std::vector<std::string> urls;
+        if (!send({"", "POST", "/execute/sync",
+                   "{\"script\":" +
+                       jsonQuote("return performance.getEntries().filter((e) => e.name.includes(':'))"
+                                 ".map((e) => e.name).join(' ');") +
+                       ",\"args\":[]}"},
+                  &list) ||
+            list.size() < 2)
+            return {"(the requests could not be read)"};
+        std::istringstream in(list.substr(1, list.size() - 2));
+        for (std::string u; in >> u;)
+            urls.push_back(u);
+        return urls;
+    }
+    std::string requestsSeen() const override
+    {
+        return "the page's resource timing (its worker's requests are not seen in WebKit)";
+    }
 
 protected:
     bool send(const Command &c, std::string *value) override

@@ -117,7 +117,7 @@ public:
         : engine_(startEngine(engine(), t)), browser(*engine_)
     {
         ok = browser.ok() && browser.setViewport(1200, 900) && browser.open("file://" + file) &&
-             browser.waitFor("document.getElementById('folder')", 10);
+             browser.waitFor("document.getElementById('folder')", 30);
     }
     // Hands the page the folder (or files) through the input with that id and
     // waits until every level is done. A driver that cannot choose a folder
@@ -297,7 +297,7 @@ TEST(Page, GoldenCasesConvertAsOnTheCommandLine)
 
     for (const std::string &url : page.requests())
         EXPECT_TRUE(url == "file://" + PAGE || url.rfind("data:", 0) == 0 || url.rfind("blob:", 0) == 0)
-            << "a request for " << url;
+            << "a request for " << url << " (" << page.browser.requestsSeen() << ")";
 }
 
 // A level with one wall on each of the textures NAMES.
@@ -1075,5 +1075,5 @@ TEST(Page, ZarnportReportOpensWithTheModLoaded)
     }
     for (const std::string &url : page.requests())
         EXPECT_TRUE(url == "file://" + report || url.rfind("data:", 0) == 0 || url.rfind("blob:", 0) == 0)
-            << "a request for " << url;
+            << "a request for " << url << " (" << page.browser.requestsSeen() << ")";
 }
