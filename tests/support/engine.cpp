@@ -496,9 +496,14 @@ private:
         return actions("{\"type\":\"pointer\",\"id\":\"mouse\",\"parameters\":{\"pointerType\":\"mouse\"},"
                        "\"actions\":[" + list + "]}");
     }
+    // The input, and then two frames of the page: the driver may return
+    // before the page has handled what it sent (WebKit does), as Chromium's
+    // input commands do not.
     bool actions(const std::string &source)
     {
-        return send({"WebDriver:PerformActions", "POST", "/actions", "{\"actions\":[" + source + "]}"}, nullptr);
+        return send({"WebDriver:PerformActions", "POST", "/actions", "{\"actions\":[" + source + "]}"}, nullptr) &&
+               evaluateJson("new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(() => ok(true))))",
+                            true) == "true";
     }
 };
 
@@ -523,9 +528,13 @@ public:
                   "user_pref(\"browser.safebrowsing.update.enabled\", false);\n"
                   "user_pref(\"extensions.update.enabled\", false);\n"
                   "user_pref(\"remote.prefs.recommended\", true);\n");
+        // No crash reporter: its helper leaves the process group and would
+        // outlive the test.
+        std::vector<std::string> env = browserEnvironment(t.path("firefox-home"));
+        env.push_back("MOZ_CRASHREPORTER_DISABLE=1");
         pid_ = spawn({Z2V_FIREFOX, "--headless", "--marionette", "--remote-allow-system-access", "--no-remote",
                       "--profile", profile},
-                     browserEnvironment(t.path("firefox-home")), t.path("firefox.log"));
+                     env, t.path("firefox.log"));
         const std::string portFile = profile + "/MarionetteActivePort";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int port = 0;
