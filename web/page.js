@@ -47,8 +47,9 @@
     const read = await Promise.all(entries.map((e) => e.file.arrayBuffer().then(
       (bytes) => ({ path: e.path, bytes }), (err) => { failed.push(e.path + ' (' + (err && err.name || err) + ')'); return null; })));
     const files = read.filter((f) => f);
-    unread = (note ? note + ' ' : '') + (failed.length === 0 ? '' : failed.length + (failed.length === 1 ? ' file' : ' files') +
-      ' could not be read and were left out: ' + failed.slice(0, 5).join(', ') + (failed.length > 5 ? ', …' : '') + '.');
+    unread = [note || '', failed.length === 0 ? '' : failed.length + (failed.length === 1 ? ' file' : ' files') +
+      ' could not be read and were left out: ' + failed.slice(0, 5).join(', ') + (failed.length > 5 ? ', …' : '') + '.']
+      .filter((t) => t).join(' ');
     worker.postMessage({ type: 'load', files }, files.map((f) => f.bytes));
   }
   function relative(file) { return file.webkitRelativePath || file.name; }

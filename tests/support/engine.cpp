@@ -313,6 +313,18 @@ public:
                !browser_.call("DOM.setFileInputFiles", "{\"nodeId\":" + node + ",\"files\":[" + list + "]}").empty();
     }
     bool foldersChosen() const override { return true; }
+    bool dropPaths(int x, int y, const std::vector<std::string> &paths) override
+    {
+        std::string list;
+        for (const std::string &p : paths)
+            list += std::string(list.empty() ? "" : ",") + jsonQuote(p);
+        const std::string at = ",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+                               ",\"data\":{\"items\":[],\"files\":[" + list + "],\"dragOperationsMask\":1}}";
+        for (const char *type : {"dragEnter", "dragOver", "drop"})
+            if (browser_.call("Input.dispatchDragEvent", std::string("{\"type\":\"") + type + "\"" + at).empty())
+                return false;
+        return true;
+    }
     std::vector<std::string> requests() override
     {
         browser_.drain();

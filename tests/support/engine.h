@@ -55,6 +55,9 @@ public:
     virtual bool chooseFiles(const std::string &selector, const std::vector<std::string> &paths) = 0;
     // Whether the driver can choose a folder in an input with webkitdirectory.
     virtual bool foldersChosen() const { return false; }
+    // PATHS (files or folders) dragged from outside the browser and dropped
+    // at x, y, as a drag from the desktop; false where the driver cannot.
+    virtual bool dropPaths(int, int, const std::vector<std::string> &) { return false; }
     // Every URL the page and its workers asked for, as far as the engine's
     // driver tells; requestsSeen() says how (for the messages).
     virtual std::vector<std::string> requests() = 0;
