@@ -413,21 +413,24 @@ public:
         const std::string size = "window.outerWidth + ' ' + window.outerHeight + ' ' + window.innerWidth + ' ' + "
                                  "window.innerHeight";
         int64_t w = width, h = height;
-        for (int i = 0; i < 3; ++i) {
+        // A window being resized can refuse the next size for a moment: tried again.
+        for (int i = 0; i < 10; ++i) {
             if (!send({"WebDriver:SetWindowRect", "POST", "/window/rect",
                        "{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + "}"},
-                      nullptr) ||
-                !waitFor("window.outerWidth === " + std::to_string(w) + " && window.outerHeight === " +
-                             std::to_string(h),
-                         30))
-                return false;
+                      nullptr)) {
+                ::usleep(200000);
+                continue;
+            }
+            waitFor("window.outerWidth === " + std::to_string(w) + " && window.outerHeight === " + std::to_string(h),
+                    10);
             long ow = 0, oh = 0, iw = 0, ih = 0;
-            if (std::sscanf(evaluateJson(size, false).c_str(), "\"%ld %ld %ld %ld\"", &ow, &oh, &iw, &ih) != 4)
-                return false;
-            if (iw == width && ih == height)
-                return true;
-            w += width - iw;
-            h += height - ih;
+            if (std::sscanf(evaluateJson(size, false).c_str(), "\"%ld %ld %ld %ld\"", &ow, &oh, &iw, &ih) == 4) {
+                if (iw == width && ih == height)
+                    return true;
+                w = ow + width - iw;
+                h = oh + height - ih;
+            }
+            ::usleep(100000);
         }
         return false;
     }
