@@ -21,10 +21,17 @@
   function status(text) { $('status').textContent = text; }
 
   // ---- taking files -------------------------------------------------------
-  function take(entries) { // [{path, file}]
+  // The files' bytes are read here and handed to the worker: WebKit's
+  // worker cannot read files chosen on a page opened from file://, the page
+  // itself can, in every engine. NOTE, when given, says what was left out.
+  let unread = '';     // what could not be read, said when the run is done
+  async function take(entries, note) { // [{path, file}]
     if (busy) return;
     const qmt = entries.filter((e) => /\.qmt$/i.test(e.path));
-    if (qmt.length === 0) { status('No level (.qmt file) among the ' + entries.length + ' files.'); return; }
+    if (qmt.length === 0) {
+      status((note ? note + ' ' : '') + 'No level (.qmt file) among the ' + entries.length + (entries.length === 1 ? ' file.' : ' files.'));
+      return;
+    }
     busy = true;
     levels = [];
     for (const u of mapUrls) if (u) URL.revokeObjectURL(u);
@@ -36,7 +43,14 @@
     $('progress').hidden = false;
     $('progress').value = 0;
     status('Reading ' + qmt.length + (qmt.length === 1 ? ' level…' : ' levels…'));
-    worker.postMessage({ type: 'load', files: entries });
+    const failed = [];
+    const read = await Promise.all(entries.map((e) => e.file.arrayBuffer().then(
+      (bytes) => ({ path: e.path, bytes }), (err) => { failed.push(e.path + ' (' + (err && err.name || err) + ')'); return null; })));
+    const files = read.filter((f) => f);
+    unread = [note || '', failed.length === 0 ? '' : failed.length + (failed.length === 1 ? ' file' : ' files') +
+      ' could not be read and were left out: ' + failed.slice(0, 5).join(', ') + (failed.length > 5 ? ', …' : '') + '.']
+      .filter((t) => t).join(' ');
+    worker.postMessage({ type: 'load', files }, files.map((f) => f.bytes));
   }
   function relative(file) { return file.webkitRelativePath || file.name; }
   $('folder').addEventListener('change', (ev) => {
@@ -47,18 +61,26 @@
     take(Array.from(ev.target.files, (f) => ({ path: f.name, file: f })));
     ev.target.value = '';
   });
+  // A browser that cannot choose folders is offered files and the drop.
+  if (!('webkitdirectory' in HTMLInputElement.prototype)) {
+    $('folder').hidden = true;
+    $('folder').labels.forEach((l) => { l.hidden = true; });
+    $('drop-hint').textContent = 'This browser cannot choose a folder: drop the folder here, or choose its files.';
+  }
 
-  // Dropped folders are walked through their entries.
-  function walk(entry, out) {
+  // Dropped folders are walked through their entries; FAILED gets the
+  // entries that could not be read.
+  function walk(entry, out, failed) {
     if (entry.isFile)
-      return new Promise((ok) => entry.file((f) => { out.push({ path: entry.fullPath.replace(/^\//, ''), file: f }); ok(); }, () => ok()));
+      return new Promise((ok) => entry.file((f) => { out.push({ path: entry.fullPath.replace(/^\//, ''), file: f }); ok(); },
+        (err) => { failed.push(err); ok(); }));
     if (!entry.isDirectory) return Promise.resolve();
     const reader = entry.createReader();
     return new Promise((ok) => {
       const more = () => reader.readEntries((batch) => {
         if (batch.length === 0) { ok(); return; }
-        Promise.all(batch.map((e) => walk(e, out))).then(more);
-      }, () => ok());
+        Promise.all(batch.map((e) => walk(e, out, failed))).then(more);
+      }, (err) => { failed.push(err); ok(); });
       more();
     });
   }
@@ -68,12 +90,25 @@
   drop.addEventListener('drop', async (ev) => {
     ev.preventDefault();
     drop.classList.remove('over');
-    const out = [];
-    const items = Array.from(ev.dataTransfer.items || []);
+    // What the drop holds is taken before the first wait: the browser
+    // empties it once the event is over.
+    const dt = ev.dataTransfer;
+    const flat = Array.from(dt.files || []);
+    const items = Array.from(dt.items || []).filter((i) => i.kind === 'file');
     const entries = items.map((i) => (i.webkitGetAsEntry ? i.webkitGetAsEntry() : null));
-    if (entries.length > 0 && entries.every((e) => e)) await Promise.all(entries.map((e) => walk(e, out)));
-    else for (const f of ev.dataTransfer.files) out.push({ path: f.name, file: f });
-    take(out);
+    if (entries.length > 0 && entries.length === flat.length && entries.every((e) => e)) {
+      const out = [], failed = [];
+      await Promise.all(entries.map((e) => walk(e, out, failed)));
+      if (failed.length === 0) { take(out); return; }
+      // Chromium cannot read a dropped folder's entries on a page opened
+      // from a file (EncodingError); the dropped files themselves it can.
+      const files = flat.filter((f, k) => entries[k].isFile).map((f) => ({ path: f.name, file: f }));
+      const folders = entries.filter((e) => e.isDirectory).length;
+      take(files, folders === 0 ? '' : (folders === 1 ? 'The folder dropped' : 'The ' + folders + ' folders dropped') +
+        ' could not be read here: choose ' + (folders === 1 ? 'it' : 'each') + ' with "Choose a folder…" instead.');
+      return;
+    }
+    take(flat.map((f) => ({ path: f.name, file: f })));
   });
 
   // ---- the table ------------------------------------------------------------
@@ -134,7 +169,8 @@
       $('progress').value = $('progress').max;
       $('progress').hidden = true;
       const made = levels.filter((l) => l.map).length;
-      status(levels.length + (levels.length === 1 ? ' level, ' : ' levels, ') + made + (made === 1 ? ' map made.' : ' maps made.'));
+      status(levels.length + (levels.length === 1 ? ' level, ' : ' levels, ') + made + (made === 1 ? ' map made.' : ' maps made.') +
+        (unread ? ' ' + unread : ''));
       $('zip').disabled = made === 0;
       document.body.dataset.timing = JSON.stringify(m.timing);
       document.body.dataset.state = 'done';
@@ -148,12 +184,32 @@
       a.remove();
       $('zip').disabled = false;
       $('zip').dataset.url = a.href;
+    } else if (m.type === 'decode') {
+      decodeFor(m);
     } else if (m.type === 'failed') {
       busy = false;
       $('progress').hidden = true;
       status('The converter stopped: ' + m.text);
     }
   };
+  // An image decoded for a worker that cannot read Blobs itself (WebKit's,
+  // on a page opened from file://): its size and, when asked, its pixels.
+  async function decodeFor(m) {
+    try {
+      const bitmap = await createImageBitmap(new Blob([m.bytes]));
+      const out = { type: 'decoded', id: m.id, width: bitmap.width, height: bitmap.height };
+      if (m.keep && out.width * out.height <= 4096 * 4096) {
+        const canvas = el('canvas', { width: out.width, height: out.height });
+        const g = canvas.getContext('2d');
+        g.drawImage(bitmap, 0, 0);
+        out.data = g.getImageData(0, 0, out.width, out.height).data;
+      }
+      bitmap.close();
+      worker.postMessage(out, out.data ? [out.data.buffer] : []);
+    } catch (e) {
+      worker.postMessage({ type: 'decoded', id: m.id, error: String(e && e.message || e) });
+    }
+  }
   worker.onerror = (ev) => { busy = false; status('The converter could not start: ' + (ev.message || 'unknown error')); };
 
   $('zip').addEventListener('click', () => { $('zip').disabled = true; worker.postMessage({ type: 'zip' }); });

@@ -13,7 +13,7 @@ function spent(what, t0) {
 }
 let modulePromise = null;
 let M = null;
-let files = [];     // [{path, file}] as the page gave them
+let files = [];     // [{path, bytes}] as the page gave them
 let results = [];   // per level: {path, fsPath, root, map, textures}
 let printed = null; // the lines the module prints while a conversion runs
 let pixels = new Map(); // texture path -> {width, height, data} for the picture
@@ -47,8 +47,16 @@ let top = '.';  // the folder given, or '.' for single files
 function mount() {
   try { M.FS.chdir('/'); M.FS.unmount(MOD); } catch (e) { /* nothing mounted yet */ }
   try { M.FS.mkdir(MOD); } catch (e) { /* made before */ }
-  const blobs = files.map((f) => ({ name: f.path, data: f.file }));
-  M.FS.mount(M.FS.filesystems.WORKERFS, { blobs }, MOD);
+  // The bytes themselves, not Blobs: WebKit's worker cannot read even a
+  // Blob made in memory when the page was opened from file://.
+  M.FS.mount(M.FS.filesystems.MEMFS, {}, MOD);
+  for (const f of files) {
+    const steps = f.path.split('/');
+    for (let k = 1; k < steps.length; ++k) {
+      try { M.FS.mkdir(MOD + '/' + steps.slice(0, k).join('/')); } catch (e) { /* made before */ }
+    }
+    M.FS.writeFile(MOD + '/' + f.path, f.bytes, { canOwn: true });
+  }
   M.FS.chdir(MOD);
   const first = files.length > 0 && files[0].path.includes('/') ? files[0].path.split('/')[0] : '.';
   top = files.every((f) => f.path.startsWith(first + '/')) ? first : '.';
@@ -97,6 +105,45 @@ const RASTERFROM = 20000;
 // The image library refuses surfaces larger than M.imageLimits() (the
 // module's, as the command line's).
 
+// Whether the file ends inside one of the PNG's chunks.
+function cutShort(b) {
+  for (let at = 8; at < b.length;) {
+    if (at + 8 > b.length) return true;
+    const length = ((b[at] << 24) >>> 0) + (b[at + 1] << 16) + (b[at + 2] << 8) + b[at + 3];
+    at += 12 + length;
+    if (at > b.length) return true;
+  }
+  return false;
+}
+
+// An image's size and, with keep (and not too large), its pixels: {width,
+// height, data}. WebKit's worker cannot read a Blob when the page was opened
+// from file://, so there the page decodes it (a tiny image tried once says
+// which); decoding is the browser's in both.
+const TINYPNG = Uint8Array.from(atob('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGNgAAAAAgABSK+kcQAAAABJRU5ErkJggg=='), (c) => c.charCodeAt(0));
+let blobsRead = null;  // a promise: whether this worker can decode a Blob itself
+const decodes = { next: 0, waiting: new Map() };  // the page's decodes asked for, by id
+async function decodeImage(bytes, keep) {
+  if (!blobsRead) blobsRead = createImageBitmap(new Blob([TINYPNG])).then((b) => { b.close(); return true; }, () => false);
+  if (!(await blobsRead)) {
+    const id = ++decodes.next;
+    const copy = bytes.slice();
+    const d = await new Promise((ok) => { decodes.waiting.set(id, ok); post('decode', { id, bytes: copy, keep }, [copy.buffer]); });
+    if (d.error) throw new Error(d.error);
+    return d;
+  }
+  const bitmap = await createImageBitmap(new Blob([bytes]));
+  const d = { width: bitmap.width, height: bitmap.height };
+  if (keep && d.width * d.height <= 4096 * 4096) {
+    const canvas = new OffscreenCanvas(d.width, d.height);
+    const g = canvas.getContext('2d');
+    g.drawImage(bitmap, 0, 0);
+    d.data = g.getImageData(0, 0, d.width, d.height).data;
+  }
+  bitmap.close();
+  return d;
+}
+
 // How the converter would size the texture NAME under ROOT: {width, height,
 // how} or {reason, how}; keep, when set, also decodes its pixels for the picture.
 async function sizeTexture(root, name, keep) {
@@ -108,18 +155,15 @@ async function sizeTexture(root, name, keep) {
   const bytes = M.FS.readFile(path);
   const kind = signature(bytes);
   let size = null, how = '';
+  // Firefox and WebKit size a PNG cut short from what arrived; the image
+  // library fails on it, and so does Chromium: failed in every engine.
+  if (kind === 'PNG' && cutShort(bytes)) return { reason: 'the browser cannot decode this PNG image', how: 'failed (PNG)' };
   if (kind !== '') {
     try {
-      const bitmap = await createImageBitmap(new Blob([bytes]));
-      size = { width: bitmap.width, height: bitmap.height };
+      const d = await decodeImage(bytes, keep);
+      size = { width: d.width, height: d.height };
       how = 'decoded (' + kind + ')';
-      if (keep && size.width * size.height <= 4096 * 4096) {
-        const canvas = new OffscreenCanvas(size.width, size.height);
-        const g = canvas.getContext('2d');
-        g.drawImage(bitmap, 0, 0);
-        pixels.set(path, { width: size.width, height: size.height, data: g.getImageData(0, 0, size.width, size.height).data });
-      }
-      bitmap.close();
+      if (d.data) pixels.set(path, d);
     } catch (e) {
       return { reason: 'the browser cannot decode this ' + kind + ' image', how: 'failed (' + kind + ')' };
     }
@@ -290,7 +334,8 @@ async function load(given) {
   timing = { started: timing.started, ready: timing.ready, given: performance.now() };
   await module();
   timing.running = performance.now();
-  files = given;
+  // The page read the files: their bytes come as ArrayBuffers.
+  files = given.map((f) => ({ path: f.path, bytes: new Uint8Array(f.bytes) }));
   results = [];
   mount();
   const levels = files.map((f) => f.path).filter((p) => /\.qmt$/i.test(p)).sort();
@@ -389,6 +434,13 @@ async function edit(m) {
 let queue = Promise.resolve();
 self.onmessage = (ev) => {
   const m = ev.data;
+  // A decode the page did for us answers a level in progress: not queued.
+  if (m.type === 'decoded') {
+    const ok = decodes.waiting.get(m.id);
+    decodes.waiting.delete(m.id);
+    if (ok) ok(m);
+    return;
+  }
   if (m.type === 'edit') latestEdit.set(m.index, m.seq);
   queue = queue.then(async () => {
     try {

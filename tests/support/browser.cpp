@@ -7,12 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
 #include <png.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/run.h"
+
+extern char **environ;
 
 Rgb Picture::at(int64_t x, int64_t y) const
 {
@@ -59,6 +63,30 @@ bool near(Rgb a, Rgb b, int tol)
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
 }
 
+std::vector<std::string> browserEnvironment(const std::string &folder)
+{
+    const std::vector<std::pair<std::string, std::string>> own = {
+        {"HOME", "home"},           {"TMPDIR", "tmp"},           {"XDG_CONFIG_HOME", "config"},
+        {"XDG_CACHE_HOME", "cache"}, {"XDG_DATA_HOME", "data"},  {"XDG_STATE_HOME", "state"},
+        {"XDG_RUNTIME_DIR", "run"}};
+    std::vector<std::string> env;
+    for (char **e = environ; *e != nullptr; ++e) {
+        const std::string v = *e;
+        bool mine = false;
+        for (const auto &[name, dir] : own)
+            mine = mine || v.rfind(name + "=", 0) == 0;
+        if (!mine)
+            env.push_back(v);
+    }
+    for (const auto &[name, dir] : own) {
+        const std::string path = folder + "/" + dir;
+        std::filesystem::create_directories(path);
+        ::chmod(path.c_str(), 0700);
+        env.push_back(name + "=" + path);
+    }
+    return env;
+}
+
 Browser::Browser(const WorkFolder &t, const std::string &url)
 {
     std::vector<std::string> args = {
@@ -68,6 +96,11 @@ Browser::Browser(const WorkFolder &t, const std::string &url)
         "--remote-debugging-pipe", url};
     if (::geteuid() == 0)
         args.insert(args.begin(), "--no-sandbox");
+    std::vector<std::string> env = browserEnvironment(t.path("chromium-home"));
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0)
         return;
@@ -86,7 +119,7 @@ Browser::Browser(const WorkFolder &t, const std::string &url)
         for (std::string &a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        ::execv(Z2V_CHROMIUM, argv.data());
+        ::execve(Z2V_CHROMIUM, argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(in[0]);

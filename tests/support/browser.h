@@ -28,6 +28,10 @@ Rgb over(Rgb src, int a, Rgb dst);
 std::string show(Rgb c);
 bool near(Rgb a, Rgb b, int tol);
 
+// HOME, TMPDIR and XDG_* under FOLDER (made), the rest of the environment
+// as it is: a browser writes nothing under the real home.
+std::vector<std::string> browserEnvironment(const std::string &folder);
+
 // Headless Chromium driven through --remote-debugging-pipe: JSON commands,
 // each ended by a zero byte, written to its descriptor 3; replies and events
 // read from its descriptor 4. Every wait is bounded, so a stuck browser fails
