@@ -1180,8 +1180,8 @@ TEST(Page, HostileLevelRunsNothing)
     Page page(t);
     ASSERT_TRUE(page.ok) << "the page did not load";
     ASSERT_TRUE(page.give("folder", {dir}));
-    Browser &b = page.browser;
-    b.evaluate("document.querySelector('#levels button').click()");
+    Engine &b = page.browser;
+    b.run("document.querySelector('#levels button').click()");
     ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg [id^=\"p\"]')", 20))
         << page.text("document.getElementById('picture').textContent");
     EXPECT_EQ(page.text("String(document.getElementById('picture').textContent.includes('" + name + "'))"), "true");
@@ -1189,7 +1189,7 @@ TEST(Page, HostileLevelRunsNothing)
               "0");
     // A handler, a script element and code from text put into the page all
     // the same: the policy refuses each (and says so).
-    b.evaluate("window.refused = []; document.addEventListener('securitypolicyviolation', "
+    b.run("window.refused = []; document.addEventListener('securitypolicyviolation', "
                "(e) => window.refused.push(e.violatedDirective)); "
                "document.body.insertAdjacentHTML('beforeend', '<img src=\"data:,\" onerror=\"window.hit=8\">'); "
                "const s = document.createElement('script'); s.textContent = 'window.hit = 9'; document.body.append(s); "
