@@ -103,6 +103,40 @@ constexpr Step steps[] = {
     {whenReadWhole, checkMapFits},
 };
 
+// The findings about tiles read out of step that a record named as out of
+// step explains: the kinds, textures and places such lines make up.
+void dropExplained(LevelCheck &c)
+{
+    if (c.explained.empty())
+        return;
+    std::sort(c.explained.begin(), c.explained.end());
+    c.problems.dropIf([&c](int64_t line, FindingCode code) {
+        switch (code) {
+        case FindingCode::noSuchTexture:
+        case FindingCode::unknownKind:
+        case FindingCode::builtinTexture:
+        case FindingCode::unknownTrigger:
+        case FindingCode::damagePress:
+        case FindingCode::outsideLevel:
+        case FindingCode::triggerSizeInPixels:
+        case FindingCode::pastLevelEdge:
+        case FindingCode::teleportOutside:
+        case FindingCode::duplicateWall:
+        case FindingCode::doorOpensNothing:
+        case FindingCode::damageZoneEmpty:
+        case FindingCode::targetEmpty:
+        case FindingCode::unmeantDoor:
+            break;
+        default:
+            return false;
+        }
+        for (const auto &[from, to] : c.explained)
+            if (line >= from && line < to)
+                return true;
+        return false;
+    });
+}
+
 } // namespace
 
 const LevelBytes *LevelCheck::levelBytes()
@@ -127,6 +161,7 @@ void check(LevelCheck &c, CheckOutcome &out)
         for (const Step &step : steps)
             if (step.applies(c))
                 step.run(c);
+        dropExplained(c);
     } catch (const RunError &e) {
         out.failures.emplace_back(e.what());
         return;
