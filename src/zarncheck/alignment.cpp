@@ -37,6 +37,10 @@ constexpr int64_t editCost = 20;
 constexpr int64_t keptLinesCost = 4;
 constexpr int64_t infinite = INT64_MAX / 4;
 constexpr int64_t oddWeight = 3;
+// Costs are kept times this, plus the position of each edit: of readings
+// that cost the same, the one whose edits come first (the records read in
+// step longest) wins.
+constexpr int64_t scale = 1 << 16;
 
 const char *const fieldNames[longest] = {"kind", "subtype", "X",  "Y",  "SX",
                                          "SY",   "X0",      "Y0", "X1", "Y1"};
@@ -136,9 +140,23 @@ private:
 
     bool sign(size_t i) const;
     void readLines(int64_t from, int64_t count);
-    bool record(int64_t p, int32_t lineCount, int32_t drop, int32_t at, Record &r) const;
+    // The GAP lines from AT of the record's layout missing instead.
+    bool record(int64_t p, int32_t lineCount, int32_t drop, int32_t at, Record &r,
+                int32_t gap = 0) const;
     int recordOddness(const Record &r, int32_t present) const;
     bool keptLayout(int64_t p, int32_t length, int32_t d) const;
+    bool repeats(int64_t p, int32_t d) const
+    {
+        if (p - d < 0)
+            return false;
+        for (int32_t k = 0; k < d; ++k) {
+            const Line &a = lines[size_t(p + k)], &b = lines[size_t(p - d + k)];
+            if (a.isInt != b.isInt || a.isReal != b.isReal || (a.isInt && a.i != b.i) ||
+                (a.isReal && !(a.r == b.r)))
+                return false;
+        }
+        return true;
+    }
     void search(int64_t signAt, int64_t banFrom, int32_t banDelta);
     int64_t verify(int64_t p) const;
     struct Best {
@@ -159,8 +177,15 @@ private:
     };
     Outcome window(int64_t from, int64_t tileNumber, int64_t signLine);
     void nameCount(int32_t integers, const ReadingChange &change);
+    // Another reading's first edit, as cheap.
+    struct Other {
+        bool any = false;
+        int64_t tile = 0, line = 0;
+        int32_t delta = 0;
+        bool trailing = false;
+    };
     void name(const std::vector<Step> &edits, const std::vector<int64_t> &editTiles,
-              const std::vector<Record> &meant, int64_t spanEnd, const std::string &other);
+              const std::vector<Record> &meant, int64_t spanEnd, const Other &other);
 };
 
 // Tile I looks read out of step, or is a wall on the built-in entry 0 right
@@ -191,17 +216,20 @@ void Repairer::readLines(int64_t from, int64_t count)
 }
 
 // The record at P of LINECOUNT lines, the DROP lines from AT in it left
-// out (none when DROP is 0); lines past LINECOUNT - DROP that it lacks
-// read as plausible values. False when one of its lines is no number of
+// out (none when DROP is 0); lines past LINECOUNT - DROP, or the GAP ones
+// from AT, that it lacks read as plausible values. False when one of its lines is no number of
 // the kind it needs.
-bool Repairer::record(int64_t p, int32_t lineCount, int32_t drop, int32_t at, Record &r) const
+bool Repairer::record(int64_t p, int32_t lineCount, int32_t drop, int32_t at, Record &r,
+                      int32_t gap) const
 {
     const int64_t n = int64_t(lines.size());
-    int32_t present = lineCount - drop;
+    const int32_t present = lineCount - drop;
     auto lineOf = [&](int32_t k) -> const Line * {
-        if (k >= present)
+        if (gap > 0 && k >= at && k < at + gap)
             return nullptr;
-        const int64_t q = p + (k >= at && drop > 0 ? k + drop : k);
+        if (gap == 0 && k >= present)
+            return nullptr;
+        const int64_t q = p + (gap > 0 ? (k >= at ? k - gap : k) : k >= at && drop > 0 ? k + drop : k);
         return q < n ? &lines[size_t(q)] : nullptr;
     };
     r = Record{};
@@ -253,9 +281,13 @@ bool Repairer::record(int64_t p, int32_t lineCount, int32_t drop, int32_t at, Re
 
 int Repairer::recordOddness(const Record &r, int32_t present) const
 {
-    // Lines it lacks read as plausible, save the kind and the subtype.
+    // Lines it lacks read as plausible, save the kind and the subtype. An
+    // item, a point or a lift has no use for its subtype: one that is not 0
+    // is more likely a line of another record.
     (void)present;
-    return oddness(L, r.tile, r.fields);
+    const Tile &t = r.tile;
+    const bool spare = t.T > ZARN_ACID2 && t.T <= ZARN_SUIT && !isTriggerKind(t.T) && t.S != 0;
+    return oddness(L, t, r.fields) + (spare ? 1 : 0);
 }
 
 // Whether the D lines after the trigger of LENGTH lines at P are what a
@@ -293,12 +325,17 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
     // The reading starts where the reader's does, or, the texture count too
     // high by J, J lines before: the last J names are the first record's.
     (void)signAt;
-    cost[size_t(integerNames)] = 0;
-    for (int64_t j = 1; j <= integerNames; ++j) {
-        cost[size_t(integerNames - j)] = editCost + j;
-        steps[size_t(integerNames - j)].count = true;
+    // A plain integer as a texture name is as odd as a record that looks
+    // out of step.
+    for (int64_t j = 0; j <= integerNames; ++j) {
+        const int64_t names = (integerNames - j) * oddWeight * strongOddness;
+        cost[size_t(integerNames - j)] = (names + (j > 0 ? editCost + j : 0)) * scale;
+        steps[size_t(integerNames - j)].count = j > 0;
     }
-    auto offer = [&](int64_t to, int64_t v, const Step &s) {
+    int64_t here = 0;
+    // To TO, at a cost of ADDED more than here.
+    auto offer = [&](int64_t to, int64_t added, const Step &s) {
+        const int64_t v = here + added * scale + (s.delta != 0 ? s.from : 0);
         if (to <= n && v < cost[size_t(to)]) {
             cost[size_t(to)] = v;
             steps[size_t(to)] = s;
@@ -306,7 +343,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
     };
     Record r;
     for (int64_t p = 0; p < n; ++p) {
-        const int64_t here = cost[size_t(p)];
+        here = cost[size_t(p)];
         if (here >= infinite)
             continue;
         const int64_t rest = n - p;
@@ -314,8 +351,8 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
         for (int64_t q = p; numbers && q < n; ++q)
             numbers = lines[size_t(q)].isInt || lines[size_t(q)].isReal;
         if (numbers && !(p == banFrom && banDelta == 0) &&
-            here + editCost + rest - 1 < trailingCost) {
-            trailingCost = here + editCost + rest - 1;
+            here + (editCost + rest - 1) * scale + p < trailingCost) {
+            trailingCost = here + (editCost + rest - 1) * scale + p;
             trailingStep = {p, 0, int32_t(rest), 0, true, false};
         }
         if (rest < 2 || !lines[size_t(p)].isInt || !lines[size_t(p + 1)].isInt)
@@ -323,7 +360,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
         const int32_t length = recordLength(lines[size_t(p)].i, lines[size_t(p + 1)].i);
         // As it is.
         if (rest >= length && record(p, length, 0, 0, r))
-            offer(p + length, here + oddWeight * recordOddness(r, length), {p, length, 0, 0, false, false});
+            offer(p + length, oddWeight * recordOddness(r, length), {p, length, 0, 0, false, false});
         // Lines too many, from AT in the record: the latest place of the
         // least odd record.
         for (int32_t d = 1; d <= mostExtra && length + d <= rest; ++d) {
@@ -334,7 +371,9 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
                 Record e;
                 if (!record(p, length + d, d, at, e))
                     continue;
-                const int odd = recordOddness(e, length);
+                // Lines that repeat the ones before them: a copy too many,
+                // by a hair the likelier (twice the oddness, less one).
+                const int odd = recordOddness(e, length) * 2 - (repeats(p + at, d) ? 1 : 0);
                 if (odd < best) {
                     best = odd;
                     bestAt = at;
@@ -342,19 +381,35 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
             }
             if (best != INT_MAX)
                 offer(p + length + d,
-                      here + (bestAt == length && keptLayout(p, length, d) ? keptLinesCost
+                      (bestAt == length && keptLayout(p, length, d) ? keptLinesCost
                                                                           : editCost + d) +
-                          oddWeight * best,
+                          oddWeight * ((best + 1) / 2) - (best % 2 != 0 ? 1 : 0),
                       {p, length, d, bestAt, false, false});
         }
-        // Lines missing, the last ones: the kind and the subtype are kept.
+        // Lines missing, from AT on: the kind and the subtype are kept. Of
+        // places as good, the latest.
         for (int32_t has = length - 1; has >= 2 && has <= rest; --has) {
             if (p == banFrom && has - length == banDelta)
                 continue;
-            if (!record(p, has, 0, 0, r))
+            const int32_t gap = length - has;
+            int best = INT_MAX, bestAt = 0;
+            for (int32_t at = has; at >= 2; --at) {
+                Record e;
+                if (!record(p, length, 0, at, e, gap))
+                    continue;
+                const int odd = recordOddness(e, has);
+                if (odd < best) {
+                    best = odd;
+                    bestAt = at;
+                }
+            }
+            if (best == INT_MAX)
                 continue;
-            offer(p + has, here + editCost + (length - has) + oddWeight * recordOddness(r, has),
-                  {p, length, has - length, 0, false, false});
+            // A trigger left with a shorter subtype's whole layout.
+            const bool layout = bestAt == has && isTriggerKind(lines[size_t(p)].i) &&
+                                isKnownTrigger(lines[size_t(p + 1)].i) && (has == 6 || has == 8);
+            offer(p + has, (layout ? keptLinesCost : editCost + gap) + oddWeight * best,
+                  {p, length, -gap, bestAt, false, false});
         }
     }
 }
@@ -389,8 +444,8 @@ Repairer::Best Repairer::best(int64_t signAt) const
         if (cost[size_t(q)] >= infinite || (q > signAt + reach && !(q == n && toEnd)))
             continue;
         const int64_t v = verify(q);
-        if (v < infinite && cost[size_t(q)] + v < b.total)
-            b = {cost[size_t(q)] + v, q, false};
+        if (v < infinite && cost[size_t(q)] + v * scale < b.total)
+            b = {cost[size_t(q)] + v * scale, q, false};
     }
     if (trailingCost < b.total)
         b = {trailingCost, n, true};
@@ -457,7 +512,10 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
             editTiles.push_back(s.trailing ? number - 1 : number);
         }
         if (!s.trailing) {
-            record(s.from, s.lines + s.delta, std::max(s.delta, 0), s.at, r);
+            if (s.delta > 0)
+                record(s.from, s.lines + s.delta, s.delta, s.at, r);
+            else
+                record(s.from, s.lines, 0, s.at, r, -s.delta);
             meant.push_back(r);
             ++number;
         }
@@ -474,21 +532,23 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
         return out;
     }
     // Another reading just as cheap, with another first edit.
-    std::string other;
+    Other other;
     const Step &firstEdit = edits[0].count && edits.size() > 1 ? edits[1] : edits[0];
     search(signAt, firstEdit.count ? -2 : firstEdit.from, firstEdit.trailing ? 0 : firstEdit.delta);
     const Best b2 = best(signAt);
-    if (b2.end >= 0 && b2.total == b.total) {
+    if (b2.end >= 0 && b2.total / scale == b.total / scale) {
+        int64_t k = tileNumber;
         for (const Step &s : path(b2)) {
-            if ((s.delta == 0 && !s.trailing) || s.count)
+            if ((s.delta == 0 && !s.trailing) || s.count) {
+                k += s.count ? 0 : 1;
                 continue;
-            const int64_t line = first + s.from;
-            other = s.trailing ? "; or just as well, lines from " + std::to_string(line) +
-                                     " on are no tile record"
-                    : s.delta > 0 ? "; or just as well, the record at line " + std::to_string(line) +
-                                        " has " + counted(size_t(s.delta), "line", "lines") + " too many"
-                                  : "; or just as well, the record at line " + std::to_string(line) +
-                                        " lacks " + counted(size_t(-s.delta), "line", "lines");
+            }
+            other = {true, s.trailing ? k - 1 : k, first + s.from, s.delta, s.trailing};
+            // Lines after the last record, or the last record's lines too
+            // many: the same.
+            const size_t at = edits[0].count && edits.size() > 1 ? 1 : 0;
+            if (other.tile == editTiles[at] && other.delta == firstEdit.delta)
+                other.any = false;
             break;
         }
     }
@@ -537,8 +597,19 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
 // Each edit as a finding, with what the reader's reading loses and invents
 // against the one that lines up, from its record to the next edit's.
 void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &editTiles,
-                    const std::vector<Record> &meant, int64_t spanEnd, const std::string &other)
+                    const std::vector<Record> &meant, int64_t spanEnd, const Other &o)
 {
+    // Said with the first edit that is no texture count.
+    const size_t withOther = edits[0].count ? 1 : 0;
+    const std::string otherText =
+        !o.any ? std::string()
+        : o.trailing
+            ? "; or just as well, " + linesText(o.line + c.lineShift, o.delta) + " after tile " +
+                  std::to_string(o.tile) + (o.delta == 1 ? " is" : " are") + " no tile record"
+            : "; or just as well, tile " + std::to_string(o.tile) + " (line " +
+                  std::to_string(o.line + c.lineShift) + ") " +
+                  (o.delta > 0 ? "has " + counted(size_t(o.delta), "line", "lines") + " too many"
+                               : "lacks " + counted(size_t(-o.delta), "line", "lines"));
     for (size_t e = 0; e < edits.size() && findings < mostFindings; ++e) {
         const Step &s = edits[e];
         const int64_t line = first + s.from;
@@ -556,6 +627,9 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
                 wanted.push_back(r);
         const ReadingChange change = compareReadings(asRead, wanted);
         c.explained.emplace_back(line, to);
+        // Where the lines are in the file as it is (a header line added or
+        // left out before the records were read).
+        const int64_t shown = line + c.lineShift;
         ++findings;
         const std::string lossText =
             "; converted as it stands, " + counted(change.lost, "tile is", "tiles are") +
@@ -566,6 +640,8 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
             nameCount(s.delta, change);
             continue;
         }
+        const std::string other = e == withOther ? otherText : std::string();
+        const bool alternative = e == withOther && o.any;
         if (s.trailing) {
             const Record *last = nullptr;
             for (const Record &r : meant)
@@ -577,10 +653,19 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
                 (s.delta == 1 ? "the line after " + what + ", the last record, is"
                               : "the " + std::to_string(s.delta) + " lines after " + what +
                                     ", the last record, are") +
-                " no tile record: remove " + linesText(line, s.delta) + other;
-            c.problems.recordFinding(true, line, editTiles[e], last ? last->line : line,
-                                     last ? last->lines : s.delta, FindingCode::linesAfterRecords,
-                                     text, {numberValue("lines", s.delta)}, {line});
+                " no tile record: remove " + linesText(shown, s.delta) + other;
+            const FindingValue values[] = {numberValue("lines", s.delta),
+                                           numberValue("otherTile", o.tile),
+                                           numberValue("otherDelta", o.delta)};
+            if (alternative)
+                c.problems.recordFinding(true, shown, editTiles[e], (last ? last->line : line) + c.lineShift,
+                                         last ? last->lines : s.delta,
+                                         FindingCode::linesAfterRecords, text,
+                                         {values[0], values[1], values[2]}, {shown});
+            else
+                c.problems.recordFinding(true, shown, editTiles[e], (last ? last->line : line) + c.lineShift,
+                                         last ? last->lines : s.delta,
+                                         FindingCode::linesAfterRecords, text, {values[0]}, {shown});
             continue;
         }
         const Record *r = nullptr;
@@ -592,7 +677,7 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
         std::string text = kindText(T, S);
         ProblemList::Lines related;
         if (s.delta > 0) {
-            const int64_t from = line + s.at;
+            const int64_t from = shown + s.at;
             text += " takes " + std::to_string(s.lines) + " lines but has " + std::to_string(has) +
                     ": remove " + linesText(from, s.delta);
             if (s.at == s.lines && isTriggerKind(T) && (has == 8 || has == 10))
@@ -602,17 +687,26 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
         } else {
             const int32_t missing = -s.delta;
             text += " lacks " + (missing == 1 ? std::string("a line") : std::to_string(missing) + " lines") +
-                    ": its " + fieldsText(has, s.lines) + (missing == 1 ? " is" : " are") +
-                    " missing before line " + std::to_string(line + has);
-            related.push_back(line + has);
+                    ": its " + fieldsText(s.at, s.at + missing) + (missing == 1 ? " is" : " are") +
+                    " missing before line " + std::to_string(shown + s.at);
+            related.push_back(shown + s.at);
         }
         text += lossText + other;
-        const ProblemList::Values values = {
+        const FindingValue values[] = {
             numberValue("kind", T), numberValue("subtype", S), numberValue("length", s.lines),
-            numberValue("has", has), numberValue("next", line + has),
-            numberValue("lost", int64_t(change.lost)), numberValue("invented", int64_t(change.invented))};
-        c.problems.recordFinding(error, line, editTiles[e], line, has, FindingCode::recordLength,
-                                 text, values, related);
+            numberValue("has", has), numberValue("next", shown + has),
+            numberValue("lost", int64_t(change.lost)), numberValue("invented", int64_t(change.invented)),
+            numberValue("otherTile", o.tile), numberValue("otherDelta", o.delta)};
+        if (alternative)
+            c.problems.recordFinding(error, shown, editTiles[e], shown, has, FindingCode::recordLength,
+                                     text, {values[0], values[1], values[2], values[3], values[4],
+                                            values[5], values[6], values[7], values[8]},
+                                     related);
+        else
+            c.problems.recordFinding(error, shown, editTiles[e], shown, has, FindingCode::recordLength,
+                                     text, {values[0], values[1], values[2], values[3], values[4],
+                                            values[5], values[6]},
+                                     related);
     }
 }
 
@@ -636,12 +730,13 @@ void Repairer::nameCount(int32_t integers, const ReadingChange &change)
         counted(change.lost, "tile is", "tiles are") + " lost and " +
         std::to_string(change.invented) + " invented" +
         notableAmong(change.exits, change.doors, change.spawns, "among the lost");
-    c.problems.error(countLine, FindingCode::countTooHigh, text,
+    c.problems.error(countLine + c.lineShift, FindingCode::countTooHigh, text,
                      {numberValue("count", count), numberValue("integers", integers),
                       numberValue("better", count - integers),
                       numberValue("lost", int64_t(change.lost)),
                       numberValue("invented", int64_t(change.invented))},
-                     {textureLine(L.TEXTURES.size() - j), textureLine(L.TEXTURES.size() - 1)});
+                     {textureLine(L.TEXTURES.size() - j) + c.lineShift,
+                      textureLine(L.TEXTURES.size() - 1) + c.lineShift});
 }
 
 void Repairer::run()

@@ -103,6 +103,27 @@ constexpr Step steps[] = {
     {whenReadWhole, checkMapFits},
 };
 
+// With a header line added or left out the header reads: the records
+// checked on those bytes too, for mistakes of their own, named at the
+// file's lines.
+void checkAfterHeader(LevelCheck &c)
+{
+    if (!c.headerRepaired)
+        return;
+    LevelCheck after(c.path, c.options);
+    after.giveLevelBytes(std::move(*c.headerRepaired));
+    after.lineShift = c.headerShift;
+    std::vector<std::string> ignored;
+    if (!readLevel(after, ignored))
+        return;
+    checkRecordAlignment(after);
+    after.problems.forEach([&c](const Finding &f) {
+        if (f.code == FindingCode::recordLength || f.code == FindingCode::linesAfterRecords ||
+            f.code == FindingCode::countTooHigh)
+            c.problems.take(f);
+    });
+}
+
 // The findings about tiles read out of step that a record named as out of
 // step explains: the kinds, textures and places such lines make up.
 void dropExplained(LevelCheck &c)
@@ -161,6 +182,7 @@ void check(LevelCheck &c, CheckOutcome &out)
         for (const Step &step : steps)
             if (step.applies(c))
                 step.run(c);
+        checkAfterHeader(c);
         dropExplained(c);
     } catch (const RunError &e) {
         out.failures.emplace_back(e.what());

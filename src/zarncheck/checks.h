@@ -45,6 +45,12 @@ struct LevelCheck {
     // The lines, from-to, read out of step before a record whose line count
     // is off was named: what the tiles read there show follows from it.
     std::vector<std::pair<int64_t, int64_t>> explained;
+    // The level's bytes with a header line added or left out, when that
+    // reads the header and the texture list: the records are checked on
+    // them too. Their lines are LINESHIFT from the file's.
+    std::optional<std::string> headerRepaired;
+    int64_t headerShift = 0;
+    int64_t lineShift = 0;  // the file's line of a line of the bytes checked
     FolderCache folders;
     ProblemList problems;
 

@@ -134,8 +134,8 @@ std::string &ProblemList::room(size_t bytes)
 }
 
 void ProblemList::add(int64_t line, bool isError, FindingCode code, const Level *L, size_t tile,
-                      std::string_view message, Values values, const Lines &related, bool named,
-                      const Given *given)
+                      std::string_view message, const FindingValue *values, size_t valueCount,
+                      const Lines &related, bool named, const Given *given)
 {
     const size_t controls = shownControlBytes(message);
     const bool ofTile = L != nullptr || given != nullptr;
@@ -144,8 +144,8 @@ void ProblemList::add(int64_t line, bool isError, FindingCode code, const Level 
                                                    : int64_t(tile);
     const std::string prefix = ofTile && !named ? "tile " + std::to_string(shown) + ": " : std::string();
     size_t bytes = 5 * varint + prefix.size() + message.size() + 3 * controls + varint * (related.size() + 2);
-    for (const FindingValue &v : values)
-        bytes += 2 + v.name.size() + varint + v.text.size();
+    for (size_t i = 0; i < valueCount; ++i)
+        bytes += 2 + values[i].name.size() + varint + values[i].text.size();
     std::string &out = room(bytes);
     items.push_back({line, uint32_t(texts.size() - 1) | (isError ? errorBit : 0),
                      uint32_t(out.size())});
@@ -169,8 +169,9 @@ void ProblemList::add(int64_t line, bool isError, FindingCode code, const Level 
         out += message;
     else
         appendShown(out, message);
-    putUnsigned(out, values.size());
-    for (const FindingValue &v : values) {
+    putUnsigned(out, valueCount);
+    for (size_t i = 0; i < valueCount; ++i) {
+        const FindingValue &v = values[i];
         putText(out, v.name);
         out += v.isText ? 't' : 'n';
         if (v.isText)
@@ -197,6 +198,14 @@ void ProblemList::recordFinding(bool isError, int64_t line, int64_t tile, int64_
 {
     const Given record{tile, first, lines};
     add(line, isError, code, nullptr, 0, message, values, related, false, &record);
+}
+
+void ProblemList::take(const Finding &f)
+{
+    // Its text names its tile already.
+    const Given record{f.tile, f.recordFirstLine, int32_t(f.recordLastLine - f.recordFirstLine + 1)};
+    add(f.line, f.isError, f.code, nullptr, 0, f.message, f.values.data(), f.values.size(),
+        f.related, true, f.tile >= 0 ? &record : nullptr);
 }
 
 void ProblemList::dropIf(const std::function<bool(int64_t line, FindingCode code)> &drop)

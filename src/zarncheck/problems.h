@@ -112,6 +112,8 @@ public:
     // From the reader's tile FROM on (each pair, in order), the tiles are
     // numbered as tile + OFFSET: those of the reading that lines up.
     void renumberTiles(std::vector<std::pair<size_t, int64_t>> offsets) { renumber = std::move(offsets); }
+    // A finding of another list, as it is.
+    void take(const Finding &f);
     // Leaves out the findings DROP is true for.
     void dropIf(const std::function<bool(int64_t line, FindingCode code)> &drop);
 
@@ -140,7 +142,14 @@ private:
     };
     void add(int64_t line, bool isError, FindingCode code, const Level *L, size_t tile,
              std::string_view message, Values values, const Lines &related, bool named = false,
-             const Given *given = nullptr);
+             const Given *given = nullptr)
+    {
+        add(line, isError, code, L, tile, message, values.begin(), values.size(), related, named,
+            given);
+    }
+    void add(int64_t line, bool isError, FindingCode code, const Level *L, size_t tile,
+             std::string_view message, const FindingValue *values, size_t valueCount,
+             const Lines &related, bool named, const Given *given);
     // Each chunk is filled up to its first size and never grows, so the
     // texts are never copied to a larger buffer (which would hold both).
     static constexpr size_t chunkSize = size_t(1) << 20;

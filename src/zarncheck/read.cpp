@@ -150,12 +150,18 @@ void checkTextureCount(LevelCheck &c)
             const ReadingChange change =
                 c.readWhole ? compareReadings(recordsOf(c.level), recordsOf(chosen.level))
                             : ReadingChange{};
-            // A level the reader stops in has its error already.
+            // Listed among the errors whenever the map would differ or the
+            // reader stops (there is no map then); a warning only when
+            // the level reads whole and means the same either way.
             const FindingValue values[] = {
                 numberValue("count", count), numberValue("integers", int64_t(j)),
                 numberValue("better", count - int64_t(j)), numberValue("lost", int64_t(change.lost)),
                 numberValue("invented", int64_t(change.invented))};
-            if (!c.readWhole || change.lost + change.invented == 0) {
+            if (!c.readWhole) {
+                c.problems.error(countLine, FindingCode::countTooHigh, text,
+                                 {values[0], values[1], values[2]},
+                                 {textureLine(size_t(count) - j), textureLine(size_t(count) - 1)});
+            } else if (change.lost + change.invented == 0) {
                 c.problems.warning(countLine, FindingCode::countTooHigh, text,
                                    {values[0], values[1], values[2]},
                                    {textureLine(size_t(count) - j), textureLine(size_t(count) - 1)});
@@ -291,6 +297,34 @@ void checkFileEnd(LevelCheck &c)
     ::close(fd);
 }
 
+namespace {
+
+// The bytes of PIECES, for the records to be checked on (SHIFT: the file's
+// line of each of their lines after the header, less its own).
+void keepRepaired(LevelCheck &c, const LevelBytes &bytes,
+                  const std::vector<SplicedSource::Piece> &pieces, int64_t shift)
+{
+    std::string all;
+    for (const SplicedSource::Piece &p : pieces) {
+        if (!p.own.empty()) {
+            all += p.own;
+            continue;
+        }
+        std::vector<unsigned char> buf(LevelBytes::blockSize);
+        for (uint64_t at = p.from; at < p.to;) {
+            const size_t n = bytes.read(at, buf.data(), size_t(std::min<uint64_t>(buf.size(), p.to - at)));
+            if (n == 0)
+                break;
+            all.append(reinterpret_cast<const char *>(buf.data()), n);
+            at += n;
+        }
+    }
+    c.headerRepaired = std::move(all);
+    c.headerShift = shift;
+}
+
+} // namespace
+
 // A header line missing or one too many shifts the header: the reader then
 // stops on the width, the height or the texture count. Each line is tried
 // added or left out in turn; the last place that makes the level read whole
@@ -310,32 +344,57 @@ void checkHeaderLines(LevelCheck &c)
         cur.next();
     }
     const uint64_t end = bytes->size();
-    auto readsWhole = [&c, bytes](std::vector<SplicedSource::Piece> pieces) {
+    // Reads whole and none out of step; or, PASTHEADER, reads the header
+    // and the texture list at least (the records may have mistakes of
+    // their own).
+    auto reads = [&c, bytes](std::vector<SplicedSource::Piece> pieces, bool pastHeader) {
         const CountTrial t = readTrial(*bytes, std::move(pieces), c.path, {});
+        if (pastHeader)
+            return !t.level.TILES.empty() && !t.level.tileLines.empty();
         return t.whole && outOfStep(t.level) == 0;
     };
     const char *const header = "; the header's seven lines are the name, the description, the "
                                "width, the height, the music, the sky and the texture count";
-    for (int64_t line = countLine; line >= 1; --line) {
-        const uint64_t from = starts[size_t(line - 1)];
-        // CR LF ends a line after whatever break the line before has (a lone
-        // LF after a lone CR would join it).
-        if (readsWhole({{0, from, {}}, {0, 0, "\r\n"}, {from, end, {}}})) {
-            c.problems.warning(line, FindingCode::headerLineMissing, "the header seems to lack a line before line " +
-                                         std::to_string(line) +
-                                         ": with one added there, the level reads whole" + header,
-                               {numberValue("before", line)});
-            return;
+    for (const bool pastHeader : {false, true}) {
+        // An empty line tried first, then a number where the width or the
+        // height is missing.
+        for (int64_t trial = 2 * countLine; trial >= 1; --trial) {
+            const int64_t line = trial > countLine ? trial - countLine : trial;
+            const bool number = trial <= countLine;
+            if (number && line != widthLine && line != heightLine)
+                continue;
+            const uint64_t from = starts[size_t(line - 1)];
+            // CR LF ends a line after whatever break the line before has (a
+            // lone LF after a lone CR would join it).
+            const std::vector<SplicedSource::Piece> pieces = {
+                {0, from, {}}, {0, 0, number ? "1\r\n" : "\r\n"}, {from, end, {}}};
+            if (reads(pieces, pastHeader)) {
+                c.problems.warning(line, FindingCode::headerLineMissing,
+                                   "the header seems to lack a line before line " +
+                                       std::to_string(line) +
+                                       (pastHeader ? ": with one added there, the header reads"
+                                                   : ": with one added there, the level reads whole") +
+                                       header,
+                                   {numberValue("before", line)});
+                if (pastHeader)
+                    keepRepaired(c, *bytes, pieces, -1);
+                return;
+            }
         }
-    }
-    for (int64_t line = countLine; line >= 1; --line) {
-        const uint64_t from = starts[size_t(line - 1)], to = starts[size_t(line)];
-        if (to > from && readsWhole({{0, from, {}}, {to, end, {}}})) {
-            c.problems.warning(line, FindingCode::headerLineExtra, "line " + std::to_string(line) +
-                                         " seems to be a line too many in the header: without "
-                                         "it, the level reads whole" + header,
-                               {numberValue("extra", line)});
-            return;
+        for (int64_t line = countLine; line >= 1; --line) {
+            const uint64_t from = starts[size_t(line - 1)], to = starts[size_t(line)];
+            const std::vector<SplicedSource::Piece> pieces = {{0, from, {}}, {to, end, {}}};
+            if (to > from && reads(pieces, pastHeader)) {
+                c.problems.warning(line, FindingCode::headerLineExtra,
+                                   "line " + std::to_string(line) +
+                                       " seems to be a line too many in the header: without it, " +
+                                       (pastHeader ? "the header reads" : "the level reads whole") +
+                                       header,
+                                   {numberValue("extra", line)});
+                if (pastHeader)
+                    keepRepaired(c, *bytes, pieces, 1);
+                return;
+            }
         }
     }
 }
