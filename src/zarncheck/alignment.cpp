@@ -25,11 +25,12 @@ constexpr int64_t reach = 48;
 constexpr size_t enough = 16;
 constexpr int32_t mostExtra = 10, longest = 10;
 constexpr size_t mostFindings = 16, mostSearches = 64;
-// What an edit costs, beside one for each line it adds or takes and three
+// What an edit costs, beside three for each line it adds or takes (a few
+// lines moved, not whole records lost) and three
 // for each oddness point of the record it leaves (a record that looks out
 // of step has three): more than two records that look out of step, so
 // that records that line up, however odd, are taken as written.
-constexpr int64_t editCost = 20;
+constexpr int64_t editCost = 20, lineCost = 3;
 // A trigger that kept the lines of a longer subtype's layout (an exit that
 // kept a teleport's destination or a door trigger's rectangle) where they
 // make sense as such is the most common edit of all: cheaper than one
@@ -382,7 +383,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
             if (best != INT_MAX)
                 offer(p + length + d,
                       (bestAt == length && keptLayout(p, length, d) ? keptLinesCost
-                                                                          : editCost + d) +
+                                                                          : editCost + lineCost * d) +
                           oddWeight * ((best + 1) / 2) - (best % 2 != 0 ? 1 : 0),
                       {p, length, d, bestAt, false, false});
         }
@@ -408,7 +409,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
             // A trigger left with a shorter subtype's whole layout.
             const bool layout = bestAt == has && isTriggerKind(lines[size_t(p)].i) &&
                                 isKnownTrigger(lines[size_t(p + 1)].i) && (has == 6 || has == 8);
-            offer(p + has, (layout ? keptLinesCost : editCost + gap) + oddWeight * best,
+            offer(p + has, (layout ? keptLinesCost : editCost + lineCost * gap) + oddWeight * best,
                   {p, length, -gap, bestAt, false, false});
         }
     }
@@ -481,8 +482,11 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
     integerNames = 0;
     if (from == L.tileLines[0] && L.TEXTURES.size() >= 2 && c.read.namesMissing == 0) {
         for (size_t i = L.TEXTURES.size() - 1; i >= 1 && integerNames < 8; --i) {
+            // An activation area's size is a real number.
             int32_t v = 0;
-            if (L.TEXTURES[i].nameBytes >= 0 || !PARSEINTLINE(L.TEXTURES[i].NAME, v))
+            float f = 0;
+            const std::string &name = L.TEXTURES[i].NAME;
+            if (L.TEXTURES[i].nameBytes >= 0 || (!PARSEINTLINE(name, v) && PARSEREALLINE(name, f) != 0))
                 break;
             ++integerNames;
         }
@@ -714,6 +718,9 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
 // record's lines.
 void Repairer::nameCount(int32_t integers, const ReadingChange &change)
 {
+    // Named already, from the level read again with that count.
+    if (c.countAdvised)
+        return;
     const int64_t count = int64_t(L.TEXTURES.size());
     const auto j = size_t(integers);
     std::string names;
@@ -779,8 +786,7 @@ void Repairer::run()
 
 void checkRecordAlignment(LevelCheck &c)
 {
-    // Another texture count explains the records out of step already.
-    if (!c.listRead || c.brokenTail || c.level.TILES.empty() || c.countAdvised)
+    if (!c.listRead || c.brokenTail || c.level.TILES.empty())
         return;
     const Level &L = c.level;
     const size_t complete = L.TILES.size() - (c.readWhole ? 0 : 1);

@@ -344,57 +344,77 @@ void checkHeaderLines(LevelCheck &c)
         cur.next();
     }
     const uint64_t end = bytes->size();
-    // Reads whole and none out of step; or, PASTHEADER, reads the header
-    // and the texture list at least (the records may have mistakes of
-    // their own).
+    // How odd the header a trial reads looks (a plain integer as a name,
+    // a description, a music or a sky), when it reads whole and none out of
+    // step; or, PASTHEADER, when it reads the header and the texture list
+    // at least (the records may have mistakes of their own); else -1.
     auto reads = [&c, bytes](std::vector<SplicedSource::Piece> pieces, bool pastHeader) {
         const CountTrial t = readTrial(*bytes, std::move(pieces), c.path, {});
-        if (pastHeader)
-            return !t.level.TILES.empty() && !t.level.tileLines.empty();
-        return t.whole && outOfStep(t.level) == 0;
+        if (pastHeader ? t.level.TILES.empty() : !(t.whole && outOfStep(t.level) == 0))
+            return -1;
+        int odd = 0;
+        for (const std::string *text : {&t.level.NAME, &t.level.DESC, &t.level.MUSIC, &t.level.SKY}) {
+            int32_t v = 0;
+            odd += PARSEINTLINE(*text, v) ? 1 : 0;
+        }
+        return odd;
     };
     const char *const header = "; the header's seven lines are the name, the description, the "
                                "width, the height, the music, the sky and the texture count";
+    struct Trial {
+        int64_t line = 0;
+        bool missing = false;
+        std::vector<SplicedSource::Piece> pieces;
+    };
+    std::vector<Trial> trials;
+    // An empty line added before lines 7 to 1, then a number where the
+    // width or the height is missing; then each line left out.
+    for (int64_t trial = 2 * countLine; trial >= 1; --trial) {
+        const int64_t line = trial > countLine ? trial - countLine : trial;
+        const bool number = trial <= countLine;
+        if (number && line != widthLine && line != heightLine)
+            continue;
+        const uint64_t from = starts[size_t(line - 1)];
+        // CR LF ends a line after whatever break the line before has (a
+        // lone LF after a lone CR would join it).
+        trials.push_back({line, true, {{0, from, {}}, {0, 0, number ? "1\r\n" : "\r\n"}, {from, end, {}}}});
+    }
+    for (int64_t line = countLine; line >= 1; --line) {
+        const uint64_t from = starts[size_t(line - 1)], to = starts[size_t(line)];
+        if (to > from)
+            trials.push_back({line, false, {{0, from, {}}, {to, end, {}}}});
+    }
     for (const bool pastHeader : {false, true}) {
-        // An empty line tried first, then a number where the width or the
-        // height is missing.
-        for (int64_t trial = 2 * countLine; trial >= 1; --trial) {
-            const int64_t line = trial > countLine ? trial - countLine : trial;
-            const bool number = trial <= countLine;
-            if (number && line != widthLine && line != heightLine)
-                continue;
-            const uint64_t from = starts[size_t(line - 1)];
-            // CR LF ends a line after whatever break the line before has (a
-            // lone LF after a lone CR would join it).
-            const std::vector<SplicedSource::Piece> pieces = {
-                {0, from, {}}, {0, 0, number ? "1\r\n" : "\r\n"}, {from, end, {}}};
-            if (reads(pieces, pastHeader)) {
-                c.problems.warning(line, FindingCode::headerLineMissing,
-                                   "the header seems to lack a line before line " +
-                                       std::to_string(line) +
-                                       (pastHeader ? ": with one added there, the header reads"
-                                                   : ": with one added there, the level reads whole") +
-                                       header,
-                                   {numberValue("before", line)});
-                if (pastHeader)
-                    keepRepaired(c, *bytes, pieces, -1);
-                return;
+        // The first of the trials whose header looks least odd.
+        const Trial *chosen = nullptr;
+        int least = INT_MAX;
+        for (const Trial &t : trials) {
+            const int odd = reads(t.pieces, pastHeader);
+            if (odd >= 0 && odd < least) {
+                least = odd;
+                chosen = &t;
             }
         }
-        for (int64_t line = countLine; line >= 1; --line) {
-            const uint64_t from = starts[size_t(line - 1)], to = starts[size_t(line)];
-            const std::vector<SplicedSource::Piece> pieces = {{0, from, {}}, {to, end, {}}};
-            if (to > from && reads(pieces, pastHeader)) {
-                c.problems.warning(line, FindingCode::headerLineExtra,
-                                   "line " + std::to_string(line) +
-                                       " seems to be a line too many in the header: without it, " +
-                                       (pastHeader ? "the header reads" : "the level reads whole") +
-                                       header,
-                                   {numberValue("extra", line)});
-                if (pastHeader)
-                    keepRepaired(c, *bytes, pieces, 1);
-                return;
-            }
-        }
+        if (chosen == nullptr)
+            continue;
+        const int64_t line = chosen->line;
+        if (chosen->missing)
+            c.problems.warning(line, FindingCode::headerLineMissing,
+                               "the header seems to lack a line before line " +
+                                   std::to_string(line) +
+                                   (pastHeader ? ": with one added there, the header reads"
+                                               : ": with one added there, the level reads whole") +
+                                   header,
+                               {numberValue("before", line)});
+        else
+            c.problems.warning(line, FindingCode::headerLineExtra,
+                               "line " + std::to_string(line) +
+                                   " seems to be a line too many in the header: without it, " +
+                                   (pastHeader ? "the header reads" : "the level reads whole") +
+                                   header,
+                               {numberValue("extra", line)});
+        if (pastHeader)
+            keepRepaired(c, *bytes, chosen->pieces, chosen->missing ? -1 : 1);
+        return;
     }
 }

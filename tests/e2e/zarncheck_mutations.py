@@ -59,8 +59,9 @@ def parse(text):
             if i + n > len(rest):
                 return None
             rec = rest[i:i + n]
-            records.append([int(rec[0]), int(rec[1]), int(rec[2]), int(rec[3])] +
-                           [float(v) if k < 2 else int(v) for k, v in enumerate(rec[4:])])
+            for k, v in enumerate(rec):
+                float(v) if k in (4, 5) else int(v)
+            records.append(rec)
             i += n
         return Level(lines[:HEADER - 1], names, records)
     except (ValueError, IndexError):
@@ -302,7 +303,8 @@ def main():
                     continue
                 # A mistake that leaves a level meaning the same is none.
                 again = parse(text)
-                if again is not None and again.records == base.records and \
+                same = lambda a: [[str(v) for v in r] for r in a.records]
+                if again is not None and same(again) == same(base) and \
                         again.header == base.header:
                     continue
                 cases.append((text, expect, len(base.records) - 1))
