@@ -351,6 +351,12 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
         bool numbers = toEnd && rest <= mostExtra;
         for (int64_t q = p; numbers && q < n; ++q)
             numbers = lines[size_t(q)].isInt || lines[size_t(q)].isReal;
+        // The start of a record that the file ends in is a file cut short,
+        // as the reader says, not lines too many.
+        if (numbers && rest >= 2 && lines[size_t(p)].isInt && lines[size_t(p + 1)].isInt &&
+            rest < recordLength(lines[size_t(p)].i, lines[size_t(p + 1)].i) &&
+            record(p, int32_t(rest), 0, 0, r) && !looksOutOfStep(L, r.tile, r.fields))
+            numbers = false;
         if (numbers && !(p == banFrom && banDelta == 0) &&
             here + (editCost + rest - 1) * scale + p < trailingCost) {
             trailingCost = here + (editCost + rest - 1) * scale + p;
@@ -786,7 +792,7 @@ void Repairer::run()
 
 void checkRecordAlignment(LevelCheck &c)
 {
-    if (!c.listRead || c.brokenTail || c.level.TILES.empty())
+    if (!c.listRead || c.level.TILES.empty())
         return;
     const Level &L = c.level;
     const size_t complete = L.TILES.size() - (c.readWhole ? 0 : 1);

@@ -33,6 +33,7 @@ bool readLevel(LevelCheck &c, std::vector<std::string> &failures)
 {
     ReadOptions options;
     options.measureFailedRecord = true;
+    options.textureCountOverride = c.countRepaired;
     try {
         if (c.bytesGiven()) {
             const LevelBytes &bytes = *c.levelBytes();
@@ -103,16 +104,28 @@ constexpr Step steps[] = {
     {whenReadWhole, checkMapFits},
 };
 
-// With a header line added or left out the header reads: the records
-// checked on those bytes too, for mistakes of their own, named at the
-// file's lines.
+// With a header line added or left out, or another texture count, the
+// header and the names read: the records checked so too, for mistakes of
+// their own, named at the file's lines.
 void checkAfterHeader(LevelCheck &c)
 {
-    if (!c.headerRepaired)
+    if (!c.headerRepaired && c.countRepaired < 0)
         return;
     LevelCheck after(c.path, c.options);
-    after.giveLevelBytes(std::move(*c.headerRepaired));
-    after.lineShift = c.headerShift;
+    if (c.headerRepaired) {
+        after.giveLevelBytes(std::move(*c.headerRepaired));
+        after.lineShift = c.headerShift;
+    } else {
+        // The same bytes, read with the count that reads the names.
+        const LevelBytes *bytes = c.levelBytes();
+        if (bytes == nullptr)
+            return;
+        std::string all(size_t(bytes->size()), '\0');
+        all.resize(bytes->read(0, reinterpret_cast<unsigned char *>(all.data()), all.size()));
+        after.giveLevelBytes(std::move(all));
+        after.countRepaired = c.countRepaired;
+        after.countAdvised = true;
+    }
     std::vector<std::string> ignored;
     if (!readLevel(after, ignored))
         return;

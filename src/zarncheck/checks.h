@@ -51,6 +51,9 @@ struct LevelCheck {
     std::optional<std::string> headerRepaired;
     int64_t headerShift = 0;
     int64_t lineShift = 0;  // the file's line of a line of the bytes checked
+    // The texture count with which the records are read on, when the one
+    // given stops the reader on its names (-1: none; then as given).
+    int64_t countRepaired = -1;
     FolderCache folders;
     ProblemList problems;
 

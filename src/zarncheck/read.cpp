@@ -187,9 +187,13 @@ void checkTextureCount(LevelCheck &c)
     if (bytes == nullptr)
         return;
     const int64_t base = std::max<int64_t>(count, 1);
-    for (int64_t fits = base + 1; fits <= base + mostMissingNames; ++fits) {
+    // Read whole first; then reading on into the records (which may have
+    // mistakes of their own, checked with that count).
+    for (int64_t trial = 1; trial <= 2 * mostMissingNames; ++trial) {
+        const bool intoRecords = trial > mostMissingNames;
+        const int64_t fits = base + (intoRecords ? trial - mostMissingNames : trial);
         const CountTrial t = readWithCount(*bytes, c.path, fits);
-        bool names = t.whole;
+        bool names = intoRecords ? t.level.TILES.size() >= 2 : t.whole;
         for (int64_t i = base; names && i < fits; ++i) {
             int32_t v = 0;
             names = t.level.TEXTURES[size_t(i)].nameBytes >= 0 ||
@@ -198,6 +202,8 @@ void checkTextureCount(LevelCheck &c)
         if (!names)
             continue;
         c.countAdvised = true;
+        if (intoRecords)
+            c.countRepaired = fits;
         const int64_t first = countLine + base, last = countLine + fits - 1;
         c.problems.warning(countLine, FindingCode::countTooLow,
                                       "the texture count " + std::to_string(count) +
