@@ -358,8 +358,8 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
             record(p, int32_t(rest), 0, 0, r) && !looksOutOfStep(L, r.tile, r.fields))
             numbers = false;
         if (numbers && !(p == banFrom && banDelta == 0) &&
-            here + (editCost + rest - 1) * scale + p < trailingCost) {
-            trailingCost = here + (editCost + rest - 1) * scale + p;
+            here + (editCost + lineCost * rest - 1) * scale + p < trailingCost) {
+            trailingCost = here + (editCost + lineCost * rest - 1) * scale + p;
             trailingStep = {p, 0, int32_t(rest), 0, true, false};
         }
         if (rest < 2 || !lines[size_t(p)].isInt || !lines[size_t(p + 1)].isInt)
