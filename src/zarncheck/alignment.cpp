@@ -103,7 +103,14 @@ struct Step {
     int32_t at = 0;         // where in the record the lines too many are
     bool trailing = false;  // lines after the last record
     bool count = false;     // names of the texture list that are the first record's lines
+    int32_t fromRun = 0;    // the run of records out of step before
 };
+
+// Records out of step one after the other are the mark of lines read out
+// of step, more than each alone: the second in a row costs twice, the
+// third and any after three times. The search's states are a position and
+// that run.
+constexpr int32_t runs = 3;
 
 class Repairer {
 public:
@@ -164,6 +171,7 @@ private:
         int64_t total = infinite;
         int64_t end = -1;  // the position it lines up at, lines.size() for the end
         bool trailing = false;
+        int32_t run = 0;  // the state it ends in
     };
     Best best(int64_t signAt) const;
     std::vector<Step> path(const Best &b) const;
@@ -184,6 +192,7 @@ private:
         int64_t tile = 0, line = 0;
         int32_t delta = 0;
         bool trailing = false;
+        int32_t run = 0;  // the state it ends in
     };
     void name(const std::vector<Step> &edits, const std::vector<int64_t> &editTiles,
               const std::vector<Record> &meant, int64_t spanEnd, const Other &other);
@@ -320,8 +329,8 @@ bool Repairer::keptLayout(int64_t p, int32_t length, int32_t d) const
 void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
 {
     const int64_t n = int64_t(lines.size());
-    cost.assign(size_t(n + 1), infinite);
-    steps.assign(size_t(n + 1), Step{});
+    cost.assign(size_t(n + 1) * runs, infinite);
+    steps.assign(size_t(n + 1) * runs, Step{});
     trailingCost = infinite;
     // The reading starts where the reader's does, or, the texture count too
     // high by J, J lines before: the last J names are the first record's.
@@ -330,21 +339,30 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
     // out of step.
     for (int64_t j = 0; j <= integerNames; ++j) {
         const int64_t names = (integerNames - j) * oddWeight * strongOddness;
-        cost[size_t(integerNames - j)] = (names + (j > 0 ? editCost + j : 0)) * scale;
-        steps[size_t(integerNames - j)].count = j > 0;
+        cost[size_t(integerNames - j) * runs] = (names + (j > 0 ? editCost + j : 0)) * scale;
+        steps[size_t(integerNames - j) * runs].count = j > 0;
     }
     int64_t here = 0;
-    // To TO, at a cost of ADDED more than here.
-    auto offer = [&](int64_t to, int64_t added, const Step &s) {
-        const int64_t v = here + added * scale + (s.delta != 0 ? s.from : 0);
-        if (to <= n && v < cost[size_t(to)]) {
-            cost[size_t(to)] = v;
-            steps[size_t(to)] = s;
+    int32_t run = 0;
+    // To TO, at a cost of ADDED more than here, the record it reads of
+    // ODD oddness.
+    auto offer = [&](int64_t to, int64_t added, int odd, Step s) {
+        const bool outOfStep = odd >= strongOddness;
+        const int32_t next = outOfStep ? std::min(run + 1, runs - 1) : 0;
+        const int64_t v = here + (added + (outOfStep ? oddWeight * strongOddness * run : 0)) * scale +
+                          (s.delta != 0 ? s.from : 0);
+        const size_t k = size_t(to) * runs + size_t(next);
+        s.fromRun = run;
+        if (to <= n && v < cost[k]) {
+            cost[k] = v;
+            steps[k] = s;
         }
     };
     Record r;
-    for (int64_t p = 0; p < n; ++p) {
-        here = cost[size_t(p)];
+    for (int64_t state = 0; state < n * runs; ++state) {
+        const int64_t p = state / runs;
+        run = int32_t(state % runs);
+        here = cost[size_t(state)];
         if (here >= infinite)
             continue;
         const int64_t rest = n - p;
@@ -360,14 +378,16 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
         if (numbers && !(p == banFrom && banDelta == 0) &&
             here + (editCost + lineCost * rest - 1) * scale + p < trailingCost) {
             trailingCost = here + (editCost + lineCost * rest - 1) * scale + p;
-            trailingStep = {p, 0, int32_t(rest), 0, true, false};
+            trailingStep = {p, 0, int32_t(rest), 0, true, false, run};
         }
         if (rest < 2 || !lines[size_t(p)].isInt || !lines[size_t(p + 1)].isInt)
             continue;
         const int32_t length = recordLength(lines[size_t(p)].i, lines[size_t(p + 1)].i);
         // As it is.
-        if (rest >= length && record(p, length, 0, 0, r))
-            offer(p + length, oddWeight * recordOddness(r, length), {p, length, 0, 0, false, false});
+        if (rest >= length && record(p, length, 0, 0, r)) {
+            const int odd = recordOddness(r, length);
+            offer(p + length, oddWeight * odd, odd, {p, length, 0, 0, false, false});
+        }
         // Lines too many, from AT in the record: the latest place of the
         // least odd record.
         for (int32_t d = 1; d <= mostExtra && length + d <= rest; ++d) {
@@ -391,7 +411,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
                       (bestAt == length && keptLayout(p, length, d) ? keptLinesCost
                                                                           : editCost + lineCost * d) +
                           oddWeight * ((best + 1) / 2) - (best % 2 != 0 ? 1 : 0),
-                      {p, length, d, bestAt, false, false});
+                      (best + 1) / 2, {p, length, d, bestAt, false, false});
         }
         // Lines missing, from AT on: the kind and the subtype are kept. Of
         // places as good, the latest.
@@ -416,7 +436,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
             const bool layout = bestAt == has && isTriggerKind(lines[size_t(p)].i) &&
                                 isKnownTrigger(lines[size_t(p + 1)].i) && (has == 6 || has == 8);
             offer(p + has, (layout ? keptLinesCost : editCost + lineCost * gap) + oddWeight * best,
-                  {p, length, -gap, bestAt, false, false});
+                  best, {p, length, -gap, bestAt, false, false});
         }
     }
 }
@@ -448,14 +468,21 @@ Repairer::Best Repairer::best(int64_t signAt) const
     const int64_t n = int64_t(lines.size());
     for (int64_t q = signAt + 1; q <= n; ++q) {
         // Past the reach, only the end of the text.
-        if (cost[size_t(q)] >= infinite || (q > signAt + reach && !(q == n && toEnd)))
+        if (q > signAt + reach && !(q == n && toEnd))
+            continue;
+        int32_t least = 0;
+        for (int32_t r = 1; r < runs; ++r)
+            if (cost[size_t(q) * runs + size_t(r)] < cost[size_t(q) * runs + size_t(least)])
+                least = r;
+        const int64_t at = cost[size_t(q) * runs + size_t(least)];
+        if (at >= infinite)
             continue;
         const int64_t v = verify(q);
-        if (v < infinite && cost[size_t(q)] + v * scale < b.total)
-            b = {cost[size_t(q)] + v * scale, q, false};
+        if (v < infinite && at + v * scale < b.total)
+            b = {at + v * scale, q, false, least};
     }
     if (trailingCost < b.total)
-        b = {trailingCost, n, true};
+        b = {trailingCost, n, true, 0};
     return b;
 }
 
@@ -463,14 +490,17 @@ std::vector<Step> Repairer::path(const Best &b) const
 {
     std::vector<Step> all;
     int64_t p = b.end;
+    int32_t run = b.run;
     if (b.trailing) {
         all.push_back(trailingStep);
         p = trailingStep.from;
+        run = trailingStep.fromRun;
     }
-    while (p >= 0 && steps[size_t(p)].from >= 0) {
-        const Step &s = steps[size_t(p)];
+    while (p >= 0 && steps[size_t(p) * runs + size_t(run)].from >= 0) {
+        const Step &s = steps[size_t(p) * runs + size_t(run)];
         all.push_back(s);
         p = s.from;
+        run = s.fromRun;
     }
     std::reverse(all.begin(), all.end());
     if (p >= 0 && p < integerNames)
