@@ -346,8 +346,14 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
     int32_t run = 0;
     // To TO, at a cost of ADDED more than here, the record it reads of
     // ODD oddness.
-    auto offer = [&](int64_t to, int64_t added, int odd, Step s) {
-        const bool outOfStep = odd >= strongOddness;
+    auto offer = [&](int64_t to, int64_t added, int odd, const Record &rec, Step s) {
+        // But a trigger whose only oddness is a subtype that is none: those
+        // are written so, one after another, to see what they do.
+        const Tile &t = rec.tile;
+        const bool unknownSubtype = isTriggerKind(t.T) && !isKnownTrigger(t.S) &&
+                                    rec.fields.SX >= 0 && rec.fields.SX <= 64 &&
+                                    rec.fields.SY >= 0 && rec.fields.SY <= 64;
+        const bool outOfStep = odd >= strongOddness && !unknownSubtype;
         const int32_t next = outOfStep ? std::min(run + 1, runs - 1) : 0;
         const int64_t v = here + (added + (outOfStep ? oddWeight * strongOddness * run : 0)) * scale +
                           (s.delta != 0 ? s.from : 0);
@@ -386,7 +392,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
         // As it is.
         if (rest >= length && record(p, length, 0, 0, r)) {
             const int odd = recordOddness(r, length);
-            offer(p + length, oddWeight * odd, odd, {p, length, 0, 0, false, false});
+            offer(p + length, oddWeight * odd, odd, r, {p, length, 0, 0, false, false});
         }
         // Lines too many, from AT in the record: the latest place of the
         // least odd record.
@@ -394,6 +400,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
             if (p == banFrom && d == banDelta)
                 continue;
             int best = INT_MAX, bestAt = 0;
+            Record bestRecord;
             for (int32_t at = length; at >= 2; --at) {
                 Record e;
                 if (!record(p, length + d, d, at, e))
@@ -404,6 +411,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
                 if (odd < best) {
                     best = odd;
                     bestAt = at;
+                    bestRecord = e;
                 }
             }
             if (best != INT_MAX)
@@ -411,7 +419,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
                       (bestAt == length && keptLayout(p, length, d) ? keptLinesCost
                                                                           : editCost + lineCost * d) +
                           oddWeight * ((best + 1) / 2) - (best % 2 != 0 ? 1 : 0),
-                      (best + 1) / 2, {p, length, d, bestAt, false, false});
+                      (best + 1) / 2, bestRecord, {p, length, d, bestAt, false, false});
         }
         // Lines missing, from AT on: the kind and the subtype are kept. Of
         // places as good, the latest.
@@ -420,6 +428,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
                 continue;
             const int32_t gap = length - has;
             int best = INT_MAX, bestAt = 0;
+            Record bestRecord;
             for (int32_t at = has; at >= 2; --at) {
                 Record e;
                 if (!record(p, length, 0, at, e, gap))
@@ -428,6 +437,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
                 if (odd < best) {
                     best = odd;
                     bestAt = at;
+                    bestRecord = e;
                 }
             }
             if (best == INT_MAX)
@@ -436,7 +446,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
             const bool layout = bestAt == has && isTriggerKind(lines[size_t(p)].i) &&
                                 isKnownTrigger(lines[size_t(p + 1)].i) && (has == 6 || has == 8);
             offer(p + has, (layout ? keptLinesCost : editCost + lineCost * gap) + oddWeight * best,
-                  best, {p, length, -gap, bestAt, false, false});
+                  best, bestRecord, {p, length, -gap, bestAt, false, false});
         }
     }
 }
