@@ -764,9 +764,12 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
 // record's lines.
 void Repairer::nameCount(int32_t integers, const ReadingChange &change)
 {
-    // Named already, from the level read again with that count.
-    if (c.countAdvised)
+    // Named already, from the level read again with that count; another
+    // count, chosen for the records out of step alone, gives way.
+    if (c.countAdvised && c.countNamed == int64_t(L.TEXTURES.size()) - integers)
         return;
+    if (c.countAdvised)
+        c.problems.dropIf([](int64_t, FindingCode code) { return code == FindingCode::countTooHigh; });
     const int64_t count = int64_t(L.TEXTURES.size());
     const auto j = size_t(integers);
     std::string names;

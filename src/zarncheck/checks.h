@@ -42,6 +42,7 @@ struct LevelCheck {
     // line. Those are not named again as textures that do not load.
     int64_t namesAreTileLinesFrom = INT64_MAX;
     bool countAdvised = false;  // another texture count was named
+    int64_t countNamed = -1;    // that count
     // The lines, from-to, read out of step before a record whose line count
     // is off was named: what the tiles read there show follows from it.
     std::vector<std::pair<int64_t, int64_t>> explained;

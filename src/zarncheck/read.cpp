@@ -139,6 +139,7 @@ void checkTextureCount(LevelCheck &c)
                 names += (names.empty() ? "" : ", ") + integers[k];
             c.namesAreTileLinesFrom = count - int64_t(j);
             c.countAdvised = true;
+            c.countNamed = count - int64_t(j);
             std::string text = "the texture count " + std::to_string(count) +
                                " may be too high: " +
                                (j == 1 ? "the last texture name, " + names + ", is a plain integer"
