@@ -445,7 +445,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
             // A trigger left with a shorter subtype's whole layout.
             const bool layout = bestAt == has && isTriggerKind(lines[size_t(p)].i) &&
                                 isKnownTrigger(lines[size_t(p + 1)].i) && (has == 6 || has == 8);
-            offer(p + has, (layout ? keptLinesCost : editCost + lineCost * gap) + oddWeight * best,
+            offer(p + has, (layout ? keptLinesCost : editCost + gap) + oddWeight * best,
                   best, bestRecord, {p, length, -gap, bestAt, false, false});
         }
     }
