@@ -218,8 +218,13 @@ void Repairer::readLines(int64_t from, int64_t count)
     lines.clear();
     while (int64_t(lines.size()) < count && !asInt.atEnd()) {
         Line l;
+        const uint64_t at = asInt.offset();
         l.isInt = asInt.nextInt(l.i);
         l.isReal = asReal.nextReal(l.r);
+        // A huge line that only the real reading takes (its number ends at
+        // a byte 0) is no number a modder wrote.
+        if (!l.isInt && asInt.offset() - at > LevelBytes::blockSize)
+            l.isReal = false;
         lines.push_back(l);
     }
     toEnd = asInt.atEnd();
@@ -375,12 +380,14 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
         bool numbers = toEnd && rest <= mostExtra;
         for (int64_t q = p; numbers && q < n; ++q)
             numbers = lines[size_t(q)].isInt || lines[size_t(q)].isReal;
-        // The start of a record that the file ends in is a file cut short,
-        // as the reader says, not lines too many.
-        if (numbers && rest >= 2 && lines[size_t(p)].isInt && lines[size_t(p + 1)].isInt &&
-            rest < recordLength(lines[size_t(p)].i, lines[size_t(p + 1)].i) &&
-            record(p, int32_t(rest), 0, 0, r) && !looksOutOfStep(L, r.tile, r.fields))
-            numbers = false;
+        // The start of a record, cut short or with a line mistyped, as the
+        // reader says, is no lines too many.
+        if (numbers && rest >= 2 && lines[size_t(p)].isInt && lines[size_t(p + 1)].isInt) {
+            const int32_t length = recordLength(lines[size_t(p)].i, lines[size_t(p + 1)].i);
+            if (record(p, int32_t(std::min<int64_t>(rest, 2)), 0, 0, r) &&
+                !looksOutOfStep(L, r.tile, r.fields) && (rest < length || !record(p, length, 0, 0, r)))
+                numbers = false;
+        }
         if (numbers && !(p == banFrom && banDelta == 0) &&
             here + (editCost + lineCost * rest - 1) * scale + p < trailingCost) {
             trailingCost = here + (editCost + lineCost * rest - 1) * scale + p;
