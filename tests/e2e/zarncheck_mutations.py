@@ -7,10 +7,13 @@ checks from zarncheck's JSON output that each mistake is named at its
 record, in the right direction, with the right number of lines. Valid
 levels must give no finding at all.
 
-Usage: zarncheck_mutations.py ZARNCHECK ROOT [LEVELS [SEED]]
-  LEVELS mutated levels per number of mistakes (default 100); the rates
-  are printed, and the test fails when a single mistake is missed, or
-  when fewer than MIN_RATE of the levels with two or three are explained.
+Usage: zarncheck_mutations.py ZARNCHECK ROOT [LEVELS [SEED [ONE [MORE]]]]
+  LEVELS mutated levels per number of mistakes (default 100), SEED the
+  random seed (default 29); the rates are printed, and the run fails when
+  fewer than ONE of the levels with one mistake (default 1: all of them)
+  or fewer than MORE of those with two or three (default 0.95) are
+  explained, or when a valid level gives a finding. DUMP=FOLDER keeps the
+  first levels missed there, with what was expected.
 """
 import json
 import os
@@ -19,7 +22,6 @@ import subprocess
 import sys
 import tempfile
 
-MIN_RATE = 0.95
 HEADER = 7
 BATCH = 200
 
@@ -277,6 +279,8 @@ def main():
     dump = os.environ.get('DUMP')
     per = int(sys.argv[3]) if len(sys.argv) > 3 else 100
     seed = int(sys.argv[4]) if len(sys.argv) > 4 else 29
+    least_one = float(sys.argv[5]) if len(sys.argv) > 5 else 1.0
+    least_more = float(sys.argv[6]) if len(sys.argv) > 6 else 0.95
     rnd = random.Random(seed)
     with tempfile.TemporaryDirectory() as folder:
         os.symlink(os.path.join(root, 'tests/fixtures/images'), os.path.join(folder, 'img'))
@@ -329,7 +333,7 @@ def main():
                   (mistakes, '' if mistakes == 1 else 's', explained, len(cases), 100 * rate))
             for what, n in sorted(misses.items(), key=lambda kv: -kv[1]):
                 print('    missed: %s, %d' % (what, n))
-            if (mistakes == 1 and explained < len(cases)) or rate < MIN_RATE:
+            if rate < (least_one if mistakes == 1 else least_more):
                 failed = True
         return 1 if failed else 0
 

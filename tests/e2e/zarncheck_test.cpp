@@ -564,6 +564,78 @@ TEST(Zarncheck, OneLevelPerProblem)
     }
 }
 
+// Several mistakes at once, each named at its record by the reading that
+// needs the fewest edits, and what the records read out of step show left
+// out: the levels modders sent.
+TEST(Zarncheck, NamesEachMistakeByTheFewestEdits)
+{
+    auto row = [](int y) {
+        std::string s;
+        for (int i = 0; i < 6; ++i)
+            s += tile({"0", "1", std::to_string(32 * i).c_str(), std::to_string(y).c_str()});
+        return s;
+    };
+    const std::string medkitNoY = tile({"11", "0", "200"});
+    const std::string teleport = tile({"44", "7", "100", "100", "1", "1", "300", "300"});
+    const std::string exit = tile({"44", "8", "600", "0", "1", "2"});
+    const std::string I = "img/wall32x16.png";
+    const std::vector<Row> cases = {
+        // The count swallows the first wall's kind line, and the medkit
+        // lacks its Y: both named, and none of the bad texture indices and
+        // unknown kinds the lines read out of step make.
+        {"a texture count too high and a medkit without its Y",
+         level({I}, row(0) + SPAWN + medkitNoY + teleport + row(100), "3"),
+         problem(7, "error: the texture count 3 may be too high: the last texture name, \"0\", is "
+                    "a plain integer, and with a count of 2 the tile records line up; read with "
+                    "3, 7 tiles are lost and 7 invented, a spawn point among the lost") +
+             problem(37, "error: tile 7: a medkit (kind 11) lacks a line: its Y is missing before "
+                         "line 40; converted as it stands, 7 tiles are lost and 8 invented") +
+             problem(72, "error: tile 15: expected an integer for X, found the end of the file") +
+             stopped(3, 0, 72, 15, 2)},
+        // The medkit is named, not the complete teleport after it.
+        {"a medkit without its Y", level({I}, row(0) + SPAWN + medkitNoY + teleport + row(100)),
+         problem(37, "error: tile 7: a medkit (kind 11) lacks a line: its Y is missing before "
+                     "line 40; converted as it stands, 7 tiles are lost and 7 invented") +
+             problem(72, "error: tile 15: expected an integer for Y, found the end of the file") +
+             stopped(2, 0, 72, 15, 1)},
+        // The exit kept a teleport's destination: two lines to remove, not
+        // two to add; and the wall after it lacking a line is numbered as
+        // the modder wrote it.
+        {"an exit with a teleport's destination, then a wall without its Y",
+         level({I}, row(0) + SPAWN + exit + tile({"300", "300"}) + row(100) +
+                        tile({"0", "1", "500"}) + row(300)),
+         problem(37, "error: tile 7: an exit (kind 44, subtype 8) takes 6 lines but has 8: remove "
+                     "lines 43-44, where a longer trigger has its X0 and Y0; converted as it "
+                     "stands, 6 tiles are lost and 7 invented") +
+             problem(69, "error: tile 14: a wall (kind 0) lacks a line: its Y is missing before "
+                         "line 72; converted as it stands, 6 tiles are lost and 6 invented") +
+             problem(96, "error: tile 21: expected an integer for S, found the end of the file") +
+             stopped(3, 0, 96, 21, 1)},
+        // Four lines too many: more than a few lines are tried.
+        {"an exit written with a door trigger's ten lines",
+         level({I}, row(0) + SPAWN + exit + tile({"600", "100", "630", "200"}) + row(100)),
+         problem(37, "error: tile 7: an exit (kind 44, subtype 8) takes 6 lines but has 10: "
+                     "remove lines 43-46, where a longer trigger has its X0, Y0, X1 and Y1; "
+                     "converted as it stands, 0 tiles are lost and 1 invented") +
+             "l.qmt: 1 errors, 0 warnings; 15 tiles, 1 textures, 0 doors\n"},
+        // Not a file cut short: two lines after the last record.
+        {"two lines after the last record",
+         level({I}, row(0) + SPAWN + tile({"0", "1", "300", "200"}) + tile({"5", "5"})),
+         problem(41, "error: tile 7: the 2 lines after a wall (kind 0), the last record, are no "
+                     "tile record: remove lines 41-42") +
+             problem(43, "error: tile 8: expected an integer for X, found the end of the file") +
+             stopped(2, 0, 43, 8, 1)},
+    };
+    for (const Row &r : cases) {
+        SCOPED_TRACE(r.name);
+        const WorkFolder w(CHECK);
+        const RunResult res = runRow(w, r);
+        EXPECT_EQ(res.out, r.out);
+        EXPECT_EQ(res.err, "");
+        EXPECT_EQ(res.status, r.status);
+    }
+}
+
 // The trials of other readings split the lines as the reader does: the
 // same findings at the same lines with CR LF or CR line ends.
 TEST(Zarncheck, OtherReadingsWhateverTheLineEnds)
