@@ -115,7 +115,7 @@ constexpr int32_t runs = 3;
 class Repairer {
 public:
     Repairer(LevelCheck &check, const LevelBytes &levelBytes, uint64_t end)
-        : c(check), L(check.level), bytes(levelBytes), textEnd(end), walker(levelBytes, 0, end)
+        : c(check), L(check.level), walker(levelBytes, 0, end)
     {
         complete = L.TILES.size() - (c.readWhole ? 0 : 1);
     }
@@ -124,9 +124,9 @@ public:
 private:
     LevelCheck &c;
     const Level &L;
-    const LevelBytes &bytes;
-    uint64_t textEnd;     // the text the reader reads: up to the first byte 26
-    LineCursor walker;    // only ever moved on
+    // The text the reader reads (up to the first byte 26), only ever
+    // moved on.
+    LineCursor walker;
     size_t complete = 0;  // the records the reader read whole
     size_t findings = 0;
     std::vector<std::pair<size_t, int64_t>> renumber;
@@ -789,7 +789,7 @@ void Repairer::nameCount(int32_t integers, const ReadingChange &change)
                 : "the last " + std::to_string(j) + " texture names, " + names +
                       ", are plain integers") +
         ", and with a count of " + std::to_string(count - integers) +
-        " the tile records line up; read with " + std::to_string(count) + ", " +
+        " the tile records line up" + "; read with " + std::to_string(count) + ", " +
         counted(change.lost, "tile is", "tiles are") + " lost and " +
         std::to_string(change.invented) + " invented" +
         notableAmong(change.exits, change.doors, change.spawns, "among the lost");
