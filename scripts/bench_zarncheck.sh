@@ -6,6 +6,11 @@
 #
 #   sh scripts/bench_zarncheck.sh               10 pairs, a 1 000 000-tile level
 #   RUNS=5 TILES=200000 sh scripts/bench_zarncheck.sh
+#   MISTAKES=3 sh scripts/bench_zarncheck.sh    zarncheck on the level with three
+#                                               mistakes (a line left out, one
+#                                               doubled, one added, a quarter,
+#                                               a half and three quarters in),
+#                                               the converter on it as it was
 #   BASELINE="old/zarncheck" sh scripts/bench_zarncheck.sh
 #                                               also times those builds of
 #                                               zarncheck, in the same
@@ -17,6 +22,7 @@ cd "$(dirname "$0")/.."
 RUNS=${RUNS:-10}
 TILES=${TILES:-1000000}
 BASELINE=${BASELINE:-}
+MISTAKES=${MISTAKES:-0}
 . scripts/benchlib.sh
 
 cmake -S . -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZ2V_BENCHMARKS=ON >/dev/null
@@ -30,14 +36,20 @@ done
 
 scratchFolder z2vcheckbench
 cd "$W"
-"$ROOT/$B/z2v-genlevel" "$TILES" 1 >level.qmt
+"$ROOT/$B/z2v-genlevel" "$TILES" 1 >clean.qmt
+if [ "$MISTAKES" -gt 0 ]; then
+    N=$(wc -l <clean.qmt)
+    sed -e "$((N / 4))d" -e "$((N / 2))p" -e "$((3 * N / 4))a 7" clean.qmt >level.qmt
+else
+    cp clean.qmt level.qmt
+fi
 # zarncheck exits 1 for a level with problems (the generated one has some).
 cat >check.sh <<'END'
 "$1" -q "$2" >/dev/null
 [ $? -le 1 ]
 END
 
-conv() { "$RUN" "$ROOT/$B/zarn2vokk" level.qmt out.map >>conv.times; }
+conv() { "$RUN" "$ROOT/$B/zarn2vokk" clean.qmt out.map >>conv.times; }
 check() { "$RUN" sh check.sh "$ROOT/$B/zarncheck" level.qmt >>check.times; }
 bases() {
     K=0
@@ -61,7 +73,7 @@ while [ "$I" -lt "$RUNS" ]; do
     esac
     I=$((I + 1))
 done
-echo "$TILES tiles ($(wc -c <level.qmt) bytes), $RUNS pairs, order changed every pair;" \
+echo "$TILES tiles ($(wc -c <level.qmt) bytes, $MISTAKES mistakes), $RUNS pairs, order changed every pair;" \
      "zarncheck found $("$ROOT/$B/zarncheck" -q level.qmt | wc -l) problem lines"
 printf '%-14s %9s %9s %10s\n' "" "wall s" "cpu s" "peak KiB"
 row converter conv

@@ -33,6 +33,7 @@ bool readLevel(LevelCheck &c, std::vector<std::string> &failures)
 {
     ReadOptions options;
     options.measureFailedRecord = true;
+    options.textureCountOverride = c.countRepaired;
     try {
         if (c.bytesGiven()) {
             const LevelBytes &bytes = *c.levelBytes();
@@ -103,6 +104,73 @@ constexpr Step steps[] = {
     {whenReadWhole, checkMapFits},
 };
 
+// With a header line added or left out, or another texture count, the
+// header and the names read: the records checked so too, for mistakes of
+// their own, named at the file's lines.
+void checkAfterHeader(LevelCheck &c)
+{
+    if (!c.headerRepaired && c.countRepaired < 0)
+        return;
+    LevelCheck after(c.path, c.options);
+    if (c.headerRepaired) {
+        after.giveLevelBytes(std::move(*c.headerRepaired));
+        after.lineShift = c.headerShift;
+    } else {
+        // The same bytes, read with the count that reads the names.
+        const LevelBytes *bytes = c.levelBytes();
+        if (bytes == nullptr)
+            return;
+        std::string all(size_t(bytes->size()), '\0');
+        all.resize(bytes->read(0, reinterpret_cast<unsigned char *>(all.data()), all.size()));
+        after.giveLevelBytes(std::move(all));
+        after.countRepaired = c.countRepaired;
+        after.countAdvised = true;
+    }
+    std::vector<std::string> ignored;
+    if (!readLevel(after, ignored))
+        return;
+    checkRecordAlignment(after);
+    after.problems.forEach([&c](const Finding &f) {
+        if (f.code == FindingCode::recordLength || f.code == FindingCode::linesAfterRecords ||
+            f.code == FindingCode::countTooHigh)
+            c.problems.take(f);
+    });
+}
+
+// The findings about tiles read out of step that a record named as out of
+// step explains: the kinds, textures and places such lines make up.
+void dropExplained(LevelCheck &c)
+{
+    if (c.explained.empty())
+        return;
+    std::sort(c.explained.begin(), c.explained.end());
+    c.problems.dropIf([&c](int64_t line, FindingCode code) {
+        switch (code) {
+        case FindingCode::noSuchTexture:
+        case FindingCode::unknownKind:
+        case FindingCode::builtinTexture:
+        case FindingCode::unknownTrigger:
+        case FindingCode::damagePress:
+        case FindingCode::outsideLevel:
+        case FindingCode::triggerSizeInPixels:
+        case FindingCode::pastLevelEdge:
+        case FindingCode::teleportOutside:
+        case FindingCode::duplicateWall:
+        case FindingCode::doorOpensNothing:
+        case FindingCode::damageZoneEmpty:
+        case FindingCode::targetEmpty:
+        case FindingCode::unmeantDoor:
+            break;
+        default:
+            return false;
+        }
+        for (const auto &[from, to] : c.explained)
+            if (line >= from && line < to)
+                return true;
+        return false;
+    });
+}
+
 } // namespace
 
 const LevelBytes *LevelCheck::levelBytes()
@@ -127,6 +195,8 @@ void check(LevelCheck &c, CheckOutcome &out)
         for (const Step &step : steps)
             if (step.applies(c))
                 step.run(c);
+        checkAfterHeader(c);
+        dropExplained(c);
     } catch (const RunError &e) {
         out.failures.emplace_back(e.what());
         return;

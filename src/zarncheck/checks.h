@@ -42,6 +42,19 @@ struct LevelCheck {
     // line. Those are not named again as textures that do not load.
     int64_t namesAreTileLinesFrom = INT64_MAX;
     bool countAdvised = false;  // another texture count was named
+    int64_t countNamed = -1;    // that count
+    // The lines, from-to, read out of step before a record whose line count
+    // is off was named: what the tiles read there show follows from it.
+    std::vector<std::pair<int64_t, int64_t>> explained;
+    // The level's bytes with a header line added or left out, when that
+    // reads the header and the texture list: the records are checked on
+    // them too. Their lines are LINESHIFT from the file's.
+    std::optional<std::string> headerRepaired;
+    int64_t headerShift = 0;
+    int64_t lineShift = 0;  // the file's line of a line of the bytes checked
+    // The texture count with which the records are read on, when the one
+    // given stops the reader on its names (-1: none; then as given).
+    int64_t countRepaired = -1;
     FolderCache folders;
     ProblemList problems;
 

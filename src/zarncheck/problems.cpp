@@ -49,9 +49,10 @@ constexpr std::string_view codeNames[] = {
     "unmeant-door",
     "map-too-large",
     "map-write-fails",
+    "lines-after-records",
 };
 constexpr size_t codeCount = sizeof codeNames / sizeof codeNames[0];
-static_assert(codeCount == size_t(FindingCode::mapWriteFails) + 1, "names");
+static_assert(codeCount == size_t(FindingCode::linesAfterRecords) + 1, "names");
 
 // A finding's bytes in its chunk: the code, the tile (plus one, 0 for none),
 // how far before the finding's line its record starts and how many lines it
@@ -133,23 +134,31 @@ std::string &ProblemList::room(size_t bytes)
 }
 
 void ProblemList::add(int64_t line, bool isError, FindingCode code, const Level *L, size_t tile,
-                      std::string_view message, Values values, const Lines &related, bool named)
+                      std::string_view message, const FindingValue *values, size_t valueCount,
+                      const Lines &related, bool named, const Given *given)
 {
     const size_t controls = shownControlBytes(message);
-    const std::string prefix = L != nullptr && !named ? "tile " + std::to_string(tile) + ": " : std::string();
+    const bool ofTile = L != nullptr || given != nullptr;
+    const int64_t shown = given != nullptr ? given->tile
+                          : L != nullptr && !named ? shownTile(tile)
+                                                   : int64_t(tile);
+    const std::string prefix = ofTile && !named ? "tile " + std::to_string(shown) + ": " : std::string();
     size_t bytes = 5 * varint + prefix.size() + message.size() + 3 * controls + varint * (related.size() + 2);
-    for (const FindingValue &v : values)
-        bytes += 2 + v.name.size() + varint + v.text.size();
+    for (size_t i = 0; i < valueCount; ++i)
+        bytes += 2 + values[i].name.size() + varint + values[i].text.size();
     std::string &out = room(bytes);
     items.push_back({line, uint32_t(texts.size() - 1) | (isError ? errorBit : 0),
                      uint32_t(out.size())});
     putUnsigned(out, uint64_t(code));
     int64_t first = 0, count = 0;
-    if (L != nullptr && tile < L->TILES.size()) {
+    if (given != nullptr) {
+        first = given->first;
+        count = given->lines;
+    } else if (L != nullptr && tile < L->TILES.size()) {
         first = L->tileLine(tile);
         count = recordLength(L->TILES[tile].T, L->TILES[tile].S);
     }
-    putUnsigned(out, L != nullptr ? uint64_t(tile) + 1 : 0);
+    putUnsigned(out, ofTile ? uint64_t(shown) + 1 : 0);
     putSigned(out, line - first);
     putUnsigned(out, uint64_t(count));
     // A byte of the level (a name, the image library's reason naming a
@@ -160,8 +169,9 @@ void ProblemList::add(int64_t line, bool isError, FindingCode code, const Level 
         out += message;
     else
         appendShown(out, message);
-    putUnsigned(out, values.size());
-    for (const FindingValue &v : values) {
+    putUnsigned(out, valueCount);
+    for (size_t i = 0; i < valueCount; ++i) {
+        const FindingValue &v = values[i];
         putText(out, v.name);
         out += v.isText ? 't' : 'n';
         if (v.isText)
@@ -173,6 +183,44 @@ void ProblemList::add(int64_t line, bool isError, FindingCode code, const Level 
     for (const int64_t r : related)
         putSigned(out, r);
     errorCount += isError ? 1 : 0;
+}
+
+int64_t ProblemList::shownTile(size_t tile) const
+{
+    auto at = std::upper_bound(renumber.begin(), renumber.end(), tile,
+                               [](size_t t, const std::pair<size_t, int64_t> &r) { return t < r.first; });
+    return at == renumber.begin() ? int64_t(tile) : int64_t(tile) + std::prev(at)->second;
+}
+
+void ProblemList::recordFinding(bool isError, int64_t line, int64_t tile, int64_t first,
+                                int32_t lines, FindingCode code, std::string_view message,
+                                Values values, const Lines &related)
+{
+    const Given record{tile, first, lines};
+    add(line, isError, code, nullptr, 0, message, values, related, false, &record);
+}
+
+void ProblemList::take(const Finding &f)
+{
+    // Its text names its tile already.
+    const Given record{f.tile, f.recordFirstLine, int32_t(f.recordLastLine - f.recordFirstLine + 1)};
+    add(f.line, f.isError, f.code, nullptr, 0, f.message, f.values.data(), f.values.size(),
+        f.related, true, f.tile >= 0 ? &record : nullptr);
+}
+
+void ProblemList::dropIf(const std::function<bool(int64_t line, FindingCode code)> &drop)
+{
+    std::vector<Item> kept;
+    kept.reserve(items.size());
+    errorCount = 0;
+    for (const Item &p : items) {
+        const char *at = texts[p.chunk & ~errorBit].data() + p.at;
+        if (drop(p.line, FindingCode(takeUnsigned(at))))
+            continue;
+        kept.push_back(p);
+        errorCount += (p.chunk & errorBit) != 0 ? 1 : 0;
+    }
+    items = std::move(kept);
 }
 
 void ProblemList::error(int64_t line, FindingCode code, std::string_view message, Values values,

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "level/level.h"
@@ -55,6 +56,7 @@ enum class FindingCode : uint16_t {
     unmeantDoor,
     mapTooLarge,
     mapWriteFails,
+    linesAfterRecords,
 };
 
 // "texture-case", "record-length", ...
@@ -102,6 +104,19 @@ public:
     void tileError(const Level &L, size_t tile, FindingCode code, std::string_view message,
                    Values values = {}, const Lines &related = {});
 
+    // A problem about tile TILE of a reading of the lines other than the
+    // reader's, whose record is LINES lines from FIRST.
+    void recordFinding(bool isError, int64_t line, int64_t tile, int64_t first, int32_t lines,
+                       FindingCode code, std::string_view message, Values values = {},
+                       const Lines &related = {});
+    // From the reader's tile FROM on (each pair, in order), the tiles are
+    // numbered as tile + OFFSET: those of the reading that lines up.
+    void renumberTiles(std::vector<std::pair<size_t, int64_t>> offsets) { renumber = std::move(offsets); }
+    // A finding of another list, as it is.
+    void take(const Finding &f);
+    // Leaves out the findings DROP is true for.
+    void dropIf(const std::function<bool(int64_t line, FindingCode code)> &drop);
+
     // An error inside tile TILE's record whose message names the tile itself.
     void errorInTile(const Level &L, size_t tile, int64_t line, FindingCode code,
                      std::string_view message, Values values = {});
@@ -120,14 +135,29 @@ private:
         uint32_t at;     // where it starts there
     };
     static constexpr uint32_t errorBit = uint32_t(1) << 31;
+    // A tile of another reading than the reader's: its number and record.
+    struct Given {
+        int64_t tile, first;
+        int32_t lines;
+    };
     void add(int64_t line, bool isError, FindingCode code, const Level *L, size_t tile,
-             std::string_view message, Values values, const Lines &related, bool named = false);
+             std::string_view message, Values values, const Lines &related, bool named = false,
+             const Given *given = nullptr)
+    {
+        add(line, isError, code, L, tile, message, values.begin(), values.size(), related, named,
+            given);
+    }
+    void add(int64_t line, bool isError, FindingCode code, const Level *L, size_t tile,
+             std::string_view message, const FindingValue *values, size_t valueCount,
+             const Lines &related, bool named, const Given *given);
     // Each chunk is filled up to its first size and never grows, so the
     // texts are never copied to a larger buffer (which would hold both).
     static constexpr size_t chunkSize = size_t(1) << 20;
     std::string &room(size_t bytes);
+    int64_t shownTile(size_t tile) const;
     std::vector<Item> items;
     std::vector<std::string> texts;
+    std::vector<std::pair<size_t, int64_t>> renumber;
     size_t errorCount = 0;
 };
 

@@ -139,6 +139,7 @@ void checkTextureCount(LevelCheck &c)
                 names += (names.empty() ? "" : ", ") + integers[k];
             c.namesAreTileLinesFrom = count - int64_t(j);
             c.countAdvised = true;
+            c.countNamed = count - int64_t(j);
             std::string text = "the texture count " + std::to_string(count) +
                                " may be too high: " +
                                (j == 1 ? "the last texture name, " + names + ", is a plain integer"
@@ -150,12 +151,18 @@ void checkTextureCount(LevelCheck &c)
             const ReadingChange change =
                 c.readWhole ? compareReadings(recordsOf(c.level), recordsOf(chosen.level))
                             : ReadingChange{};
-            // A level the reader stops in has its error already.
+            // Listed among the errors whenever the map would differ or the
+            // reader stops (there is no map then); a warning only when
+            // the level reads whole and means the same either way.
             const FindingValue values[] = {
                 numberValue("count", count), numberValue("integers", int64_t(j)),
                 numberValue("better", count - int64_t(j)), numberValue("lost", int64_t(change.lost)),
                 numberValue("invented", int64_t(change.invented))};
-            if (!c.readWhole || change.lost + change.invented == 0) {
+            if (!c.readWhole) {
+                c.problems.error(countLine, FindingCode::countTooHigh, text,
+                                 {values[0], values[1], values[2]},
+                                 {textureLine(size_t(count) - j), textureLine(size_t(count) - 1)});
+            } else if (change.lost + change.invented == 0) {
                 c.problems.warning(countLine, FindingCode::countTooHigh, text,
                                    {values[0], values[1], values[2]},
                                    {textureLine(size_t(count) - j), textureLine(size_t(count) - 1)});
@@ -181,9 +188,13 @@ void checkTextureCount(LevelCheck &c)
     if (bytes == nullptr)
         return;
     const int64_t base = std::max<int64_t>(count, 1);
-    for (int64_t fits = base + 1; fits <= base + mostMissingNames; ++fits) {
+    // Read whole first; then reading on into the records (which may have
+    // mistakes of their own, checked with that count).
+    for (int64_t trial = 1; trial <= 2 * mostMissingNames; ++trial) {
+        const bool intoRecords = trial > mostMissingNames;
+        const int64_t fits = base + (intoRecords ? trial - mostMissingNames : trial);
         const CountTrial t = readWithCount(*bytes, c.path, fits);
-        bool names = t.whole;
+        bool names = intoRecords ? t.level.TILES.size() >= 2 : t.whole;
         for (int64_t i = base; names && i < fits; ++i) {
             int32_t v = 0;
             names = t.level.TEXTURES[size_t(i)].nameBytes >= 0 ||
@@ -192,6 +203,8 @@ void checkTextureCount(LevelCheck &c)
         if (!names)
             continue;
         c.countAdvised = true;
+        if (intoRecords)
+            c.countRepaired = fits;
         const int64_t first = countLine + base, last = countLine + fits - 1;
         c.problems.warning(countLine, FindingCode::countTooLow,
                                       "the texture count " + std::to_string(count) +
@@ -291,6 +304,34 @@ void checkFileEnd(LevelCheck &c)
     ::close(fd);
 }
 
+namespace {
+
+// The bytes of PIECES, for the records to be checked on (SHIFT: the file's
+// line of each of their lines after the header, less its own).
+void keepRepaired(LevelCheck &c, const LevelBytes &bytes,
+                  const std::vector<SplicedSource::Piece> &pieces, int64_t shift)
+{
+    std::string all;
+    for (const SplicedSource::Piece &p : pieces) {
+        if (!p.own.empty()) {
+            all += p.own;
+            continue;
+        }
+        std::vector<unsigned char> buf(LevelBytes::blockSize);
+        for (uint64_t at = p.from; at < p.to;) {
+            const size_t n = bytes.read(at, buf.data(), size_t(std::min<uint64_t>(buf.size(), p.to - at)));
+            if (n == 0)
+                break;
+            all.append(reinterpret_cast<const char *>(buf.data()), n);
+            at += n;
+        }
+    }
+    c.headerRepaired = std::move(all);
+    c.headerShift = shift;
+}
+
+} // namespace
+
 // A header line missing or one too many shifts the header: the reader then
 // stops on the width, the height or the texture count. Each line is tried
 // added or left out in turn; the last place that makes the level read whole
@@ -310,32 +351,77 @@ void checkHeaderLines(LevelCheck &c)
         cur.next();
     }
     const uint64_t end = bytes->size();
-    auto readsWhole = [&c, bytes](std::vector<SplicedSource::Piece> pieces) {
+    // How odd the header a trial reads looks (a plain integer as a name,
+    // a description, a music or a sky), when it reads whole and none out of
+    // step; or, PASTHEADER, when it reads the header and the texture list
+    // at least (the records may have mistakes of their own); else -1.
+    auto reads = [&c, bytes](std::vector<SplicedSource::Piece> pieces, bool pastHeader) {
         const CountTrial t = readTrial(*bytes, std::move(pieces), c.path, {});
-        return t.whole && outOfStep(t.level) == 0;
+        if (pastHeader ? t.level.TILES.empty() : !(t.whole && outOfStep(t.level) == 0))
+            return -1;
+        int odd = 0;
+        for (const std::string *text : {&t.level.NAME, &t.level.DESC, &t.level.MUSIC, &t.level.SKY}) {
+            int32_t v = 0;
+            odd += PARSEINTLINE(*text, v) ? 1 : 0;
+        }
+        return odd;
     };
     const char *const header = "; the header's seven lines are the name, the description, the "
                                "width, the height, the music, the sky and the texture count";
-    for (int64_t line = countLine; line >= 1; --line) {
+    struct Trial {
+        int64_t line = 0;
+        bool missing = false;
+        std::vector<SplicedSource::Piece> pieces;
+    };
+    std::vector<Trial> trials;
+    // An empty line added before lines 7 to 1, then a number where the
+    // width or the height is missing; then each line left out.
+    for (int64_t trial = 2 * countLine; trial >= 1; --trial) {
+        const int64_t line = trial > countLine ? trial - countLine : trial;
+        const bool number = trial <= countLine;
+        if (number && line != widthLine && line != heightLine)
+            continue;
         const uint64_t from = starts[size_t(line - 1)];
-        // CR LF ends a line after whatever break the line before has (a lone
-        // LF after a lone CR would join it).
-        if (readsWhole({{0, from, {}}, {0, 0, "\r\n"}, {from, end, {}}})) {
-            c.problems.warning(line, FindingCode::headerLineMissing, "the header seems to lack a line before line " +
-                                         std::to_string(line) +
-                                         ": with one added there, the level reads whole" + header,
-                               {numberValue("before", line)});
-            return;
-        }
+        // CR LF ends a line after whatever break the line before has (a
+        // lone LF after a lone CR would join it).
+        trials.push_back({line, true, {{0, from, {}}, {0, 0, number ? "1\r\n" : "\r\n"}, {from, end, {}}}});
     }
     for (int64_t line = countLine; line >= 1; --line) {
         const uint64_t from = starts[size_t(line - 1)], to = starts[size_t(line)];
-        if (to > from && readsWhole({{0, from, {}}, {to, end, {}}})) {
-            c.problems.warning(line, FindingCode::headerLineExtra, "line " + std::to_string(line) +
-                                         " seems to be a line too many in the header: without "
-                                         "it, the level reads whole" + header,
-                               {numberValue("extra", line)});
-            return;
+        if (to > from)
+            trials.push_back({line, false, {{0, from, {}}, {to, end, {}}}});
+    }
+    for (const bool pastHeader : {false, true}) {
+        // The first of the trials whose header looks least odd.
+        const Trial *chosen = nullptr;
+        int least = INT_MAX;
+        for (const Trial &t : trials) {
+            const int odd = reads(t.pieces, pastHeader);
+            if (odd >= 0 && odd < least) {
+                least = odd;
+                chosen = &t;
+            }
         }
+        if (chosen == nullptr)
+            continue;
+        const int64_t line = chosen->line;
+        if (chosen->missing)
+            c.problems.warning(line, FindingCode::headerLineMissing,
+                               "the header seems to lack a line before line " +
+                                   std::to_string(line) +
+                                   (pastHeader ? ": with one added there, the header reads"
+                                               : ": with one added there, the level reads whole") +
+                                   header,
+                               {numberValue("before", line)});
+        else
+            c.problems.warning(line, FindingCode::headerLineExtra,
+                               "line " + std::to_string(line) +
+                                   " seems to be a line too many in the header: without it, " +
+                                   (pastHeader ? "the header reads" : "the level reads whole") +
+                                   header,
+                               {numberValue("extra", line)});
+        if (pastHeader)
+            keepRepaired(c, *bytes, chosen->pieces, chosen->missing ? -1 : 1);
+        return;
     }
 }

@@ -166,9 +166,9 @@ TEST(LongLines, ZarncheckTrialsFindTheSameAcrossLongLines)
         {"a record with a line too many",
          "L\n\n640\n480\n\n\n1\n" + spawn + "44\n7\n100\n100\n1\n1\n32\n32\n5\n" + spawn +
              exit + spawn + "40\n0\n64\n64\n",
-         "l.qmt:12: error: tile 1: read as a trigger (kind 44) of subtype 7, the record takes 8 "
-         "lines, but it has 9: the next record lines up at line 21; read out of step, 4 tiles are "
-         "lost and 4 invented, an exit and 3 spawn points among the lost\n"
+         "l.qmt:12: error: tile 1: a teleport (kind 44, subtype 7) takes 8 lines but has 9: remove "
+         "line 19; converted as it stands, 5 tiles are lost and 5 invented, an exit and 3 spawn "
+         "points among the lost\n"
          "l.qmt:39: error: tile 6: expected an integer for Y, found the end of the file\n"
          "l.qmt: 2 errors, 0 warnings; not read to its end (the reader stops at line 39): 6 "
          "tiles, 0 textures before it\n"},
@@ -183,10 +183,9 @@ TEST(LongLines, ZarncheckTrialsFindTheSameAcrossLongLines)
          "l.qmt:7: error: the texture count 3 may be too high: the last 2 texture names, \"39\", "
          "\"0\", are plain integers, and with a count of 1 the tile records line up; read with 3, "
          "2 tiles are lost and 2 invented, an exit and a spawn point among the lost\n"
-         "l.qmt:14: warning: tile 1: unknown kind 200, left out of the map\n"
          "l.qmt: warning: no spawn point (a deathmatch or team point, kinds 39 to 41): players "
          "have nowhere to start\n"
-         "l.qmt: 1 errors, 2 warnings; 2 tiles, 2 textures, 0 doors\n"},
+         "l.qmt: 1 errors, 1 warnings; 2 tiles, 2 textures, 0 doors\n"},
     };
     const std::string blanks(100000, ' ');
     for (const Case &c : cases) {

@@ -303,9 +303,10 @@ std::vector<Row> rows()
         {"a record with a line too many",
          level({"img/wall32x16.png"},
                WALL + tile({"44", "7", "100", "100", "1", "1", "32", "32", "5"}) + AFTER),
-         "l.qmt:13: error: tile 1: read as a trigger (kind 44) of subtype 7, the record takes 8"
-         " lines, but it has 9: the next record lines up at line 22; read out of step, 5 tiles"
-         " are lost and 5 invented, an exit and a spawn point among the lost\n"
+         // The repeated 32 is taken for the copy.
+         "l.qmt:13: error: tile 1: a teleport (kind 44, subtype 7) takes 8 lines but has 9: remove"
+         " line 20; converted as it stands, 6 tiles are lost and 6 invented, an exit and a spawn"
+         " point among the lost\n"
          "l.qmt:44: error: tile 7: expected an integer for Y, found the end of the file\n"
          "l.qmt: 2 errors, 0 warnings; not read to its end (the reader stops at line 44): 7"
          " tiles, 1 textures before it\n"},
@@ -315,27 +316,22 @@ std::vector<Row> rows()
          level({"img/wall32x16.png"},
                WALL + tile({"60", "0", "5", "5"}) + SPAWN +
                    tile({"44", "7", "100", "100", "1", "1", "32", "32", "5"}) + AFTER),
-         problem(21, "error: tile 3: read as a trigger (kind 44) of subtype 7, the record takes "
-                     "8 lines, but it has 9: the next record lines up at line 30; read out of "
-                     "step, 5 tiles are lost and 5 invented, an exit and a spawn point among the "
-                     "lost") +
+         problem(21, "error: tile 3: a teleport (kind 44, subtype 7) takes 8 lines but has 9: "
+                     "remove line 28; converted as it stands, 6 tiles are lost and 6 invented, an "
+                     "exit and a spawn point among the lost") +
              problem(52, "error: tile 9: expected an integer for Y, found the end of the file") +
              stopped(2, 0, 52, 9, 1)},
         // A door trigger without its last two numbers.
         {"a record with two lines too few",
          level({"img/wall32x16.png"},
                WALL + tile({"45", "1", "100", "100", "1", "1", "0", "0"}) + AFTER),
-         "l.qmt:13: error: tile 1: read as a trigger (kind 45) of subtype 1, the record takes 10"
-         " lines, but it has 8: the next record lines up at line 21; read out of step, 3 tiles"
-         " are lost and 3 invented, an exit and a spawn point among the lost\n"
-         "l.qmt:13: warning: tile 1: the door trigger's rectangle (0, 0)-(39, 0) covers no plain"
-         " wall (its width or height is not positive): the door opens nothing, and the trigger is"
-         " left out of the map\n"
-         "l.qmt:23: warning: tile 2: unknown kind 100, left out of the map\n"
-         "l.qmt:31: warning: tile 4: unknown kind 600, left out of the map\n"
+         // What the records read out of step show follows from it: not listed.
+         "l.qmt:13: error: tile 1: a door trigger (kind 45, subtype 1) lacks 2 lines: its X1 and"
+         " Y1 are missing before line 21; converted as it stands, 3 tiles are lost and 3"
+         " invented, an exit and a spawn point among the lost\n"
          "l.qmt: warning: no spawn point (a deathmatch or team point, kinds 39 to 41): players"
          " have nowhere to start\n"
-         "l.qmt: 1 errors, 4 warnings; 7 tiles, 1 textures, 0 doors\n"},
+         "l.qmt: 1 errors, 1 warnings; 7 tiles, 1 textures, 0 doors\n"},
         // An acid wall (kind 6) on the built-in entry 0 right after a trigger
         // is the mark of that trigger's extra line, twelve records before the
         // reader stops: the trigger is named, not a wall near the stop.
@@ -344,9 +340,9 @@ std::vector<Row> rows()
                WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260",
                                     "6"}) +
                    TWELVE),
-         problem(17, "error: tile 2: read as a trigger (kind 44) of subtype 1, the record takes "
-                     "10 lines, but it has 11: the next record lines up at line 28; read out of "
-                     "step, 12 tiles are lost and 12 invented") +
+         problem(17, "error: tile 2: a door trigger (kind 44, subtype 1) takes 10 lines but has "
+                     "11: remove line 27; converted as it stands, 12 tiles are lost and 12 "
+                     "invented") +
              problem(76, "error: tile 15: expected an integer for the texture index, found the "
                          "end of the file") +
              stopped(2, 0, 76, 15, 1)},
@@ -355,30 +351,31 @@ std::vector<Row> rows()
                WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260",
                                     "99", "0", "0"}) +
                    TWELVE),
-         problem(17, "error: tile 2: read as a trigger (kind 44) of subtype 1, the record takes "
-                     "10 lines, but it has 13: the next record lines up at line 30; read out of "
-                     "step, 12 tiles are lost and 12 invented") +
+         problem(17, "error: tile 2: a door trigger (kind 44, subtype 1) takes 10 lines but has "
+                     "13: remove lines 27-29; converted as it stands, 12 tiles are lost and 12 "
+                     "invented") +
              problem(78, "error: tile 15: expected an integer for Y, found the end of the file") +
              stopped(2, 0, 78, 15, 1)},
         {"a record with three lines too few",
          level({"img/wall32x16.png"},
                WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200"}) + TWELVE),
-         problem(17, "error: tile 2: read as a trigger (kind 44) of subtype 1, the record takes "
-                     "10 lines, but it has 7: the next record lines up at line 24; read out of "
-                     "step, 12 tiles are lost and 11 invented") +
+         problem(17, "error: tile 2: a door trigger (kind 44, subtype 1) lacks 3 lines: its Y0, "
+                     "X1 and Y1 are missing before line 24; converted as it stands, 12 tiles are "
+                     "lost and 11 invented") +
              problem(72, "error: tile 14: expected an integer for the texture index, found the "
                          "end of the file") +
              stopped(2, 0, 72, 14, 1)},
         // Walls of zeros read the same one line out of step: nothing lost or
-        // invented, but the reader stops, so the finding is an error.
+        // invented, but the reader stops, so the finding is an error. The
+        // lines cannot tell which of two walls has the line too many.
         {"a record out of step that changes no tile, the reader stopping",
          level({"img/wall32x16.png"},
                WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260",
                                     "0"}) +
                    ZEROS + ZEROS + ZEROS),
-         problem(27, "error: tile 3: read as a wall (kind 0), the record takes 4 lines, but it "
-                     "has 5: the next record lines up at line 32; read out of step, 0 tiles are "
-                     "lost and 0 invented") +
+         problem(27, "error: tile 3: a wall (kind 0) takes 4 lines but has 5: remove line 31; "
+                     "converted as it stands, 0 tiles are lost and 0 invented; or just as well, "
+                     "tile 4 (line 31) has 1 line too many") +
              problem(40, "error: tile 6: expected an integer for the texture index, found the "
                          "end of the file") +
              stopped(2, 0, 40, 6, 1)},
@@ -401,8 +398,7 @@ std::vector<Row> rows()
          "l.qmt:7: error: the texture count 4 may be too high: the last 2 texture names, \"44\","
          " \"8\", are plain integers, and with a count of 2 the tile records line up; read with"
          " 4, 1 tile is lost and 1 invented, an exit among the lost\n"
-         "l.qmt:11: warning: tile 0: unknown kind 100, left out of the map\n"
-         "l.qmt: 1 errors, 1 warnings; 3 tiles, 3 textures, 0 doors\n"},
+         "l.qmt: 1 errors, 0 warnings; 3 tiles, 3 textures, 0 doors\n"},
         // Counts 6 and 2 both line the records up, but 6 leaves four plain
         // integers as names: the lines of a record.
         {"texture count too high, no integer left as a name",
@@ -559,6 +555,78 @@ RunResult runRow(const WorkFolder &w, const Row &r)
 TEST(Zarncheck, OneLevelPerProblem)
 {
     for (const Row &r : rows()) {
+        SCOPED_TRACE(r.name);
+        const WorkFolder w(CHECK);
+        const RunResult res = runRow(w, r);
+        EXPECT_EQ(res.out, r.out);
+        EXPECT_EQ(res.err, "");
+        EXPECT_EQ(res.status, r.status);
+    }
+}
+
+// Several mistakes at once, each named at its record by the reading that
+// needs the fewest edits, and what the records read out of step show left
+// out: the levels modders sent.
+TEST(Zarncheck, NamesEachMistakeByTheFewestEdits)
+{
+    auto row = [](int y) {
+        std::string s;
+        for (int i = 0; i < 6; ++i)
+            s += tile({"0", "1", std::to_string(32 * i).c_str(), std::to_string(y).c_str()});
+        return s;
+    };
+    const std::string medkitNoY = tile({"11", "0", "200"});
+    const std::string teleport = tile({"44", "7", "100", "100", "1", "1", "300", "300"});
+    const std::string exit = tile({"44", "8", "600", "0", "1", "2"});
+    const std::string I = "img/wall32x16.png";
+    const std::vector<Row> cases = {
+        // The count swallows the first wall's kind line, and the medkit
+        // lacks its Y: both named, and none of the bad texture indices and
+        // unknown kinds the lines read out of step make.
+        {"a texture count too high and a medkit without its Y",
+         level({I}, row(0) + SPAWN + medkitNoY + teleport + row(100), "3"),
+         problem(7, "error: the texture count 3 may be too high: the last texture name, \"0\", is "
+                    "a plain integer, and with a count of 2 the tile records line up; read with "
+                    "3, 7 tiles are lost and 7 invented, a spawn point among the lost") +
+             problem(37, "error: tile 7: a medkit (kind 11) lacks a line: its Y is missing before "
+                         "line 40; converted as it stands, 7 tiles are lost and 8 invented") +
+             problem(72, "error: tile 15: expected an integer for X, found the end of the file") +
+             stopped(3, 0, 72, 15, 2)},
+        // The medkit is named, not the complete teleport after it.
+        {"a medkit without its Y", level({I}, row(0) + SPAWN + medkitNoY + teleport + row(100)),
+         problem(37, "error: tile 7: a medkit (kind 11) lacks a line: its Y is missing before "
+                     "line 40; converted as it stands, 7 tiles are lost and 7 invented") +
+             problem(72, "error: tile 15: expected an integer for Y, found the end of the file") +
+             stopped(2, 0, 72, 15, 1)},
+        // The exit kept a teleport's destination: two lines to remove, not
+        // two to add; and the wall after it lacking a line is numbered as
+        // the modder wrote it.
+        {"an exit with a teleport's destination, then a wall without its Y",
+         level({I}, row(0) + SPAWN + exit + tile({"300", "300"}) + row(100) +
+                        tile({"0", "1", "500"}) + row(300)),
+         problem(37, "error: tile 7: an exit (kind 44, subtype 8) takes 6 lines but has 8: remove "
+                     "lines 43-44, where a longer trigger has its X0 and Y0; converted as it "
+                     "stands, 6 tiles are lost and 7 invented") +
+             problem(69, "error: tile 14: a wall (kind 0) lacks a line: its Y is missing before "
+                         "line 72; converted as it stands, 6 tiles are lost and 6 invented") +
+             problem(96, "error: tile 21: expected an integer for S, found the end of the file") +
+             stopped(3, 0, 96, 21, 1)},
+        // Four lines too many: more than a few lines are tried.
+        {"an exit written with a door trigger's ten lines",
+         level({I}, row(0) + SPAWN + exit + tile({"600", "100", "630", "200"}) + row(100)),
+         problem(37, "error: tile 7: an exit (kind 44, subtype 8) takes 6 lines but has 10: "
+                     "remove lines 43-46, where a longer trigger has its X0, Y0, X1 and Y1; "
+                     "converted as it stands, 0 tiles are lost and 1 invented") +
+             "l.qmt: 1 errors, 0 warnings; 15 tiles, 1 textures, 0 doors\n"},
+        // Not a file cut short: two lines after the last record.
+        {"two lines after the last record",
+         level({I}, row(0) + SPAWN + tile({"0", "1", "300", "200"}) + tile({"5", "5"})),
+         problem(41, "error: tile 7: the 2 lines after a wall (kind 0), the last record, are no "
+                     "tile record: remove lines 41-42") +
+             problem(43, "error: tile 8: expected an integer for X, found the end of the file") +
+             stopped(2, 0, 43, 8, 1)},
+    };
+    for (const Row &r : cases) {
         SCOPED_TRACE(r.name);
         const WorkFolder w(CHECK);
         const RunResult res = runRow(w, r);
