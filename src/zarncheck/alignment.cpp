@@ -539,7 +539,7 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
             int32_t v = 0;
             float f = 0;
             const std::string &name = L.TEXTURES[i].NAME;
-            if (L.TEXTURES[i].nameBytes >= 0 || (!PARSEINTLINE(name, v) && PARSEREALLINE(name, f) != 0))
+            if (L.TEXTURES[i].nameBytes >= 0 || (!parseIntLine(name, v) && parseRealLine(name, f) != 0))
                 break;
             ++integerNames;
         }

@@ -362,7 +362,7 @@ void checkHeaderLines(LevelCheck &c)
         int odd = 0;
         for (const std::string *text : {&t.level.NAME, &t.level.DESC, &t.level.MUSIC, &t.level.SKY}) {
             int32_t v = 0;
-            odd += PARSEINTLINE(*text, v) ? 1 : 0;
+            odd += parseIntLine(*text, v) ? 1 : 0;
         }
         return odd;
     };
