@@ -7,7 +7,7 @@
 
 namespace {
 
-void say(const std::string &text) { ::say("vokkrender", text); }
+void tell(const std::string &text) { say("vokkrender", text); }
 
 // Drawing a map over itself would lose the map.
 bool isTheMapItself(const Options &o)
@@ -21,23 +21,23 @@ bool isTheMapItself(const Options &o)
 int report(const Options &o, const Drawing &d)
 {
     for (const mapread::Problem &p : d.problems)
-        say(o.map + ": offset " + std::to_string(p.offset) + ": " + p.what);
+        tell(o.map + ": offset " + std::to_string(p.offset) + ": " + p.what);
     for (const std::string &w : d.warnings)
-        say(o.map + ": " + w);
+        tell(o.map + ": " + w);
     switch (d.end) {
     case Drawing::End::drawn:
         return d.problems.empty() ? 0 : 1;
     case Drawing::End::notAMap:
         // A level or a picture given by mistake gets one clear line, not a
         // list of what is wrong with it as a map.
-        say(o.map + ": not a VOKK map (convert the level with zarn2vokk first)");
+        tell(o.map + ": not a VOKK map (convert the level with zarn2vokk first)");
         break;
     case Drawing::End::notWritten:
-        say(o.output + ": " + d.why);
+        tell(o.output + ": " + d.why);
         break;
     case Drawing::End::mapUnreadable:
     case Drawing::End::tooLarge:
-        say(o.map + ": " + d.why);
+        tell(o.map + ": " + d.why);
         break;
     }
     return 2;
@@ -49,7 +49,7 @@ int renderMap(const CommandLine &line)
 {
     const Options o = renderOptions(line);
     if (isTheMapItself(o)) {
-        say(o.output + ": is the map itself");
+        tell(o.output + ": is the map itself");
         return 2;
     }
     return report(o, drawMap(o, true));
