@@ -395,9 +395,10 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
     EXPECT_EQ(sizedBy.at("webp_lossless_40x24.webp"), "unknown format: Unsupported image format");
 }
 
-// zarncheck's findings in the page: the lines the command line prints,
-// run from the folder that holds the mod with --root the folder the page
-// took; a finding's line shown in the level's text.
+// zarncheck's findings in the page: the lines the command line prints, run
+// from the folder the page took the texture names from (files named as the
+// level names them, not with the folder given in front); a finding's line
+// shown in the level's text.
 TEST(Page, FindingsAsZarncheckPrintsThem)
 {
     const WorkFolder t;
@@ -411,6 +412,10 @@ TEST(Page, FindingsAsZarncheckPrintsThem)
         // A tile record that breaks off.
         {"broken/level.qmt", "C\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n0\n1\nx\n0\n"},
         {"kinds/level.qmt", readFile(CASES + "/map_unknown_kind/level.qmt")},
+        // A texture found only with other letter case: the file found is named
+        // from the folder taken too.
+        {"cased/level.qmt", "E\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n3\nimg\\wall16x16.png\nimg\\WALL16x16.png\n"
+                            "0\n2\n0\n0\n"},
         // The last line without its line break.
         {"cut/level.qmt", "D\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n0\n1\n0\n12"},
     };
@@ -421,18 +426,20 @@ TEST(Page, FindingsAsZarncheckPrintsThem)
     Page page(t);
     ASSERT_TRUE(page.ok) << "the page did not load";
     ASSERT_TRUE(page.give("folder", {mod}));
-    RunOptions above;
-    above.cwd = t.dir;
     for (const auto &[name, text] : levels) {
         const std::string path = "chk/" + name;
         page.browser.evaluate("document.querySelector('[aria-label=\"View " + path + "\"]').click()");
         const std::string root = page.text("document.getElementById('view-root').textContent");
-        std::vector<std::string> args = {path};
-        if (root == "Texture names taken from chk/.")
-            args = {"--root", "chk", path};
-        else
-            EXPECT_EQ(root, "Texture names taken from chk/" + name.substr(0, name.find('/')) + "/.") << name;
-        const RunResult r = runProgram(ZARNCHECK, args, above);
+        RunOptions from;
+        from.cwd = mod;
+        std::string named = name;
+        if (root != "Texture names taken from chk/.") {
+            const std::string folder = name.substr(0, name.find('/'));
+            EXPECT_EQ(root, "Texture names taken from chk/" + folder + "/.") << name;
+            from.cwd = mod + "/" + folder;
+            named = name.substr(folder.size() + 1);
+        }
+        const RunResult r = runProgram(ZARNCHECK, {named}, from);
         ASSERT_LE(r.status, 1) << r.err;
         std::vector<std::string> want = splitLines(r.out);
         const std::string summary = want.back();
@@ -450,7 +457,12 @@ TEST(Page, FindingsAsZarncheckPrintsThem)
         std::string read = summary;
         if (const size_t cut = read.find("not read to its end ("); cut != std::string::npos)
             read.erase(cut, read.find("): ", cut) + 3 - cut);
-        EXPECT_EQ(read.rfind(path + ": " + counts + ", ", 0), 0u) << summary << " vs " << counts;
+        EXPECT_EQ(read.rfind(named + ": " + counts + ", ", 0), 0u) << summary << " vs " << counts;
+        if (name == "cased/level.qmt") {
+            ASSERT_FALSE(want.empty());
+            EXPECT_EQ(want[0].rfind("cased/level.qmt:9: warning: texture img/WALL16x16.png is not found, but "
+                                    "img/wall16x16.png is, with other letter case", 0), 0u) << want[0];
+        }
     }
     // A click on a finding with a line shows that line, marked, in the text.
     page.browser.evaluate("document.querySelector('[aria-label=\"View chk/broken/level.qmt\"]').click()");
@@ -1000,16 +1012,22 @@ TEST(Page, ZarnportReportOpensWithTheModLoaded)
         const std::string rel = level.substr(4, level.rfind('.') - 4);
         EXPECT_EQ(bytes, encode64(readFile(t.path("out/" + rel)))) << level;
     }
-    // The findings as the run printed them, and each picture with the
+    // The findings as the run printed them, the level named from the
+    // folder the texture names are taken from, and each picture with the
     // records of vokkrender's SVG of the map.
     const std::vector<std::string> printed = splitLines(port.out);
     for (const auto &[level, bytes] : maps) {
         page.browser.evaluate("document.querySelector('[aria-label=\"View " + level + "\"]').click()");
+        const std::string root = page.text("document.getElementById('view-root').textContent");
+        const std::string taken = "Texture names taken from ";
+        ASSERT_EQ(root.rfind(taken, 0), 0u) << root;
+        const std::string folder = root.substr(taken.size(), root.size() - taken.size() - 1);
+        ASSERT_EQ(level.rfind(folder, 0), 0u) << level << " under " << folder;
         std::vector<std::string> findings;
         for (const std::string &line : printed)
             if (line.rfind(level + ":", 0) == 0 && (line.find(": warning: ") != std::string::npos ||
                                                      line.find(": error: ") != std::string::npos))
-                findings.push_back(line);
+                findings.push_back(line.substr(folder.size()));
         EXPECT_EQ(splitLines(page.text("Array.from(document.querySelectorAll('#findings li'), (l) => l.textContent)"
                                        ".join('\\n')")),
                   findings.empty() ? std::vector<std::string>{"No problem found."} : findings)
