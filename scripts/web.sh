@@ -44,14 +44,14 @@ src/vokkrender/model.cpp src/vokkrender/style.cpp src/vokkrender/canvas.cpp src/
 src/vokkrender/svg.cpp src/vokkrender/rasterize.cpp
 src/files/levelfile.cpp src/image/imagefile.cpp src/image/imageheader.cpp
 $ZARNCHECK
-src/web/decode.cpp src/web/loadimage.cpp src/vokkrender/texture.cpp src/web/png.cpp src/web/picture.cpp src/web/module.cpp"
+src/web/decode.cpp src/web/openimage.cpp src/vokkrender/loadimage.cpp src/vokkrender/texture.cpp src/web/png.cpp src/web/picture.cpp src/web/module.cpp"
 
 # On wasm32 long is 32 bits wide: unsigned 32-bit offsets change sign as they
 # become iterator differences, where on 64-bit hosts they widen safely.
 # The browser's own exception handling: with the JavaScript-based kind every
 # call that may throw goes out through JavaScript and back.
 EH=${Z2V_WEB_EH:--fwasm-exceptions}
-FLAGS="-std=c++20 -O2 $EH -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion"
+FLAGS="-std=c++20 -O2 $EH -isystem /usr/include/stb -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion"
 [ "${Z2V_WERROR:-0}" = 1 ] && FLAGS="$FLAGS -Werror"
 export ROOT OUT FLAGS
 # Each object is remade when it is older than its source, any header of src/

@@ -33,7 +33,9 @@ function module() {
       print: (line) => { if (state.printed) state.printed.push(line); },
       printErr: (line) => { if (state.printed) state.printed.push(line); },
       texturePixels: (path, wPtr, hPtr) => {
-        const p = state.pixels.get(absolute('.', path));
+        // Named from the working folder, the texture folder while a picture is drawn.
+        const full = path.startsWith('/') ? path : state.M.FS.cwd() + '/' + path;
+        const p = state.pixels.get(full.replace(/\/(\.\/)+/g, '/'));
         if (!p) return 0;
         const ptr = state.M._malloc(p.data.length);
         state.M.HEAPU8.set(p.data, ptr);
@@ -365,7 +367,15 @@ async function view(index, hidden, seq) {
   // it is parsed and laid out: such a map is shown as state.pixels instead.
   out.records = (d.text.match(/\n {2}/g) || []).length;
   const raster = out.records > RASTERFROM;
-  const p = state.M.picture(r.map, r.root, hidden, raster);
+  // Drawn from the texture folder, so that its notes name files as the
+  // level does.
+  let p;
+  state.M.FS.chdir(r.root === '.' ? MOD : MOD + '/' + r.root);
+  try {
+    p = state.M.picture(r.map, '', hidden, raster);
+  } finally {
+    state.M.FS.chdir(MOD);
+  }
   r.pixels = state.pixels;
   state.pixels = new Map();
   const transfer = [];

@@ -395,6 +395,69 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
     EXPECT_EQ(sizedBy.at("webp_lossless_40x24.webp"), "unknown format: Unsupported image format");
 }
 
+// The textures the browser does not decode, in the picture: a TGA and a
+// binary PNM drawn as vokkrender draws them; a PCX, sized by its header,
+// hatched as an image not drawn, with a note that says so; a missing one
+// hatched, its note the reason vokkrender gives.
+TEST(Page, PictureDrawsTexturesAsVokkrenderDoes)
+{
+    const WorkFolder t;
+    const std::string mod = t.path("pic"), ref = t.path("ref");
+    fs::create_directories(mod + "/img");
+    fs::create_directories(ref + "/img");
+    for (const std::string f : {"img/tga_128x64.tga", "img/ppm_28x14.ppm"}) {
+        const std::string from = f.find(".ppm") != std::string::npos ? WEBIMAGES : IMAGES;
+        fs::copy_file(from + "/" + f.substr(4), mod + "/" + f);
+        fs::copy_file(from + "/" + f.substr(4), ref + "/" + f);
+    }
+    // Not among vokkrender's textures: hatched there as the page hatches it.
+    fs::copy_file(IMAGES + "/pcx_8x40.pcx", mod + "/img/pcx_8x40.pcx");
+    writeFile(mod + "/pic.qmt", "Pic\nd\n256\n160\n*NO_MUSIC\n*NO_BACKGROUND\n5\nimg\\tga_128x64.tga\n"
+                                 "img\\ppm_28x14.ppm\nimg\\pcx_8x40.pcx\nimg\\gone.tga\n"
+                                 "0\n1\n0\n0\n0\n2\n0\n80\n0\n3\n64\n80\n0\n4\n128\n80\n");
+    RunOptions inMod;
+    inMod.cwd = mod;
+    ASSERT_EQ(runProgram(BIN, {"pic.qmt", t.path("pic.map")}, inMod).status, 0);
+    const RunResult png =
+        runProgram(RENDER, {"--hide", "legend", "--textures", ref, t.path("pic.map"), t.path("pic.png")});
+    ASSERT_LE(png.status, 1) << png.err;
+    const Picture want = decodePng(t.path("pic.png"));
+
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.browser.setViewport(1200, 2400));
+    ASSERT_TRUE(page.give("folder", {mod}));
+    Browser &b = page.browser;
+    b.evaluate("document.getElementById('layer-legend').click()");
+    b.evaluate("document.querySelector('#levels button').click()");
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg [id=\"p3\"]')", 20)) << "no picture";
+    EXPECT_EQ(page.text("document.getElementById('picture-note').textContent"),
+              "texture 2 img/pcx_8x40.pcx not loaded: sized by its header, not drawn: the page has no decoder for it\n"
+              "texture 3 img/gone.tga not loaded: Couldn't open img/gone.tga");
+    b.evaluate("const p = document.getElementById('picture'); window.scrollTo(0, p.getBoundingClientRect().top + "
+               "window.scrollY); p.focus()");
+    ASSERT_TRUE(b.key("1"));
+    const Picture shot = b.screenshot();
+    // Inside each wall, away from its edges, every other pixel as in the PNG.
+    for (const char *id : {"p0", "p1", "p2", "p3"}) {
+        const std::string box = page.text(
+            "(() => { const p = document.getElementById('picture').getBoundingClientRect(), r = "
+            "document.getElementById('" + std::string(id) + "').getBoundingClientRect(); return [Math.ceil(p.left), "
+            "Math.ceil(p.top), Math.ceil(r.left), Math.ceil(r.top), Math.floor(r.right), Math.floor(r.bottom)].join(' "
+            "'); })()");
+        int px = 0, py = 0, l = 0, top = 0, r = 0, bottom = 0;
+        ASSERT_EQ(std::sscanf(box.c_str(), "%d %d %d %d %d %d", &px, &py, &l, &top, &r, &bottom), 6) << box;
+        size_t compared = 0, same = 0;
+        for (int y = top + 2; y < bottom - 2; y += 2)
+            for (int x = l + 2; x < r - 2; x += 2) {
+                ++compared;
+                same += near(shot.at(x, y), want.at(x - px, y - py), 3);
+            }
+        EXPECT_GT(compared, 20u) << id;
+        EXPECT_EQ(same, compared) << id;
+    }
+}
+
 // zarncheck's findings in the page: the lines the command line prints, run
 // from the folder the page took the texture names from (files named as the
 // level names them, not with the folder given in front); a finding's line
