@@ -51,15 +51,37 @@ function folderOf(p) { const i = p.lastIndexOf('/'); return i < 0 ? '.' : p.slic
 function baseName(p) { return p.slice(p.lastIndexOf('/') + 1); }
 function shownFolder(dir) { return dir === '.' ? 'the files given' : dir + '/'; }
 
-// The files are mounted under MOD, which is the working folder: paths are
-// as the page shows them ("mod/e1/e1m1.qmt"), as if the command line ran in
-// the folder that holds what was given.
-function mount() {
-  try { state.M.FS.chdir('/'); state.M.FS.unmount(MOD); } catch (e) { /* nothing mounted yet */ }
-  try { state.M.FS.mkdir(MOD); } catch (e) { /* made before */ }
-  const blobs = state.files.map((f) => ({ name: f.path, data: f.file }));
-  state.M.FS.mount(state.M.FS.filesystems.WORKERFS, { blobs }, MOD);
-  state.M.FS.chdir(MOD);
+// The files are put under MOD, which is the working folder: paths are as
+// the page shows them ("mod/e1/e1m1.qmt"), as if the command line ran in the
+// folder that holds what was given. Each file is read once, all of them
+// together, into the module's memory file system: the converter, the checks
+// and the picture then read memory, where a read of a File in place is a
+// round trip to the browser for every few bytes (a check reads each
+// texture's header anew). Files larger than INPLACE stay where they are,
+// linked from there, and are read in place.
+const INPLACE = 32 << 20;
+const BLOBS = '/given';
+async function mount() {
+  const FS = state.M.FS;
+  FS.chdir('/');
+  for (const dir of [MOD, BLOBS]) {
+    try { FS.unmount(dir); } catch (e) { /* nothing mounted yet */ }
+    try { FS.mkdir(dir); } catch (e) { /* made before */ }
+  }
+  FS.mount(FS.filesystems.MEMFS, {}, MOD);
+  const large = state.files.filter((f) => f.file.size > INPLACE);
+  FS.mount(FS.filesystems.WORKERFS, { blobs: large.map((f) => ({ name: f.path, data: f.file })) }, BLOBS);
+  const bytes = await Promise.all(state.files.map((f) =>
+    (f.file.size > INPLACE ? Promise.resolve(null) : f.file.arrayBuffer().catch(() => undefined))));
+  for (let i = 0; i < state.files.length; ++i) {
+    const path = MOD + '/' + state.files[i].path;
+    // A file the browser cannot read is left out: it is not found, as on the command line.
+    if (bytes[i] === undefined) continue;
+    FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+    if (bytes[i] === null) FS.symlink(BLOBS + '/' + state.files[i].path, path);
+    else FS.writeFile(path, new Uint8Array(bytes[i]));
+  }
+  FS.chdir(MOD);
   const first = state.files.length > 0 && state.files[0].path.includes('/') ? state.files[0].path.split('/')[0] : '.';
   state.top = state.files.every((f) => f.path.startsWith(first + '/')) ? first : '.';
 }
@@ -273,7 +295,13 @@ async function doLevel(index, path, edited) {
   level.console = r.lines;
   if (r.error) level.console.push(r.error);
   if (r.map) level.map = r.map;
-  if (r.origins) level.origins = r.origins;
+  if (r.origins) {
+    const o = r.origins;
+    o.records = Array.from(o.kind, (k, i) => 'piat'[k] + o.index[i]);
+    delete o.kind;
+    delete o.index;
+    level.origins = o;
+  }
   // The findings as the check gives them, as if zarncheck ran from the
   // folder taken.
   state.printed = [];
@@ -316,7 +344,7 @@ async function load(given) {
   state.files = given;
   state.results = [];
   state.decoded = new Map();
-  mount();
+  await mount();
   const levels = state.files.map((f) => f.path).filter((p) => /\.qmt$/i.test(p)).sort();
   for (let i = 0; i < levels.length; ++i) {
     post('progress', { done: i, total: levels.length, text: 'Level ' + (i + 1) + ' of ' + levels.length + ': ' + levels[i] });
@@ -328,7 +356,7 @@ async function load(given) {
       if (e instanceof WebAssembly.RuntimeError || /Aborted/.test(String(e))) {
         state.modulePromise = null;
         await module();
-        mount();
+        await mount();
       }
       post('level', { level: { index: i, path: levels[i], mapName: '', findings: [{ severity: 'error', line: 0, text: String(e) }],
         textures: [], console: [String(e)], errors: 1, warnings: 0, tiles: 0, doors: 0, map: null, rootNote: '' } });

@@ -1,15 +1,18 @@
 // z2v-webbench PAGE ZARN2VOKK ZARNCHECK GENLEVEL RUNS [BASELINE_PAGE]: the browser page
 // against the native converter, in the same run and in alternating order, on
-// one level of 100000 tiles and on a folder of 50 levels of 2000 tiles. The
-// native time runs the converter once per level, process start included, and
-// again with zarncheck after it (the page converts and checks); the
-// page's runs from handing it the folder to its last level's row, on a page
-// loaded afresh each time (its WebAssembly compiled anew). Prints medians of
-// wall seconds, the median of the per-run ratios, and the peak memory of the
-// page's renderer process (its worker included) on the large level, and
-// before it, with the page loaded: on the browser's first page. A
-// BASELINE_PAGE (another build of the page) is timed in the same
-// alternation, with the ratio of the page to it.
+// one level of 100000 tiles, on a folder of 50 levels of 2000 tiles and on
+// one of 300 small levels of 100 tiles (where what each level costs beyond
+// its tiles counts: its textures, the module's calls). The native time runs
+// the converter once per level, process start included, and again with
+// zarncheck after it (the page converts and checks); the page's runs from
+// handing it the folder to its last level's row, on a page loaded afresh
+// each time (its WebAssembly compiled anew). Prints medians of wall seconds,
+// the median of the per-run ratios, the worker's account of where the time
+// of the page's last run went, and the peak memory of the page's renderer
+// process (its worker included) on the large level, and before it, with the
+// page loaded: on the browser's first page. A BASELINE_PAGE (another build
+// of the page) is timed in the same alternation, with the ratio of the page
+// to it.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -117,8 +120,9 @@ std::string number(const std::string &json, const std::string &key)
     return json.substr(from, json.find_first_not_of("0123456789", from) - from);
 }
 
-// One page run: seconds, and the peak renderer memory when watched.
-double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB)
+// One page run: seconds, and the peak renderer memory when watched; the
+// worker's account of it kept unless it is the baseline's.
+double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB, bool baseline = false)
 {
     b.call("Page.navigate", "{\"url\":\"" + url + "\"}");
     for (int i = 0; i < 400 && b.evaluateJson("document.readyState === 'complete' && !!document.getElementById('folder')") != "true"; ++i)
@@ -142,7 +146,7 @@ double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB)
         ::usleep(5000);
     const double t = now() - t0;
     const std::string timing = b.evaluateJson("document.body.dataset.timing || ''");
-    if (timing != "\"\"")
+    if (timing != "\"\"" && !baseline)
         lastTiming = timing;
     running = false;
     watch.join();
@@ -165,6 +169,7 @@ int main(int argc, char **argv)
     const WorkFolder t;
     const Mod big = makeMod(t.path("big"), argv[4], 1, 100000);
     const Mod many = makeMod(t.path("many"), argv[4], 50, 2000);
+    const Mod small = makeMod(t.path("small"), argv[4], 300, 100);
     Browser b(t, "about:blank");
     if (!b.attach()) {
         std::fprintf(stderr, "webbench: no browser\n");
@@ -176,7 +181,7 @@ int main(int argc, char **argv)
     if (!base.empty())
         std::printf(" %9s %7s %7s %9s", "base s", "ratio", "ratio+c", "page/base");
     std::printf("\n");
-    for (const Mod *m : {&big, &many}) {
+    for (const Mod *m : {&big, &many, &small}) {
         std::vector<double> n, nc, p, r, rc, bp, br, brc, pb;
         for (int i = 0; i < runs; ++i) {
             // Alternating order: neither side always runs on a warmer machine.
@@ -189,10 +194,10 @@ int main(int argc, char **argv)
                 b2 = native(conv, check, *m);
                 c = page(b, url, *m, watch);
                 if (!base.empty())
-                    d = page(b, base, *m, nullptr);
+                    d = page(b, base, *m, nullptr, true);
             } else {
                 if (!base.empty())
-                    d = page(b, base, *m, nullptr);
+                    d = page(b, base, *m, nullptr, true);
                 c = page(b, url, *m, watch);
                 b2 = native(conv, check, *m);
                 a = native(conv, "", *m);
@@ -208,12 +213,12 @@ int main(int argc, char **argv)
             pb.push_back(d > 0 ? c / d : 0);
         }
         std::printf("%-26s %9.3f %9.3f %9.3f %7.2f %7.2f",
-                    m == &big ? "1 level of 100000 tiles" : "50 levels of 2000 tiles", median(n),
+                    m == &big ? "1 level of 100000 tiles" : m == &many ? "50 levels of 2000 tiles" : "300 levels of 100 tiles", median(n),
                     median(nc), median(p), median(r), median(rc));
         if (!base.empty())
             std::printf(" %9.3f %7.2f %7.2f %9.2f", median(bp), median(br), median(brc), median(pb));
         std::printf("\n");
-        if (m == &big && !lastTiming.empty())
+        if (!lastTiming.empty())
             std::printf("  the page's last run, in ms: %s\n", lastTiming.c_str());
     }
     std::printf("page file: %lld bytes\n", static_cast<long long>(fs::file_size(argv[1])));
