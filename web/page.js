@@ -21,11 +21,19 @@
   function status(text) { $('status').textContent = text; }
 
   // ---- taking files -------------------------------------------------------
+  let waiting = null;   // files given during a run, taken once it is done
   function take(entries) { // [{path, file}]
-    if (busy) return;
     const qmt = entries.filter((e) => /\.qmt$/i.test(e.path));
     if (qmt.length === 0) { status('No level (.qmt file) among the ' + entries.length + ' files.'); return; }
+    if (busy) {
+      waiting = entries;
+      $('waiting').textContent = 'The files just given (' + qmt.length + (qmt.length === 1 ? ' level' : ' levels') +
+        ') wait their turn: they are taken once this run is done.';
+      $('waiting').hidden = false;
+      return;
+    }
     busy = true;
+    delete document.body.dataset.state;
     levels = [];
     for (const u of mapUrls) if (u) URL.revokeObjectURL(u);
     mapUrls = [];
@@ -37,6 +45,14 @@
     $('progress').value = 0;
     status('Reading ' + qmt.length + (qmt.length === 1 ? ' level…' : ' levels…'));
     worker.postMessage({ type: 'load', files: entries });
+  }
+  // A run is over: the files given meanwhile have their turn.
+  function takeWaiting() {
+    if (!waiting) return;
+    const next = waiting;
+    waiting = null;
+    $('waiting').hidden = true;
+    take(next);
   }
   function relative(file) { return file.webkitRelativePath || file.name; }
   $('folder').addEventListener('change', (ev) => {
@@ -90,7 +106,9 @@
     if (l.map) {
       const url = URL.createObjectURL(new Blob([l.map], { type: 'application/octet-stream' }));
       mapUrls[l.index] = url;
-      td.append(el('a', { href: url, download: l.mapName, textContent: l.mapName }));
+      // A file name holds no folder: e1/map01.map downloads as e1_map01.map.
+      const name = l.mapPath || l.mapName;
+      td.append(el('a', { href: url, download: name.replace(/\//g, '_'), textContent: name }));
     } else {
       td.append(el('span', { className: 'failed', textContent: 'no map' }));
     }
@@ -138,6 +156,7 @@
       $('zip').disabled = made === 0;
       document.body.dataset.timing = JSON.stringify(m.timing);
       document.body.dataset.state = 'done';
+      takeWaiting();
     } else if (m.type === 'view') {
       // Only the view of the latest edit is shown.
       if (m.index === shown && (m.seq === undefined || m.seq === editSeq)) showPicture(m);
@@ -152,6 +171,7 @@
       busy = false;
       $('progress').hidden = true;
       status('The converter stopped: ' + m.text);
+      takeWaiting();
     }
   };
   worker.onerror = (ev) => { busy = false; status('The converter could not start: ' + (ev.message || 'unknown error')); };

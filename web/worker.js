@@ -12,6 +12,7 @@ const state = {
   files: [],           // [{path, file}] as the page gave them
   top: '.',            // the folder given, or '.' for single files
   results: [],         // per level: {path, fsPath, root, map, textures}
+  sharedNames: new Set(), // the levels' names (lower case) that more than one level has
   // The files of the mod given, by absolute path: each decoded or read once
   // for every level that names it.
   decoded: new Map(),
@@ -262,8 +263,13 @@ function editedBytes(original, text) {
 
 async function doLevel(index, path, edited) {
   const fsPath = path;
-  const level = { index, path, mapName: baseName(path).replace(/\.qmt$/i, '') + '.map', findings: [],
+  const level = { index, path, mapName: baseName(path).replace(/\.qmt$/i, '') + '.map', mapPath: '', findings: [],
     textures: [], console: [], errors: 0, warnings: 0, tiles: 0, doors: 0, map: null, rootNote: '' };
+  // The map's download named after the level, with the level's folders
+  // (below the one given) when another level has the same name.
+  level.mapPath = state.sharedNames.has(baseName(path).toLowerCase())
+    ? (state.top === '.' ? path : path.slice(state.top.length + 1)).replace(/\.qmt$/i, '') + '.map'
+    : level.mapName;
   let t = performance.now();
   const original = state.results[index] && state.results[index].original ? state.results[index].original : state.M.FS.readFile(fsPath);
   const bytes = edited || original;
@@ -346,6 +352,13 @@ async function load(given) {
   state.decoded = new Map();
   await mount();
   const levels = state.files.map((f) => f.path).filter((p) => /\.qmt$/i.test(p)).sort();
+  const seen = new Set();
+  state.sharedNames = new Set();
+  for (const p of levels) {
+    const name = baseName(p).toLowerCase();
+    if (seen.has(name)) state.sharedNames.add(name);
+    seen.add(name);
+  }
   for (let i = 0; i < levels.length; ++i) {
     post('progress', { done: i, total: levels.length, text: 'Level ' + (i + 1) + ' of ' + levels.length + ': ' + levels[i] });
     try {

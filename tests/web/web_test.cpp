@@ -122,6 +122,12 @@ public:
     // waits until every level is done.
     bool give(const std::string &input, const std::vector<std::string> &paths, int seconds = 60)
     {
+        browser.evaluate("delete document.body.dataset.state");
+        return hand(input, paths) && browser.waitFor("document.body.dataset.state === 'done'", seconds);
+    }
+    // Hands the page the folder (or files), without waiting.
+    bool hand(const std::string &input, const std::vector<std::string> &paths)
+    {
         const std::string doc = browser.call("DOM.getDocument");
         const std::string root = number(doc, "nodeId");
         const std::string node =
@@ -130,9 +136,7 @@ public:
         std::string list;
         for (const std::string &p : paths)
             list += (list.empty() ? "\"" : ",\"") + p + "\"";
-        browser.evaluate("delete document.body.dataset.state");
-        return !browser.call("DOM.setFileInputFiles", "{\"nodeId\":" + node + ",\"files\":[" + list + "]}").empty() &&
-               browser.waitFor("document.body.dataset.state === 'done'", seconds);
+        return !browser.call("DOM.setFileInputFiles", "{\"nodeId\":" + node + ",\"files\":[" + list + "]}").empty();
     }
     // The text value of a JavaScript expression.
     std::string text(const std::string &expression, bool awaitPromise = false)
@@ -248,7 +252,11 @@ TEST(Page, GoldenCasesConvertAsOnTheCommandLine)
         "Array.from(document.querySelectorAll('#levels tbody tr'), (r) => r.cells[0].textContent + '\\t' + "
         "r.cells[1].textContent + ' ' + r.cells[6].textContent).join('\\n')"));
     EXPECT_EQ(broken.at("mod/broken/level.qmt"), "1 no map");
-    EXPECT_EQ(broken.at("mod/map_items/level.qmt"), "0 level.map");
+    // Every level is named level.qmt: each map's name keeps its folder.
+    EXPECT_EQ(broken.at("mod/map_items/level.qmt"), "0 map_items/level.map");
+    EXPECT_EQ(page.text("document.querySelector('[aria-label=\"View mod/map_items/level.qmt\"]').closest('tr')"
+                        ".querySelector('a[download]').download"),
+              "map_items_level.map");
 
     // The zip holds every map under its level's path.
     page.browser.evaluate("document.getElementById('zip').click()");
@@ -282,6 +290,41 @@ TEST(Page, GoldenCasesConvertAsOnTheCommandLine)
     for (const std::string &url : page.requests())
         EXPECT_TRUE(url == "file://" + PAGE || url.rfind("data:", 0) == 0 || url.rfind("blob:", 0) == 0)
             << "a request for " << url;
+}
+
+// Files given while a run is going wait for its end, and the page says so;
+// then they are taken, and the earlier files' rows make way for theirs.
+TEST(Page, FilesGivenDuringARunWaitTheirTurn)
+{
+    const WorkFolder t;
+    // Long enough (tens of thousands of tiles) that the second folder comes
+    // while the first is being converted.
+    std::string large = "Large\nd\n8000\n8000\n*NO_MUSIC\n*NO_BACKGROUND\n1\n";
+    for (int i = 0; i < 40000; ++i)
+        large += "11\n0\n" + std::to_string(i % 200 * 32) + "\n" + std::to_string(i / 200 * 32) + "\n";
+    fs::create_directories(t.path("first"));
+    writeFile(t.path("first/large.qmt"), large);
+    for (const char *e : {"e1", "e2"}) {
+        fs::create_directories(t.path(std::string("second/") + e));
+        writeFile(t.path(std::string("second/") + e + "/map01.qmt"), "Small\nd\n64\n64\n*NO_MUSIC\n*NO_BACKGROUND\n1\n");
+    }
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.hand("folder", {t.path("first")}));
+    ASSERT_TRUE(page.browser.waitFor("document.getElementById('status').textContent.startsWith('Reading 1 level')", 20));
+    ASSERT_TRUE(page.hand("folder", {t.path("second")}));
+    ASSERT_TRUE(page.browser.waitFor("!document.getElementById('waiting').hidden", 20))
+        << page.text("document.getElementById('status').textContent");
+    EXPECT_EQ(page.text("document.getElementById('waiting').hidden ? '' : document.getElementById('waiting').textContent"),
+              "The files just given (2 levels) wait their turn: they are taken once this run is done.");
+    const char *rows = "Array.from(document.querySelectorAll('#levels tbody tr'), (r) => r.cells[0].textContent + ' ' + "
+                       "r.cells[6].textContent + ' ' + (r.querySelector('a[download]') || {}).download).join('\\n')";
+    ASSERT_TRUE(page.browser.waitFor("document.body.dataset.state === 'done' && " + std::string(rows) +
+                                         ".startsWith('second/')", 120))
+        << page.text(rows);
+    EXPECT_EQ(page.text(rows), "second/e1/map01.qmt e1/map01.map e1_map01.map\n"
+                               "second/e2/map01.qmt e2/map01.map e2_map01.map");
+    EXPECT_EQ(page.text("String(document.getElementById('waiting').hidden)"), "true");
 }
 
 // A level with one wall on each of the textures NAMES.
@@ -1060,14 +1103,17 @@ TEST(Page, ZarnportReportOpensWithTheModLoaded)
     EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#levels tbody tr'), (r) => r.cells[0].textContent + "
                         "' ' + r.cells[1].textContent + ' ' + r.cells[2].textContent + ' ' + r.cells[6].textContent)"
                         ".join('\\n')"),
-              "mod/e1/map01.qmt 0 0 map01.map\n"
-              "mod/e2/map01.qmt 0 0 map01.map\n"
+              "mod/e1/map01.qmt 0 0 e1/map01.map\n"
+              "mod/e2/map01.qmt 0 0 e2/map01.map\n"
               "mod/e2/sub/deep.QMT 0 0 deep.map\n"
               "mod/levels/broken.qmt 1 0 no map\n"
               "mod/levels/hall.qmt 0 0 hall.map\n"
               "mod/levels/warn.qmt 0 1 warn.map\n"
               "mod/levels/yard.qmt 0 0 yard.map\n"
-              "mod/x\xc3\xa9</map01.qmt 0 0 map01.map");
+              "mod/x\xc3\xa9</map01.qmt 0 0 x\xc3\xa9</map01.map");
+    // A file name holds no folder: the download says it another way.
+    EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#levels a[download]'), (a) => a.download).join(' ')"),
+              "e1_map01.map e2_map01.map deep.map hall.map warn.map yard.map x\xc3\xa9<_map01.map");
     // Each map byte for byte zarnport's, which is the converter's.
     const auto maps = pairs(page.text(MAPS, true));
     EXPECT_EQ(maps.size(), 7u);
