@@ -242,6 +242,7 @@
     view.svg = null;
     $('picture').replaceChildren(el('p', { textContent: 'Drawing…' }));
     $('listing').textContent = '';
+    viewAsked = performance.now();
     worker.postMessage({ type: 'view', index, hidden });
     $('view').scrollIntoView();
   }
@@ -545,8 +546,20 @@
     }
     return true;
   }
+  let viewAsked = 0;  // when View was last clicked
   function finishPicture(m) {
     document.body.dataset.picture = (document.body.dataset.picture | 0) + 1;
+    if (m.seq === undefined && viewAsked) {
+      // From View clicked to its picture painted, for the tests' and
+      // benchmarks' note (milliseconds).
+      const from = viewAsked;
+      viewAsked = 0;
+      requestAnimationFrame(() => setTimeout(() => {
+        const all = JSON.parse(document.body.dataset.viewTimes || '[]');
+        all.push(Math.round((performance.now() - from) * 10) / 10);
+        document.body.dataset.viewTimes = JSON.stringify(all);
+      }, 0));
+    }
     const picked = $('record-info').dataset.record;
     if (picked) pickRecords([picked]);
     if (m.seq !== undefined && editSent.has(m.seq)) {

@@ -12,7 +12,8 @@
 // process (its worker included) on the large level, and before it, with the
 // page loaded: on the browser's first page. A BASELINE_PAGE (another build
 // of the page) is timed in the same alternation, with the ratio of the page
-// to it.
+// to it. The page's own timing of its view of the large level (View clicked
+// to the picture painted) is printed once.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -122,7 +123,8 @@ std::string number(const std::string &json, const std::string &key)
 
 // One page run: seconds, and the peak renderer memory when watched; the
 // worker's account of it kept unless it is the baseline's.
-double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB, bool baseline = false)
+double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB, bool baseline = false,
+            std::string *viewMs = nullptr)
 {
     b.call("Page.navigate", "{\"url\":\"" + url + "\"}");
     for (int i = 0; i < 400 && b.evaluateJson("document.readyState === 'complete' && !!document.getElementById('folder')") != "true"; ++i)
@@ -148,6 +150,14 @@ double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB, boo
     const std::string timing = b.evaluateJson("document.body.dataset.timing || ''");
     if (timing != "\"\"" && !baseline)
         lastTiming = timing;
+    if (viewMs != nullptr) {
+        // The page's own timing of its view of the first level: from View
+        // clicked to the picture painted.
+        b.evaluate("document.querySelector('#levels button').click()");
+        for (int i = 0; i < 12000 && b.evaluateJson("!!document.body.dataset.viewTimes") != "true"; ++i)
+            ::usleep(10000);
+        *viewMs = b.evaluateJson("document.body.dataset.viewTimes || ''");
+    }
     running = false;
     watch.join();
     if (peakKiB != nullptr)
@@ -176,6 +186,7 @@ int main(int argc, char **argv)
         return 1;
     }
     long peak = 0;
+    std::string viewMs;
     std::printf("%-26s %9s %9s %9s %7s %7s", "case", "native s", "+check s", "page s", "ratio",
                 "ratio+c");
     if (!base.empty())
@@ -189,16 +200,17 @@ int main(int argc, char **argv)
             // Memory on the first page of the browser only: later ones share
             // the renderer with what the earlier ones left for the collector.
             long *watch = m == &big && i == 0 ? &peak : nullptr;
+            std::string *view = m == &big && i == 1 ? &viewMs : nullptr;
             if (i % 2 == 0) {
                 a = native(conv, "", *m);
                 b2 = native(conv, check, *m);
-                c = page(b, url, *m, watch);
+                c = page(b, url, *m, watch, false, view);
                 if (!base.empty())
                     d = page(b, base, *m, nullptr, true);
             } else {
                 if (!base.empty())
                     d = page(b, base, *m, nullptr, true);
-                c = page(b, url, *m, watch);
+                c = page(b, url, *m, watch, false, view);
                 b2 = native(conv, check, *m);
                 a = native(conv, "", *m);
             }
@@ -221,6 +233,9 @@ int main(int argc, char **argv)
         if (!lastTiming.empty())
             std::printf("  the page's last run, in ms: %s\n", lastTiming.c_str());
     }
+    std::printf("the view of the 100000-tile level, View clicked to the picture painted, in ms: %s",
+                viewMs.c_str());
+    std::printf("\n");
     std::printf("page file: %lld bytes\n", static_cast<long long>(fs::file_size(argv[1])));
     std::printf("renderer peak on the 100000-tile level: %ld KiB (%ld KiB with the page loaded, before it)\n",
                 peak, restKiB);
