@@ -222,6 +222,7 @@
     showFindings(l);
     $('level-edit').value = '';
     $('level-edit').disabled = true;
+    $('edit-open').hidden = true;
     undoStack = [];
     $('edit-undo').disabled = true;
     showRecord(null);
@@ -459,14 +460,28 @@
   }
   function centre() { const b = $('picture'); return [b.clientWidth / 2, b.clientHeight / 2]; }
   const LISTINGLINES = 5000;
+  const EDITNOW = 1 << 20;  // characters of a level's text put in the edit box at once
   function showPicture(m) {
     levels[m.index].text = m.text;
     showText();
     if (m.seq === undefined) {
-      // The level as read: the edit box starts from it.
-      $('level-edit').value = m.editText;
-      $('level-edit').disabled = false;
+      // The level as read: the edit box starts from it. A box of a very
+      // large level's text takes the browser many seconds to lay out, which
+      // would hold up the picture: it is filled when asked for.
       lastSent = m.editText;
+      if (m.editText.length > EDITNOW) {
+        $('level-edit').value = '';
+        $('level-edit').disabled = true;
+        $('edit-open').hidden = false;
+        $('edit-open').onclick = () => {
+          $('edit-open').hidden = true;
+          $('level-edit').value = m.editText;
+          $('level-edit').disabled = false;
+        };
+      } else {
+        $('level-edit').value = m.editText;
+        $('level-edit').disabled = false;
+      }
     } else {
       showDownload(levels[m.index]);
     }
@@ -552,11 +567,15 @@
     if (m.seq === undefined && viewAsked) {
       // From View clicked to its picture painted, for the tests' and
       // benchmarks' note (milliseconds).
-      const from = viewAsked;
+      // The worker's part of it in viewWorkerTimes.
+      const from = viewAsked, worker = m.worker;
       viewAsked = 0;
       requestAnimationFrame(() => setTimeout(() => {
         const all = JSON.parse(document.body.dataset.viewTimes || '[]');
         all.push(Math.round((performance.now() - from) * 10) / 10);
+        const inWorker = JSON.parse(document.body.dataset.viewWorkerTimes || '[]');
+        inWorker.push(Math.round(worker * 10) / 10);
+        document.body.dataset.viewWorkerTimes = JSON.stringify(inWorker);
         document.body.dataset.viewTimes = JSON.stringify(all);
       }, 0));
     }

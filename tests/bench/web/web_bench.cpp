@@ -156,7 +156,8 @@ double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB, boo
         b.evaluate("document.querySelector('#levels button').click()");
         for (int i = 0; i < 12000 && b.evaluateJson("!!document.body.dataset.viewTimes") != "true"; ++i)
             ::usleep(10000);
-        *viewMs = b.evaluateJson("document.body.dataset.viewTimes || ''");
+        *viewMs = b.evaluateJson("document.body.dataset.viewTimes || ''") + ", of which the worker " +
+                  b.evaluateJson("document.body.dataset.viewWorkerTimes || ''");
     }
     running = false;
     watch.join();
