@@ -80,7 +80,7 @@ async function mount() {
     if (bytes[i] === undefined) continue;
     FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
     if (bytes[i] === null) FS.symlink(BLOBS + '/' + state.files[i].path, path);
-    else FS.writeFile(path, new Uint8Array(bytes[i]));
+    else FS.writeFile(path, new Uint8Array(bytes[i]), { canOwn: true });  // kept, not copied
   }
   FS.chdir(MOD);
   const first = state.files.length > 0 && state.files[0].path.includes('/') ? state.files[0].path.split('/')[0] : '.';
