@@ -1,7 +1,8 @@
 #!/bin/sh
 # The browser page against the native converter (not part of the test
 # command): builds a Release tree with the page in build/bench, then times
-# both, alternating, on a 100000-tile level and on a folder of 50 levels
+# both, alternating, on a 100000-tile level, on a folder of 50 levels and on
+# one of 300 small ones
 # (see tests/bench/web/web_bench.cpp). RUNS sets the runs of each (default 5);
 # BASELINE_PAGE, another build of the page, is timed in the same alternation.
 # The machine may be busy: only the ratios of one run mean anything.

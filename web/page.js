@@ -24,15 +24,23 @@
   // The files' bytes are read here and handed to the worker: WebKit's
   // worker cannot read files chosen on a page opened from file://, the page
   // itself can, in every engine. NOTE, when given, says what was left out.
-  let unread = '';     // what could not be read, said when the run is done
+  let unread = '';      // what could not be read, said when the run is done
+  let waiting = null;   // files given during a run, taken once it is done
   async function take(entries, note) { // [{path, file}]
-    if (busy) return;
     const qmt = entries.filter((e) => /\.qmt$/i.test(e.path));
     if (qmt.length === 0) {
       status((note ? note + ' ' : '') + 'No level (.qmt file) among the ' + entries.length + (entries.length === 1 ? ' file.' : ' files.'));
       return;
     }
+    if (busy) {
+      waiting = { entries, note };
+      $('waiting').textContent = 'The files just given (' + qmt.length + (qmt.length === 1 ? ' level' : ' levels') +
+        ') wait their turn: they are taken once this run is done.';
+      $('waiting').hidden = false;
+      return;
+    }
     busy = true;
+    delete document.body.dataset.state;
     levels = [];
     for (const u of mapUrls) if (u) URL.revokeObjectURL(u);
     mapUrls = [];
@@ -51,6 +59,14 @@
       ' could not be read and were left out: ' + failed.slice(0, 5).join(', ') + (failed.length > 5 ? ', …' : '') + '.']
       .filter((t) => t).join(' ');
     worker.postMessage({ type: 'load', files }, files.map((f) => f.bytes));
+  }
+  // A run is over: the files given meanwhile have their turn.
+  function takeWaiting() {
+    if (!waiting) return;
+    const next = waiting;
+    waiting = null;
+    $('waiting').hidden = true;
+    take(next.entries, next.note);
   }
   function relative(file) { return file.webkitRelativePath || file.name; }
   $('folder').addEventListener('change', (ev) => {
@@ -125,7 +141,9 @@
     if (l.map) {
       const url = URL.createObjectURL(new Blob([l.map], { type: 'application/octet-stream' }));
       mapUrls[l.index] = url;
-      td.append(el('a', { href: url, download: l.mapName, textContent: l.mapName }));
+      // A file name holds no folder: e1/map01.map downloads as e1_map01.map.
+      const name = l.mapPath || l.mapName;
+      td.append(el('a', { href: url, download: name.replace(/\//g, '_'), textContent: name }));
     } else {
       td.append(el('span', { className: 'failed', textContent: 'no map' }));
     }
@@ -174,6 +192,7 @@
       $('zip').disabled = made === 0;
       document.body.dataset.timing = JSON.stringify(m.timing);
       document.body.dataset.state = 'done';
+      takeWaiting();
     } else if (m.type === 'view') {
       // Only the view of the latest edit is shown.
       if (m.index === shown && (m.seq === undefined || m.seq === editSeq)) showPicture(m);
@@ -190,6 +209,7 @@
       busy = false;
       $('progress').hidden = true;
       status('The converter stopped: ' + m.text);
+      takeWaiting();
     }
   };
   // An image decoded for a worker that cannot read Blobs itself (WebKit's,
@@ -258,6 +278,7 @@
     showFindings(l);
     $('level-edit').value = '';
     $('level-edit').disabled = true;
+    $('edit-open').hidden = true;
     undoStack = [];
     $('edit-undo').disabled = true;
     showRecord(null);
@@ -279,6 +300,7 @@
     view.viewer = null;
     $('picture').replaceChildren(el('p', { textContent: 'Drawing…' }));
     $('listing').textContent = '';
+    viewAsked = performance.now();
     worker.postMessage({ type: 'view', index, hidden });
     $('view').scrollIntoView();
   }
@@ -511,14 +533,28 @@
   $('zoom-fit').addEventListener('click', () => { if (view.viewer) view.viewer.reset(); });
   $('zoom-one').addEventListener('click', () => { if (view.viewer) view.viewer.actualSize(); });
   const LISTINGLINES = 5000;
+  const EDITNOW = 1 << 20;  // characters of a level's text put in the edit box at once
   function showPicture(m) {
     levels[m.index].text = m.text;
     showText();
     if (m.seq === undefined) {
-      // The level as read: the edit box starts from it.
-      $('level-edit').value = m.editText;
-      $('level-edit').disabled = false;
+      // The level as read: the edit box starts from it. A box of a very
+      // large level's text takes the browser many seconds to lay out, which
+      // would hold up the picture: it is filled when asked for.
       lastSent = m.editText;
+      if (m.editText.length > EDITNOW) {
+        $('level-edit').value = '';
+        $('level-edit').disabled = true;
+        $('edit-open').hidden = false;
+        $('edit-open').onclick = () => {
+          $('edit-open').hidden = true;
+          $('level-edit').value = m.editText;
+          $('level-edit').disabled = false;
+        };
+      } else {
+        $('level-edit').value = m.editText;
+        $('level-edit').disabled = false;
+      }
     } else {
       showDownload(levels[m.index]);
     }
@@ -593,8 +629,24 @@
     for (const [e, part] of parts) e.replaceWith(part);
     return true;
   }
+  let viewAsked = 0;  // when View was last clicked
   function finishPicture(m) {
     document.body.dataset.picture = (document.body.dataset.picture | 0) + 1;
+    if (m.seq === undefined && viewAsked) {
+      // From View clicked to its picture painted, for the tests' and
+      // benchmarks' note (milliseconds).
+      // The worker's part of it in viewWorkerTimes.
+      const from = viewAsked, worker = m.worker;
+      viewAsked = 0;
+      requestAnimationFrame(() => setTimeout(() => {
+        const all = JSON.parse(document.body.dataset.viewTimes || '[]');
+        all.push(Math.round((performance.now() - from) * 10) / 10);
+        const inWorker = JSON.parse(document.body.dataset.viewWorkerTimes || '[]');
+        inWorker.push(Math.round(worker * 10) / 10);
+        document.body.dataset.viewWorkerTimes = JSON.stringify(inWorker);
+        document.body.dataset.viewTimes = JSON.stringify(all);
+      }, 0));
+    }
     const picked = $('record-info').dataset.record;
     if (picked) pickRecords([picked]);
     if (m.seq !== undefined && editSent.has(m.seq)) {

@@ -2,64 +2,78 @@
 // level its texture sizes, conversion, findings, listing and picture.
 'use strict';
 const MOD = '/mod';
-// Where a run's time goes (milliseconds since the worker started), for the
-// benchmark: the page keeps the last run's in document.body.dataset.timing.
-let timing = { started: performance.now() };
+// Everything the worker holds, in one place.
+const state = {
+  // Where a run's time goes (milliseconds since the worker started), for the
+  // benchmark: the page keeps the last run's in document.body.dataset.timing.
+  timing: { started: performance.now() },
+  modulePromise: null, // the module, compiled once for every run of the page
+  M: null,
+  files: [],           // [{path, bytes}] as the page read them
+  top: '.',            // the folder given, or '.' for single files
+  results: [],         // per level: {path, fsPath, root, map, textures}
+  sharedNames: new Set(), // the levels' names (lower case) that more than one level has
+  // The files of the mod given, by absolute path: each decoded or read once
+  // for every level that names it.
+  decoded: new Map(),
+  printed: null,       // the lines the module prints while a conversion runs
+  pixels: new Map(),   // texture path -> {width, height, data} for the picture
+  latestEdit: new Map(), // level -> the newest edit's seq
+  queue: Promise.resolve(), // the messages, one at a time, in order
+  decodes: { next: 0, waiting: new Map() }, // the page's decodes asked for, by id
+  blobsRead: null,     // a promise: whether this worker can decode a Blob itself
+};
 // Adds the time since T0 to WHAT; returns now.
 function spent(what, t0) {
   const now = performance.now();
-  timing[what] = (timing[what] || 0) + (now - t0);
+  state.timing[what] = (state.timing[what] || 0) + (now - t0);
   return now;
 }
-let modulePromise = null;
-let M = null;
-let files = [];     // [{path, bytes}] as the page gave them
-let results = [];   // per level: {path, fsPath, root, map, textures}
-let printed = null; // the lines the module prints while a conversion runs
-let pixels = new Map(); // texture path -> {width, height, data} for the picture
 
 function module() {
-  if (!modulePromise)
-    modulePromise = createZarn2vokk({
-      print: (line) => { if (printed) printed.push(line); },
-      printErr: (line) => { if (printed) printed.push(line); },
+  if (!state.modulePromise)
+    state.modulePromise = createZarn2vokk({
+      print: (line) => { if (state.printed) state.printed.push(line); },
+      printErr: (line) => { if (state.printed) state.printed.push(line); },
       texturePixels: (path, wPtr, hPtr) => {
-        const p = pixels.get(absolute('.', path));
+        // Named from the working folder, the texture folder while a picture is drawn.
+        const full = path.startsWith('/') ? path : state.M.FS.cwd() + '/' + path;
+        const p = state.pixels.get(full.replace(/\/(\.\/)+/g, '/'));
         if (!p) return 0;
-        const ptr = M._malloc(p.data.length);
-        M.HEAPU8.set(p.data, ptr);
-        M.HEAP32[wPtr >> 2] = p.width;
-        M.HEAP32[hPtr >> 2] = p.height;
+        const ptr = state.M._malloc(p.data.length);
+        state.M.HEAPU8.set(p.data, ptr);
+        state.M.HEAP32[wPtr >> 2] = p.width;
+        state.M.HEAP32[hPtr >> 2] = p.height;
         return ptr;
       },
-    }).then((m) => { M = m; timing.ready = performance.now(); return m; });
-  return modulePromise;
+    }).then((m) => { state.M = m; state.timing.ready = performance.now(); return m; });
+  return state.modulePromise;
 }
 
 function folderOf(p) { const i = p.lastIndexOf('/'); return i < 0 ? '.' : p.slice(0, i); }
 function baseName(p) { return p.slice(p.lastIndexOf('/') + 1); }
 function shownFolder(dir) { return dir === '.' ? 'the files given' : dir + '/'; }
 
-// The files are mounted under MOD, which is the working folder: paths are
-// as the page shows them ("mod/e1/e1m1.qmt"), as if the command line ran in
-// the folder that holds what was given.
-let top = '.';  // the folder given, or '.' for single files
+// The files are put under MOD, which is the working folder: paths are as
+// the page shows them ("mod/e1/e1m1.qmt"), as if the command line ran in the
+// folder that holds what was given. The page read each file once, all of
+// them together: they are written into the module's memory file system, so
+// that the converter, the checks and the picture read memory. The bytes
+// themselves, not Blobs: WebKit's worker cannot read even a Blob made in
+// memory when the page was opened from file://.
 function mount() {
-  try { M.FS.chdir('/'); M.FS.unmount(MOD); } catch (e) { /* nothing mounted yet */ }
-  try { M.FS.mkdir(MOD); } catch (e) { /* made before */ }
-  // The bytes themselves, not Blobs: WebKit's worker cannot read even a
-  // Blob made in memory when the page was opened from file://.
-  M.FS.mount(M.FS.filesystems.MEMFS, {}, MOD);
-  for (const f of files) {
-    const steps = f.path.split('/');
-    for (let k = 1; k < steps.length; ++k) {
-      try { M.FS.mkdir(MOD + '/' + steps.slice(0, k).join('/')); } catch (e) { /* made before */ }
-    }
-    M.FS.writeFile(MOD + '/' + f.path, f.bytes, { canOwn: true });
+  const FS = state.M.FS;
+  try { FS.chdir('/'); FS.unmount(MOD); } catch (e) { /* nothing mounted yet */ }
+  try { FS.mkdir(MOD); } catch (e) { /* made before */ }
+  FS.mount(FS.filesystems.MEMFS, {}, MOD);
+  for (const f of state.files) {
+    const path = MOD + '/' + f.path;
+    FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+    FS.writeFile(path, f.bytes, { canOwn: true });  // kept, not copied
   }
-  M.FS.chdir(MOD);
-  const first = files.length > 0 && files[0].path.includes('/') ? files[0].path.split('/')[0] : '.';
-  top = files.every((f) => f.path.startsWith(first + '/')) ? first : '.';
+  FS.chdir(MOD);
+  const first = state.files.length > 0 && state.files[0].path.includes('/') ? state.files[0].path.split('/')[0] : '.';
+  state.top = state.files.every((f) => f.path.startsWith(first + '/')) ? first : '.';
 }
 
 // PATH (relative to DIR, itself relative to the working folder MOD) as an
@@ -70,9 +84,9 @@ function absolute(dir, path) {
 }
 
 function stat(path) {
-  try { return M.FS.stat(path); } catch (e) { return null; }
+  try { return state.M.FS.stat(path); } catch (e) { return null; }
 }
-function isFile(st) { return st && M.FS.isFile(st.mode); }
+function isFile(st) { return st && state.M.FS.isFile(st.mode); }
 
 // The folder the texture names are taken from: of the level's folder and
 // its parents up to the top of what was given, the one from which the most
@@ -83,7 +97,7 @@ function chooseRoot(level, names) {
     let found = 0;
     for (const n of names) if (n !== '' && isFile(stat(absolute(dir, n)))) ++found;
     if (!best || found > best.found) best = { dir, found };
-    if (dir === top || dir === '.') break;
+    if (dir === state.top || dir === '.') break;
   }
   return best.dir;
 }
@@ -121,14 +135,12 @@ function cutShort(b) {
 // from file://, so there the page decodes it (a tiny image tried once says
 // which); decoding is the browser's in both.
 const TINYPNG = Uint8Array.from(atob('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGNgAAAAAgABSK+kcQAAAABJRU5ErkJggg=='), (c) => c.charCodeAt(0));
-let blobsRead = null;  // a promise: whether this worker can decode a Blob itself
-const decodes = { next: 0, waiting: new Map() };  // the page's decodes asked for, by id
 async function decodeImage(bytes, keep) {
-  if (!blobsRead) blobsRead = createImageBitmap(new Blob([TINYPNG])).then((b) => { b.close(); return true; }, () => false);
-  if (!(await blobsRead)) {
-    const id = ++decodes.next;
+  if (!state.blobsRead) state.blobsRead = createImageBitmap(new Blob([TINYPNG])).then((b) => { b.close(); return true; }, () => false);
+  if (!(await state.blobsRead)) {
+    const id = ++state.decodes.next;
     const copy = bytes.slice();
-    const d = await new Promise((ok) => { decodes.waiting.set(id, ok); post('decode', { id, bytes: copy, keep }, [copy.buffer]); });
+    const d = await new Promise((ok) => { state.decodes.waiting.set(id, ok); post('decode', { id, bytes: copy, keep }, [copy.buffer]); });
     if (d.error) throw new Error(d.error);
     return d;
   }
@@ -148,11 +160,14 @@ async function decodeImage(bytes, keep) {
 // how} or {reason, how}; keep, when set, also decodes its pixels for the picture.
 async function sizeTexture(root, name, keep) {
   const path = absolute(root, name);
-  if (name === '' || name.includes('\0')) return { reason: M.cannotOpen(name), how: 'not found' };
+  if (name === '' || name.includes('\0')) return { reason: state.M.cannotOpen(name), how: 'not found' };
   const st = stat(path);
-  if (!st) return { reason: M.cannotOpen(name), how: 'not found' };
-  if (!M.FS.isFile(st.mode)) return { reason: 'not a regular file', how: 'not a file' };
-  const bytes = M.FS.readFile(path);
+  if (!st) return { reason: state.M.cannotOpen(name), how: 'not found' };
+  if (!state.M.FS.isFile(st.mode)) return { reason: 'not a regular file', how: 'not a file' };
+  // A mod's levels mostly share their textures: each file is read once.
+  const known = state.decoded.get(path);
+  if (known && !(keep && known.decodable && !state.pixels.has(path))) return known.size;
+  const bytes = state.M.FS.readFile(path);
   const kind = signature(bytes);
   let size = null, how = '';
   // Firefox and WebKit size a PNG cut short from what arrived; the image
@@ -163,20 +178,24 @@ async function sizeTexture(root, name, keep) {
       const d = await decodeImage(bytes, keep);
       size = { width: d.width, height: d.height };
       how = 'decoded (' + kind + ')';
-      if (d.data) pixels.set(path, d);
+      if (d.data) state.pixels.set(path, d);
     } catch (e) {
-      return { reason: 'the browser cannot decode this ' + kind + ' image', how: 'failed (' + kind + ')' };
+      size = { reason: 'the browser cannot decode this ' + kind + ' image', how: 'failed (' + kind + ')' };
     }
   } else {
-    const h = M.headerSize(path);
-    if (!h) return { reason: 'Unsupported image format', how: 'unknown format' };
-    size = { width: h.width, height: h.height };
-    how = 'header';
+    const h = state.M.headerSize(path);
+    if (!h) size = { reason: 'Unsupported image format', how: 'unknown format' };
+    else {
+      size = { width: h.width, height: h.height };
+      how = 'header';
+    }
   }
-  const limits = M.imageLimits();
+  const limits = state.M.imageLimits();
   if (size.width > limits.maxWidth || size.height > limits.maxHeight)
-    return { reason: 'Out of memory', how: how + ', ' + size.width + '×' + size.height + ' is too large' };
-  return { width: size.width, height: size.height, how };
+    size = { reason: 'Out of memory', how: how + ', ' + size.width + '×' + size.height + ' is too large' };
+  else if (size.width !== undefined) size = { width: size.width, height: size.height, how };
+  state.decoded.set(path, { size, decodable: kind !== '' && size.width !== undefined });
+  return size;
 }
 
 function post(type, data, transfer) { self.postMessage(Object.assign({ type }, data), transfer || []); }
@@ -210,11 +229,11 @@ function scanNames(bytes) {
 function headerOnly(root, name) {
   const path = absolute(root, name);
   const st = stat(path);
-  if (!st) return { reason: M.cannotOpen(name), how: 'not found' };
-  if (!M.FS.isFile(st.mode)) return { reason: 'not a regular file', how: 'not a file' };
-  const h = M.headerSize(path);
+  if (!st) return { reason: state.M.cannotOpen(name), how: 'not found' };
+  if (!state.M.FS.isFile(st.mode)) return { reason: 'not a regular file', how: 'not a file' };
+  const h = state.M.headerSize(path);
   if (!h) return { reason: 'Unsupported image format', how: 'unknown format' };
-  const limits = M.imageLimits();
+  const limits = state.M.imageLimits();
   if (h.width > limits.maxWidth || h.height > limits.maxHeight) return { reason: 'Out of memory', how: 'header, too large' };
   return { width: h.width, height: h.height, how: 'header' };
 }
@@ -269,17 +288,24 @@ function editedBytes(original, text) {
 
 async function doLevel(index, path, edited) {
   const fsPath = path;
-  const level = { index, path, mapName: baseName(path).replace(/\.qmt$/i, '') + '.map', findings: [],
+  const level = { index, path, mapName: baseName(path).replace(/\.qmt$/i, '') + '.map', mapPath: '', findings: [],
     textures: [], console: [], errors: 0, warnings: 0, tiles: 0, doors: 0, map: null, rootNote: '' };
+  // The map's download named after the level, with the level's folders
+  // (below the one given) when another level has the same name.
+  level.mapPath = state.sharedNames.has(baseName(path).toLowerCase())
+    ? (state.top === '.' ? path : path.slice(state.top.length + 1)).replace(/\.qmt$/i, '') + '.map'
+    : level.mapName;
   let t = performance.now();
-  const original = results[index] && results[index].original ? results[index].original : M.FS.readFile(fsPath);
+  const original = state.results[index] && state.results[index].original ? state.results[index].original : state.M.FS.readFile(fsPath);
   const bytes = edited || original;
   t = spent('read', t);
   const names = scanNames(bytes);
   const root = chooseRoot(fsPath, names);
   level.rootNote = 'Texture names taken from ' + shownFolder(root) + '.';
+  // The level named as the command line run from that folder names it.
+  const named = root === '.' ? path : path.slice(root.length + 1);
   // An edit reuses the sizes its level's textures had: the files are the same.
-  const before = edited && results[index] && results[index].root === root ? results[index] : null;
+  const before = edited && state.results[index] && state.results[index].root === root ? state.results[index] : null;
   const sizes = new Map();
   for (const n of names)
     if (!sizes.has(n)) sizes.set(n, before && before.sizes.has(n) ? before.sizes.get(n) : await sizeTexture(root, n, false));
@@ -290,7 +316,7 @@ async function doLevel(index, path, edited) {
     asked.push(name);
     return sizes.get(name);
   };
-  const r = M.convert(bytes, path, level.mapName, sizer);
+  const r = state.M.convert(bytes, named, level.mapName, sizer);
   t = spent('convert', t);
   for (const n of asked) {
     const s = sizes.get(n);
@@ -300,13 +326,25 @@ async function doLevel(index, path, edited) {
   level.console = r.lines;
   if (r.error) level.console.push(r.error);
   if (r.map) level.map = r.map;
-  if (r.origins) level.origins = r.origins;
+  if (r.origins) {
+    const o = r.origins;
+    o.records = Array.from(o.kind, (k, i) => 'piat'[k] + o.index[i]);
+    delete o.kind;
+    delete o.index;
+    level.origins = o;
+  }
   // The findings as the check gives them, as if zarncheck ran from the
-  // folder that holds what was given, with --root the folder taken.
-  printed = [];
-  const c = M.check(path, bytes, root === '.' ? '' : root, (name) => (sizes.has(name) ? sizes.get(name) : headerOnly(root, name)));
-  const out = printed;
-  printed = null;
+  // folder taken.
+  state.printed = [];
+  let c;
+  state.M.FS.chdir(root === '.' ? MOD : MOD + '/' + root);
+  try {
+    c = state.M.check(named, bytes, '', (name) => (sizes.has(name) ? sizes.get(name) : headerOnly(root, name)));
+  } finally {
+    state.M.FS.chdir(MOD);
+  }
+  const out = state.printed;
+  state.printed = null;
   t = spent('check', t);
   // Anything the module printed meanwhile is no finding of the check: the
   // check itself failed somewhere, as are its failures.
@@ -320,7 +358,7 @@ async function doLevel(index, path, edited) {
     level.doors = c.summary.doors === null ? '–' : c.summary.doors;
   }
   if (r.error && level.errors === 0) level.errors = 1;
-  results[index] = { path, fsPath, root, map: r.map ? r.map.slice() : null, names: asked, original, bytes, sizes,
+  state.results[index] = { path, fsPath, root, map: r.map ? r.map.slice() : null, names: asked, original, bytes, sizes,
     pixels: before ? before.pixels : null };
   if (edited) {
     level.edited = true;
@@ -331,14 +369,22 @@ async function doLevel(index, path, edited) {
 }
 
 async function load(given) {
-  timing = { started: timing.started, ready: timing.ready, given: performance.now() };
+  state.timing = { started: state.timing.started, ready: state.timing.ready, given: performance.now() };
   await module();
-  timing.running = performance.now();
+  state.timing.running = performance.now();
   // The page read the files: their bytes come as ArrayBuffers.
-  files = given.map((f) => ({ path: f.path, bytes: new Uint8Array(f.bytes) }));
-  results = [];
+  state.files = given.map((f) => ({ path: f.path, bytes: new Uint8Array(f.bytes) }));
+  state.results = [];
+  state.decoded = new Map();
   mount();
-  const levels = files.map((f) => f.path).filter((p) => /\.qmt$/i.test(p)).sort();
+  const levels = state.files.map((f) => f.path).filter((p) => /\.qmt$/i.test(p)).sort();
+  const seen = new Set();
+  state.sharedNames = new Set();
+  for (const p of levels) {
+    const name = baseName(p).toLowerCase();
+    if (seen.has(name)) state.sharedNames.add(name);
+    seen.add(name);
+  }
   for (let i = 0; i < levels.length; ++i) {
     post('progress', { done: i, total: levels.length, text: 'Level ' + (i + 1) + ' of ' + levels.length + ': ' + levels[i] });
     try {
@@ -347,17 +393,17 @@ async function load(given) {
       // One level's failure never stops the others: a module that trapped
       // is started afresh for the next one.
       if (e instanceof WebAssembly.RuntimeError || /Aborted/.test(String(e))) {
-        modulePromise = null;
+        state.modulePromise = null;
         await module();
-        mount();
+        await mount();
       }
       post('level', { level: { index: i, path: levels[i], mapName: '', findings: [{ severity: 'error', line: 0, text: String(e) }],
         textures: [], console: [String(e)], errors: 1, warnings: 0, tiles: 0, doors: 0, map: null, rootNote: '' } });
-      results[i] = { path: levels[i], map: null };
+      state.results[i] = { path: levels[i], map: null };
     }
   }
-  timing.done = performance.now();
-  post('done', { total: levels.length, timing });
+  state.timing.done = performance.now();
+  post('done', { total: levels.length, timing: state.timing });
 }
 
 function levelText(bytes) {
@@ -369,28 +415,36 @@ function levelText(bytes) {
 
 async function view(index, hidden, seq) {
   const started = performance.now();
-  const r = results[index];
+  const r = state.results[index];
   const out = { index, listing: '', problems: [], warnings: [], svg: '', text: [], editText: '', seq };
   try {
-    const bytes = r.bytes || M.FS.readFile(r.fsPath);
+    const bytes = r.bytes || state.M.FS.readFile(r.fsPath);
     out.text = levelText(bytes);
     out.editText = editTextOf(segmentsOf(bytes));
   } catch (e) { out.text = []; }
   if (!r.map) { out.error = 'the level was not converted'; post('view', out); return; }
-  const d = M.dump(r.map, r.path.replace(/\.qmt$/i, '.map'));
+  const d = state.M.dump(r.map, r.path.replace(/\.qmt$/i, '.map'));
   out.listing = d.text;
   out.problems = d.problems;
-  // The textures' pixels are kept for the level last viewed, for its edits.
-  for (const other of results) if (other && other !== r) other.pixels = null;
-  pixels = r.pixels || new Map();
-  for (const n of r.names) if (!pixels.has(absolute(r.root, n))) await sizeTexture(r.root, n, true);
+  // The textures' state.pixels are kept for the level last viewed, for its edits.
+  for (const other of state.results) if (other && other !== r) other.pixels = null;
+  state.pixels = r.pixels || new Map();
+  for (const n of r.names) if (!state.pixels.has(absolute(r.root, n))) await sizeTexture(r.root, n, true);
   // An SVG of very many elements would hold up the page for seconds while
-  // it is parsed and laid out: such a map is shown as pixels instead.
+  // it is parsed and laid out: such a map is shown as state.pixels instead.
   out.records = (d.text.match(/\n {2}/g) || []).length;
   const raster = out.records > RASTERFROM;
-  const p = M.picture(r.map, r.root, hidden, raster);
-  r.pixels = pixels;
-  pixels = new Map();
+  // Drawn from the texture folder, so that its notes name files as the
+  // level does.
+  let p;
+  state.M.FS.chdir(r.root === '.' ? MOD : MOD + '/' + r.root);
+  try {
+    p = state.M.picture(r.map, '', hidden, raster);
+  } finally {
+    state.M.FS.chdir(MOD);
+  }
+  r.pixels = state.pixels;
+  state.pixels = new Map();
   const transfer = [];
   if (p.error) out.error = p.error;
   else if (raster) {
@@ -404,7 +458,7 @@ async function view(index, hidden, seq) {
 
 function zip() {
   const entries = {};
-  for (const r of results) {
+  for (const r of state.results) {
     if (!r || !r.map) continue;
     entries[r.path.replace(/\.qmt$/i, '') + '.map'] = r.map;
   }
@@ -417,32 +471,30 @@ module();
 
 // An edit of a level's text: checked, converted and drawn again. Edits
 // that come while one is being done are passed over for the latest.
-const latestEdit = new Map();  // level -> the newest edit's seq
 async function edit(m) {
-  if (latestEdit.get(m.index) !== m.seq) return;
-  const r = results[m.index];
+  if (state.latestEdit.get(m.index) !== m.seq) return;
+  const r = state.results[m.index];
   if (!r || !r.original) return;
   const t = performance.now();
   const bytes = editedBytes(r.original, m.text);
   await doLevel(m.index, r.path, bytes);
-  if (latestEdit.get(m.index) !== m.seq) return;
+  if (state.latestEdit.get(m.index) !== m.seq) return;
   post('edited', { index: m.index, seq: m.seq, worker: performance.now() - t });
   await view(m.index, m.hidden, m.seq);
 }
 
 // One message at a time, in order.
-let queue = Promise.resolve();
 self.onmessage = (ev) => {
   const m = ev.data;
   // A decode the page did for us answers a level in progress: not queued.
   if (m.type === 'decoded') {
-    const ok = decodes.waiting.get(m.id);
-    decodes.waiting.delete(m.id);
+    const ok = state.decodes.waiting.get(m.id);
+    state.decodes.waiting.delete(m.id);
     if (ok) ok(m);
     return;
   }
-  if (m.type === 'edit') latestEdit.set(m.index, m.seq);
-  queue = queue.then(async () => {
+  if (m.type === 'edit') state.latestEdit.set(m.index, m.seq);
+  state.queue = state.queue.then(async () => {
     try {
       if (m.type === 'load') await load(m.files);
       else if (m.type === 'edit') await edit(m);

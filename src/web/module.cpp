@@ -48,20 +48,22 @@ TextureSizer sizerOf(val sizer)
 }
 
 // Where the map's records come from, as the page's picture names them:
-// records holds each record's id in the picture ("p3": panel 3, "i", "a",
-// "t" for items, areas and triggers), in the order written; tile, aux its
-// tile and whether it is that tile's machinery; per tile, firstLine,
+// kind and index give each record's id in the picture (kind 0 to 3 for
+// "p", "i", "a", "t": panel, item, area, trigger; "p3" is panel 3), in the
+// order written, as typed arrays (the worker makes the ids: a string a
+// record through the binding costs more than the conversion); tile, aux
+// its tile and whether it is that tile's machinery; per tile, firstLine,
 // lastLine and leftOut (0: it has records; 1 unknown kind, 2 unknown
 // trigger, 3 a door trigger that takes in no door wall).
 val originsOf(const MapOrigins &o)
 {
-    static constexpr char prefix[] = {'p', 'i', 'a', 't'};
-    std::vector<std::string> ids;
-    std::vector<uint32_t> tiles;
-    std::string aux;
-    ids.reserve(o.records.size());
+    std::string kinds, aux;
+    std::vector<uint32_t> index, tiles;
+    index.reserve(o.records.size());
+    tiles.reserve(o.records.size());
     for (const RecordOrigin &r : o.records) {
-        ids.push_back(prefix[size_t(r.kind)] + std::to_string(r.index));
+        kinds += char(r.kind);
+        index.push_back(uint32_t(r.index));
         tiles.push_back(r.tile);
         aux += r.auxiliary ? '\1' : '\0';
     }
@@ -73,7 +75,8 @@ val originsOf(const MapOrigins &o)
         leftOut += char(t.leftOut);
     }
     val v = val::object();
-    v.set("records", jsArray(ids));
+    v.set("kind", bytesOf(kinds));
+    v.set("index", val::global("Uint32Array").new_(val(emscripten::typed_memory_view(index.size(), index.data()))));
     v.set("tile", val::global("Uint32Array").new_(val(emscripten::typed_memory_view(tiles.size(), tiles.data()))));
     v.set("aux", bytesOf(aux));
     v.set("firstLine", val::global("Float64Array").new_(val(emscripten::typed_memory_view(first.size(), first.data()))));

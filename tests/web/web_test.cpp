@@ -151,9 +151,13 @@ public:
     bool give(const std::string &input, const std::vector<std::string> &paths, int seconds = 60)
     {
         browser.run("delete document.body.dataset.state");
+        return hand(input, paths) && browser.waitFor("document.body.dataset.state === 'done'", seconds);
+    }
+    // Hands the page the folder (or files), without waiting.
+    bool hand(const std::string &input, const std::vector<std::string> &paths)
+    {
         if (input != "folder" || browser.foldersChosen())
-            return browser.chooseFiles("#" + input, paths) &&
-                   browser.waitFor("document.body.dataset.state === 'done'", seconds);
+            return browser.chooseFiles("#" + input, paths);
         std::vector<std::string> files;
         std::string names;
         for (const std::string &folder : paths)
@@ -171,8 +175,7 @@ public:
                            "Object.defineProperty(f, 'webkitRelativePath', { value: names[k] }); return f; }); "
                            "i.remove(); const folder = document.getElementById('folder'); "
                            "Object.defineProperty(folder, 'files', { value: files, configurable: true }); "
-                           "folder.dispatchEvent(new Event('change')); delete folder.files;") &&
-               browser.waitFor("document.body.dataset.state === 'done'", seconds);
+                           "folder.dispatchEvent(new Event('change')); delete folder.files;");
     }
     // Drops PATHS (files, not folders) on the page's drop box: chosen in an
     // input of the test's own and handed over through a drop event with a
@@ -288,7 +291,11 @@ TEST(Page, GoldenCasesConvertAsOnTheCommandLine)
         "Array.from(document.querySelectorAll('#levels tbody tr'), (r) => r.cells[0].textContent + '\\t' + "
         "r.cells[1].textContent + ' ' + r.cells[6].textContent).join('\\n')"));
     EXPECT_EQ(broken.at("mod/broken/level.qmt"), "1 no map");
-    EXPECT_EQ(broken.at("mod/map_items/level.qmt"), "0 level.map");
+    // Every level is named level.qmt: each map's name keeps its folder.
+    EXPECT_EQ(broken.at("mod/map_items/level.qmt"), "0 map_items/level.map");
+    EXPECT_EQ(page.text("document.querySelector('[aria-label=\"View mod/map_items/level.qmt\"]').closest('tr')"
+                        ".querySelector('a[download]').download"),
+              "map_items_level.map");
 
     // The zip holds every map under its level's path.
     page.browser.run("document.getElementById('zip').click()");
@@ -322,6 +329,41 @@ TEST(Page, GoldenCasesConvertAsOnTheCommandLine)
     for (const std::string &url : page.requests())
         EXPECT_TRUE(url == "file://" + PAGE || url.rfind("data:", 0) == 0 || url.rfind("blob:", 0) == 0)
             << "a request for " << url << " (" << page.browser.requestsSeen() << ")";
+}
+
+// Files given while a run is going wait for its end, and the page says so;
+// then they are taken, and the earlier files' rows make way for theirs.
+TEST(Page, FilesGivenDuringARunWaitTheirTurn)
+{
+    const WorkFolder t;
+    // Long enough (tens of thousands of tiles) that the second folder comes
+    // while the first is being converted.
+    std::string large = "Large\nd\n8000\n8000\n*NO_MUSIC\n*NO_BACKGROUND\n1\n";
+    for (int i = 0; i < 40000; ++i)
+        large += "11\n0\n" + std::to_string(i % 200 * 32) + "\n" + std::to_string(i / 200 * 32) + "\n";
+    fs::create_directories(t.path("first"));
+    writeFile(t.path("first/large.qmt"), large);
+    for (const char *e : {"e1", "e2"}) {
+        fs::create_directories(t.path(std::string("second/") + e));
+        writeFile(t.path(std::string("second/") + e + "/map01.qmt"), "Small\nd\n64\n64\n*NO_MUSIC\n*NO_BACKGROUND\n1\n");
+    }
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.hand("folder", {t.path("first")}));
+    ASSERT_TRUE(page.browser.waitFor("document.getElementById('status').textContent.startsWith('Reading 1 level')", 20));
+    ASSERT_TRUE(page.hand("folder", {t.path("second")}));
+    ASSERT_TRUE(page.browser.waitFor("!document.getElementById('waiting').hidden", 20))
+        << page.text("document.getElementById('status').textContent");
+    EXPECT_EQ(page.text("document.getElementById('waiting').hidden ? '' : document.getElementById('waiting').textContent"),
+              "The files just given (2 levels) wait their turn: they are taken once this run is done.");
+    const char *rows = "Array.from(document.querySelectorAll('#levels tbody tr'), (r) => r.cells[0].textContent + ' ' + "
+                       "r.cells[6].textContent + ' ' + (r.querySelector('a[download]') || {}).download).join('\\n')";
+    ASSERT_TRUE(page.browser.waitFor("document.body.dataset.state === 'done' && " + std::string(rows) +
+                                         ".startsWith('second/')", 120))
+        << page.text(rows);
+    EXPECT_EQ(page.text(rows), "second/e1/map01.qmt e1/map01.map e1_map01.map\n"
+                               "second/e2/map01.qmt e2/map01.map e2_map01.map");
+    EXPECT_EQ(page.text("String(document.getElementById('waiting').hidden)"), "true");
 }
 
 // A level with one wall on each of the textures NAMES.
@@ -435,9 +477,73 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
     EXPECT_EQ(sizedBy.at("webp_lossless_40x24.webp"), "unknown format: Unsupported image format");
 }
 
-// zarncheck's findings in the page: the lines the command line prints,
-// run from the folder that holds the mod with --root the folder the page
-// took; a finding's line shown in the level's text.
+// The textures the browser does not decode, in the picture: a TGA and a
+// binary PNM drawn as vokkrender draws them; a PCX, sized by its header,
+// hatched as an image not drawn, with a note that says so; a missing one
+// hatched, its note the reason vokkrender gives.
+TEST(Page, PictureDrawsTexturesAsVokkrenderDoes)
+{
+    const WorkFolder t;
+    const std::string mod = t.path("pic"), ref = t.path("ref");
+    fs::create_directories(mod + "/img");
+    fs::create_directories(ref + "/img");
+    for (const std::string f : {"img/tga_128x64.tga", "img/ppm_28x14.ppm"}) {
+        const std::string from = f.find(".ppm") != std::string::npos ? WEBIMAGES : IMAGES;
+        fs::copy_file(from + "/" + f.substr(4), mod + "/" + f);
+        fs::copy_file(from + "/" + f.substr(4), ref + "/" + f);
+    }
+    // Not among vokkrender's textures: hatched there as the page hatches it.
+    fs::copy_file(IMAGES + "/pcx_8x40.pcx", mod + "/img/pcx_8x40.pcx");
+    writeFile(mod + "/pic.qmt", "Pic\nd\n256\n160\n*NO_MUSIC\n*NO_BACKGROUND\n5\nimg\\tga_128x64.tga\n"
+                                 "img\\ppm_28x14.ppm\nimg\\pcx_8x40.pcx\nimg\\gone.tga\n"
+                                 "0\n1\n0\n0\n0\n2\n0\n80\n0\n3\n64\n80\n0\n4\n128\n80\n");
+    RunOptions inMod;
+    inMod.cwd = mod;
+    ASSERT_EQ(runProgram(BIN, {"pic.qmt", t.path("pic.map")}, inMod).status, 0);
+    const RunResult png =
+        runProgram(RENDER, {"--hide", "legend", "--textures", ref, t.path("pic.map"), t.path("pic.png")});
+    ASSERT_LE(png.status, 1) << png.err;
+    const Picture want = decodePng(t.path("pic.png"));
+
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.browser.setViewport(1200, 2400));
+    ASSERT_TRUE(page.give("folder", {mod}));
+    Browser &b = page.browser;
+    b.evaluate("document.getElementById('layer-legend').click()");
+    b.evaluate("document.querySelector('#levels button').click()");
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg [id=\"p3\"]')", 20)) << "no picture";
+    EXPECT_EQ(page.text("document.getElementById('picture-note').textContent"),
+              "texture 2 img/pcx_8x40.pcx not loaded: sized by its header, not drawn: the page has no decoder for it\n"
+              "texture 3 img/gone.tga not loaded: Couldn't open img/gone.tga");
+    b.evaluate("const p = document.getElementById('picture'); window.scrollTo(0, p.getBoundingClientRect().top + "
+               "window.scrollY); p.focus()");
+    ASSERT_TRUE(b.key("1"));
+    const Picture shot = b.screenshot();
+    // Inside each wall, away from its edges, every other pixel as in the PNG.
+    for (const char *id : {"p0", "p1", "p2", "p3"}) {
+        const std::string box = page.text(
+            "(() => { const p = document.getElementById('picture').getBoundingClientRect(), r = "
+            "document.getElementById('" + std::string(id) + "').getBoundingClientRect(); return [Math.ceil(p.left), "
+            "Math.ceil(p.top), Math.ceil(r.left), Math.ceil(r.top), Math.floor(r.right), Math.floor(r.bottom)].join(' "
+            "'); })()");
+        int px = 0, py = 0, l = 0, top = 0, r = 0, bottom = 0;
+        ASSERT_EQ(std::sscanf(box.c_str(), "%d %d %d %d %d %d", &px, &py, &l, &top, &r, &bottom), 6) << box;
+        size_t compared = 0, same = 0;
+        for (int y = top + 2; y < bottom - 2; y += 2)
+            for (int x = l + 2; x < r - 2; x += 2) {
+                ++compared;
+                same += near(shot.at(x, y), want.at(x - px, y - py), 3);
+            }
+        EXPECT_GT(compared, 20u) << id;
+        EXPECT_EQ(same, compared) << id;
+    }
+}
+
+// zarncheck's findings in the page: the lines the command line prints, run
+// from the folder the page took the texture names from (files named as the
+// level names them, not with the folder given in front); a finding's line
+// shown in the level's text.
 TEST(Page, FindingsAsZarncheckPrintsThem)
 {
     const WorkFolder t;
@@ -451,6 +557,10 @@ TEST(Page, FindingsAsZarncheckPrintsThem)
         // A tile record that breaks off.
         {"broken/level.qmt", "C\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n0\n1\nx\n0\n"},
         {"kinds/level.qmt", readFile(CASES + "/map_unknown_kind/level.qmt")},
+        // A texture found only with other letter case: the file found is named
+        // from the folder taken too.
+        {"cased/level.qmt", "E\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n3\nimg\\wall16x16.png\nimg\\WALL16x16.png\n"
+                            "0\n2\n0\n0\n"},
         // The last line without its line break.
         {"cut/level.qmt", "D\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n0\n1\n0\n12"},
     };
@@ -461,18 +571,20 @@ TEST(Page, FindingsAsZarncheckPrintsThem)
     Page page(t);
     ASSERT_TRUE(page.ok) << "the page did not load";
     ASSERT_TRUE(page.give("folder", {mod}));
-    RunOptions above;
-    above.cwd = t.dir;
     for (const auto &[name, text] : levels) {
         const std::string path = "chk/" + name;
         page.browser.run("document.querySelector('[aria-label=\"View " + path + "\"]').click()");
         const std::string root = page.text("document.getElementById('view-root').textContent");
-        std::vector<std::string> args = {path};
-        if (root == "Texture names taken from chk/.")
-            args = {"--root", "chk", path};
-        else
-            EXPECT_EQ(root, "Texture names taken from chk/" + name.substr(0, name.find('/')) + "/.") << name;
-        const RunResult r = runProgram(ZARNCHECK, args, above);
+        RunOptions from;
+        from.cwd = mod;
+        std::string named = name;
+        if (root != "Texture names taken from chk/.") {
+            const std::string folder = name.substr(0, name.find('/'));
+            EXPECT_EQ(root, "Texture names taken from chk/" + folder + "/.") << name;
+            from.cwd = mod + "/" + folder;
+            named = name.substr(folder.size() + 1);
+        }
+        const RunResult r = runProgram(ZARNCHECK, {named}, from);
         ASSERT_LE(r.status, 1) << r.err;
         std::vector<std::string> want = splitLines(r.out);
         const std::string summary = want.back();
@@ -490,7 +602,12 @@ TEST(Page, FindingsAsZarncheckPrintsThem)
         std::string read = summary;
         if (const size_t cut = read.find("not read to its end ("); cut != std::string::npos)
             read.erase(cut, read.find("): ", cut) + 3 - cut);
-        EXPECT_EQ(read.rfind(path + ": " + counts + ", ", 0), 0u) << summary << " vs " << counts;
+        EXPECT_EQ(read.rfind(named + ": " + counts + ", ", 0), 0u) << summary << " vs " << counts;
+        if (name == "cased/level.qmt") {
+            ASSERT_FALSE(want.empty());
+            EXPECT_EQ(want[0].rfind("cased/level.qmt:9: warning: texture img/WALL16x16.png is not found, but "
+                                    "img/wall16x16.png is, with other letter case", 0), 0u) << want[0];
+        }
     }
     // A click on a finding with a line shows that line, marked, in the text.
     page.browser.run("document.querySelector('[aria-label=\"View chk/broken/level.qmt\"]').click()");
@@ -1103,14 +1220,17 @@ TEST(Page, ZarnportReportOpensWithTheModLoaded)
     EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#levels tbody tr'), (r) => r.cells[0].textContent + "
                         "' ' + r.cells[1].textContent + ' ' + r.cells[2].textContent + ' ' + r.cells[6].textContent)"
                         ".join('\\n')"),
-              "mod/e1/map01.qmt 0 0 map01.map\n"
-              "mod/e2/map01.qmt 0 0 map01.map\n"
+              "mod/e1/map01.qmt 0 0 e1/map01.map\n"
+              "mod/e2/map01.qmt 0 0 e2/map01.map\n"
               "mod/e2/sub/deep.QMT 0 0 deep.map\n"
               "mod/levels/broken.qmt 1 0 no map\n"
               "mod/levels/hall.qmt 0 0 hall.map\n"
               "mod/levels/warn.qmt 0 1 warn.map\n"
               "mod/levels/yard.qmt 0 0 yard.map\n"
-              "mod/x\xc3\xa9</map01.qmt 0 0 map01.map");
+              "mod/x\xc3\xa9</map01.qmt 0 0 x\xc3\xa9</map01.map");
+    // A file name holds no folder: the download says it another way.
+    EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#levels a[download]'), (a) => a.download).join(' ')"),
+              "e1_map01.map e2_map01.map deep.map hall.map warn.map yard.map x\xc3\xa9<_map01.map");
     // Each map byte for byte zarnport's, which is the converter's.
     const auto maps = pairs(page.text(MAPS, true));
     EXPECT_EQ(maps.size(), 7u);
@@ -1118,16 +1238,22 @@ TEST(Page, ZarnportReportOpensWithTheModLoaded)
         const std::string rel = level.substr(4, level.rfind('.') - 4);
         EXPECT_EQ(bytes, encode64(readFile(t.path("out/" + rel)))) << level;
     }
-    // The findings as the run printed them, and each picture with the
+    // The findings as the run printed them, the level named from the
+    // folder the texture names are taken from, and each picture with the
     // records of vokkrender's SVG of the map.
     const std::vector<std::string> printed = splitLines(port.out);
     for (const auto &[level, bytes] : maps) {
         page.browser.run("document.querySelector('[aria-label=\"View " + level + "\"]').click()");
+        const std::string root = page.text("document.getElementById('view-root').textContent");
+        const std::string taken = "Texture names taken from ";
+        ASSERT_EQ(root.rfind(taken, 0), 0u) << root;
+        const std::string folder = root.substr(taken.size(), root.size() - taken.size() - 1);
+        ASSERT_EQ(level.rfind(folder, 0), 0u) << level << " under " << folder;
         std::vector<std::string> findings;
         for (const std::string &line : printed)
             if (line.rfind(level + ":", 0) == 0 && (line.find(": warning: ") != std::string::npos ||
                                                      line.find(": error: ") != std::string::npos))
-                findings.push_back(line);
+                findings.push_back(line.substr(folder.size()));
         EXPECT_EQ(splitLines(page.text("Array.from(document.querySelectorAll('#findings li'), (l) => l.textContent)"
                                        ".join('\\n')")),
                   findings.empty() ? std::vector<std::string>{"No problem found."} : findings)

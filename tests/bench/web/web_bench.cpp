@@ -1,15 +1,19 @@
 // z2v-webbench PAGE ZARN2VOKK ZARNCHECK GENLEVEL RUNS [BASELINE_PAGE]: the browser page
 // against the native converter, in the same run and in alternating order, on
-// one level of 100000 tiles and on a folder of 50 levels of 2000 tiles. The
-// native time runs the converter once per level, process start included, and
-// again with zarncheck after it (the page converts and checks); the
-// page's runs from handing it the folder to its last level's row, on a page
-// loaded afresh each time (its WebAssembly compiled anew). Prints medians of
-// wall seconds, the median of the per-run ratios, and the peak memory of the
-// page's renderer process (its worker included) on the large level, and
-// before it, with the page loaded: on the browser's first page. A
-// BASELINE_PAGE (another build of the page) is timed in the same
-// alternation, with the ratio of the page to it.
+// one level of 100000 tiles, on a folder of 50 levels of 2000 tiles and on
+// one of 300 small levels of 100 tiles (where what each level costs beyond
+// its tiles counts: its textures, the module's calls). The native time runs
+// the converter once per level, process start included, and again with
+// zarncheck after it (the page converts and checks); the page's runs from
+// handing it the folder to its last level's row, on a page loaded afresh
+// each time (its WebAssembly compiled anew). Prints medians of wall seconds,
+// the median of the per-run ratios, the worker's account of where the time
+// of the page's last run went, and the peak memory of the page's renderer
+// process (its worker included) on the large level, and before it, with the
+// page loaded: on the browser's first page. A BASELINE_PAGE (another build
+// of the page) is timed in the same alternation, with the ratio of the page
+// to it. The page's own timing of its view of the large level (View clicked
+// to the picture painted) is printed once.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -117,8 +121,10 @@ std::string number(const std::string &json, const std::string &key)
     return json.substr(from, json.find_first_not_of("0123456789", from) - from);
 }
 
-// One page run: seconds, and the peak renderer memory when watched.
-double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB)
+// One page run: seconds, and the peak renderer memory when watched; the
+// worker's account of it kept unless it is the baseline's.
+double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB, bool baseline = false,
+            std::string *viewMs = nullptr)
 {
     b.call("Page.navigate", "{\"url\":\"" + url + "\"}");
     for (int i = 0; i < 400 && b.evaluateJson("document.readyState === 'complete' && !!document.getElementById('folder')") != "true"; ++i)
@@ -142,8 +148,17 @@ double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB)
         ::usleep(5000);
     const double t = now() - t0;
     const std::string timing = b.evaluateJson("document.body.dataset.timing || ''");
-    if (timing != "\"\"")
+    if (timing != "\"\"" && !baseline)
         lastTiming = timing;
+    if (viewMs != nullptr) {
+        // The page's own timing of its view of the first level: from View
+        // clicked to the picture painted.
+        b.evaluate("document.querySelector('#levels button').click()");
+        for (int i = 0; i < 12000 && b.evaluateJson("!!document.body.dataset.viewTimes") != "true"; ++i)
+            ::usleep(10000);
+        *viewMs = b.evaluateJson("document.body.dataset.viewTimes || ''") + ", of which the worker " +
+                  b.evaluateJson("document.body.dataset.viewWorkerTimes || ''");
+    }
     running = false;
     watch.join();
     if (peakKiB != nullptr)
@@ -165,18 +180,20 @@ int main(int argc, char **argv)
     const WorkFolder t;
     const Mod big = makeMod(t.path("big"), argv[4], 1, 100000);
     const Mod many = makeMod(t.path("many"), argv[4], 50, 2000);
+    const Mod small = makeMod(t.path("small"), argv[4], 300, 100);
     Browser b(t, "about:blank");
     if (!b.attach()) {
         std::fprintf(stderr, "webbench: no browser\n");
         return 1;
     }
     long peak = 0;
+    std::string viewMs;
     std::printf("%-26s %9s %9s %9s %7s %7s", "case", "native s", "+check s", "page s", "ratio",
                 "ratio+c");
     if (!base.empty())
         std::printf(" %9s %7s %7s %9s", "base s", "ratio", "ratio+c", "page/base");
     std::printf("\n");
-    for (const Mod *m : {&big, &many}) {
+    for (const Mod *m : {&big, &many, &small}) {
         std::vector<double> n, nc, p, r, rc, bp, br, brc, pb;
         for (int i = 0; i < runs; ++i) {
             // Alternating order: neither side always runs on a warmer machine.
@@ -184,16 +201,17 @@ int main(int argc, char **argv)
             // Memory on the first page of the browser only: later ones share
             // the renderer with what the earlier ones left for the collector.
             long *watch = m == &big && i == 0 ? &peak : nullptr;
+            std::string *view = m == &big && i == 1 ? &viewMs : nullptr;
             if (i % 2 == 0) {
                 a = native(conv, "", *m);
                 b2 = native(conv, check, *m);
-                c = page(b, url, *m, watch);
+                c = page(b, url, *m, watch, false, view);
                 if (!base.empty())
-                    d = page(b, base, *m, nullptr);
+                    d = page(b, base, *m, nullptr, true);
             } else {
                 if (!base.empty())
-                    d = page(b, base, *m, nullptr);
-                c = page(b, url, *m, watch);
+                    d = page(b, base, *m, nullptr, true);
+                c = page(b, url, *m, watch, false, view);
                 b2 = native(conv, check, *m);
                 a = native(conv, "", *m);
             }
@@ -208,14 +226,17 @@ int main(int argc, char **argv)
             pb.push_back(d > 0 ? c / d : 0);
         }
         std::printf("%-26s %9.3f %9.3f %9.3f %7.2f %7.2f",
-                    m == &big ? "1 level of 100000 tiles" : "50 levels of 2000 tiles", median(n),
+                    m == &big ? "1 level of 100000 tiles" : m == &many ? "50 levels of 2000 tiles" : "300 levels of 100 tiles", median(n),
                     median(nc), median(p), median(r), median(rc));
         if (!base.empty())
             std::printf(" %9.3f %7.2f %7.2f %9.2f", median(bp), median(br), median(brc), median(pb));
         std::printf("\n");
-        if (m == &big && !lastTiming.empty())
+        if (!lastTiming.empty())
             std::printf("  the page's last run, in ms: %s\n", lastTiming.c_str());
     }
+    std::printf("the view of the 100000-tile level, View clicked to the picture painted, in ms: %s",
+                viewMs.c_str());
+    std::printf("\n");
     std::printf("page file: %lld bytes\n", static_cast<long long>(fs::file_size(argv[1])));
     std::printf("renderer peak on the 100000-tile level: %ld KiB (%ld KiB with the page loaded, before it)\n",
                 peak, restKiB);
