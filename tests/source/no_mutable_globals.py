@@ -29,8 +29,10 @@ EXEMPT = re.compile(r"^\.data\.rel\.ro")
 # The browser build: a data segment's name in the object's linking section.
 SEGMENT = re.compile(r"^\s+Name:\s+(\.(?:data|bss|tdata|tbss)\.(\S+))$")
 # Function statics inside the binding library's headers (embind's caches of
-# its method callers and their guards): the library's, not ours.
-LIBRARY = re.compile(r"^_Z(GV)?ZN10emscripten")
+# its method callers and their guards), and stb_image's statics (its last
+# failure's reason and load flags, compiled into the page's decoder): the
+# libraries', not ours.
+LIBRARY = re.compile(r"^(_Z(GV)?ZN10emscripten|_ZL\d+stbi__)")
 
 
 def objects(build):
