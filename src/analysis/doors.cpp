@@ -7,6 +7,8 @@
 #include "level/level.h"
 #include "level/rectindex.h"
 
+namespace zarn2vokk {
+
 bool isDoorType(int32_t S)
 {
     return S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR || isTimedDoor(S) || isDelayedExtender(S);
@@ -72,3 +74,5 @@ void markDoors(Level &L, Report &R)
             T.DID = counter++;
     }
 }
+
+}  // namespace zarn2vokk

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace zarn2vokk {
+
 struct Level;
 class Report;
 
@@ -14,3 +16,5 @@ void markDoors(Level &L, Report &R);
 
 // The subtypes whose target rectangle moves walls.
 bool isDoorType(int32_t S);
+
+}  // namespace zarn2vokk

@@ -6,6 +6,8 @@
 #include "format/format.h"
 #include "level/level.h"
 
+namespace zarn2vokk {
+
 std::string texturePath(const std::string &name)
 {
     std::string path = name;
@@ -76,3 +78,5 @@ void ANALYSE(Level &L, const TextureSizer &sizer, Report &R)
     measureTextures(L, sizer, R);
     markDoors(L, R);
 }
+
+}  // namespace zarn2vokk

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+namespace zarn2vokk {
+
 struct Level;
 class Report;
 
@@ -39,3 +41,5 @@ std::string shownTexturePath(const Texture &tex);
 // slashes and control bytes as \xNN, as console lines: what the entry gives
 // for ConvertOptions::listTextures.
 void PRINTTEXTURELIST(const Level &L, Report &R);
+
+}  // namespace zarn2vokk

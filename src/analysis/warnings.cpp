@@ -2,6 +2,8 @@
 
 #include "level/level.h"
 
+namespace zarn2vokk {
+
 Warning tileWarning(const Level &L, Warning::Kind kind, size_t I, int32_t value)
 {
     Warning w;
@@ -11,3 +13,5 @@ Warning tileWarning(const Level &L, Warning::Kind kind, size_t I, int32_t value)
     w.value = value;
     return w;
 }
+
+}  // namespace zarn2vokk

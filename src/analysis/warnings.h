@@ -6,7 +6,11 @@
 
 #include "common/report.h"
 
+namespace zarn2vokk {
+
 struct Level;
 
 // A warning of KIND about tile I of L, with its line and VALUE.
 Warning tileWarning(const Level &L, Warning::Kind kind, size_t I, int32_t value = 0);
+
+}  // namespace zarn2vokk

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace zarn2vokk {
+
 inline uint16_t getLE16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 inline uint32_t getLE32(const uint8_t *p)
 {
@@ -31,3 +33,5 @@ inline uint8_t *putLE32(uint8_t *p, uint32_t v)
     p[3] = uint8_t(v >> 24);
     return p + 4;
 }
+
+}  // namespace zarn2vokk

@@ -4,6 +4,8 @@
 
 #include "common/quote.h"
 
+namespace zarn2vokk {
+
 std::string failureReason(const Failure &f)
 {
     switch (f.kind) {
@@ -58,3 +60,5 @@ void stopOnSystemError(const std::string &path, int error)
 {
     stopRun({Failure::Kind::system, path, error, 0, {}});
 }
+
+}  // namespace zarn2vokk

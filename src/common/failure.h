@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+namespace zarn2vokk {
+
 struct Failure {
     enum class Kind {
         system,       // a call on PATH failed with ERROR: "PATH: strerror"
@@ -53,3 +55,5 @@ struct RunError : std::exception {
             stopRun({Failure::Kind::internal, {}, 0, 0,                                            \
                      std::string(WHAT) + " (" + __FILE__ + ":" + std::to_string(__LINE__) + ")"}); \
     } while (0)
+
+}  // namespace zarn2vokk

@@ -1,5 +1,7 @@
 #include "common/paths.h"
 
+namespace zarn2vokk {
+
 std::string dirName(const std::string &path)
 {
     const size_t slash = path.find_last_of('/');
@@ -15,3 +17,5 @@ std::string baseName(const std::string &path)
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+}  // namespace zarn2vokk

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace zarn2vokk {
+
 // Appends byte CH to OUT as the text \xNN.
 inline void appendHexByte(std::string &out, char ch)
 {
@@ -90,3 +92,5 @@ inline std::string shownBytes(std::string_view bytes)
     appendShown(s, bytes);
     return s;
 }
+
+}  // namespace zarn2vokk

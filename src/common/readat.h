@@ -7,6 +7,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+namespace zarn2vokk {
+
 // Up to N bytes from offset AT into BUF; fewer only at the end of the file or
 // on an error (a signal's interruption is no error).
 inline size_t readAt(int fd, void *buf, size_t n, uint64_t at)
@@ -22,3 +24,5 @@ inline size_t readAt(int fd, void *buf, size_t n, uint64_t at)
     }
     return got;
 }
+
+}  // namespace zarn2vokk

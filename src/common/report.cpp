@@ -2,6 +2,8 @@
 
 #include "common/quote.h"
 
+namespace zarn2vokk {
+
 std::string tileWarningText(const Warning &w)
 {
     switch (w.kind) {
@@ -45,3 +47,5 @@ std::string warningLine(const Warning &w)
     }
     return {};
 }
+
+}  // namespace zarn2vokk

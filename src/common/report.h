@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace zarn2vokk {
+
 struct Warning {
     enum class Kind {
         textureNotLoaded,  // texture entry INDEX, PATH: its image did not load, for REASON
@@ -46,3 +48,5 @@ public:
     void line(std::string_view) override {}
     void warn(const Warning &) override {}
 };
+
+}  // namespace zarn2vokk

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace zarn2vokk {
+
 bool flushStandardOutput(std::string &reason, const char *fallback)
 {
     errno = 0;
@@ -13,3 +15,5 @@ bool flushStandardOutput(std::string &reason, const char *fallback)
     reason = error != 0 ? std::strerror(error) : fallback;
     return false;
 }
+
+}  // namespace zarn2vokk

@@ -3,6 +3,8 @@
 #include "format/format.h"
 #include "level/level.h"
 
+namespace zarn2vokk {
+
 namespace {
 // Each table covers exactly its family of codes.
 template <typename Table> constexpr bool covers(int32_t first, int32_t last)
@@ -101,3 +103,5 @@ const CodeTable<0, 8, uint8_t> ZARN2VOKK_TRIG = {{
     TRIGGER_TELEPORT,   // ZARN_TELEPORT  7
     TRIGGER_EXIT,       // ZARN_EXIT      8
 }};
+
+}  // namespace zarn2vokk

@@ -6,6 +6,8 @@
 
 #include "common/failure.h"
 
+namespace zarn2vokk {
+
 // A constant array whose index is the code itself, First..Last; an index
 // outside that range is a bug of the caller and stops the run.
 template <int32_t First, int32_t Last, typename E> struct CodeTable {
@@ -26,3 +28,5 @@ extern const CodeTable<11, 50, uint8_t> ZARN2VOKK_ITEM;
 extern const CodeTable<39, 43, uint8_t> ZARN2VOKK_AREA;
 extern const CodeTable<44, 48, uint8_t> ZARN2VOKK_ACT;
 extern const CodeTable<0, 8, uint8_t> ZARN2VOKK_TRIG;
+
+}  // namespace zarn2vokk

@@ -13,6 +13,8 @@
 #include "format/format.h"
 #include "mapwriter/triggers.h"
 
+namespace zarn2vokk {
+
 int32_t unitsToPixels(float V)
 {
     const double D = std::nearbyint(double(V) * 16.0);  // ties to even
@@ -266,3 +268,5 @@ void writeTriggers(const Level &L, MapWriter &M)
     M.originAuxiliary = false;
     M.ENDBLOCK();
 }
+
+}  // namespace zarn2vokk

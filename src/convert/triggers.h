@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace zarn2vokk {
+
 struct Level;
 class MapWriter;
 
@@ -28,3 +30,5 @@ struct DamagePressLines {
     size_t lines;
 };
 std::vector<DamagePressLines> damagePressWarnings(const Level &L);
+
+}  // namespace zarn2vokk

@@ -8,6 +8,8 @@
 #include "mapwriter/binary.h"
 #include "mapwriter/records.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 void progress(MapWriter &W, const char *line) { W.report().line(line); }
@@ -88,3 +90,5 @@ void WRITEMAP(Level &L, MapWriter &W)
     writeTriggers(L, W);
     W.WRITEEND();
 }
+
+}  // namespace zarn2vokk

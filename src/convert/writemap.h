@@ -1,6 +1,8 @@
 // Conversion of the analysed level into one VOKK map.
 #pragma once
 
+namespace zarn2vokk {
+
 struct Level;
 class MapWriter;
 
@@ -9,3 +11,5 @@ class MapWriter;
 // its kind) and the end block, with a progress line before each part. Gives
 // every wall tile its panel id.
 void WRITEMAP(Level &L, MapWriter &W);
+
+}  // namespace zarn2vokk

@@ -8,6 +8,8 @@
 #include "level/reader.h"
 #include "mapwriter/binary.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 // The passes' report, handed on to the caller's output.
@@ -112,3 +114,5 @@ ConvertResult convertLevelBytes(std::string_view levelBytes, const TextureSizer 
         mapBytes = std::move(sink.bytes());
     return result;
 }
+
+}  // namespace zarn2vokk

@@ -18,6 +18,8 @@
 #include "mapwriter/binary.h"
 #include "mapwriter/sink.h"
 
+namespace zarn2vokk {
+
 struct ConvertOptions {
     std::string levelName = "FILE.qmt";  // how failures name the level
     std::string mapName = "MAP01";       // how failures name the map
@@ -71,3 +73,5 @@ ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,
 ConvertResult convertLevelBytes(std::string_view levelBytes, const TextureSizer &sizer,
                                 const ConvertOptions &options, std::string &mapBytes,
                                 const ConvertOutput &out);
+
+}  // namespace zarn2vokk

@@ -4,6 +4,8 @@
 
 #include "common/quote.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 [[noreturn]] void usageError(const std::string &message)
@@ -57,3 +59,5 @@ CommandLine PARSEARGS(const std::vector<std::string> &args)
         usageError("empty output file path");
     return C;
 }
+
+}  // namespace zarn2vokk

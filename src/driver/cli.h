@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace zarn2vokk {
+
 // Thrown when the command line decides the run's outcome before any file is
 // opened (-h, or an argument error); its line(s) are already printed on
 // standard output, and main returns the status.
@@ -22,3 +24,5 @@ struct CommandLine {
 CommandLine PARSEARGS(const std::vector<std::string> &args);
 // Prints the usage text and throws ExitRequest with status 0.
 [[noreturn]] void HELP();
+
+}  // namespace zarn2vokk

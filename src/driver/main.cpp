@@ -18,6 +18,8 @@
 #include "files/mapfile.h"
 #include "image/imagefile.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 // Run with descriptor 0, 1 or 2 closed, the map would be opened on it and
@@ -88,6 +90,10 @@ int fail(const Failure &failure)
 }
 
 } // namespace
+
+}  // namespace zarn2vokk
+
+using namespace zarn2vokk;
 
 int main(int argc, char **argv)
 {

@@ -7,6 +7,8 @@
 
 #include "common/failure.h"
 
+namespace zarn2vokk {
+
 LevelFile::LevelFile(std::string name) : path(std::move(name))
 {
     do
@@ -44,3 +46,5 @@ size_t LevelFile::read(unsigned char *buf, size_t n)
         return size_t(got);
     }
 }
+
+}  // namespace zarn2vokk

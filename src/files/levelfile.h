@@ -5,6 +5,8 @@
 
 #include "level/source.h"
 
+namespace zarn2vokk {
+
 class LevelFile final : public ByteSource {
 public:
     // Opens PATH (a FIFO waits for its writer, as any reader would). Fails
@@ -26,3 +28,5 @@ private:
     int64_t size = -1;
     bool regular = false;
 };
+
+}  // namespace zarn2vokk

@@ -15,6 +15,8 @@
 #include "files/spool.h"
 #include "format/format.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 mode_t newFileMode()
@@ -262,3 +264,5 @@ void MapFile::commit()
 }
 
 void MapFile::abort() noexcept { cleanUp(); }
+
+}  // namespace zarn2vokk

@@ -10,6 +10,10 @@
 
 #include "files/streamsink.h"
 
+struct stat;
+
+namespace zarn2vokk {
+
 class MapFile : public StreamSink {
 public:
     // PATH: the map, as the user named it; LEVELPATH: the level being read,
@@ -46,3 +50,5 @@ private:
     bool isLevelBeingRead(const struct stat &map) const;
     void openSpooled(const std::string &path);
 };
+
+}  // namespace zarn2vokk

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace zarn2vokk {
+
 namespace {
 
 // The path, for the handler, which may not allocate; for an unnamed file,
@@ -252,3 +254,5 @@ void removeGuardedFile()
     }
     restoreSignals();
 }
+
+}  // namespace zarn2vokk

@@ -8,6 +8,8 @@
 #pragma once
 #include <string>
 
+namespace zarn2vokk {
+
 // How the file is made: unnamed where possible, else named; or named in any
 // case (to exercise the fallback).
 enum class GuardedName { unnamedWherePossible, named };
@@ -26,3 +28,5 @@ int createGuardedFile(const std::string &pattern,
 int renameGuardedFile(const std::string &target);
 // Removes the guarded file, if any, and lets the signals act as before.
 void removeGuardedFile();
+
+}  // namespace zarn2vokk

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace zarn2vokk {
+
 int openSpoolTarget(const std::string &path)
 {
     int fd;
@@ -66,3 +68,5 @@ int copySpool(std::FILE *spool, int target)
     ::sigaction(SIGPIPE, &previous, nullptr);
     return error;
 }
+
+}  // namespace zarn2vokk

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace zarn2vokk {
+
 // Opens the device or FIFO PATH for writing (a FIFO waits for its reader).
 // Returns the descriptor, or -1 with errno set.
 int openSpoolTarget(const std::string &path);
@@ -17,3 +19,5 @@ int makeSpoolFile(const std::string &folder);
 // Copies the whole of SPOOL to the descriptor TARGET. Returns 0 or the errno
 // of the failed read or write; a reader that leaves is a failed write (EPIPE).
 int copySpool(std::FILE *spool, int target);
+
+}  // namespace zarn2vokk

@@ -4,6 +4,8 @@
 
 #include "common/failure.h"
 
+namespace zarn2vokk {
+
 void StreamSink::ioFail(int error) const
 {
     if (error == 0)
@@ -36,3 +38,5 @@ void StreamSink::seek(int64_t pos)
     if (std::fseek(stream_, long(pos), SEEK_SET) != 0)
         ioFail(errno);
 }
+
+}  // namespace zarn2vokk

@@ -6,6 +6,8 @@
 
 #include "mapwriter/sink.h"
 
+namespace zarn2vokk {
+
 class StreamSink : public MapSink {
 public:
     StreamSink() = default;
@@ -22,3 +24,5 @@ protected:
 private:
     [[noreturn]] void ioFail(int error) const;
 };
+
+}  // namespace zarn2vokk

@@ -6,6 +6,8 @@
 
 #include "common/byteorder.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 constexpr Field BLOCK_HEAD_FIELDS[] = {
@@ -385,3 +387,5 @@ const char *nameOf(ValueNames family, int32_t value)
 }
 
 const char *blockName(int32_t type) { return lookup(BLOCK_NAMES, type); }
+
+}  // namespace zarn2vokk

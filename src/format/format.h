@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace zarn2vokk {
+
 constexpr uint8_t MAP_SIGNATURE[4] = {0x4D, 0x41, 0x50, 0x01};  // "MAP", 1
 
 // Block types.
@@ -150,3 +152,5 @@ bool isBitSet(ValueNames family);
 const char *blockName(int32_t type);
 // All named values of FAMILY (for bit sets: one entry per bit); COUNT gets their number.
 const NamedValue *familyTable(ValueNames family, size_t &count);
+
+}  // namespace zarn2vokk

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace zarn2vokk {
+
 namespace {
 
 // As many links as the kernel follows in one path.
@@ -171,3 +173,5 @@ int openBeneath(int folder, const std::string &name, int flags, BeneathWay way)
 #endif
     return walkBeneath(folder, name, flags);
 }
+
+}  // namespace zarn2vokk

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+namespace zarn2vokk {
+
 // How openBeneath resolves NAME.
 enum class BeneathWay {
     best,  // openat2 with RESOLVE_BENEATH where the kernel has it, else walk
@@ -16,3 +18,5 @@ enum class BeneathWay {
 // with EXDEV, as does a NAME that does. Returns the descriptor, or -1 with
 // errno set.
 int openBeneath(int folder, const std::string &name, int flags, BeneathWay way = BeneathWay::best);
+
+}  // namespace zarn2vokk

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace zarn2vokk {
+
 namespace {
 
 // The file's stream as the library reads it, with the reads that find the
@@ -185,3 +187,5 @@ DecodeAnswer decodeHere(int fd, const std::string &type, const DecodeSink &sink)
     SDL_FreeSurface(s);
     return a;
 }
+
+}  // namespace zarn2vokk

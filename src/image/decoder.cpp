@@ -36,6 +36,8 @@
 #endif
 #endif
 
+namespace zarn2vokk {
+
 namespace {
 
 // Processor time for one image: a few seconds, and more for an image that
@@ -484,3 +486,5 @@ TextureSize decodedSize(ImageFile &file, const std::string &, ImageDecoder &deco
         return {true, int32_t(image.width), int32_t(image.height), {}};
     return {false, 0, 0, file.why()};
 }
+
+}  // namespace zarn2vokk

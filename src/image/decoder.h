@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace zarn2vokk {
+
 // What the image library made of one image.
 struct DecodeAnswer {
     bool ok = false;
@@ -39,3 +41,5 @@ constexpr int readsPastEndStatus = 86;
 // image: a few for every loader that meets a short file, far fewer than a
 // loop makes in a fraction of a second.
 constexpr uint64_t mostReadsAtEnd = uint64_t(1) << 16;
+
+}  // namespace zarn2vokk

@@ -12,6 +12,8 @@
 #include "common/failure.h"
 #include "image/imageheader.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 // Why the walk stops: a damaged file, as the reason's detail.
@@ -327,3 +329,5 @@ GifCheck checkGif(int fd, const std::string &type)
     }
     return result;
 }
+
+}  // namespace zarn2vokk

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zarn2vokk {
+
 // What the walk learnt of the file open on FD (read with pread: the file
 // position is left alone).
 struct GifCheck {
@@ -20,3 +22,5 @@ struct GifCheck {
 // TYPE is what the image library is told the file is (the name's ending):
 // a file of type TGA goes to the TGA loader whatever its bytes.
 GifCheck checkGif(int fd, const std::string &type);
+
+}  // namespace zarn2vokk

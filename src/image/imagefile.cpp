@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace zarn2vokk {
 
 ImageFile::ImageFile(const std::string &name) : path(name)
 {
@@ -78,3 +79,5 @@ TextureSize TextureFiles::measure(const std::string &path)
     seen.emplace(file.identity(), size);
     return size;
 }
+
+}  // namespace zarn2vokk

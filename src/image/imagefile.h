@@ -14,6 +14,8 @@
 #include "analysis/textures.h"
 #include "image/imageheader.h"
 
+namespace zarn2vokk {
+
 // Where images are decoded: a helper process of the run (image/decoder.cpp),
 // started with this object and kept for every image, so that an image on
 // which the image library crashes or loops costs that image only. The
@@ -125,3 +127,5 @@ private:
     TextureSizer decoding_;
     ImageDecoder decoder;
 };
+
+}  // namespace zarn2vokk

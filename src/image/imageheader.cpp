@@ -8,6 +8,8 @@
 #include "common/byteorder.h"
 #include "common/readat.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 // Bytes of the file at an offset, by pread: the descriptor's position is
@@ -243,3 +245,5 @@ ImageSize declaredImageSizeOf(int fd, const std::string &path)
     }
     return size;
 }
+
+}  // namespace zarn2vokk

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zarn2vokk {
+
 struct ImageSize {
     bool known = false;
     int64_t width = 0, height = 0;
@@ -22,3 +24,5 @@ constexpr int64_t maxImageWidth = 16383, maxImageHeight = 65535;
 // From this many pixels on, decoding an image costs seconds and hundreds of
 // megabytes: zarncheck learns its size from its header instead, and says so.
 constexpr int64_t largeImagePixels = int64_t(4096) * 4096;
+
+}  // namespace zarn2vokk

@@ -4,6 +4,8 @@
 
 #include "common/failure.h"
 
+namespace zarn2vokk {
+
 DoorWalls::DoorWalls(const Level &L, bool withSwitches)
 {
     Z2V_CHECK(L.TILES.size() < UINT32_MAX, "too many tiles to index");
@@ -86,3 +88,5 @@ void TargetIndex::query(const Rect &R, std::vector<uint32_t> &out) const
         std::sort(out.begin(), out.end());
     }
 }
+
+}  // namespace zarn2vokk

@@ -9,6 +9,8 @@
 #include "level/level.h"
 #include "level/rectindex.h"
 
+namespace zarn2vokk {
+
 // The plain walls marked DOOR, by their wall rectangles; with SWITCHES, the
 // switch walls among them also on their own, for "does a timed door move
 // any wall".
@@ -44,3 +46,5 @@ private:
     size_t zeros = 0;
     std::vector<uint32_t> firstZeros;
 };
+
+}  // namespace zarn2vokk

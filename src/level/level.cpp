@@ -1,5 +1,7 @@
 #include "level/level.h"
 
+namespace zarn2vokk {
+
 bool ISCOLLIDE(int32_t X0, int32_t Y0, int32_t W0, int32_t H0, int32_t X1, int32_t Y1,
                int32_t W1, int32_t H1)
 {
@@ -9,3 +11,5 @@ bool ISCOLLIDE(int32_t X0, int32_t Y0, int32_t W0, int32_t H0, int32_t X1, int32
     const int32_t YY1 = sub32(add32(Y1, H1), 1);
     return XX0 >= X1 && X0 <= XX1 && YY0 >= Y1 && Y0 <= YY1;
 }
+
+}  // namespace zarn2vokk

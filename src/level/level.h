@@ -7,6 +7,8 @@
 #include "common/failure.h"
 #include "common/wrap.h"
 
+namespace zarn2vokk {
+
 // The bytes of a texture name that are kept; one as long names no file.
 constexpr size_t nameKept = 4096;
 
@@ -162,3 +164,5 @@ inline bool ISCOLLIDE(const Rect &A, const Rect &B)
 {
     return ISCOLLIDE(A.X, A.Y, A.W, A.H, B.X, B.Y, B.W, B.H);
 }
+
+}  // namespace zarn2vokk

@@ -14,6 +14,8 @@
 #include "common/quote.h"
 #include "level/level.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 constexpr unsigned char ctrlZ = 26;
@@ -821,3 +823,5 @@ Level READMAP(ByteSource &source, const std::string &path, const ReadOptions &op
     READMAP(source, path, level, options, seen);
     return level;
 }
+
+}  // namespace zarn2vokk

@@ -8,6 +8,8 @@
 #include "level/level.h"
 #include "level/source.h"
 
+namespace zarn2vokk {
+
 // Most textures a map can hold: texture ids are 16-bit, plus the built-in entry.
 constexpr int32_t maxTextureCount = 65537;
 
@@ -93,3 +95,5 @@ private:
     int64_t point = 0;        // the value is 0.SIGNIFICANT times 10^(POINT + exponent)
     int64_t exponent = 0;
 };
+
+}  // namespace zarn2vokk

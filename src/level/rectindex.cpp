@@ -6,6 +6,8 @@
 #include "common/failure.h"
 #include "level/level.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 constexpr uint32_t leafSize = 8;
@@ -351,3 +353,5 @@ bool RectIndex::any(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V) const
     });
     return found;
 }
+
+}  // namespace zarn2vokk

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace zarn2vokk {
+
 class RectIndex {
 public:
     // What one lookup cost: the grid cells and tree nodes it looked at, and
@@ -79,3 +81,5 @@ private:
     template <class Take>
     void walk(int32_t X, int32_t Y, int32_t W, int32_t H, Visits *V, Take &&take) const;
 };
+
+}  // namespace zarn2vokk

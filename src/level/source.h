@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace zarn2vokk {
+
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
@@ -25,3 +27,5 @@ private:
     std::string_view bytes_;
     size_t at_ = 0;
 };
+
+}  // namespace zarn2vokk

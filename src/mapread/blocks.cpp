@@ -4,6 +4,8 @@
 
 #include "common/quote.h"
 
+namespace zarn2vokk {
+
 namespace mapread {
 
 namespace {
@@ -195,3 +197,5 @@ std::string blockLine(const Block &b)
 }
 
 } // namespace mapread
+
+}  // namespace zarn2vokk

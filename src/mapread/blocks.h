@@ -12,6 +12,8 @@
 #include "mapread/source.h"
 #include "format/format.h"
 
+namespace zarn2vokk {
+
 namespace mapread {
 
 struct Block {
@@ -67,3 +69,5 @@ std::string signatureLine(const std::string &signature);
 std::string blockLine(const Block &block);
 
 } // namespace mapread
+
+}  // namespace zarn2vokk

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace zarn2vokk {
+
 namespace mapread {
 
 RecordCounts countRecords(MapSource &source)
@@ -57,3 +59,5 @@ void readMap(MapSource &source, MapVisitor &v)
 }
 
 } // namespace mapread
+
+}  // namespace zarn2vokk

@@ -11,6 +11,8 @@
 #include "mapread/records.h"
 #include "mapread/source.h"
 
+namespace zarn2vokk {
+
 namespace mapread {
 
 class MapVisitor {
@@ -38,3 +40,5 @@ RecordCounts countRecords(MapSource &source);
 void readMap(MapSource &source, MapVisitor &v);
 
 } // namespace mapread
+
+}  // namespace zarn2vokk

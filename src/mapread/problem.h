@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zarn2vokk {
+
 namespace mapread {
 
 struct Problem {
@@ -11,3 +13,5 @@ struct Problem {
 };
 
 } // namespace mapread
+
+}  // namespace zarn2vokk

@@ -4,6 +4,8 @@
 
 #include "common/quote.h"
 
+namespace zarn2vokk {
+
 namespace mapread {
 
 namespace {
@@ -187,3 +189,5 @@ void checkRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t a
 }
 
 } // namespace mapread
+
+}  // namespace zarn2vokk

@@ -9,6 +9,8 @@
 #include "mapread/problem.h"
 #include "format/format.h"
 
+namespace zarn2vokk {
+
 namespace mapread {
 
 // What references are checked against: the whole records of the map's first
@@ -38,3 +40,5 @@ struct KeyFields {
 KeyFields keyFields();
 
 } // namespace mapread
+
+}  // namespace zarn2vokk

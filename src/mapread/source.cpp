@@ -8,6 +8,8 @@
 
 #include "common/failure.h"
 
+namespace zarn2vokk {
+
 namespace mapread {
 
 namespace {
@@ -83,3 +85,5 @@ void MemoryMapSource::read(uint64_t pos, uint8_t *out, size_t n)
 }
 
 } // namespace mapread
+
+}  // namespace zarn2vokk

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace zarn2vokk {
+
 namespace mapread {
 
 // A map that cannot be read at all stops with a RunError (common/failure.h):
@@ -49,3 +51,5 @@ private:
 };
 
 } // namespace mapread
+
+}  // namespace zarn2vokk

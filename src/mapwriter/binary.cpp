@@ -7,6 +7,8 @@
 #include "common/wrap.h"
 #include "format/format.h"
 
+namespace zarn2vokk {
+
 MapWriter::MapWriter(MapSink &out, std::string path, Report &report)
     : sink(out), path_(std::move(path)), report_(report)
 {
@@ -147,3 +149,5 @@ void CountingSink::write(const uint8_t *, size_t n)
     if (at_ > size_)
         size_ = at_;
 }
+
+}  // namespace zarn2vokk

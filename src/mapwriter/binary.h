@@ -13,6 +13,8 @@
 #include "common/byteorder.h"
 #include "mapwriter/sink.h"
 
+namespace zarn2vokk {
+
 class Report;
 
 // Where a record of the map comes from: the tile whose conversion wrote it,
@@ -105,3 +107,5 @@ private:
 };
 
 int32_t BOOLTOINT(bool X);
+
+}  // namespace zarn2vokk

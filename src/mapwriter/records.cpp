@@ -7,6 +7,8 @@
 #include "format/format.h"
 #include "mapwriter/binary.h"
 
+namespace zarn2vokk {
+
 void WRITEHEADER(MapWriter &M, const std::string &NAME, const std::string &AUTHOR,
                  const std::string &DESC, const std::string &MUS, const std::string &SKY,
                  int32_t W, int32_t H)
@@ -69,3 +71,5 @@ void WRITEAREA(MapWriter &M, int32_t X, int32_t Y, uint8_t TYP, uint8_t DIR)
     const uint8_t lastBytes[2] = {TYP, DIR};
     M.WRITEBYTES(lastBytes, 2);
 }
+
+}  // namespace zarn2vokk

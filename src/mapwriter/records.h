@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zarn2vokk {
+
 class MapWriter;
 
 void WRITEHEADER(MapWriter &M, const std::string &NAME, const std::string &AUTHOR,
@@ -15,3 +17,5 @@ void WRITEPANEL(MapWriter &M, size_t textureCount, int32_t X, int32_t Y, int32_t
                 int32_t H, int32_t TEX, int32_t TYP, int32_t ALPHA, int32_t FLAGS);
 void WRITEITEM(MapWriter &M, int32_t X, int32_t Y, uint8_t TYP, uint8_t FLAGS);
 void WRITEAREA(MapWriter &M, int32_t X, int32_t Y, uint8_t TYP, uint8_t DIR);
+
+}  // namespace zarn2vokk

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zarn2vokk {
+
 class MapSink {
 public:
     virtual ~MapSink() = default;
@@ -49,3 +51,5 @@ public:
 private:
     int64_t at_ = 0, size_ = 0;
 };
+
+}  // namespace zarn2vokk

@@ -6,6 +6,8 @@
 #include "format/format.h"
 #include "mapwriter/binary.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 // The data writer that serves WRTAG must be the one being called.
@@ -112,3 +114,5 @@ void ENDTRIGGER(MapWriter &M)
 }
 
 int32_t SECTOTICK(int32_t SEC) { return mul32(SEC, 1000) / 28; }
+
+}  // namespace zarn2vokk

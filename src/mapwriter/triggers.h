@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zarn2vokk {
+
 class MapWriter;
 
 void BEGINTRIGGER(MapWriter &M, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t ENABLED,
@@ -19,3 +21,5 @@ void ENDTRIGGER(MapWriter &M);
 // beyond 32 bits wraps as two's complement before the division, so any SEC
 // gives a defined result (INT32_MIN gives 0).
 int32_t SECTOTICK(int32_t SEC);
+
+}  // namespace zarn2vokk

@@ -2,6 +2,8 @@
 
 #include "common/quote.h"
 
+namespace zarn2vokk {
+
 std::string usageFailureText(const UsageFailure &f)
 {
     const std::string name = shownBytes(f.name), value = shownBytes(f.value);
@@ -111,3 +113,5 @@ void needOperands(const CommandLine &line, size_t min, size_t max, const char *n
     if (max != 0 && line.operands.size() > max)
         failUsage({UsageFailure::Kind::extraOperand, {}, needs, line.operands[max]});
 }
+
+}  // namespace zarn2vokk

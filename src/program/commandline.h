@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+namespace zarn2vokk {
+
 struct UsageFailure {
     enum class Kind {
         unknownOption,   // value: the argument, "unknown option VALUE"
@@ -63,3 +65,5 @@ CommandLine readCommandLine(const std::vector<std::string> &args,
 void needOperands(const CommandLine &line, size_t min, size_t max, const char *needs);
 
 [[noreturn]] void failUsage(UsageFailure failure);
+
+}  // namespace zarn2vokk

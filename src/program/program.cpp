@@ -11,6 +11,8 @@
 #include "common/stdoutput.h"
 #include "version.h"
 
+namespace zarn2vokk {
+
 void StandardOutput::write(std::string_view text)
 {
     errno = 0;
@@ -102,3 +104,5 @@ int runProgram(const Program &p, int argc, char **argv,
     }
     return 2;
 }
+
+}  // namespace zarn2vokk

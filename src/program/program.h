@@ -12,6 +12,8 @@
 
 #include "program/commandline.h"
 
+namespace zarn2vokk {
+
 struct Program {
     const char *name;   // "vokkdump"
     const char *usage;  // the --help text
@@ -48,3 +50,5 @@ void say(const char *program, std::string_view text);
 // exception end the run here with their message and status 2.
 int runProgram(const Program &p, int argc, char **argv,
                const std::function<int(const CommandLine &)> &body);
+
+}  // namespace zarn2vokk

@@ -4,6 +4,8 @@
 
 #include "mapread/mapread.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 const char usage[] =
@@ -62,3 +64,5 @@ int dumpMap(const CommandLine &line)
         return 2;
     return listing.problems() == 0 ? 0 : 1;
 }
+
+}  // namespace zarn2vokk

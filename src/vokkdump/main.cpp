@@ -5,6 +5,8 @@
 #include "vokkdump/dump.h"
 #include "program/program.h"
 
+using namespace zarn2vokk;
+
 int main(int argc, char **argv)
 {
     return runProgram(vokkdumpProgram, argc, argv, dumpMap);

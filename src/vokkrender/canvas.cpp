@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace zarn2vokk {
+
 namespace {
 
 // 5x7 glyphs, one byte per row, bit 4 the leftmost pixel.
@@ -498,3 +500,5 @@ void Canvas::ring(double cx, double cy, double r, double width, Rgba c)
                 return d2 <= out * out && d2 >= in * in;
             });
 }
+
+}  // namespace zarn2vokk

@@ -8,6 +8,8 @@
 
 #include "vokkrender/style.h"
 
+namespace zarn2vokk {
+
 struct Image {  // RGBA, row by row
     int64_t width = 0, height = 0;
     std::vector<uint8_t> pixels;
@@ -69,3 +71,5 @@ inline uint8_t mix(uint8_t src, uint8_t dst, uint8_t a)
 {
     return uint8_t((unsigned(src) * a + unsigned(dst) * (255u - a) + 127u) / 255u);
 }
+
+}  // namespace zarn2vokk

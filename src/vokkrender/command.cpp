@@ -5,6 +5,8 @@
 
 #include "vokkrender/render.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 void tell(const std::string &text) { say("vokkrender", text); }
@@ -54,3 +56,5 @@ int renderMap(const CommandLine &line)
     }
     return report(o, drawMap(o, true));
 }
+
+}  // namespace zarn2vokk

@@ -4,6 +4,10 @@
 #include "program/program.h"
 #include "vokkrender/options.h"
 
+namespace zarn2vokk {
+
 // The exit status: 0 a picture of a valid map, 1 a picture of a map with
 // problems, 2 no picture.
 int renderMap(const CommandLine &line);
+
+}  // namespace zarn2vokk

@@ -7,6 +7,8 @@
 
 #include "image/imagefile.h"
 
+namespace zarn2vokk {
+
 bool loadImage(const std::string &path, size_t id, ImageFiles &files, size_t &same, Image &out,
                std::string &why)
 {
@@ -51,3 +53,5 @@ bool loadImage(const std::string &path, size_t id, ImageFiles &files, size_t &sa
     out.pixels = std::move(decoded.rgba);
     return true;
 }
+
+}  // namespace zarn2vokk

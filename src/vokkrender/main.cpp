@@ -3,6 +3,8 @@
 
 #include "vokkrender/command.h"
 
+using namespace zarn2vokk;
+
 int main(int argc, char **argv)
 {
     // A file-size limit must show up as a failed write that removes the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace zarn2vokk {
+
 namespace {
 
 std::string stringField(const Layout &l, const char *name, const uint8_t *r)
@@ -179,3 +181,5 @@ std::string texturePath(const std::string &stored, const std::string &dir)
 }
 
 bool isAux(const TriggerRec &t) { return t.r.y + t.r.h <= 0 && t.r.h >= 0; }
+
+}  // namespace zarn2vokk

@@ -12,6 +12,8 @@
 
 #include "mapread/mapread.h"
 
+namespace zarn2vokk {
+
 // A 32-bit field of a record, held in 32 bits and read as int64_t, so that
 // sums such as x + w never overflow: a map of a million panels and triggers
 // costs half the memory.
@@ -190,3 +192,5 @@ std::string texturePath(const std::string &stored, const std::string &dir);
 // Trigger records drawn in the strip above the map: wholly at negative Y,
 // where the converter builds its timed-door machinery.
 bool isAux(const TriggerRec &t);
+
+}  // namespace zarn2vokk

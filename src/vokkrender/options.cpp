@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace zarn2vokk {
+
 const char usageText[] =
     "Usage: vokkrender [OPTION]... MAP OUTPUT\n"
     "Draws the map file MAP as a picture: OUTPUT.png (PNG) or OUTPUT.svg (SVG\n"
@@ -141,3 +143,5 @@ Options renderOptions(const CommandLine &line)
         failUsage({UsageFailure::Kind::badOperand, "OUTPUT", "a name ending in .png or .svg", o.output});
     return o;
 }
+
+}  // namespace zarn2vokk

@@ -6,6 +6,8 @@
 #include "program/program.h"
 #include "vokkrender/texture.h"
 
+namespace zarn2vokk {
+
 enum class Hide : unsigned { panels = 1, items = 2, areas = 4, triggers = 8, links = 16, aux = 32, legend = 64 };
 
 struct Options {
@@ -28,3 +30,5 @@ struct Options {
 Options renderOptions(const CommandLine &line);
 
 extern const Program vokkrenderProgram;
+
+}  // namespace zarn2vokk

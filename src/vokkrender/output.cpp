@@ -9,6 +9,8 @@
 
 #include "files/signalguard.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 bool finishStream(std::FILE *f, bool ok, std::string &why)
@@ -95,3 +97,5 @@ bool writeOutput(const std::string &path, std::string &why, const WriteFn &write
     }
     return replace(target, why, write);
 }
+
+}  // namespace zarn2vokk

@@ -9,7 +9,11 @@
 #include <functional>
 #include <string>
 
+namespace zarn2vokk {
+
 using WriteFn = std::function<bool(std::FILE *, std::string &why)>;
 
 // False with the reason in why; no temporary file stays behind.
 bool writeOutput(const std::string &path, std::string &why, const WriteFn &write);
+
+}  // namespace zarn2vokk

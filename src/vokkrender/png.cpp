@@ -5,6 +5,8 @@
 #include <png.h>
 #include <stdexcept>
 
+namespace zarn2vokk {
+
 namespace {
 
 png_image header(const Image &img)
@@ -49,3 +51,5 @@ std::string encodePng(const Image &img)
     out.resize(size);
     return out;
 }
+
+}  // namespace zarn2vokk

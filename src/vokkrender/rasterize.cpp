@@ -4,6 +4,8 @@
 
 #include "vokkrender/texture.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 
@@ -289,3 +291,5 @@ Canvas rasterize(const Scene &s)
         legend(c, s, hatch);
     return c;
 }
+
+}  // namespace zarn2vokk

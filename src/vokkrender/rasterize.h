@@ -3,4 +3,8 @@
 #include "vokkrender/canvas.h"
 #include "vokkrender/scene.h"
 
+namespace zarn2vokk {
+
 Canvas rasterize(const Scene &scene);
+
+}  // namespace zarn2vokk

@@ -12,6 +12,8 @@
 #include "vokkrender/scene.h"
 #include "vokkrender/svg.h"
 
+namespace zarn2vokk {
+
 Drawing drawMap(const Options &o, bool refuseNonMap)
 {
     Drawing d;
@@ -63,3 +65,5 @@ Drawing drawMap(const Options &o, bool refuseNonMap)
     }
     return d;
 }
+
+}  // namespace zarn2vokk

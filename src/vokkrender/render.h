@@ -7,6 +7,8 @@
 #include "mapread/problem.h"
 #include "vokkrender/options.h"
 
+namespace zarn2vokk {
+
 struct Drawing {
     enum class End {
         drawn,
@@ -25,3 +27,5 @@ struct Drawing {
 // whole or not at all. With REFUSENONMAP, a file that is no map is refused
 // before anything is read from it.
 Drawing drawMap(const Options &o, bool refuseNonMap);
+
+}  // namespace zarn2vokk

@@ -10,6 +10,8 @@
 #include "format/format.h"
 #include "vokkrender/texture.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 std::string dimension(double v)
@@ -889,3 +891,5 @@ std::vector<int> auxSteps(const MapModel &m)
     }
     return steps;
 }
+
+}  // namespace zarn2vokk

@@ -14,6 +14,8 @@
 #include "vokkrender/model.h"
 #include "vokkrender/options.h"
 
+namespace zarn2vokk {
+
 constexpr int64_t DEFAULT_FIT = 2048;        // pixels a map fits by default
 constexpr double MIN_DEFAULT_SCALE = 1.0 / 16;
 // A map that fits at scale 1 is enlarged by a whole factor until it is at
@@ -210,3 +212,4 @@ std::vector<int> auxSteps(const MapModel &m);
 // Places the map (throws PixelLimitError) and loads the textures.
 Scene makeScene(const MapModel &model, const Options &options);
 
+}  // namespace zarn2vokk

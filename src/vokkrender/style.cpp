@@ -5,6 +5,8 @@
 
 #include "format/format.h"
 
+namespace zarn2vokk {
+
 PanelKind panelKind(int64_t typ)
 {
     switch (typ) {
@@ -286,3 +288,5 @@ std::string cssColour(Rgba c)
     std::snprintf(b, sizeof b, "#%02x%02x%02x", c.r, c.g, c.b);
     return b;
 }
+
+}  // namespace zarn2vokk

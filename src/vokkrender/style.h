@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace zarn2vokk {
+
 struct Rgba {
     uint8_t r = 0, g = 0, b = 0, a = 255;
 };
@@ -90,3 +92,5 @@ constexpr double DESTINATION_RADIUS = 6;             // a teleport's mark, times
 constexpr double CROSS_SIZE = 5, CROSS_WIDTH = 2.5;  // a broken reference's cross
 
 std::string cssColour(Rgba c);  // "#rrggbb"
+
+}  // namespace zarn2vokk

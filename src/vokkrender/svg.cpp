@@ -20,6 +20,8 @@
 #include "vokkrender/texture.h"
 #include "viewer.h"  // web/viewer.js, made by the build
 
+namespace zarn2vokk {
+
 namespace {
 
 std::string base64(const std::string &in)
@@ -1118,3 +1120,5 @@ bool writeSvg(std::FILE *f, const Scene &scene, mapread::MapSource &source)
     Svg svg(f, scene, source);
     return svg.write();
 }
+
+}  // namespace zarn2vokk

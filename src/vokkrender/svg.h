@@ -7,6 +7,10 @@
 #include "mapread/source.h"
 #include "vokkrender/scene.h"
 
+namespace zarn2vokk {
+
 // Writes to f, reading the records' lines from source, the map the scene's
 // model was read from; false when a write failed (errno tells why).
 bool writeSvg(std::FILE *f, const Scene &scene, mapread::MapSource &source);
+
+}  // namespace zarn2vokk

@@ -5,6 +5,8 @@
 
 #include "vokkrender/model.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 const char *const anywhere = " (--textures-anywhere reads images from anywhere)";
@@ -92,3 +94,5 @@ Image hatchTile()
             }
     return t;
 }
+
+}  // namespace zarn2vokk

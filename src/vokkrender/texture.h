@@ -9,6 +9,8 @@
 #include "image/imagefile.h"
 #include "vokkrender/canvas.h"
 
+namespace zarn2vokk {
+
 // An image is decoded only when its header declares at most this many
 // pixels (16384 x 16384, 1 GiB as RGBA): a file of a few kilobytes may
 // declare an image of gigabytes.
@@ -82,3 +84,5 @@ std::string linkLeadsOut();
 // The tile laid over a panel whose image is missing: diagonal stripes,
 // HATCH_PERIOD map pixels apart, the rest transparent.
 Image hatchTile();
+
+}  // namespace zarn2vokk

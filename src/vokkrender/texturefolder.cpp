@@ -7,6 +7,8 @@
 #include "image/imagefile.h"
 #include "vokkrender/texture.h"
 
+namespace zarn2vokk {
+
 ImageFile ImageFiles::open(const std::string &path)
 {
     if (!confined || path.empty())
@@ -28,3 +30,5 @@ ImageFile ImageFiles::open(const std::string &path)
         return ImageFile(-1, path, linkLeadsOut());
     return ImageFile(fd, path);
 }
+
+}  // namespace zarn2vokk

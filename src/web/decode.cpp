@@ -24,6 +24,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+namespace zarn2vokk {
+
 struct ImageDecoder::Process {};
 
 ImageDecoder::ImageDecoder() = default;
@@ -98,3 +100,5 @@ TextureSize decodedSize(ImageFile &, const std::string &, ImageDecoder &)
 {
     return {false, 0, 0, "no image library in the browser"};
 }
+
+}  // namespace zarn2vokk

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace zarn2vokk {
+
 inline emscripten::val jsArray(const std::vector<std::string> &strings)
 {
     emscripten::val a = emscripten::val::array();
@@ -12,3 +14,5 @@ inline emscripten::val jsArray(const std::vector<std::string> &strings)
         a.call<void>("push", s);
     return a;
 }
+
+}  // namespace zarn2vokk

@@ -19,6 +19,8 @@
 #include "zarncheck/checklevel.h"
 #include "zarncheck/report.h"
 
+namespace zarn2vokk {
+
 using emscripten::val;
 
 namespace {
@@ -219,6 +221,10 @@ val imageLimits()
 std::string cannotOpen(const std::string &name) { return ImageFile(-1, name).why(); }
 
 } // namespace
+
+}  // namespace zarn2vokk
+
+using namespace zarn2vokk;
 
 EMSCRIPTEN_BINDINGS(zarn2vokk)
 {

@@ -4,4 +4,8 @@
 #include "image/imagefile.h"
 #include "vokkrender/texture.h"
 
+namespace zarn2vokk {
+
 ImageFile ImageFiles::open(const std::string &path) { return ImageFile(path); }
+
+}  // namespace zarn2vokk

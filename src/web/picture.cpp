@@ -16,6 +16,8 @@
 #include "vokkrender/svg.h"
 #include "web/jsarray.h"
 
+namespace zarn2vokk {
+
 using emscripten::val;
 
 namespace {
@@ -109,6 +111,10 @@ val picture(const std::string &map, const std::string &textures, unsigned hidden
 }
 
 } // namespace
+
+}  // namespace zarn2vokk
+
+using namespace zarn2vokk;
 
 EMSCRIPTEN_BINDINGS(picture)
 {

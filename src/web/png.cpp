@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+namespace zarn2vokk {
+
 namespace {
 
 uint32_t crcOf(const uint8_t *p, size_t n, uint32_t crc = 0)
@@ -81,3 +83,5 @@ std::string encodePng(const Image &img)
     chunk(out, "IEND", "");
     return out;
 }
+
+}  // namespace zarn2vokk

@@ -14,6 +14,8 @@
 #include "zarncheck/checks.h"
 #include "zarncheck/records.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 // Records looked back from the first one that is out of step; lines past
@@ -856,3 +858,5 @@ void checkRecordAlignment(LevelCheck &c)
         return;
     Repairer(c, *bytes, bytes->find(26, 0)).run();
 }
+
+}  // namespace zarn2vokk

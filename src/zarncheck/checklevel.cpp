@@ -15,6 +15,8 @@
 #include "zarncheck/records.h"
 #include "zarncheck/report.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 std::string absoluteFolder(const std::string &folder)
@@ -246,3 +248,5 @@ int checkLevel(const std::string &level, const CheckOptions &options)
         printText(level, out, options.quiet, stdout);
     return out.status;
 }
+
+}  // namespace zarn2vokk

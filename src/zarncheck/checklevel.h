@@ -10,6 +10,8 @@
 #include "zarncheck/options.h"
 #include "zarncheck/problems.h"
 
+namespace zarn2vokk {
+
 // The summary of one level's check.
 struct CheckSummary {
     size_t errors = 0, warnings = 0;
@@ -38,3 +40,5 @@ CheckOutcome runCheck(const std::string &level, const CheckOptions &options,
 // runCheck, its failures printed on standard error and its findings and
 // summary on standard output in the format the options name; its status.
 int checkLevel(const std::string &level, const CheckOptions &options);
+
+}  // namespace zarn2vokk

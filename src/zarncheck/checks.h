@@ -18,6 +18,8 @@
 #include "zarncheck/options.h"
 #include "zarncheck/problems.h"
 
+namespace zarn2vokk {
+
 // A texture whose size was taken from its header rather than decoded.
 struct LargeImage {
     std::string path;
@@ -100,3 +102,5 @@ void checkTiles(LevelCheck &c);         // each tile, the level's size, spawn po
 void checkDoors(LevelCheck &c);
 void checkDuplicateWalls(LevelCheck &c);  // tiles.cpp
 void checkMapFits(LevelCheck &c);       // what the writer would stop on (mapfits.cpp)
+
+}  // namespace zarn2vokk

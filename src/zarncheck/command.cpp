@@ -13,6 +13,8 @@
 #include "zarncheck/isolate.h"
 #include "zarncheck/report.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 // False, said, when --root names no folder.
@@ -83,3 +85,5 @@ int checkLevels(const CommandLine &line)
     }
     return status;
 }
+
+}  // namespace zarn2vokk

@@ -8,6 +8,8 @@
 #include "level/rectindex.h"
 #include "zarncheck/checks.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 std::string showRect(const TriggerFields &g)
@@ -119,3 +121,5 @@ void checkUnmeantDoors(LevelCheck &c, const DoorWalls &doors)
 }
 
 } // namespace
+
+}  // namespace zarn2vokk

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace zarn2vokk {
+
 bool fileExists(const std::string &path)
 {
     struct stat st;
@@ -94,3 +96,5 @@ std::string FolderCache::findOtherCase(const std::string &base, const std::strin
     }
     return differs && fileExists(joinPath(base, found)) ? found : std::string();
 }
+
+}  // namespace zarn2vokk

@@ -4,6 +4,8 @@
 #include <string>
 #include <unordered_map>
 
+namespace zarn2vokk {
+
 // The entries of each folder looked at, by their lowered names (the first
 // entry read wins when two differ only in case): each folder is read once,
 // however many textures are looked up in it.
@@ -30,3 +32,5 @@ bool isRegularFile(const std::string &path);
 
 // BASE / PATH, unless PATH is absolute or BASE is empty or ".".
 std::string joinPath(const std::string &base, const std::string &path);
+
+}  // namespace zarn2vokk

@@ -10,6 +10,8 @@
 #include "common/quote.h"
 #include "program/program.h"
 
+namespace zarn2vokk {
+
 int runIsolated(const std::function<int()> &work)
 {
     std::fflush(stdout);
@@ -42,3 +44,5 @@ int runIsolated(const std::function<int()> &work)
         return 128 + WTERMSIG(status);
     return -1;
 }
+
+}  // namespace zarn2vokk

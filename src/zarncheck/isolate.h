@@ -6,6 +6,8 @@
 #pragma once
 #include <functional>
 
+namespace zarn2vokk {
+
 // The work's result (0..255), or outputFailedStatus, or 128 + N when it was killed by signal N, or
 // -1 when no child could be started. Standard output is flushed before the
 // child starts and by the child before it ends.
@@ -14,3 +16,5 @@
 constexpr int outputFailedStatus = 3;
 
 int runIsolated(const std::function<int()> &work);
+
+}  // namespace zarn2vokk

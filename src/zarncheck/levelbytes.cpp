@@ -9,6 +9,8 @@
 
 #include "common/readat.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 // Where the first line of V ends: V's size when it goes on past it. A short
@@ -262,3 +264,5 @@ bool LineCursor::skipTo(int64_t line)
         next();
     return line_ == line && !atEnd();
 }
+
+}  // namespace zarn2vokk

@@ -15,6 +15,8 @@
 #include "level/reader.h"
 #include "level/source.h"
 
+namespace zarn2vokk {
+
 class LevelBytes {
 public:
     explicit LevelBytes(std::string bytes);
@@ -114,3 +116,5 @@ private:
     std::string_view window(uint64_t at, bool fresh = false) const;
     uint64_t pastBreak(uint64_t stop) const;
 };
+
+}  // namespace zarn2vokk

@@ -12,6 +12,8 @@
 #include "mapwriter/binary.h"
 #include "zarncheck/checks.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 // A size no map can reach by its fixed parts and per-tile records alone,
@@ -73,3 +75,5 @@ void checkMapFits(LevelCheck &c)
                              {textValue("reason", failureReason(e.failure))});
     }
 }
+
+}  // namespace zarn2vokk

@@ -1,5 +1,7 @@
 #include "zarncheck/options.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 const char usage[] =
@@ -58,3 +60,5 @@ CheckOptions checkOptions(const CommandLine &line)
     o.levels = line.operands;
     return o;
 }
+
+}  // namespace zarn2vokk

@@ -6,6 +6,8 @@
 #include "analysis/textures.h"
 #include "program/program.h"
 
+namespace zarn2vokk {
+
 struct CheckOptions {
     std::string root;  // folder that texture names are relative to; empty: the current one
     bool quiet = false;  // -q: the problems only, no summary line
@@ -20,3 +22,5 @@ struct CheckOptions {
 CheckOptions checkOptions(const CommandLine &line);
 
 extern const Program zarncheckProgram;
+
+}  // namespace zarn2vokk

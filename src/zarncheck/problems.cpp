@@ -6,6 +6,8 @@
 #include "common/quote.h"
 #include "zarncheck/records.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 constexpr std::string_view codeNames[] = {
@@ -294,3 +296,5 @@ std::string counted(size_t n, const char *singular, const char *plural)
 {
     return std::to_string(n) + " " + (n == 1 ? singular : plural);
 }
+
+}  // namespace zarn2vokk

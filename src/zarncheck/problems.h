@@ -13,6 +13,8 @@
 
 #include "level/level.h"
 
+namespace zarn2vokk {
+
 // What a finding is about, stable across releases: its name (findingCodeName)
 // is what scripts and the page match, never the wording of the message.
 enum class FindingCode : uint16_t {
@@ -163,3 +165,5 @@ private:
 
 // "1 error", "2 errors".
 std::string counted(size_t n, const char *singular, const char *plural);
+
+}  // namespace zarn2vokk

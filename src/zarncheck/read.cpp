@@ -12,6 +12,8 @@
 #include "zarncheck/checks.h"
 #include "zarncheck/records.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 // A reading of the level's bytes with another texture count, in this
@@ -425,3 +427,5 @@ void checkHeaderLines(LevelCheck &c)
         return;
     }
 }
+
+}  // namespace zarn2vokk

@@ -8,6 +8,8 @@
 #include "convert/triggers.h"
 #include "level/reader.h"
 
+namespace zarn2vokk {
+
 int32_t recordLength(int32_t T, int32_t S) { return recordLineCount(T, S); }
 
 bool readRecord(LineCursor &cur, Record &out)
@@ -149,3 +151,5 @@ Record recordOf(const Level &L, size_t tile)
     r.lines = recordLength(r.tile.T, r.tile.S);
     return r;
 }
+
+}  // namespace zarn2vokk

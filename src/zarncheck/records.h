@@ -8,6 +8,8 @@
 #include "level/level.h"
 #include "zarncheck/levelbytes.h"
 
+namespace zarn2vokk {
+
 // A tile record as the reader reads it.
 struct Record {
     Tile tile;
@@ -48,3 +50,5 @@ std::string notableAmong(size_t exits, size_t doors, size_t spawns, const char *
 
 // The record as a tile's record, for comparing readings.
 Record recordOf(const Level &L, size_t tile);
+
+}  // namespace zarn2vokk

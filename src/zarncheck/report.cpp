@@ -2,6 +2,8 @@
 
 #include "common/quote.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 // The length of the valid UTF-8 sequence at S[I], or 0.
@@ -203,3 +205,5 @@ void printJson(const std::string &level, const CheckOutcome &out, std::FILE *to)
     });
     write(to, first ? "]}" : "\n ]}");
 }
+
+}  // namespace zarn2vokk

@@ -7,6 +7,8 @@
 
 #include "zarncheck/checklevel.h"
 
+namespace zarn2vokk {
+
 // "LEVEL:LINE: severity: message", without the line break.
 std::string findingLine(const std::string &level, const Finding &f);
 // The summary line, without the line break.
@@ -25,3 +27,5 @@ void printJson(const std::string &level, const CheckOutcome &out, std::FILE *to)
 // not part of valid UTF-8 as \xNN too, so that the document is valid
 // whatever the level holds.
 void appendJsonText(std::string &out, std::string_view bytes);
+
+}  // namespace zarn2vokk

@@ -16,6 +16,8 @@
 #include "image/imagefile.h"
 #include "zarncheck/checks.h"
 
+namespace zarn2vokk {
+
 std::string quotedPath(const std::string &path)
 {
     bool plain = !path.empty() && path.front() != ' ' && path.back() != ' ';
@@ -314,3 +316,4 @@ void checkTextLengths(LevelCheck &c)
                               numberValue("kept", int64_t(nameWidth))});
 }
 
+}  // namespace zarn2vokk

@@ -9,6 +9,8 @@
 #include "level/doorwalls.h"
 #include "zarncheck/checks.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 // The size a wall's panel is written with.
@@ -308,3 +310,4 @@ void checkTiles(LevelCheck &c)
                             "players have nowhere to start");
 }
 
+}  // namespace zarn2vokk

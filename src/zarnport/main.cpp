@@ -4,6 +4,8 @@
 #include "zarnport/options.h"
 #include "zarnport/run.h"
 
+using namespace zarn2vokk;
+
 int main(int argc, char **argv)
 {
     // A file-size limit must show up as a failed write, not kill the run midway.

@@ -11,6 +11,8 @@
 #include "common/paths.h"
 #include "level/reader.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 bool endsInLevelName(const std::string &name)
@@ -156,3 +158,5 @@ void makeFolders(const std::string &folder)
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
         stopOnSystemError(folder, errno);
 }
+
+}  // namespace zarn2vokk

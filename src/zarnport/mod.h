@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zarn2vokk {
+
 struct ModLevel {
     std::string relative;  // under MODDIR, with forward slashes: "e1/map01.qmt"
     std::string shown;     // as the user would name it from the current folder: "mod/e1/map01.qmt"
@@ -35,3 +37,5 @@ std::string chooseRoot(const std::string &modDir, const ModLevel &level,
 // them; another process may make one at the same time. Fails with
 // "FOLDER: reason" (RunError).
 void makeFolders(const std::string &folder);
+
+}  // namespace zarn2vokk

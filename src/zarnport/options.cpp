@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace zarn2vokk {
+
 namespace {
 
 const char usage[] =
@@ -96,3 +98,5 @@ PortOptions portOptions(const CommandLine &line)
     o.outDir = line.operands[1];
     return o;
 }
+
+}  // namespace zarn2vokk

@@ -4,6 +4,8 @@
 
 #include "program/program.h"
 
+namespace zarn2vokk {
+
 struct PortOptions {
     std::string modDir, outDir;
     std::string root;     // --root: the folder texture names are relative to, for every level
@@ -19,3 +21,5 @@ struct PortOptions {
 PortOptions portOptions(const CommandLine &line);
 
 extern const Program zarnportProgram;
+
+}  // namespace zarn2vokk

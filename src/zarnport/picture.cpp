@@ -3,6 +3,8 @@
 #include "common/quote.h"
 #include "vokkrender/render.h"
 
+namespace zarn2vokk {
+
 bool drawPicture(const std::string &map, const std::string &picture, const std::string &textures,
                  bool svg, std::vector<std::string> &failures, std::vector<std::string> &warnings)
 {
@@ -32,3 +34,5 @@ bool drawPicture(const std::string &map, const std::string &picture, const std::
     }
     return false;
 }
+
+}  // namespace zarn2vokk

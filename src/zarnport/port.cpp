@@ -28,6 +28,8 @@
 #include "zarnport/picture.h"
 #include "zarnport/report.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 // The start of the level, as far as its header's texture names go: the
@@ -374,3 +376,5 @@ void runLevels(size_t count, unsigned jobs, const std::function<LevelResult(size
         }
     }
 }
+
+}  // namespace zarn2vokk

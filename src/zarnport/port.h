@@ -9,6 +9,8 @@
 #include "zarnport/mod.h"
 #include "zarnport/options.h"
 
+namespace zarn2vokk {
+
 // What came of one level, as data: made in the level's own process and
 // passed back whole.
 struct LevelResult {
@@ -44,3 +46,5 @@ void runLevels(size_t count, unsigned jobs, const std::function<LevelResult(size
                const std::function<void(size_t)> &started,
                const std::function<void(size_t, LevelResult &&)> &done,
                const std::function<LevelResult(size_t, const std::string &)> &failed);
+
+}  // namespace zarn2vokk

@@ -8,6 +8,8 @@
 #include "zarncheck/checklevel.h"
 #include "zarncheck/report.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 void appendString(std::string &out, const std::string &s)
@@ -133,3 +135,5 @@ std::string progressLine(size_t done, size_t all, const ModLevel &current)
     s += shownBytes(current.shown);
     return s;
 }
+
+}  // namespace zarn2vokk

@@ -10,6 +10,8 @@
 #include "zarnport/options.h"
 #include "zarnport/port.h"
 
+namespace zarn2vokk {
+
 // The run's totals.
 struct RunSummary {
     size_t levels = 0, converted = 0, notConverted = 0, errors = 0, warnings = 0;
@@ -31,3 +33,5 @@ std::string portJsonEnd(const RunSummary &s);
 LevelResult failedResult(const ModLevel &level, const std::string &how);
 // The progress line for standard error: levels done of all, the level last started.
 std::string progressLine(size_t done, size_t all, const ModLevel &current);
+
+}  // namespace zarn2vokk

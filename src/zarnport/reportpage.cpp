@@ -15,6 +15,8 @@
 #include "image/beneath.h"
 #include "vokkrender/output.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 // The element the page looks for; a report is known by it near its start.
@@ -243,3 +245,5 @@ bool writeReport(const std::string &path, const std::string &report, std::string
         why = shownBytes(path) + ": " + shownBytes(reason);
     return written;
 }
+
+}  // namespace zarn2vokk

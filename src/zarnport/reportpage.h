@@ -7,6 +7,8 @@
 
 #include "zarnport/mod.h"
 
+namespace zarn2vokk {
+
 // The page to copy: share/zarn2vokk/zarn2vokk.html beside the folder of the
 // running program (an installed one), or web/zarn2vokk.html in its own
 // folder (a build folder); "" when there is none.
@@ -26,3 +28,5 @@ bool makeReport(const std::string &page, const std::string &modDir,
 // Writes REPORT as PATH, whole or not at all, never over a file that is not
 // an earlier report (an empty file excepted). False with the message in WHY.
 bool writeReport(const std::string &path, const std::string &report, std::string &why);
+
+}  // namespace zarn2vokk

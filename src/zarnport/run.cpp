@@ -16,6 +16,8 @@
 #include "zarnport/report.h"
 #include "zarnport/reportpage.h"
 
+namespace zarn2vokk {
+
 namespace {
 
 void write(const std::string &s)
@@ -197,3 +199,5 @@ int portMod(const PortOptions &given)
     write(json ? portJsonEnd(summary) : summaryText(summary, options));
     return StandardOutput("zarnport").finish() ? summary.status : 2;
 }
+
+}  // namespace zarn2vokk

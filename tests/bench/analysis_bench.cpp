@@ -10,6 +10,8 @@
 #include "analysis/warnings.h"
 #include "level/level.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 // SCALE x SCALE blocks, each of 20 x 15 walls, 40 items and 80 triggers

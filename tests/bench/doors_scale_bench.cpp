@@ -7,6 +7,8 @@
 #include "analysis/warnings.h"
 #include "level/level.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 // A square grid of 16x16 walls on entry 0, and one door trigger per 20 walls

@@ -13,6 +13,8 @@
 #include "files/levelfile.h"
 #include "level/reader.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 constexpr int TILECOUNT = 1000000;

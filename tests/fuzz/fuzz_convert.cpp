@@ -43,6 +43,8 @@
 #include "mapwriter/binary.h"
 #include "scratch.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 std::string FZROOT;     // private folder of this process

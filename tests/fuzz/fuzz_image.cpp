@@ -29,6 +29,8 @@
 #include "image/imageheader.h"
 #include "scratch.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 std::string folder;

@@ -23,6 +23,8 @@
 #include "vokkrender/scene.h"
 #include "vokkrender/svg.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 [[noreturn]] void finding(const std::string &what)

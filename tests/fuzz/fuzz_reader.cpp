@@ -26,6 +26,8 @@
 #include "level/reader.h"
 #include "scratch.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 std::string levelPath;

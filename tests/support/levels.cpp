@@ -2,6 +2,8 @@
 
 #include "files/levelfile.h"
 
+using namespace zarn2vokk;
+
 Level readLevelFile(const std::string &path, const ReadOptions &options, ReadReport *report)
 {
     LevelFile file(path);

@@ -11,6 +11,8 @@
 #include "level/level.h"
 #include "level/reader.h"
 
+using namespace zarn2vokk;
+
 // The level in the file at PATH; a failure throws RunError.
 Level readLevelFile(const std::string &path, const ReadOptions &options = {},
                     ReadReport *report = nullptr);

@@ -13,6 +13,8 @@
 #include "level/level.h"
 #include "support/levels.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 const std::string IMAGES = std::string(Z2V_FIXTURES) + "/images/";

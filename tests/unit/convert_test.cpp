@@ -11,6 +11,8 @@
 
 #include "convert/triggers.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 TEST(Tables, AnIndexOutsideTheRangeStopsTheRun)

@@ -12,6 +12,8 @@
 #include "analysis/warnings.h"
 #include "level/level.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 struct Marks {

@@ -13,6 +13,8 @@
 #include "image/gifcheck.h"
 #include "support/run.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 using Bytes = std::string;

@@ -11,6 +11,8 @@
 #include "image/imagefile.h"
 #include "support/run.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 std::string le16(int v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }

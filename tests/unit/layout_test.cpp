@@ -16,6 +16,8 @@
 #include "mapwriter/triggers.h"
 #include "support/access.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 using Value = std::variant<int64_t, std::string>;

@@ -4,6 +4,8 @@
 
 #include "level/level.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 struct CollideCase {

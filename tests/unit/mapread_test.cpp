@@ -12,6 +12,8 @@
 #include "common/failure.h"
 #include "mapread/mapread.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 using mapread::Block;

@@ -22,6 +22,8 @@
 #include "support/access.h"
 #include "support/levels.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -19,6 +19,8 @@
 #include "support/levels.h"
 #include "support/run.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 const std::string CASES = Z2V_CASES;

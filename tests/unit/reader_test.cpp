@@ -14,6 +14,8 @@
 #include "level/reader.h"
 #include "support/levels.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 namespace fs = std::filesystem;

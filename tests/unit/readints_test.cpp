@@ -15,6 +15,8 @@
 #include "level/reader.h"
 #include "support/levels.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 struct IntLine {

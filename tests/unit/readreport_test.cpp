@@ -12,6 +12,8 @@
 #include "support/levels.h"
 #include "support/run.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 std::string header(int count) { return "N\nD\n64\n64\nm\ns\n" + std::to_string(count) + "\n"; }

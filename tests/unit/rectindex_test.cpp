@@ -8,6 +8,8 @@
 #include "level/rectindex.h"
 #include "support/access.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 struct R4 {

@@ -16,6 +16,8 @@
 #include "support/run.h"
 #include "vokkrender/output.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 // Runs BODY in a child process with SIG at its default action (or ignored,

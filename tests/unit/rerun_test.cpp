@@ -15,6 +15,8 @@
 #include "image/imagefile.h"
 #include "support/run.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 namespace fs = std::filesystem;

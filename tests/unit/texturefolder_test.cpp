@@ -16,6 +16,8 @@
 #include "support/run.h"
 #include "vokkrender/scene.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 const std::string IMAGES = std::string(Z2V_FIXTURES) + "/images";

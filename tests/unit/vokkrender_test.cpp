@@ -13,6 +13,8 @@
 #include "mapread/source.h"
 #include "vokkrender/scene.h"
 
+using namespace zarn2vokk;
+
 namespace {
 
 TEST(VokkrenderTexturePath, FollowsTheConvertersRule)

@@ -11,6 +11,8 @@
 
 #include "level/reader.h"
 
+using namespace zarn2vokk;
+
 int main(int argc, char **argv)
 {
     if (argc != 2)

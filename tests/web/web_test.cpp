@@ -26,6 +26,8 @@
 #include "support/engine.h"
 #include "support/run.h"
 
+using namespace zarn2vokk;
+
 namespace fs = std::filesystem;
 
 namespace {
