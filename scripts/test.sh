@@ -7,12 +7,14 @@
 # release build also builds the browser page and runs its test in headless
 # Chromium; scripts/web.sh must make the same page. Each run ends with
 # ctest's summary under a line naming its compiler.
+# The formatting is checked first (scripts/format.sh --check).
 # Then every fuzz target runs for a bounded time (scripts/fuzz.sh).
 # Z2V_JOBS sets the number of parallel jobs (default: every processor).
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup-tests.sh
 sh scripts/setup-web.sh
+sh scripts/format.sh --check
 JOBS=${Z2V_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 build() { # FOLDER COMPILER CMAKE-OPTION...

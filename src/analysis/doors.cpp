@@ -34,8 +34,7 @@ void markDoors(Level &L, Report &R)
     timedTargets.reserve(timedCount);
     for (size_t I = 0; I < L.TILES.size(); ++I) {
         Tile &T = L.TILES[I];
-        if (T.T >= ZARN_WALL && T.T <= ZARN_ACID2 &&
-            (T.S < 0 || size_t(T.S) >= L.TEXTURES.size()))
+        if (T.T >= ZARN_WALL && T.T <= ZARN_ACID2 && (T.S < 0 || size_t(T.S) >= L.TEXTURES.size()))
             R.warn(tileWarning(L, Warning::Kind::noSuchTexture, I, T.S));
         else if (T.T < 0 || T.T > ZARN_SUIT)
             R.warn(tileWarning(L, Warning::Kind::unknownKind, I, T.T));

@@ -50,11 +50,11 @@ void measureTextures(Level &L, const TextureSizer &sizer, Report &R)
         const std::string path = texturePath(tex.NAME);
         // A name with a NUL byte names no file: loading would open a shorter
         // path. Nor does one too long for any path, whose whole is not kept.
-        const TextureSize size =
-            tex.nulPastKept || path.find('\0') != std::string::npos
-                ? TextureSize{false, 0, 0, "the name holds a NUL byte"}
-            : tex.nameBytes >= 0 ? TextureSize{false, 0, 0, "File name too long"}
-                                 : sizer(path);
+        const TextureSize size = tex.nulPastKept || path.find('\0') != std::string::npos
+                                     ? TextureSize{false, 0, 0, "the name holds a NUL byte"}
+                                 : tex.nameBytes >= 0
+                                     ? TextureSize{false, 0, 0, "File name too long"}
+                                     : sizer(path);
         if (size.known) {
             tex.W = size.width;
             tex.H = size.height;

@@ -14,15 +14,15 @@ namespace zarn2vokk {
 
 struct Failure {
     enum class Kind {
-        system,       // a call on PATH failed with ERROR: "PATH: strerror"
-        levelLine,    // the level cannot be read at LINE: "PATH:LINE: DETAIL"
-        mapTooLarge,  // the map would pass the 2 GiB the format addresses: "PATH: ..."
-        refused,      // PATH may not be written or read: "PATH: DETAIL"
-        internal,     // a broken invariant of the calling code: "internal error: DETAIL"
-        outOfMemory,  // "out of memory"
-        damagedGif,   // a GIF image the image library must not decode: "damaged GIF image: DETAIL"
-        damagedImage, // an image the image library crashed or looped on: "damaged image: DETAIL"
-        other,        // anything else that went wrong: DETAIL
+        system,        // a call on PATH failed with ERROR: "PATH: strerror"
+        levelLine,     // the level cannot be read at LINE: "PATH:LINE: DETAIL"
+        mapTooLarge,   // the map would pass the 2 GiB the format addresses: "PATH: ..."
+        refused,       // PATH may not be written or read: "PATH: DETAIL"
+        internal,      // a broken invariant of the calling code: "internal error: DETAIL"
+        outOfMemory,   // "out of memory"
+        damagedGif,    // a GIF image the image library must not decode: "damaged GIF image: DETAIL"
+        damagedImage,  // an image the image library crashed or looped on: "damaged image: DETAIL"
+        other,         // anything else that went wrong: DETAIL
     };
     Kind kind = Kind::system;
     std::string path;    // the file, as the user named it
@@ -52,7 +52,10 @@ struct RunError : std::exception {
 #define Z2V_CHECK(COND, WHAT)                                                                      \
     do {                                                                                           \
         if (!(COND))                                                                               \
-            stopRun({Failure::Kind::internal, {}, 0, 0,                                            \
+            stopRun({Failure::Kind::internal,                                                      \
+                     {},                                                                           \
+                     0,                                                                            \
+                     0,                                                                            \
                      std::string(WHAT) + " (" + __FILE__ + ":" + std::to_string(__LINE__) + ")"}); \
     } while (0)
 

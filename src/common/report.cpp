@@ -13,8 +13,7 @@ std::string tileWarningText(const Warning &w)
                "entry 0)";
     case Warning::Kind::unknownKind:
         return "unknown kind " + std::to_string(w.value) + ", left out of the map";
-    default:
-        return {};
+    default: return {};
     }
 }
 

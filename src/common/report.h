@@ -19,8 +19,8 @@ struct Warning {
         damagePress,       // tile INDEX: its press at (X, Y) takes in another tile's target
     };
     Kind kind = Kind::textureNotLoaded;
-    size_t index = 0;   // the texture entry or the tile
-    int64_t line = 0;   // the level line where the tile's record starts; 0: not known
+    size_t index = 0;  // the texture entry or the tile
+    int64_t line = 0;  // the level line where the tile's record starts; 0: not known
     int32_t value = 0;
     int32_t x = 0, y = 0;
     std::string path;    // textureNotLoaded: the texture's path, backslashes as slashes

@@ -11,7 +11,7 @@ template <typename Table> constexpr bool covers(int32_t first, int32_t last)
 {
     return Table::first() == first && Table::last() == last;
 }
-} // namespace
+}  // namespace
 static_assert(covers<decltype(ZARN2VOKK_WALL)>(ZARN_WALL, ZARN_LIFTRIGHT));
 static_assert(covers<decltype(ZARN2VOKK_ITEM)>(ZARN_MEDKIT_SMALL, ZARN_SUIT));
 static_assert(covers<decltype(ZARN2VOKK_AREA)>(ZARN_DMPOINT, ZARN_BLUEFLAG));
@@ -85,11 +85,11 @@ const CodeTable<39, 43, uint8_t> ZARN2VOKK_AREA = {{
 }};
 
 const CodeTable<44, 48, uint8_t> ZARN2VOKK_ACT = {{
-    ACTIVATE_PLAYERCOLLIDE,                     // ZARN_COLLIDE 44
-    ACTIVATE_PLAYERPRESS,                       // ZARN_PRESS   45
-    ACTIVATE_SHOT,                              // ZARN_SHOT    46
+    ACTIVATE_PLAYERCOLLIDE,                        // ZARN_COLLIDE 44
+    ACTIVATE_PLAYERPRESS,                          // ZARN_PRESS   45
+    ACTIVATE_SHOT,                                 // ZARN_SHOT    46
     ACTIVATE_MONSTERCOLLIDE | ACTIVATE_NOMONSTER,  // ZARN_START 47: two bits, 34
-    0,                                          // ZARN_NOACT   48: no activation at all
+    0,                                             // ZARN_NOACT   48: no activation at all
 }};
 
 const CodeTable<0, 8, uint8_t> ZARN2VOKK_TRIG = {{

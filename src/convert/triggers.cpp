@@ -46,7 +46,8 @@ struct TriggerPass {
     std::vector<uint32_t> doorHits;
     int32_t WRX = 0;  // left X of the next free timer column
 
-    TriggerPass(const Level &level, MapWriter &writer) : L(level), M(writer), doorWalls(level, false)
+    TriggerPass(const Level &level, MapWriter &writer)
+        : L(level), M(writer), doorWalls(level, false)
     {
         for (size_t I = 0; I < L.TILES.size(); ++I) {
             const Tile &J = L.TILES[I];
@@ -124,12 +125,13 @@ void timedDoor(TriggerPass &P, const Tile &T, const Rect &area, int32_t act)
     // The rest is the door's timer, in its own column.
     M.originAuxiliary = true;
     aux(M, entry, TRIGGER_PRESS, {C, -64, cellWidth, 32}, 0);  // entry press
-    aux(M, {c16, -80, 16, 16}, TRIGGER_OFF, entry, 0);    // lock
+    aux(M, {c16, -80, 16, 16}, TRIGGER_OFF, entry, 0);         // lock
     for (const uint32_t I : doorWallsIn(P, L.targetOf(T)))
         if (const Tile &J = L.TILES[I]; J.SWITCH)
             aux(M, {C, -64, 16, 16}, TRIGGER_PRESS, {cellX(J.DID), -32, cellWidth, 32}, 0);
-    aux(M, {C, -48, 16, 16}, TRIGGER_PRESS, {C, -64, cellWidth, 16}, SECTOTICK(N));  // delayed press
-    aux(M, {c16, -48, 16, 16}, TRIGGER_ON, entry, SECTOTICK(N));            // unlock
+    aux(M, {C, -48, 16, 16}, TRIGGER_PRESS, {C, -64, cellWidth, 16},
+        SECTOTICK(N));                                            // delayed press
+    aux(M, {c16, -48, 16, 16}, TRIGGER_ON, entry, SECTOTICK(N));  // unlock
     M.originAuxiliary = false;
     P.WRX = add32(P.WRX, cellWidth);
 }
@@ -195,7 +197,8 @@ void convertTrigger(TriggerPass &P, const Tile &T)
     const int32_t act = ZARN2VOKK_ACT[T.T];
     const int32_t S = T.S;
     if (!isKnownTrigger(S)) {
-        M.report().warn(tileWarning(L, Warning::Kind::unknownTrigger, size_t(&T - L.TILES.data()), S));
+        M.report().warn(
+            tileWarning(L, Warning::Kind::unknownTrigger, size_t(&T - L.TILES.data()), S));
     } else if (S == ZARN_EXIT) {
         head(M, area, 1, TRIGGER_EXIT, act);
         EXITTRIGGER(M, "");
@@ -208,8 +211,7 @@ void convertTrigger(TriggerPass &P, const Tile &T)
         doorCase(P, T, area, act);
     } else if (isTimedDoor(S)) {
         timedDoor(P, T, area, act);
-    } else if (S == ZARN_RANDOM || S == ZARN_EXTENDER || S == ZARN_SWITCH ||
-               isDelayedExtender(S)) {
+    } else if (S == ZARN_RANDOM || S == ZARN_EXTENDER || S == ZARN_SWITCH || isDelayedExtender(S)) {
         const bool delayed = isDelayedExtender(S);
         head(M, area, 1, delayed ? TRIGGER_PRESS : ZARN2VOKK_TRIG[S], act);
         pressData(M, L.targetOf(T), SECTOTICK(delayed ? S - 500 : 0), S == ZARN_RANDOM);
@@ -218,7 +220,7 @@ void convertTrigger(TriggerPass &P, const Tile &T)
     }
 }
 
-} // namespace
+}  // namespace
 
 bool isKnownTrigger(int32_t S)
 {
@@ -257,7 +259,7 @@ void writeTriggers(const Level &L, MapWriter &M)
         const Tile &J = L.TILES[I];
         const int32_t D = cellX(J.DID), d16 = add32(D, 16);
         aux(M, {d16, -32, 16, 32}, TRIGGER_ONOFF, {D, -32, 16, 32}, 0);  // toggle
-        head(M, {D, -32, 16, 16}, 1, TRIGGER_OPENDOOR, 0);                // open spot
+        head(M, {D, -32, 16, 16}, 1, TRIGGER_OPENDOOR, 0);               // open spot
         DOORTRIGGER(M, J.ID, false, false);
         ENDTRIGGER(M);
         // Cells start closed, like their door panels: the close spot waits disabled.

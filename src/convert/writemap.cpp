@@ -42,7 +42,7 @@ void writePanels(Level &L, MapWriter &W)
     W.ENDBLOCK();
 }
 
-} // namespace
+}  // namespace
 
 void WRITEMAP(Level &L, MapWriter &W)
 {

@@ -62,7 +62,7 @@ void sortOrigins(const Level &L, MapOrigins &o)
     }
 }
 
-} // namespace
+}  // namespace
 
 ConvertResult convertLevel(ByteSource &level, const TextureSizer &sizer,
                            const ConvertOptions &options, MapSink &map, const ConvertOutput &out)

@@ -35,7 +35,7 @@ struct TileOrigin {
         unknownTrigger,    // a trigger subtype the conversion does not know
         doorWithoutWalls,  // a door trigger whose rectangle takes in no door wall
     } leftOut = LeftOut::no;
-    int64_t firstLine = 0, lastLine = 0;  // its record in the level
+    int64_t firstLine = 0, lastLine = 0;    // its record in the level
     uint32_t firstRecord = 0, records = 0;  // its records: MapOrigins::byTile[first, first + n)
 };
 
@@ -56,7 +56,7 @@ struct ConvertOutput {
 
 struct ConvertResult {
     bool ok = true;
-    Failure failure;  // when not ok; failureText(failure) is the message
+    Failure failure;     // when not ok; failureText(failure) is the message
     MapOrigins origins;  // when asked for and ok
 };
 

@@ -17,7 +17,7 @@ namespace {
     throw ExitRequest{1};
 }
 
-} // namespace
+}  // namespace
 
 void HELP()
 {

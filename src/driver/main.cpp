@@ -89,7 +89,7 @@ int fail(const Failure &failure)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace zarn2vokk
 

@@ -28,7 +28,7 @@ mode_t newFileMode()
 
 bool unsyncable(int error) { return error == EINVAL || error == EROFS || error == ENOTSUP; }
 
-} // namespace
+}  // namespace
 
 MapFile::MapFile(std::string path, std::string level)
     : StreamSink(nullptr, path), mapName(std::move(path)), levelPath(std::move(level))
@@ -215,7 +215,8 @@ void MapFile::open()
     ::flock(streamFd, LOCK_EX | LOCK_NB);  // a fresh file: nobody else can hold it
     // Ownership first: a change of owner clears the set-id bits that the mode may restore.
     if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
-        (void)!::fchown(streamFd, existing.st_uid, existing.st_gid);  // best effort: only root may give files away
+        (void)!::fchown(streamFd, existing.st_uid,
+                        existing.st_gid);  // best effort: only root may give files away
     if (::fchmod(streamFd, mode) != 0)
         stopErrno(errno);
     stream_ = ::fdopen(streamFd, "wb");

@@ -37,9 +37,9 @@ private:
     std::string mapName;    // as the user gave it, for messages
     std::string levelPath;  // the level being read
     std::string mapTarget;  // the regular file that the finished map is renamed to
-    int streamFd = -1;     // the stream's descriptor before it has a stream
-    int heldFd = -1;       // the existing map, or the device or FIFO
-    bool spooled = false;  // the stream is an unnamed spool, copied to heldFd at the end
+    int streamFd = -1;      // the stream's descriptor before it has a stream
+    int heldFd = -1;        // the existing map, or the device or FIFO
+    bool spooled = false;   // the stream is an unnamed spool, copied to heldFd at the end
 
     void closeStream() noexcept;
     void cleanUp() noexcept;

@@ -33,9 +33,24 @@ bool endsByDefault(int sig)
     if (sig >= SIGRTMIN && sig <= SIGRTMAX)
         return true;
     switch (sig) {
-    case SIGHUP: case SIGINT: case SIGQUIT: case SIGILL: case SIGTRAP: case SIGABRT:
-    case SIGBUS: case SIGFPE: case SIGUSR1: case SIGSEGV: case SIGUSR2: case SIGPIPE:
-    case SIGALRM: case SIGTERM: case SIGXCPU: case SIGXFSZ: case SIGVTALRM: case SIGPROF:
+    case SIGHUP:
+    case SIGINT:
+    case SIGQUIT:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGUSR1:
+    case SIGSEGV:
+    case SIGUSR2:
+    case SIGPIPE:
+    case SIGALRM:
+    case SIGTERM:
+    case SIGXCPU:
+    case SIGXFSZ:
+    case SIGVTALRM:
+    case SIGPROF:
     case SIGSYS:
 #ifdef SIGSTKFLT
     case SIGSTKFLT:
@@ -47,8 +62,7 @@ bool endsByDefault(int sig)
     case SIGPWR:
 #endif
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -146,8 +160,7 @@ int openUnnamed(const std::string &folder)
 // differ from try to try.
 std::string freshName(const std::string &pattern, unsigned attempt)
 {
-    static const char letters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char bytes[6];
     if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
         struct timespec now = {};
@@ -193,7 +206,7 @@ int linkUnnamed(const std::string &target)
     }
 }
 
-} // namespace
+}  // namespace
 
 int createGuardedFile(const std::string &pattern, GuardedName how)
 {

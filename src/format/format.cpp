@@ -244,9 +244,8 @@ constexpr NamedValue ACTIVATION_WHOLE_NAMES[] = {
     {ACTIVATE_CUSTOM, "ACTIVATE_CUSTOM"},
 };
 constexpr NamedValue KEY_NAMES[] = {
-    {KEY_RED, "KEY_RED"},         {KEY_GREEN, "KEY_GREEN"},
-    {KEY_BLUE, "KEY_BLUE"},       {KEY_REDTEAM, "KEY_REDTEAM"},
-    {KEY_BLUETEAM, "KEY_BLUETEAM"},
+    {KEY_RED, "KEY_RED"},         {KEY_GREEN, "KEY_GREEN"},       {KEY_BLUE, "KEY_BLUE"},
+    {KEY_REDTEAM, "KEY_REDTEAM"}, {KEY_BLUETEAM, "KEY_BLUETEAM"},
 };
 
 template <size_t N> const char *lookup(const NamedValue (&table)[N], int32_t value)
@@ -257,7 +256,7 @@ template <size_t N> const char *lookup(const NamedValue (&table)[N], int32_t val
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 const Layout BLOCK_HEAD_LAYOUT = makeLayout(BLOCK_HEAD_FIELDS, BLOCK_HEADER_SIZE);
 const Layout HEADER_LAYOUT = makeLayout(HEADER_FIELDS, HEADER_RECORD_SIZE);
@@ -275,20 +274,23 @@ const Layout DAMAGE_DATA_LAYOUT = makeLayout(DAMAGE_FIELDS, DAMAGE_DATA_SIZE);
 const Layout *triggerDataLayout(int32_t triggerType)
 {
     switch (triggerType) {
-    case TRIGGER_EXIT:
-        return &EXIT_DATA_LAYOUT;
-    case TRIGGER_TELEPORT:
-        return &TELEPORT_DATA_LAYOUT;
-    case TRIGGER_OPENDOOR: case TRIGGER_CLOSEDOOR: case TRIGGER_DOOR: case TRIGGER_DOOR5:
-    case TRIGGER_CLOSETRAP: case TRIGGER_TRAP: case TRIGGER_LIFTUP: case TRIGGER_LIFTDOWN:
-    case TRIGGER_LIFT:
-        return &DOOR_DATA_LAYOUT;
-    case TRIGGER_PRESS: case TRIGGER_ON: case TRIGGER_OFF: case TRIGGER_ONOFF:
-        return &SWITCH_DATA_LAYOUT;
-    case TRIGGER_DAMAGE:
-        return &DAMAGE_DATA_LAYOUT;
-    default:
-        return nullptr;
+    case TRIGGER_EXIT: return &EXIT_DATA_LAYOUT;
+    case TRIGGER_TELEPORT: return &TELEPORT_DATA_LAYOUT;
+    case TRIGGER_OPENDOOR:
+    case TRIGGER_CLOSEDOOR:
+    case TRIGGER_DOOR:
+    case TRIGGER_DOOR5:
+    case TRIGGER_CLOSETRAP:
+    case TRIGGER_TRAP:
+    case TRIGGER_LIFTUP:
+    case TRIGGER_LIFTDOWN:
+    case TRIGGER_LIFT: return &DOOR_DATA_LAYOUT;
+    case TRIGGER_PRESS:
+    case TRIGGER_ON:
+    case TRIGGER_OFF:
+    case TRIGGER_ONOFF: return &SWITCH_DATA_LAYOUT;
+    case TRIGGER_DAMAGE: return &DAMAGE_DATA_LAYOUT;
+    default: return nullptr;
     }
 }
 
@@ -305,7 +307,8 @@ const Field &requireField(const Layout &layout, const char *name)
     const Field *f = findField(layout, name);
     if (f == nullptr)
         // A broken table, caught by the tests; no user ever sees it.
-        throw std::logic_error(std::string("no field ") + name + " in the format tables"); // not a message
+        throw std::logic_error(std::string("no field ") + name +
+                               " in the format tables");  // not a message
     return *f;
 }
 
@@ -313,17 +316,12 @@ int64_t fieldValue(const uint8_t *record, const Field &field)
 {
     const uint8_t *p = record + field.offset;
     switch (field.encoding) {
-    case Encoding::Int32:
-        return int32_t(getLE32(p));
-    case Encoding::Int16:
-        return int16_t(getLE16(p));
-    case Encoding::UInt16:
-        return getLE16(p);
+    case Encoding::Int32: return int32_t(getLE32(p));
+    case Encoding::Int16: return int16_t(getLE16(p));
+    case Encoding::UInt16: return getLE16(p);
     case Encoding::Byte:
-    case Encoding::Bool:
-        return p[0];
-    case Encoding::String:
-        break;
+    case Encoding::Bool: return p[0];
+    case Encoding::String: break;
     }
     return 0;
 }

@@ -34,11 +34,10 @@ constexpr uint16_t HEADER_NAME_LEN = 32, HEADER_AUTHOR_LEN = 32, HEADER_DESC_LEN
                    EXIT_MAP_LEN = 16;
 
 // Panel types (all but PANEL_NONE single bits).
-constexpr int32_t PANEL_NONE = 0, PANEL_WALL = 1, PANEL_BACK = 2, PANEL_FORE = 4,
-                  PANEL_WATER = 8, PANEL_ACID1 = 16, PANEL_ACID2 = 32, PANEL_STEP = 64,
-                  PANEL_LIFTUP = 128, PANEL_LIFTDOWN = 256, PANEL_OPENDOOR = 512,
-                  PANEL_CLOSEDOOR = 1024, PANEL_BLOCKMON = 2048, PANEL_LIFTLEFT = 4096,
-                  PANEL_LIFTRIGHT = 8192;
+constexpr int32_t PANEL_NONE = 0, PANEL_WALL = 1, PANEL_BACK = 2, PANEL_FORE = 4, PANEL_WATER = 8,
+                  PANEL_ACID1 = 16, PANEL_ACID2 = 32, PANEL_STEP = 64, PANEL_LIFTUP = 128,
+                  PANEL_LIFTDOWN = 256, PANEL_OPENDOOR = 512, PANEL_CLOSEDOOR = 1024,
+                  PANEL_BLOCKMON = 2048, PANEL_LIFTLEFT = 4096, PANEL_LIFTRIGHT = 8192;
 // Panel flags.
 constexpr int32_t PANEL_FLAG_BLENDING = 1, PANEL_FLAG_HIDE = 2, PANEL_FLAG_WATERTEXTURES = 4;
 
@@ -48,38 +47,35 @@ constexpr uint8_t ITEM_NONE = 0, ITEM_MEDKIT_SMALL = 1, ITEM_MEDKIT_LARGE = 2,
                   ITEM_SPHERE_BLUE = 6, ITEM_SPHERE_WHITE = 7, ITEM_SUIT = 8, ITEM_OXYGEN = 9,
                   ITEM_INVUL = 10, ITEM_WEAPON_SAW = 11, ITEM_WEAPON_SHOTGUN1 = 12,
                   ITEM_WEAPON_SHOTGUN2 = 13, ITEM_WEAPON_CHAINGUN = 14,
-                  ITEM_WEAPON_ROCKETLAUNCHER = 15, ITEM_WEAPON_PLASMA = 16,
-                  ITEM_WEAPON_BFG = 17, ITEM_WEAPON_SUPERPULEMET = 18, ITEM_AMMO_BULLETS = 19,
-                  ITEM_AMMO_BULLETS_BOX = 20, ITEM_AMMO_SHELLS = 21, ITEM_AMMO_SHELLS_BOX = 22,
-                  ITEM_AMMO_ROCKET = 23, ITEM_AMMO_ROCKET_BOX = 24, ITEM_AMMO_CELL = 25,
-                  ITEM_AMMO_CELL_BIG = 26, ITEM_AMMO_BACKPACK = 27, ITEM_KEY_RED = 28,
-                  ITEM_KEY_GREEN = 29, ITEM_KEY_BLUE = 30, ITEM_WEAPON_KASTET = 31,
-                  ITEM_WEAPON_PISTOL = 32, ITEM_BOTTLE = 33, ITEM_HELMET = 34,
-                  ITEM_JETPACK = 35, ITEM_INVIS = 36, ITEM_WEAPON_FLAMETHROWER = 37,
-                  ITEM_AMMO_FUELCAN = 38;
+                  ITEM_WEAPON_ROCKETLAUNCHER = 15, ITEM_WEAPON_PLASMA = 16, ITEM_WEAPON_BFG = 17,
+                  ITEM_WEAPON_SUPERPULEMET = 18, ITEM_AMMO_BULLETS = 19, ITEM_AMMO_BULLETS_BOX = 20,
+                  ITEM_AMMO_SHELLS = 21, ITEM_AMMO_SHELLS_BOX = 22, ITEM_AMMO_ROCKET = 23,
+                  ITEM_AMMO_ROCKET_BOX = 24, ITEM_AMMO_CELL = 25, ITEM_AMMO_CELL_BIG = 26,
+                  ITEM_AMMO_BACKPACK = 27, ITEM_KEY_RED = 28, ITEM_KEY_GREEN = 29,
+                  ITEM_KEY_BLUE = 30, ITEM_WEAPON_KASTET = 31, ITEM_WEAPON_PISTOL = 32,
+                  ITEM_BOTTLE = 33, ITEM_HELMET = 34, ITEM_JETPACK = 35, ITEM_INVIS = 36,
+                  ITEM_WEAPON_FLAMETHROWER = 37, ITEM_AMMO_FUELCAN = 38;
 // Item options.
 constexpr uint8_t ITEM_OPTION_ONLYDM = 1, ITEM_OPTION_FALL = 2;
 
 // Area types.
 constexpr uint8_t AREA_NONE = 0, AREA_PLAYERPOINT1 = 1, AREA_PLAYERPOINT2 = 2, AREA_DMPOINT = 3,
-                  AREA_REDFLAG = 4, AREA_BLUEFLAG = 5, AREA_DOMFLAG = 6,
-                  AREA_REDTEAMPOINT = 7, AREA_BLUETEAMPOINT = 8;
+                  AREA_REDFLAG = 4, AREA_BLUEFLAG = 5, AREA_DOMFLAG = 6, AREA_REDTEAMPOINT = 7,
+                  AREA_BLUETEAMPOINT = 8;
 
 // Trigger types.
-constexpr int32_t TRIGGER_NONE = 0, TRIGGER_EXIT = 1, TRIGGER_TELEPORT = 2,
-                  TRIGGER_OPENDOOR = 3, TRIGGER_CLOSEDOOR = 4, TRIGGER_DOOR = 5,
-                  TRIGGER_DOOR5 = 6, TRIGGER_CLOSETRAP = 7, TRIGGER_TRAP = 8,
-                  TRIGGER_PRESS = 9, TRIGGER_SECRET = 10, TRIGGER_LIFTUP = 11,
-                  TRIGGER_LIFTDOWN = 12, TRIGGER_LIFT = 13, TRIGGER_TEXTURE = 14,
-                  TRIGGER_ON = 15, TRIGGER_OFF = 16, TRIGGER_ONOFF = 17, TRIGGER_SOUND = 18,
+constexpr int32_t TRIGGER_NONE = 0, TRIGGER_EXIT = 1, TRIGGER_TELEPORT = 2, TRIGGER_OPENDOOR = 3,
+                  TRIGGER_CLOSEDOOR = 4, TRIGGER_DOOR = 5, TRIGGER_DOOR5 = 6, TRIGGER_CLOSETRAP = 7,
+                  TRIGGER_TRAP = 8, TRIGGER_PRESS = 9, TRIGGER_SECRET = 10, TRIGGER_LIFTUP = 11,
+                  TRIGGER_LIFTDOWN = 12, TRIGGER_LIFT = 13, TRIGGER_TEXTURE = 14, TRIGGER_ON = 15,
+                  TRIGGER_OFF = 16, TRIGGER_ONOFF = 17, TRIGGER_SOUND = 18,
                   TRIGGER_SPAWNMONSTER = 19, TRIGGER_SPAWNITEM = 20, TRIGGER_MUSIC = 21,
-                  TRIGGER_PUSH = 22, TRIGGER_SCORE = 23, TRIGGER_MESSAGE = 24,
-                  TRIGGER_DAMAGE = 25, TRIGGER_HEALTH = 26, TRIGGER_SHOT = 27,
-                  TRIGGER_EFFECT = 28, TRIGGER_MAX = 28;
+                  TRIGGER_PUSH = 22, TRIGGER_SCORE = 23, TRIGGER_MESSAGE = 24, TRIGGER_DAMAGE = 25,
+                  TRIGGER_HEALTH = 26, TRIGGER_SHOT = 27, TRIGGER_EFFECT = 28, TRIGGER_MAX = 28;
 // Activation bits.
-constexpr int32_t ACTIVATE_PLAYERCOLLIDE = 1, ACTIVATE_MONSTERCOLLIDE = 2,
-                  ACTIVATE_PLAYERPRESS = 4, ACTIVATE_MONSTERPRESS = 8, ACTIVATE_SHOT = 16,
-                  ACTIVATE_NOMONSTER = 32, ACTIVATE_CUSTOM = 255;
+constexpr int32_t ACTIVATE_PLAYERCOLLIDE = 1, ACTIVATE_MONSTERCOLLIDE = 2, ACTIVATE_PLAYERPRESS = 4,
+                  ACTIVATE_MONSTERPRESS = 8, ACTIVATE_SHOT = 16, ACTIVATE_NOMONSTER = 32,
+                  ACTIVATE_CUSTOM = 255;
 // Key bits.
 constexpr int32_t KEY_RED = 1, KEY_GREEN = 2, KEY_BLUE = 4, KEY_REDTEAM = 8, KEY_BLUETEAM = 16;
 
@@ -89,8 +85,17 @@ constexpr int32_t KEY_RED = 1, KEY_GREEN = 2, KEY_BLUE = 4, KEY_REDTEAM = 8, KEY
 enum class Encoding : uint8_t { Int32, Int16, UInt16, Byte, Bool, String };
 
 // Which constant family a field's value is shown from.
-enum class ValueNames : uint8_t { None, PanelType, PanelFlags, ItemType, ItemOptions, AreaType,
-                                  TriggerType, Activation, Keys };
+enum class ValueNames : uint8_t {
+    None,
+    PanelType,
+    PanelFlags,
+    ItemType,
+    ItemOptions,
+    AreaType,
+    TriggerType,
+    Activation,
+    Keys
+};
 
 struct Field {
     const char *name;
@@ -128,10 +133,10 @@ int64_t fieldValue(const uint8_t *record, const Field &field);
 // in which they stand in a map (header first, end last), each at most once.
 struct BlockKind {
     uint8_t type;
-    const char *record;           // what one record is called ("panel"); null for BLOCK_END
-    int32_t recordSize;           // 0: the block has no content
-    const Layout *recordLayout;   // of the whole record; a trigger's data follows its head
-    int32_t records;              // the number of records it must hold; -1: any
+    const char *record;          // what one record is called ("panel"); null for BLOCK_END
+    int32_t recordSize;          // 0: the block has no content
+    const Layout *recordLayout;  // of the whole record; a trigger's data follows its head
+    int32_t records;             // the number of records it must hold; -1: any
 };
 extern const BlockKind BLOCK_KINDS[];
 extern const size_t BLOCK_KIND_COUNT;

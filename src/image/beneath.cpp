@@ -147,7 +147,7 @@ int walkBeneath(int folder, const std::string &name, int flags)
     }
 }
 
-} // namespace
+}  // namespace
 
 int openBeneath(int folder, const std::string &name, int flags, BeneathWay way)
 {

@@ -26,9 +26,15 @@ struct Counted {
     uint64_t readsAtEnd;
 };
 
-SDL_RWops *innerOf(SDL_RWops *rw) { return static_cast<Counted *>(rw->hidden.unknown.data1)->inner; }
+SDL_RWops *innerOf(SDL_RWops *rw)
+{
+    return static_cast<Counted *>(rw->hidden.unknown.data1)->inner;
+}
 
-int countedSeek(SDL_RWops *rw, int offset, int whence) { return SDL_RWseek(innerOf(rw), offset, whence); }
+int countedSeek(SDL_RWops *rw, int offset, int whence)
+{
+    return SDL_RWseek(innerOf(rw), offset, whence);
+}
 
 int countedRead(SDL_RWops *rw, void *ptr, int size, int maxnum)
 {
@@ -61,9 +67,9 @@ SDL_Surface *convertRows(SDL_Surface *src, int y0, int y1, SDL_PixelFormat &fmt)
     const SDL_PixelFormat *f = src->format;
     if (f->BitsPerPixel < 8)
         return y0 == 0 && y1 == src->h ? SDL_ConvertSurface(src, &fmt, SDL_SWSURFACE) : nullptr;
-    SDL_Surface *rows = SDL_CreateRGBSurfaceFrom(static_cast<uint8_t *>(src->pixels) + int64_t(y0) * src->pitch,
-                                                 src->w, y1 - y0, f->BitsPerPixel, src->pitch,
-                                                 f->Rmask, f->Gmask, f->Bmask, f->Amask);
+    SDL_Surface *rows = SDL_CreateRGBSurfaceFrom(
+        static_cast<uint8_t *>(src->pixels) + int64_t(y0) * src->pitch, src->w, y1 - y0,
+        f->BitsPerPixel, src->pitch, f->Rmask, f->Gmask, f->Bmask, f->Amask);
     if (rows == nullptr)
         return nullptr;
     if (f->palette != nullptr && rows->format->palette != nullptr)
@@ -75,7 +81,8 @@ SDL_Surface *convertRows(SDL_Surface *src, int y0, int y1, SDL_PixelFormat &fmt)
 
 // SRC's pixels as RGBA into OUT, a few megabytes of rows at a time, so that
 // the image is never held twice over in this process.
-bool toRgba(SDL_Surface *src, const std::function<bool(const uint8_t *, size_t)> &out, std::string &why)
+bool toRgba(SDL_Surface *src, const std::function<bool(const uint8_t *, size_t)> &out,
+            std::string &why)
 {
     SDL_PixelFormat fmt{};
     fmt.BitsPerPixel = 32;
@@ -97,9 +104,10 @@ bool toRgba(SDL_Surface *src, const std::function<bool(const uint8_t *, size_t)>
     const bool hasAlpha = src->format->Amask != 0 || (src->flags & SDL_SRCALPHA) != 0;
     const int64_t width = src->w, height = src->h;
     SDL_LockSurface(src);
-    const int64_t band = src->format->BitsPerPixel < 8
-                             ? std::max<int64_t>(1, height)
-                             : std::max<int64_t>(1, (int64_t(16) << 20) / std::max<int64_t>(1, width * 4));
+    const int64_t band =
+        src->format->BitsPerPixel < 8
+            ? std::max<int64_t>(1, height)
+            : std::max<int64_t>(1, (int64_t(16) << 20) / std::max<int64_t>(1, width * 4));
     // Handed on in pieces of about 64 KiB, whole rows or parts of one.
     std::vector<uint8_t> piece(size_t(64) << 10);
     size_t used = 0;
@@ -141,7 +149,7 @@ bool toRgba(SDL_Surface *src, const std::function<bool(const uint8_t *, size_t)>
     return converted;
 }
 
-} // namespace
+}  // namespace
 
 DecodeAnswer decodeHere(int fd, const std::string &type, const DecodeSink &sink)
 {

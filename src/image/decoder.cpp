@@ -31,7 +31,8 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define Z2V_SHADOW_MEMORY 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
 #define Z2V_SHADOW_MEMORY 1
 #endif
 #endif
@@ -110,7 +111,8 @@ bool sendAnswer(int sock, char tag, const DecodeAnswer &a)
 {
     const std::string why = a.why.substr(0, mostWhy);
     const ReplyHead head{a.ok ? 1u : 0u, uint32_t(why.size()), a.width, a.height};
-    iovec iov[3] = {{&tag, 1}, {const_cast<ReplyHead *>(&head), sizeof head},
+    iovec iov[3] = {{&tag, 1},
+                    {const_cast<ReplyHead *>(&head), sizeof head},
                     {const_cast<char *>(why.data()), why.size()}};
     return sendParts(sock, iov, 3);
 }
@@ -153,7 +155,8 @@ void setSoftLimit(int resource, uint64_t value)
     rlimit r;
     if (::getrlimit(resource, &r) != 0)
         return;
-    r.rlim_cur = r.rlim_max == RLIM_INFINITY ? rlim_t(value) : std::min<rlim_t>(rlim_t(value), r.rlim_max);
+    r.rlim_cur =
+        r.rlim_max == RLIM_INFINITY ? rlim_t(value) : std::min<rlim_t>(rlim_t(value), r.rlim_max);
     (void)::setrlimit(resource, &r);
 }
 
@@ -162,8 +165,8 @@ uint64_t cpuSecondsUsed()
 {
     rusage u{};
     (void)::getrusage(RUSAGE_SELF, &u);
-    const int64_t us = (int64_t(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec +
-                       u.ru_stime.tv_usec;
+    const int64_t us = (int64_t(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000000 +
+                       u.ru_utime.tv_usec + u.ru_stime.tv_usec;
     return uint64_t((us + 999999) / 1000000);
 }
 
@@ -241,11 +244,13 @@ std::string endedWhy(int status, uint32_t seconds)
     if (WIFEXITED(status) && WEXITSTATUS(status) == readsPastEndStatus) {
         detail = "the image library keeps reading at the end of the file";
     } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
-        detail = "decoding it took more than " + std::to_string(seconds) + " seconds of processor time";
+        detail =
+            "decoding it took more than " + std::to_string(seconds) + " seconds of processor time";
     } else if (WIFSIGNALED(status)) {
         const char *name = ::sigabbrev_np(WTERMSIG(status));
         detail = "the image library crashed on it (" +
-                 (name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(WTERMSIG(status))) +
+                 (name != nullptr ? "SIG" + std::string(name)
+                                  : "signal " + std::to_string(WTERMSIG(status))) +
                  ")";
     } else {
         detail = "the decoding process ended with status " +
@@ -254,7 +259,7 @@ std::string endedWhy(int status, uint32_t seconds)
     return failureReason({Failure::Kind::damagedImage, {}, 0, 0, detail});
 }
 
-} // namespace
+}  // namespace
 
 struct ImageDecoder::Process {
     pid_t pid = -1;
@@ -295,7 +300,7 @@ struct ImageDecoder::Process {
         // A run started with SIGCHLD ignored has its children reaped for it,
         // and how the child died would be lost: the default action, which
         // ignores the signal too, keeps the child for waitpid.
-        struct sigaction onChild{};
+        struct sigaction onChild {};
         if (::sigaction(SIGCHLD, nullptr, &onChild) == 0 &&
             (onChild.sa_handler == SIG_IGN || (onChild.sa_flags & SA_NOCLDWAIT) != 0))
             (void)std::signal(SIGCHLD, SIG_DFL);
@@ -358,7 +363,6 @@ void ImageDecoder::finish()
         process->finish();
 }
 
-
 bool ImageFile::decode(ImageDecoder &decoder, bool pixels, DecodedImage &out)
 {
     out = DecodedImage{};
@@ -418,8 +422,8 @@ bool ImageFile::decode(ImageDecoder &decoder, bool pixels, DecodedImage &out)
         out = DecodedImage{};
         return false;
     };
-    const std::string nonsense =
-        failureReason({Failure::Kind::damagedImage, {}, 0, 0, "the decoding process gave no pixels"});
+    const std::string nonsense = failureReason(
+        {Failure::Kind::damagedImage, {}, 0, 0, "the decoding process gave no pixels"});
     // An answer: its tag, its head and its reason.
     char reply[1 + sizeof(ReplyHead) + mostWhy];
     ReplyHead head{};
@@ -445,7 +449,8 @@ bool ImageFile::decode(ImageDecoder &decoder, bool pixels, DecodedImage &out)
     if (!pixels)
         return true;
     // No surface of the library's is larger.
-    if (head.width < 0 || head.height < 0 || head.width > maxImageWidth || head.height > maxImageHeight)
+    if (head.width < 0 || head.height < 0 || head.width > maxImageWidth ||
+        head.height > maxImageHeight)
         return died(nonsense);
     out.rgba.resize(size_t(uint64_t(head.width) * uint64_t(head.height) * 4));
     for (size_t at = 0;;) {
@@ -466,7 +471,8 @@ bool ImageFile::decode(ImageDecoder &decoder, bool pixels, DecodedImage &out)
             }
             return at == out.rgba.size() ? true : died(nonsense);
         }
-        iovec iov[2] = {{&tag, 1}, {out.rgba.data() + at, std::min(chunkBytes, out.rgba.size() - at)}};
+        iovec iov[2] = {{&tag, 1},
+                        {out.rgba.data() + at, std::min(chunkBytes, out.rgba.size() - at)}};
         msghdr m{};
         m.msg_iov = iov;
         m.msg_iovlen = 2;

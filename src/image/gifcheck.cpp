@@ -98,9 +98,9 @@ void skipSubBlocks(Bytes &in, const char *where)
 class FirstFrame {
 public:
     FirstFrame(Bytes &in, int minCodeSize, int64_t width, int64_t height, bool interlaced)
-        : in_(in), width_(width), height_(height), interlaced_(interlaced),
-          clear(1 << minCodeSize), end(clear + 1), codeSize(minCodeSize + 1),
-          setCodeSize(minCodeSize), maxCode(clear + 2), maxCodeSize(2 * clear)
+        : in_(in), width_(width), height_(height), interlaced_(interlaced), clear(1 << minCodeSize),
+          end(clear + 1), codeSize(minCodeSize + 1), setCodeSize(minCodeSize), maxCode(clear + 2),
+          maxCodeSize(2 * clear)
     {
         for (int i = 0; i < clear; ++i)
             suffix[size_t(i)] = i;
@@ -306,7 +306,7 @@ void walkGif(Bytes &in, GifCheck &result)
     }
 }
 
-} // namespace
+}  // namespace
 
 GifCheck checkGif(int fd, const std::string &type)
 {
@@ -315,7 +315,8 @@ GifCheck checkGif(int fd, const std::string &type)
         return result;
     uint8_t magic[6];
     if (::pread(fd, magic, sizeof magic, 0) != ssize_t(sizeof magic) ||
-        (std::memcmp(magic, "GIF87a", 6) != 0 && std::memcmp(magic, "GIF89a", 6) != 0))  // not a message
+        (std::memcmp(magic, "GIF87a", 6) != 0 &&
+         std::memcmp(magic, "GIF89a", 6) != 0))  // not a message
         return result;
     result.gif = true;
     Bytes in(fd, sizeof magic);
@@ -324,8 +325,9 @@ GifCheck checkGif(int fd, const std::string &type)
     } catch (const Damaged &d) {
         // A frame too large for a surface: the words the library gives for
         // such an image in the other formats.
-        result.damage = d.detail.empty() ? "Out of memory"
-                                         : failureReason({Failure::Kind::damagedGif, {}, 0, 0, d.detail});
+        result.damage = d.detail.empty()
+                            ? "Out of memory"
+                            : failureReason({Failure::Kind::damagedGif, {}, 0, 0, d.detail});
     }
     return result;
 }

@@ -14,8 +14,8 @@ namespace zarn2vokk {
 // What the walk learnt of the file open on FD (read with pread: the file
 // position is left alone).
 struct GifCheck {
-    bool gif = false;    // the library would decode it as a GIF
-    std::string damage;  // not empty: why it must not reach the library
+    bool gif = false;               // the library would decode it as a GIF
+    std::string damage;             // not empty: why it must not reach the library
     int64_t width = 0, height = 0;  // the first frame's size, once read
 };
 

@@ -59,10 +59,7 @@ ImageSize ImageFile::declaredSize() const
     return fd >= 0 ? declaredImageSizeOf(fd, path) : ImageSize{};
 }
 
-ImageSize declaredImageSize(const std::string &path)
-{
-    return ImageFile(path).declaredSize();
-}
+ImageSize declaredImageSize(const std::string &path) { return ImageFile(path).declaredSize(); }
 
 TextureSize TextureFiles::measure(const std::string &path)
 {

@@ -194,18 +194,14 @@ bool tgaDecodable(const unsigned char *h)
     if ((h[17] & 0xD0) != 0)
         return false;
     switch (h[2] & ~8u) {  // bit 3: run-length coded
-    case 1:
-        return h[1] != 0 && bits == 8 && getLE16(h + 5) <= 256;
-    case 2:
-        return bits == 15 || bits == 16 || bits == 24 || bits == 32;
-    case 3:
-        return bits == 8;
-    default:
-        return false;
+    case 1: return h[1] != 0 && bits == 8 && getLE16(h + 5) <= 256;
+    case 2: return bits == 15 || bits == 16 || bits == 24 || bits == 32;
+    case 3: return bits == 8;
+    default: return false;
     }
 }
 
-} // namespace
+}  // namespace
 
 ImageSize declaredImageSizeOf(int fd, const std::string &path)
 {
@@ -213,7 +209,8 @@ ImageSize declaredImageSizeOf(int fd, const std::string &path)
     const At f(fd);
     unsigned char h[26] = {};
     const size_t n = f.read(h, sizeof h, 0);
-    if (n >= 24 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(h + 12, "IHDR", 4) == 0) {
+    if (n >= 24 && std::memcmp(h, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+        std::memcmp(h + 12, "IHDR", 4) == 0) {
         size = {true, getBE32(h + 16), getBE32(h + 20)};
     } else if (n >= 13 && (std::memcmp(h, "GIF87a", 6) == 0 || std::memcmp(h, "GIF89a", 6) == 0)) {
         size = gifSize(f, h[10]);

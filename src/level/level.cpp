@@ -2,8 +2,8 @@
 
 namespace zarn2vokk {
 
-bool ISCOLLIDE(int32_t X0, int32_t Y0, int32_t W0, int32_t H0, int32_t X1, int32_t Y1,
-               int32_t W1, int32_t H1)
+bool ISCOLLIDE(int32_t X0, int32_t Y0, int32_t W0, int32_t H0, int32_t X1, int32_t Y1, int32_t W1,
+               int32_t H1)
 {
     const int32_t XX0 = sub32(add32(X0, W0), 1);
     const int32_t YY0 = sub32(add32(Y0, H0), 1);

@@ -21,7 +21,7 @@ struct Texture {
     // A name longer than any path can be names no file: NAME then holds only
     // its first nameKept bytes (the map keeps far fewer) and these say what
     // the rest was.
-    int64_t nameBytes = -1;  // the whole name's length, or -1 when NAME is whole
+    int64_t nameBytes = -1;    // the whole name's length, or -1 when NAME is whole
     bool nulPastKept = false;  // a NUL byte lies in the part not kept
 };
 
@@ -115,28 +115,70 @@ private:
 
 // Tile kinds (T).
 enum : int32_t {
-    ZARN_WALL = 0, ZARN_STEP = 1, ZARN_BACK = 2, ZARN_FORE = 3, ZARN_WATER = 4,
-    ZARN_ACID1 = 5, ZARN_ACID2 = 6, ZARN_LIFTUP = 7, ZARN_LIFTDOWN = 8,
-    ZARN_LIFTLEFT = 9, ZARN_LIFTRIGHT = 10,
-    ZARN_MEDKIT_SMALL = 11, ZARN_MEDKIT_LARGE = 12, ZARN_ARMOR_GREEN = 13,
-    ZARN_ARMOR_BLUE = 14, ZARN_SPHERE_BLUE = 15, ZARN_SPHERE_WHITE = 16, ZARN_INVUL = 17,
-    ZARN_JETPACK = 18, ZARN_MEDKIT_BLACK = 19, ZARN_AMMO_BACKPACK = 20,
-    ZARN_AMMO_BULLETS = 21, ZARN_AMMO_BULLETS_BOX = 22, ZARN_AMMO_SHELLS = 23,
-    ZARN_AMMO_SHELLS_BOX = 24, ZARN_BOTTLE = 25, ZARN_HELMET = 26, ZARN_AMMO_ROCKET = 27,
-    ZARN_AMMO_ROCKET_BOX = 28, ZARN_AMMO_CELL = 29, ZARN_AMMO_CELL_BIG = 30,
-    ZARN_WEAPON_SHOTGUN1 = 31, ZARN_WEAPON_SHOTGUN2 = 32, ZARN_WEAPON_CHAINGUN = 33,
-    ZARN_WEAPON_SAW = 34, ZARN_WEAPON_ROCKETLAUNCHER = 35, ZARN_WEAPON_PLASMA = 36,
-    ZARN_WEAPON_BFG = 37, ZARN_WEAPON_SUPERPULEMET = 38,
-    ZARN_DMPOINT = 39, ZARN_REDTEAMPOINT = 40, ZARN_BLUETEAMPOINT = 41, ZARN_REDFLAG = 42,
+    ZARN_WALL = 0,
+    ZARN_STEP = 1,
+    ZARN_BACK = 2,
+    ZARN_FORE = 3,
+    ZARN_WATER = 4,
+    ZARN_ACID1 = 5,
+    ZARN_ACID2 = 6,
+    ZARN_LIFTUP = 7,
+    ZARN_LIFTDOWN = 8,
+    ZARN_LIFTLEFT = 9,
+    ZARN_LIFTRIGHT = 10,
+    ZARN_MEDKIT_SMALL = 11,
+    ZARN_MEDKIT_LARGE = 12,
+    ZARN_ARMOR_GREEN = 13,
+    ZARN_ARMOR_BLUE = 14,
+    ZARN_SPHERE_BLUE = 15,
+    ZARN_SPHERE_WHITE = 16,
+    ZARN_INVUL = 17,
+    ZARN_JETPACK = 18,
+    ZARN_MEDKIT_BLACK = 19,
+    ZARN_AMMO_BACKPACK = 20,
+    ZARN_AMMO_BULLETS = 21,
+    ZARN_AMMO_BULLETS_BOX = 22,
+    ZARN_AMMO_SHELLS = 23,
+    ZARN_AMMO_SHELLS_BOX = 24,
+    ZARN_BOTTLE = 25,
+    ZARN_HELMET = 26,
+    ZARN_AMMO_ROCKET = 27,
+    ZARN_AMMO_ROCKET_BOX = 28,
+    ZARN_AMMO_CELL = 29,
+    ZARN_AMMO_CELL_BIG = 30,
+    ZARN_WEAPON_SHOTGUN1 = 31,
+    ZARN_WEAPON_SHOTGUN2 = 32,
+    ZARN_WEAPON_CHAINGUN = 33,
+    ZARN_WEAPON_SAW = 34,
+    ZARN_WEAPON_ROCKETLAUNCHER = 35,
+    ZARN_WEAPON_PLASMA = 36,
+    ZARN_WEAPON_BFG = 37,
+    ZARN_WEAPON_SUPERPULEMET = 38,
+    ZARN_DMPOINT = 39,
+    ZARN_REDTEAMPOINT = 40,
+    ZARN_BLUETEAMPOINT = 41,
+    ZARN_REDFLAG = 42,
     ZARN_BLUEFLAG = 43,
-    ZARN_COLLIDE = 44, ZARN_PRESS = 45, ZARN_SHOT = 46, ZARN_START = 47, ZARN_NOACT = 48,
-    ZARN_INVIS = 49, ZARN_SUIT = 50,
+    ZARN_COLLIDE = 44,
+    ZARN_PRESS = 45,
+    ZARN_SHOT = 46,
+    ZARN_START = 47,
+    ZARN_NOACT = 48,
+    ZARN_INVIS = 49,
+    ZARN_SUIT = 50,
 };
 
 // Trigger subtypes (S of a trigger); 101..400 are timed doors, 501..800 delayed extenders.
 enum : int32_t {
-    ZARN_CLOSEDOOR = 0, ZARN_OPENDOOR = 1, ZARN_DOOR = 2, ZARN_RANDOM = 3, ZARN_EXTENDER = 4,
-    ZARN_SWITCH = 5, ZARN_DAMAGE = 6, ZARN_TELEPORT = 7, ZARN_EXIT = 8,
+    ZARN_CLOSEDOOR = 0,
+    ZARN_OPENDOOR = 1,
+    ZARN_DOOR = 2,
+    ZARN_RANDOM = 3,
+    ZARN_EXTENDER = 4,
+    ZARN_SWITCH = 5,
+    ZARN_DAMAGE = 6,
+    ZARN_TELEPORT = 7,
+    ZARN_EXIT = 8,
 };
 
 // Families of tile kinds.
@@ -156,8 +198,8 @@ inline bool isDelayedExtender(int32_t S) { return S >= 501 && S <= 800; }
 
 // True when the two rectangles share at least one pixel; edges that only
 // touch do not collide. Sizes enter unchanged and the sums wrap at 32 bits.
-bool ISCOLLIDE(int32_t X0, int32_t Y0, int32_t W0, int32_t H0, int32_t X1, int32_t Y1,
-               int32_t W1, int32_t H1);
+bool ISCOLLIDE(int32_t X0, int32_t Y0, int32_t W0, int32_t H0, int32_t X1, int32_t Y1, int32_t W1,
+               int32_t H1);
 
 // True when the rectangles share at least one pixel.
 inline bool ISCOLLIDE(const Rect &A, const Rect &B)

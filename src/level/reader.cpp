@@ -68,7 +68,7 @@ int scanInt(std::string_view l, int32_t &v)
             return 1;
         m = m * 10 + uint64_t(l[i] - '0');
         if (m > (uint64_t(1) << 31))
-            m = (uint64_t(1) << 31) + 1; // saturate; keep checking the syntax
+            m = (uint64_t(1) << 31) + 1;  // saturate; keep checking the syntax
     }
     if (negative ? m > (uint64_t(1) << 31) : m > uint64_t(INT32_MAX))
         return 2;
@@ -102,10 +102,10 @@ private:
     bool missing = false;   // the last line read lay past the end of the file
     std::string text;       // the last line's first bytes, when it had to be gathered across chunks
     std::string_view view;  // the last line read: into buf, or text; its first bytes, when cut
-    uint64_t lineBytes = 0; // the last line's whole length
-    LineScan scan;          // what the last line makes, when it was cut
-    int64_t tile = -1;      // index of the tile being read, -1 outside the tile records
-    int64_t base = 0;       // offset in the source of buf[0]
+    uint64_t lineBytes = 0;  // the last line's whole length
+    LineScan scan;           // what the last line makes, when it was cut
+    int64_t tile = -1;       // index of the tile being read, -1 outside the tile records
+    int64_t base = 0;        // offset in the source of buf[0]
     unsigned char buf[bufSize];
 
     void stopAtCtrlZ(int64_t line);
@@ -424,13 +424,11 @@ void Reader::readFloat(float &value, const char *what)
 {
     readLine(true, LineScan::As::real);
     switch (cut() ? scan.realResult(value) : parseRealLine(view, value)) {
-    case 0:
-        return;
+    case 0: return;
     case 2:
         lineFail(std::string("the value of ") + what + ", " + shown() +
                  ", is beyond the range of a 32-bit float");
-    default:
-        lineFail(std::string("expected a real number for ") + what + ", found " + shown());
+    default: lineFail(std::string("expected a real number for ") + what + ", found " + shown());
     }
 }
 
@@ -497,7 +495,7 @@ void Reader::read()
     report.lines = lineNo;
 }
 
-} // namespace
+}  // namespace
 
 bool parseIntLine(std::string_view l, int32_t &v) { return scanInt(l, v) == 0; }
 
@@ -510,7 +508,7 @@ bool isBlankOrControl(char c)
     return u <= 32 || u == 127;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -569,7 +567,7 @@ std::from_chars_result decimalToFloat(const char *first, const char *last, float
 }
 #endif
 
-} // namespace
+}  // namespace
 
 int parseRealLine(std::string_view l, float &v)
 {
@@ -592,7 +590,7 @@ int parseRealLine(std::string_view l, float &v)
             ++i, ++fracDigits;
     }
     if (intDigits + fracDigits == 0)
-        return 1; // no digit before the exponent: ".", "e5", empty
+        return 1;  // no digit before the exponent: ".", "e5", empty
     int64_t power = 0;
     if (i < e && (l[i] == 'e' || l[i] == 'E')) {
         ++i;
@@ -606,7 +604,7 @@ int parseRealLine(std::string_view l, float &v)
             ++i;
         }
         if (i == expDigits)
-            return 1; // an exponent without digits
+            return 1;  // an exponent without digits
         if (expNegative)
             power = -power;
     }
@@ -632,7 +630,7 @@ int parseRealLine(std::string_view l, float &v)
         }
         if (found && k >= 0)
             return 2;
-        f = 0.0f; // rounds to zero
+        f = 0.0f;  // rounds to zero
     } else if (r.ec != std::errc() || r.ptr != l.data() + e) {
         return 1;
     }
@@ -651,7 +649,7 @@ constexpr size_t significantKept = 800;
 // the line holds; it keeps the sums below from overflowing.
 constexpr int64_t exponentCap = int64_t(1) << 50;
 
-} // namespace
+}  // namespace
 
 // Both grammars step through the piece a run of like bytes at a time: a
 // line of a gigabyte is mostly one long run.
@@ -733,7 +731,8 @@ void LineScan::feed(std::string_view piece)
             } else if ((d == 'e' || d == 'E') && mantissaDigits > 0) {
                 realAt = RealAt::expStart;
                 ++i;
-            } else if (isBlankOrControl(d) && (realAt == RealAt::whole || realAt == RealAt::fraction)) {
+            } else if (isBlankOrControl(d) &&
+                       (realAt == RealAt::whole || realAt == RealAt::fraction)) {
                 realAt = RealAt::trail;
             } else {
                 realAt = RealAt::bad;
@@ -760,8 +759,7 @@ void LineScan::feed(std::string_view piece)
                 realAt = RealAt::bad;
             }
             break;
-        case RealAt::bad:
-            break;
+        case RealAt::bad: break;
         }
     }
 }
@@ -804,8 +802,8 @@ size_t MemoryByteSource::read(unsigned char *buf, size_t n)
     return k;
 }
 
-void READMAP(ByteSource &source, const std::string &path, Level &level,
-             const ReadOptions &options, ReadReport *seen)
+void READMAP(ByteSource &source, const std::string &path, Level &level, const ReadOptions &options,
+             ReadReport *seen)
 {
     ReadReport ownReport;
     ReadReport &report = seen != nullptr ? *seen : ownReport;

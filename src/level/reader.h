@@ -15,12 +15,12 @@ constexpr int32_t maxTextureCount = 65537;
 
 // What READMAP saw of the file beyond the level, for checking tools (zarncheck).
 struct ReadReport {
-    int64_t namesMissing = 0;    // texture names that the file ended before
-    int64_t ctrlZOffset = -1;    // offset of the byte 26 that ended the file; -1: none met
-    int64_t ctrlZLine = 0;       // the line it stands on
-    int64_t lines = 0;           // lines read, once the file is read whole
-    int64_t failLine = 0;        // line of the failure; 0: read whole, or failed to read
-    std::string failText;        // the failure's message without "FILE:LINE: "
+    int64_t namesMissing = 0;  // texture names that the file ended before
+    int64_t ctrlZOffset = -1;  // offset of the byte 26 that ended the file; -1: none met
+    int64_t ctrlZLine = 0;     // the line it stands on
+    int64_t lines = 0;         // lines read, once the file is read whole
+    int64_t failLine = 0;      // line of the failure; 0: read whole, or failed to read
+    std::string failText;      // the failure's message without "FILE:LINE: "
     // When the failure is on the kind line of a record (so that what is left
     // may not be a record at all): the lines from there to the end of the
     // file, and whether each of them is blank (spaces and tabs at most).

@@ -40,7 +40,7 @@ template <class E> bool collide(const E &A, const E &B)
 
 int64_t extentOf(int32_t First, int32_t Last) { return int64_t(Last) - First + 1; }
 
-} // namespace
+}  // namespace
 
 void RectIndex::reserve(size_t N) { rest.entries.reserve(N); }
 
@@ -93,16 +93,20 @@ void RectIndex::Tree::build(uint32_t begin, uint32_t end)
                    last = entries.begin() + end;
         switch (widest) {
         case 0:
-            std::nth_element(first, nth, last, [](const Entry &P, const Entry &Q) { return P.X < Q.X; });
+            std::nth_element(first, nth, last,
+                             [](const Entry &P, const Entry &Q) { return P.X < Q.X; });
             break;
         case 1:
-            std::nth_element(first, nth, last, [](const Entry &P, const Entry &Q) { return P.XX < Q.XX; });
+            std::nth_element(first, nth, last,
+                             [](const Entry &P, const Entry &Q) { return P.XX < Q.XX; });
             break;
         case 2:
-            std::nth_element(first, nth, last, [](const Entry &P, const Entry &Q) { return P.Y < Q.Y; });
+            std::nth_element(first, nth, last,
+                             [](const Entry &P, const Entry &Q) { return P.Y < Q.Y; });
             break;
         default:
-            std::nth_element(first, nth, last, [](const Entry &P, const Entry &Q) { return P.YY < Q.YY; });
+            std::nth_element(first, nth, last,
+                             [](const Entry &P, const Entry &Q) { return P.YY < Q.YY; });
             break;
         }
         build(begin, mid);
@@ -114,9 +118,8 @@ void RectIndex::Tree::build(uint32_t begin, uint32_t end)
 
 // Calls take(first, last) for runs of entries that collide with the query
 // (X..XX, Y..YY); returns true as soon as take does.
-template <class Take>
-bool RectIndex::Tree::walk(int32_t X, int32_t XX, int32_t Y, int32_t YY, Visits *V,
-                           Take &&take) const
+template <class Take> bool RectIndex::Tree::walk(int32_t X, int32_t XX, int32_t Y, int32_t YY,
+                                                 Visits *V, Take &&take) const
 {
     if (nodes.empty())
         return false;
@@ -154,8 +157,9 @@ bool RectIndex::Tree::walk(int32_t X, int32_t XX, int32_t Y, int32_t YY, Visits 
 
 // The cells that a plain entry covers, clipped to the grid; false when it
 // covers none. Inlined: every lookup of a small query starts here.
-[[gnu::always_inline]] inline bool RectIndex::cellRange(const Entry &E, int64_t &col0, int64_t &col1, int64_t &row0,
-                          int64_t &row1) const
+[[gnu::always_inline]] inline bool RectIndex::cellRange(const Entry &E, int64_t &col0,
+                                                        int64_t &col1, int64_t &row0,
+                                                        int64_t &row1) const
 {
     if (columns == 0)
         return false;

@@ -75,7 +75,8 @@ private:
     mutable bool haveGridTree = false;
     size_t count_ = 0;
 
-    bool cellRange(const Entry &E, int64_t &col0, int64_t &col1, int64_t &row0, int64_t &row1) const;
+    bool cellRange(const Entry &E, int64_t &col0, int64_t &col1, int64_t &row0,
+                   int64_t &row1) const;
     int64_t cellCount(const Entry &E) const;
     bool placeGrid(std::vector<Entry> &all);
     template <class Take>

@@ -26,7 +26,7 @@ HeadFields headFields() { return HeadFields{}; }
 
 std::string recordsText(int64_t n) { return num(n) + (n == 1 ? " record" : " records"); }
 
-} // namespace
+}  // namespace
 
 BlockIterator::BlockIterator(MapSource &source) : source_(source), firstAt_(BLOCK_KIND_COUNT, -1)
 {
@@ -47,8 +47,8 @@ BlockIterator::BlockIterator(MapSource &source) : source_(source), firstAt_(BLOC
     if (std::memcmp(sig, MAP_SIGNATURE, sizeof sig) != 0)
         signatureProblems_.push_back(
             {0, "signature " + quoteBytes(signature_) + " is not " +
-                    quoteBytes({reinterpret_cast<const char *>(MAP_SIGNATURE),
-                                sizeof MAP_SIGNATURE})});
+                    quoteBytes(
+                        {reinterpret_cast<const char *>(MAP_SIGNATURE), sizeof MAP_SIGNATURE})});
 }
 
 bool mightBeMap(MapSource &source)
@@ -147,11 +147,11 @@ bool BlockIterator::next(Block &b)
     if (k != nullptr && k->recordSize > 0) {
         const int64_t rs = k->recordSize;
         if (b.size % rs != 0)
-            problem(sizeAt, who + ": size " + num(b.size) + " is not a whole number of " +
-                                num(rs) + "-byte records");
+            problem(sizeAt, who + ": size " + num(b.size) + " is not a whole number of " + num(rs) +
+                                "-byte records");
         else if (k->records >= 0 && b.size / rs != k->records)
-            problem(sizeAt,
-                    who + ": holds " + recordsText(b.size / rs) + ", not " + num(int64_t(k->records)));
+            problem(sizeAt, who + ": holds " + recordsText(b.size / rs) + ", not " +
+                                num(int64_t(k->records)));
         b.records = (past ? room : uint64_t(b.size)) / uint64_t(rs);
     }
     if (past)
@@ -182,8 +182,8 @@ std::string blockLine(const Block &b)
 {
     std::string s = "block " + num(b.index) + " offset=" + num(b.offset);
     if (b.cutShort())
-        return s + " (cut short: " + num(b.headerBytes) + " of " +
-               num(int64_t(BLOCK_HEADER_SIZE)) + " bytes)";
+        return s + " (cut short: " + num(b.headerBytes) + " of " + num(int64_t(BLOCK_HEADER_SIZE)) +
+               " bytes)";
     s += " TYPE=" + (b.kind ? std::string(blockName(b.kind->type)) : num(b.type));
     if (b.reserved != 0)
         s += " RESERVED=" + num(b.reserved);
@@ -196,6 +196,6 @@ std::string blockLine(const Block &b)
     return s;
 }
 
-} // namespace mapread
+}  // namespace mapread
 
 }  // namespace zarn2vokk

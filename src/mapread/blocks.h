@@ -17,13 +17,13 @@ namespace zarn2vokk {
 namespace mapread {
 
 struct Block {
-    int64_t index = 0;            // in file order, from 0
-    uint64_t offset = 0;          // of the block header
-    uint64_t headerBytes = 0;     // BLOCK_HEADER_SIZE, or fewer when the file cuts it short
+    int64_t index = 0;         // in file order, from 0
+    uint64_t offset = 0;       // of the block header
+    uint64_t headerBytes = 0;  // BLOCK_HEADER_SIZE, or fewer when the file cuts it short
     int64_t type = 0, reserved = 0, size = 0;
     const BlockKind *kind = nullptr;  // null for an unknown type or a cut header
-    uint64_t records = 0;         // whole records of the block that lie in the file
-    std::vector<Problem> problems;  // of this block's framing, in the order found
+    uint64_t records = 0;             // whole records of the block that lie in the file
+    std::vector<Problem> problems;    // of this block's framing, in the order found
 
     bool cutShort() const { return headerBytes < uint64_t(BLOCK_HEADER_SIZE); }
     uint64_t contentOffset() const { return offset + uint64_t(BLOCK_HEADER_SIZE); }
@@ -68,6 +68,6 @@ bool mightBeMap(MapSource &source);
 std::string signatureLine(const std::string &signature);
 std::string blockLine(const Block &block);
 
-} // namespace mapread
+}  // namespace mapread
 
 }  // namespace zarn2vokk

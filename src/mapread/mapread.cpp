@@ -29,8 +29,8 @@ void readMap(MapSource &source, MapVisitor &v)
     v.line(signatureLine(it.signature()));
     for (const Problem &p : it.signatureProblems())
         v.problem(p);
-    uint8_t rec[HEADER_RECORD_SIZE > TRIGGER_RECORD_SIZE ? HEADER_RECORD_SIZE
-                                                         : TRIGGER_RECORD_SIZE];
+    uint8_t
+        rec[HEADER_RECORD_SIZE > TRIGGER_RECORD_SIZE ? HEADER_RECORD_SIZE : TRIGGER_RECORD_SIZE];
     std::vector<Problem> problems;
     const bool lines = v.wantsLines();
     Block b;
@@ -58,6 +58,6 @@ void readMap(MapSource &source, MapVisitor &v)
         v.problem(p);
 }
 
-} // namespace mapread
+}  // namespace mapread
 
 }  // namespace zarn2vokk

@@ -39,6 +39,6 @@ RecordCounts countRecords(MapSource &source);
 // fails.
 void readMap(MapSource &source, MapVisitor &v);
 
-} // namespace mapread
+}  // namespace mapread
 
 }  // namespace zarn2vokk

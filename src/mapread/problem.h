@@ -12,6 +12,6 @@ struct Problem {
     std::string what;  // "block 2 BLOCK_PANELS: size 7 is negative"
 };
 
-} // namespace mapread
+}  // namespace mapread
 
 }  // namespace zarn2vokk

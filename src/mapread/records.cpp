@@ -28,7 +28,10 @@ struct Describer {
     bool text = true;  // false: the checks only, no listing line
 
     std::string who() const { return std::string(kind.record) + " " + num(index); }
-    void problem(uint64_t at, const std::string &what) { problems.push_back({at, who() + ": " + what}); }
+    void problem(uint64_t at, const std::string &what)
+    {
+        problems.push_back({at, who() + ": " + what});
+    }
 
     // Appends " NAME=value" for every field of l, read from r at file offset at.
     void fields(std::string &s, const Layout &l, const uint8_t *r, uint64_t at)
@@ -98,7 +101,8 @@ struct Describer {
         fields(s, *l, d, dataAt);
         if (!nonzero.empty()) {
             s += " +" + nonzero;
-            problem(dataAt + uint64_t(first), "non-zero bytes after the " + showType(typ) + " data");
+            problem(dataAt + uint64_t(first),
+                    "non-zero bytes after the " + showType(typ) + " data");
         }
         if (l == &DOOR_DATA_LAYOUT) {
             const int64_t id = fieldValue(d, kf.doorPanel);
@@ -114,7 +118,7 @@ struct Describer {
     }
 };
 
-} // namespace
+}  // namespace
 
 KeyFields keyFields()
 {
@@ -174,7 +178,7 @@ std::string describe(const BlockKind &k, int64_t index, const uint8_t *r, uint64
     return s;
 }
 
-} // namespace
+}  // namespace
 
 std::string describeRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
                            const RecordCounts &counts, std::vector<Problem> &problems)
@@ -188,6 +192,6 @@ void checkRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t a
     describe(k, index, r, at, counts, problems, false);
 }
 
-} // namespace mapread
+}  // namespace mapread
 
 }  // namespace zarn2vokk

@@ -39,6 +39,6 @@ struct KeyFields {
 };
 KeyFields keyFields();
 
-} // namespace mapread
+}  // namespace mapread
 
 }  // namespace zarn2vokk

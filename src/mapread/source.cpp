@@ -21,7 +21,7 @@ constexpr const char *shorter = "the file got shorter while being read";
     stopRun({Failure::Kind::refused, path, 0, 0, why});
 }
 
-} // namespace
+}  // namespace
 
 FileSource::FileSource(const std::string &path) : path_(path)
 {
@@ -84,6 +84,6 @@ void MemoryMapSource::read(uint64_t pos, uint8_t *out, size_t n)
         std::memcpy(out, data_ + pos, n);
 }
 
-} // namespace mapread
+}  // namespace mapread
 
 }  // namespace zarn2vokk

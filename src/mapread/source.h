@@ -50,6 +50,6 @@ private:
     size_t size_;
 };
 
-} // namespace mapread
+}  // namespace mapread
 
 }  // namespace zarn2vokk

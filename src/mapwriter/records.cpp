@@ -10,8 +10,8 @@
 namespace zarn2vokk {
 
 void WRITEHEADER(MapWriter &M, const std::string &NAME, const std::string &AUTHOR,
-                 const std::string &DESC, const std::string &MUS, const std::string &SKY,
-                 int32_t W, int32_t H)
+                 const std::string &DESC, const std::string &MUS, const std::string &SKY, int32_t W,
+                 int32_t H)
 {
     M.BEGINBLOCK(BLOCK_HEADER);
     M.WRITEANSISTRING(NAME, HEADER_NAME_LEN);
@@ -30,15 +30,14 @@ void WRITETEXTURE(MapWriter &M, const std::string &NAME, uint8_t ANIM)
     M.WRITEBYTES(&ANIM, 1);
 }
 
-void WRITEPANEL(MapWriter &M, size_t textureCount, int32_t X, int32_t Y, int32_t W,
-                int32_t H, int32_t TEX, int32_t TYP, int32_t ALPHA, int32_t FLAGS)
+void WRITEPANEL(MapWriter &M, size_t textureCount, int32_t X, int32_t Y, int32_t W, int32_t H,
+                int32_t TEX, int32_t TYP, int32_t ALPHA, int32_t FLAGS)
 {
     if (TEX < 0 || size_t(TEX) >= textureCount) {
         char line[160];
         std::snprintf(line, sizeof line,
                       "warning: panel %d [%dx%d:%dx%d:typ=%d] have invalid texture id %d",
-                      int(M.WRPANELS), int(X), int(Y), int(W), int(H), int(TYP),
-                      int(TEX));
+                      int(M.WRPANELS), int(X), int(Y), int(W), int(H), int(TYP), int(TEX));
         M.report().line(line);
         TEX = 0;
     }

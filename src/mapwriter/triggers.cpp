@@ -21,7 +21,7 @@ void expectLayout(const MapWriter &M, const Layout &L, const char *WRITER)
 uint8_t *put32(uint8_t *P, int32_t X) { return putLE32(P, uint32_t(X)); }
 uint8_t *put16(uint8_t *P, int32_t X) { return putLE16(P, uint32_t(X)); }
 
-} // namespace
+}  // namespace
 
 void BEGINTRIGGER(MapWriter &M, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t ENABLED,
                   int32_t TEXPAN, int32_t TYP, int32_t ACT, int32_t KEYS)

@@ -10,22 +10,15 @@ std::string usageFailureText(const UsageFailure &f)
     // Quoted, so that an empty value or one with blanks shows as given.
     const std::string given = "\"" + value + "\"";
     switch (f.kind) {
-    case UsageFailure::Kind::unknownOption:
-        return "unknown option " + value;
-    case UsageFailure::Kind::valueMissing:
-        return "option " + name + " needs " + f.needs;
+    case UsageFailure::Kind::unknownOption: return "unknown option " + value;
+    case UsageFailure::Kind::valueMissing: return "option " + name + " needs " + f.needs;
     case UsageFailure::Kind::badValue:
         return "option " + name + " needs " + f.needs + ", not " + given;
-    case UsageFailure::Kind::badOperand:
-        return name + " needs " + f.needs + ", not " + given;
-    case UsageFailure::Kind::exclusive:
-        return name + " and " + value + " exclude each other";
-    case UsageFailure::Kind::missingOperand:
-        return "give " + f.needs;
-    case UsageFailure::Kind::extraOperand:
-        return "extra operand " + given;
-    case UsageFailure::Kind::emptyOperand:
-        return "empty file name";
+    case UsageFailure::Kind::badOperand: return name + " needs " + f.needs + ", not " + given;
+    case UsageFailure::Kind::exclusive: return name + " and " + value + " exclude each other";
+    case UsageFailure::Kind::missingOperand: return "give " + f.needs;
+    case UsageFailure::Kind::extraOperand: return "extra operand " + given;
+    case UsageFailure::Kind::emptyOperand: return "empty file name";
     }
     return "unknown option " + value;
 }
@@ -55,10 +48,9 @@ const OptionSpec *findShort(std::span<const OptionSpec> specs, char name)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
-CommandLine readCommandLine(const std::vector<std::string> &args,
-                            std::span<const OptionSpec> specs)
+CommandLine readCommandLine(const std::vector<std::string> &args, std::span<const OptionSpec> specs)
 {
     CommandLine line;
     bool optionsEnded = false;
@@ -84,7 +76,8 @@ CommandLine readCommandLine(const std::vector<std::string> &args,
         const bool isLong = arg[1] == '-';
         const size_t eq = isLong ? arg.find('=') : std::string::npos;
         const std::string name = isLong ? arg.substr(0, eq) : arg.substr(0, 2);
-        const OptionSpec *spec = isLong ? findLong(specs, name.substr(2)) : findShort(specs, arg[1]);
+        const OptionSpec *spec =
+            isLong ? findLong(specs, name.substr(2)) : findShort(specs, arg[1]);
         const bool inlineValue = isLong ? eq != std::string::npos : arg.size() > 2;
         if (spec == nullptr || (spec->needs == nullptr && inlineValue))
             failUsage({UsageFailure::Kind::unknownOption, {}, {}, arg});

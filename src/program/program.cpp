@@ -37,7 +37,8 @@ bool StandardOutput::finish()
     std::string reason;
     if (flushStandardOutput(reason, "write error"))
         return true;
-    say(program_, "standard output: " + (error_ != 0 ? std::string(std::strerror(error_)) : reason));
+    say(program_,
+        "standard output: " + (error_ != 0 ? std::string(std::strerror(error_)) : reason));
     return false;
 }
 
@@ -68,18 +69,15 @@ int run(const Program &p, int argc, char **argv,
         const std::function<int(const CommandLine &)> &body)
 {
     try {
-        const CommandLine line =
-            readCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), p.options);
+        const CommandLine line = readCommandLine(
+            std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), p.options);
         StandardOutput out(p.name);
         switch (line.action) {
-        case CommandLine::Action::help:
-            out.write(p.usage);
-            return out.finish() ? 0 : 2;
+        case CommandLine::Action::help: out.write(p.usage); return out.finish() ? 0 : 2;
         case CommandLine::Action::version:
             out.line(std::string(p.name) + " " + Z2V_VERSION);
             return out.finish() ? 0 : 2;
-        case CommandLine::Action::run:
-            break;
+        case CommandLine::Action::run: break;
         }
         return body(line);
     } catch (const UsageFailure &failure) {
@@ -90,7 +88,7 @@ int run(const Program &p, int argc, char **argv,
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int runProgram(const Program &p, int argc, char **argv,
                const std::function<int(const CommandLine &)> &body)

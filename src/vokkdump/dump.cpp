@@ -8,16 +8,15 @@ namespace zarn2vokk {
 
 namespace {
 
-const char usage[] =
-    "Usage: vokkdump [OPTION]... MAP\n"
-    "Lists every block and record of the map file MAP on standard output, one\n"
-    "line each, and reports every problem found in it on standard error.\n"
-    "Texture I of the map (a panel's TEX=I) is entry I + 1 of the level's\n"
-    "texture list: the level's entry 0 is built in and not stored.\n"
-    "Exit status: 0 for a valid map, 1 for a map with problems, 2 for a file\n"
-    "that cannot be read or a usage error.\n"
-    "  -h, --help     show this help\n"
-    "  -v, --version  show the version\n";
+const char usage[] = "Usage: vokkdump [OPTION]... MAP\n"
+                     "Lists every block and record of the map file MAP on standard output, one\n"
+                     "line each, and reports every problem found in it on standard error.\n"
+                     "Texture I of the map (a panel's TEX=I) is entry I + 1 of the level's\n"
+                     "texture list: the level's entry 0 is built in and not stored.\n"
+                     "Exit status: 0 for a valid map, 1 for a map with problems, 2 for a file\n"
+                     "that cannot be read or a usage error.\n"
+                     "  -h, --help     show this help\n"
+                     "  -v, --version  show the version\n";
 
 class Listing : public mapread::MapVisitor {
 public:
@@ -42,7 +41,7 @@ private:
     int problems_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 const Program vokkdumpProgram{"vokkdump", usage, {}};
 

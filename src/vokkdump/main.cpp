@@ -7,7 +7,4 @@
 
 using namespace zarn2vokk;
 
-int main(int argc, char **argv)
-{
-    return runProgram(vokkdumpProgram, argc, argv, dumpMap);
-}
+int main(int argc, char **argv) { return runProgram(vokkdumpProgram, argc, argv, dumpMap); }

@@ -73,7 +73,7 @@ const Glyph *find(char c)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 const uint8_t *glyphRows(char c)
 {
@@ -255,7 +255,7 @@ private:
     Edge lower_[4], upper_[4], fixed_[4];
 };
 
-} // namespace
+}  // namespace
 
 void Canvas::blendRun(int64_t y, int64_t x0, int64_t x1, Rgba c)
 {
@@ -271,19 +271,22 @@ void Canvas::blendRun(int64_t y, int64_t x0, int64_t x1, Rgba c)
     // 255 a for alpha, whose a + dst * (255 - a) / 255 it is), below 65536,
     // where v / 255 is (v + 1) * 257 >> 16.
     const unsigned a = c.a, ia = 255u - a;
-    const unsigned kr = c.r * a + 128u, kg = c.g * a + 128u, kb = c.b * a + 128u, ka = 255u * a + 1u;
+    const unsigned kr = c.r * a + 128u, kg = c.g * a + 128u, kb = c.b * a + 128u,
+                   ka = 255u * a + 1u;
     size_t i = 0;
 #if defined(__SSE2__)
     // Four pixels at a time, a channel a 16-bit lane: the same sums, and
     // t * 257 >> 16 as the high half of the product.
     const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16(short(ia)),
-                  k = _mm_setr_epi16(short(kr), short(kg), short(kb), short(ka), short(kr), short(kg),
-                                     short(kb), short(ka)),
+                  k = _mm_setr_epi16(short(kr), short(kg), short(kb), short(ka), short(kr),
+                                     short(kg), short(kb), short(ka)),
                   m257 = _mm_set1_epi16(257);
     const auto blend4 = [&](uint8_t *q) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
-        const __m128i lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), scale), k), m257);
-        const __m128i hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), scale), k), m257);
+        const __m128i lo = _mm_mulhi_epu16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), scale), k), m257);
+        const __m128i hi = _mm_mulhi_epu16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), scale), k), m257);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(q), _mm_packus_epi16(lo, hi));
     };
     // Eight at a time where the run is long (a link along a row), so that
@@ -304,7 +307,8 @@ void Canvas::blendRun(int64_t y, int64_t x0, int64_t x1, Rgba c)
     }
 }
 
-template <class RowSpan> void Canvas::spans(double top, double bottom, Rgba c, const RowSpan &rowSpan)
+template <class RowSpan>
+void Canvas::spans(double top, double bottom, Rgba c, const RowSpan &rowSpan)
 {
     if (c.a == 0 || !(top <= bottom))
         return;
@@ -356,7 +360,8 @@ template <class RowSpan> void Canvas::spans(double top, double bottom, Rgba c, c
             if (hits == 0)
                 continue;
             Rgba k = c;
-            k.a = uint8_t((unsigned(c.a) * unsigned(hits) * 2 + unsigned(n * n)) / unsigned(2 * n * n));
+            k.a = uint8_t((unsigned(c.a) * unsigned(hits) * 2 + unsigned(n * n)) /
+                          unsigned(2 * n * n));
             blend(x, y, k);
         }
     }

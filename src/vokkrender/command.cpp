@@ -27,25 +27,20 @@ int report(const Options &o, const Drawing &d)
     for (const std::string &w : d.warnings)
         tell(o.map + ": " + w);
     switch (d.end) {
-    case Drawing::End::drawn:
-        return d.problems.empty() ? 0 : 1;
+    case Drawing::End::drawn: return d.problems.empty() ? 0 : 1;
     case Drawing::End::notAMap:
         // A level or a picture given by mistake gets one clear line, not a
         // list of what is wrong with it as a map.
         tell(o.map + ": not a VOKK map (convert the level with zarn2vokk first)");
         break;
-    case Drawing::End::notWritten:
-        tell(o.output + ": " + d.why);
-        break;
+    case Drawing::End::notWritten: tell(o.output + ": " + d.why); break;
     case Drawing::End::mapUnreadable:
-    case Drawing::End::tooLarge:
-        tell(o.map + ": " + d.why);
-        break;
+    case Drawing::End::tooLarge: tell(o.map + ": " + d.why); break;
     }
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int renderMap(const CommandLine &line)
 {

@@ -108,8 +108,7 @@ public:
             m_.triggers.push_back(t);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -135,7 +134,8 @@ private:
     struct PanelFields {
         const Field &x = requireField(PANEL_LAYOUT, "X"), &y = requireField(PANEL_LAYOUT, "Y"),
                     &w = requireField(PANEL_LAYOUT, "W"), &h = requireField(PANEL_LAYOUT, "H"),
-                    &tex = requireField(PANEL_LAYOUT, "TEX"), &typ = requireField(PANEL_LAYOUT, "TYP"),
+                    &tex = requireField(PANEL_LAYOUT, "TEX"),
+                    &typ = requireField(PANEL_LAYOUT, "TYP"),
                     &flags = requireField(PANEL_LAYOUT, "FLAGS");
     };
     const PanelFields panelFields_;
@@ -144,7 +144,7 @@ private:
     bool firstOfKind_ = false;
 };
 
-} // namespace
+}  // namespace
 
 MapModel readModel(mapread::MapSource &source)
 {

@@ -79,7 +79,8 @@ public:
                 ++at_;
             else
                 at_ = size_t(std::upper_bound(starts_.begin(), starts_.end(), uint64_t(i)) -
-                             starts_.begin()) - 1;
+                             starts_.begin()) -
+                      1;
         }
         return unpack(runs_[at_]);
     }
@@ -96,13 +97,12 @@ private:
     };
     static Run pack(const PanelRec &p)
     {
-        return {int32_t(int64_t(p.r.x)), int32_t(int64_t(p.r.y)), int16_t(int64_t(p.r.w)),
-                int16_t(int64_t(p.r.h)), uint16_t(p.tex), int16_t(p.typ), uint8_t(p.flags), 1};
+        return {int32_t(int64_t(p.r.x)), int32_t(int64_t(p.r.y)),
+                int16_t(int64_t(p.r.w)), int16_t(int64_t(p.r.h)),
+                uint16_t(p.tex),         int16_t(p.typ),
+                uint8_t(p.flags),        1};
     }
-    static PanelRec unpack(const Run &r)
-    {
-        return {{r.x, r.y, r.w, r.h}, r.tex, r.typ, r.flags};
-    }
+    static PanelRec unpack(const Run &r) { return {{r.x, r.y, r.w, r.h}, r.tex, r.typ, r.flags}; }
 
 public:
     // Walks the runs: each panel in turn, without a search.
@@ -157,22 +157,22 @@ struct TriggerRec {
     MapRect r;
     int32_t typ = 0, act = 0;  // type and activation bits
     bool enabled = true;
-    bool hasPanel = false;  // door, trap and lift types: the panel they move
-    bool hasTarget = false;  // press and on/off types: the area they act on
-    bool random = false;  // a press that picks one of what its area takes in
+    bool hasPanel = false;        // door, trap and lift types: the panel they move
+    bool hasTarget = false;       // press and on/off types: the area they act on
+    bool random = false;          // a press that picks one of what its area takes in
     bool hasDestination = false;  // teleports: where they send the player
     Coord panelId = -1;
     MapRect target;
-    Coord wait = 0;     // of press and on/off types, game ticks
+    Coord wait = 0;  // of press and on/off types, game ticks
     Coord destX = 0, destY = 0;
 };
 
 struct MapModel {
     bool haveHeader = false;
-    int64_t width = 0, height = 0;  // of the first header record
+    int64_t width = 0, height = 0;      // of the first header record
     std::vector<std::string> textures;  // names of the first texture block, as stored
-    PanelList panels;  // the first panel block first: index = panel id
-    int64_t panelIds = 0;          // records of the first panel block
+    PanelList panels;                   // the first panel block first: index = panel id
+    int64_t panelIds = 0;               // records of the first panel block
     std::vector<PointRec> items, areas;
     std::vector<TriggerRec> triggers;
     std::vector<mapread::Problem> problems;

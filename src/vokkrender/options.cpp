@@ -31,7 +31,14 @@ const char usageText[] =
 
 namespace {
 
-enum OptionId { scaleOption, sizeOption, antialiasOption, hideOption, texturesOption, anywhereOption };
+enum OptionId {
+    scaleOption,
+    sizeOption,
+    antialiasOption,
+    hideOption,
+    texturesOption,
+    anywhereOption
+};
 
 constexpr OptionSpec optionSpecs[] = {
     {scaleOption, 's', "scale", "a number above 0, at most 1024"},
@@ -92,7 +99,7 @@ unsigned parseHide(const GivenOption &option)
     static const struct {
         const char *name;
         Hide h;
-    } kinds[] = {{"panels", Hide::panels}, {"items", Hide::items},   {"areas", Hide::areas},
+    } kinds[] = {{"panels", Hide::panels},     {"items", Hide::items}, {"areas", Hide::areas},
                  {"triggers", Hide::triggers}, {"links", Hide::links}, {"aux", Hide::aux},
                  {"legend", Hide::legend}};
     for (const auto &k : kinds)
@@ -101,7 +108,7 @@ unsigned parseHide(const GivenOption &option)
     failValue(option);
 }
 
-} // namespace
+}  // namespace
 
 const Program vokkrenderProgram{"vokkrender", usageText, optionSpecs};
 
@@ -115,21 +122,11 @@ Options renderOptions(const CommandLine &line)
             o.scale = parseScale(option);
             scaleGiven = true;
             break;
-        case sizeOption:
-            o.size = parseSize(option);
-            break;
-        case antialiasOption:
-            o.antialias = true;
-            break;
-        case hideOption:
-            o.hidden |= parseHide(option);
-            break;
-        case texturesOption:
-            o.textures = option.value;
-            break;
-        case anywhereOption:
-            o.texturesAnywhere = true;
-            break;
+        case sizeOption: o.size = parseSize(option); break;
+        case antialiasOption: o.antialias = true; break;
+        case hideOption: o.hidden |= parseHide(option); break;
+        case texturesOption: o.textures = option.value; break;
+        case anywhereOption: o.texturesAnywhere = true; break;
         }
     }
     if (scaleGiven && o.size > 0)
@@ -140,7 +137,8 @@ Options renderOptions(const CommandLine &line)
     if (endsWith(o.output, ".svg"))
         o.svg = true;
     else if (!endsWith(o.output, ".png"))
-        failUsage({UsageFailure::Kind::badOperand, "OUTPUT", "a name ending in .png or .svg", o.output});
+        failUsage(
+            {UsageFailure::Kind::badOperand, "OUTPUT", "a name ending in .png or .svg", o.output});
     return o;
 }
 

@@ -75,7 +75,7 @@ bool replace(const std::string &path, std::string &why, const WriteFn &write)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 bool writeOutput(const std::string &path, std::string &why, const WriteFn &write)
 {

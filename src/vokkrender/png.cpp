@@ -19,7 +19,7 @@ png_image header(const Image &img)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 bool writePng(std::FILE *f, const Image &img, std::string &why)
 {

@@ -8,7 +8,6 @@ namespace zarn2vokk {
 
 namespace {
 
-
 int64_t wrap(int64_t v, int64_t n) { return ((v % n) + n) % n; }
 
 // Lays tile over the panel's pixels (clipped to b), each pixel the average
@@ -24,8 +23,10 @@ void smoothTile(Canvas &c, const Scene &s, const MapRect &r, const PixelBox &b, 
                 for (int i = 0; i < n; ++i) {
                     const double u = s.minX + (double(x) + (i + 0.5) / n) * foot - double(r.x);
                     const double v = s.minY + (double(y) + (j + 0.5) / n) * foot - double(r.y);
-                    const uint8_t *p = &t.pixels[size_t((wrap(int64_t(std::floor(v)), t.height) * t.width +
-                                                         wrap(int64_t(std::floor(u)), t.width)) * 4)];
+                    const uint8_t *p =
+                        &t.pixels[size_t((wrap(int64_t(std::floor(v)), t.height) * t.width +
+                                          wrap(int64_t(std::floor(u)), t.width)) *
+                                         4)];
                     // Weighted by alpha, so transparent texels add no colour.
                     sum[0] += unsigned(p[0]) * p[3];
                     sum[1] += unsigned(p[1]) * p[3];
@@ -34,8 +35,9 @@ void smoothTile(Canvas &c, const Scene &s, const MapRect &r, const PixelBox &b, 
                 }
             if (sum[3] == 0)
                 continue;
-            c.blend(x, y, {uint8_t(sum[0] / sum[3]), uint8_t(sum[1] / sum[3]), uint8_t(sum[2] / sum[3]),
-                           uint8_t(sum[3] / unsigned(n * n))});
+            c.blend(x, y,
+                    {uint8_t(sum[0] / sum[3]), uint8_t(sum[1] / sum[3]), uint8_t(sum[2] / sum[3]),
+                     uint8_t(sum[3] / unsigned(n * n))});
         }
 }
 
@@ -66,7 +68,8 @@ void tile(Canvas &c, const Scene &s, const MapRect &r, const PixelBox &b, const 
     }
     for (int64_t y = y0; y < y1; ++y) {
         const double v = s.minY + (double(y) + 0.5) / s.scale - double(r.y);
-        const uint8_t *row = &t.pixels[size_t(wrap(int64_t(std::floor(v)), t.height) * t.width * 4)];
+        const uint8_t *row =
+            &t.pixels[size_t(wrap(int64_t(std::floor(v)), t.height) * t.width * 4)];
         for (int64_t x = x0; x < x1; ++x) {
             const uint8_t *p = row + column[x - x0] * 4;
             c.blend(x, y, {p[0], p[1], p[2], p[3]});
@@ -186,8 +189,8 @@ void legend(Canvas &c, const Scene &s, const Image &hatch)
             c.fill(x, y, x + side, y + side, e.colour);
             for (int64_t yy = 0; yy < side; ++yy)
                 for (int64_t xx = 0; xx < side; ++xx) {
-                    const uint8_t *p = &hatch.pixels[size_t((((yy / u) % hatch.height) * hatch.width +
-                                                             (xx / u) % hatch.width) * 4)];
+                    const uint8_t *p = &hatch.pixels[size_t(
+                        (((yy / u) % hatch.height) * hatch.width + (xx / u) % hatch.width) * 4)];
                     c.blend(x + xx, y + yy, {p[0], p[1], p[2], p[3]});
                 }
             break;
@@ -235,7 +238,7 @@ void legend(Canvas &c, const Scene &s, const Image &hatch)
     }
 }
 
-} // namespace
+}  // namespace
 
 Canvas rasterize(const Scene &s)
 {
@@ -276,7 +279,8 @@ Canvas rasterize(const Scene &s)
             }
         });
     const MarkerPlaces places(s);
-    const auto markers = [&](const std::vector<PointRec> &points, Look (*lookOf)(int64_t), bool items) {
+    const auto markers = [&](const std::vector<PointRec> &points, Look (*lookOf)(int64_t),
+                             bool items) {
         for (size_t i = 0; i < points.size(); ++i) {
             const Look l = lookOf(points[i].typ);
             const Pt at = items ? places.item(i) : places.area(i);

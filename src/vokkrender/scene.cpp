@@ -74,7 +74,7 @@ void once(std::vector<LegendEntry> &e, LegendEntry entry)
     e.push_back(std::move(entry));
 }
 
-} // namespace
+}  // namespace
 
 std::vector<LegendEntry> legendEntries(const Scene &s)
 {
@@ -97,7 +97,8 @@ std::vector<LegendEntry> legendEntries(const Scene &s)
                 Rgba c = panelColour(k);
                 const Rgba tint = panelTint(k);
                 if (!panelOutlined(k) && tint.a > 0)
-                    c = {mix(tint.r, c.r, tint.a), mix(tint.g, c.g, tint.a), mix(tint.b, c.b, tint.a), 255};
+                    c = {mix(tint.r, c.r, tint.a), mix(tint.g, c.g, tint.a),
+                         mix(tint.b, c.b, tint.a), 255};
                 e.push_back({panelOutlined(k) ? S::outlined : S::flat, c, panelKindName(k)});
             }
         if (hidden)
@@ -303,10 +304,10 @@ Scene makeScene(const MapModel &m, const Options &o)
         s.images[i] = Image{};
         // The path's bytes as vokkdump shows a name, without the quotes.
         const std::string shown = quoteBytes(path);
-        s.warnings.push_back("texture " + std::to_string(i) + " " +
-                             (path.empty() ? std::string("(no file name)")
-                                           : shown.substr(1, shown.size() - 2)) +
-                             " not loaded: " + why);
+        s.warnings.push_back(
+            "texture " + std::to_string(i) + " " +
+            (path.empty() ? std::string("(no file name)") : shown.substr(1, shown.size() - 2)) +
+            " not loaded: " + why);
     }
 
     Box box;
@@ -341,8 +342,8 @@ Scene makeScene(const MapModel &m, const Options &o)
         if (fit < 1)
             s.scale = std::max(fit, MIN_DEFAULT_SCALE);
         else
-            s.scale = std::max(1.0, std::min(std::floor(fit),
-                                              std::ceil(double(MIN_DEFAULT_WIDTH) / spanX)));
+            s.scale = std::max(
+                1.0, std::min(std::floor(fit), std::ceil(double(MIN_DEFAULT_WIDTH) / spanX)));
     }
     const auto side = [](double span, double scale) {
         return std::max(1.0, std::ceil(span * scale - 1e-9));
@@ -478,10 +479,11 @@ bool baseLink(const Scene &s, size_t i, Link &l)
 using LinkKey = std::array<int64_t, 4>;
 LinkKey linkKey(const Link &l)
 {
-    return {std::llround(l.from.x), std::llround(l.from.y), std::llround(l.to.x), std::llround(l.to.y)};
+    return {std::llround(l.from.x), std::llround(l.from.y), std::llround(l.to.x),
+            std::llround(l.to.y)};
 }
 
-} // namespace
+}  // namespace
 
 void forEachLink(const Scene &s, const std::function<void(const Link &)> &f, bool apart)
 {
@@ -526,9 +528,10 @@ void forEachLink(const Scene &s, const std::function<void(const Link &)> &f, boo
             std::sort(run.begin(), run.end());
             for (size_t k = 1; k < run.size(); ++k)
                 if (run[k].first == run[k - 1].first)
-                    nth.push_back({run[k].second, nth.empty() || nth.back().first != run[k - 1].second
-                                                      ? 1u
-                                                      : nth.back().second + 1});
+                    nth.push_back(
+                        {run[k].second, nth.empty() || nth.back().first != run[k - 1].second
+                                            ? 1u
+                                            : nth.back().second + 1});
         }
         a = b;
     }
@@ -542,7 +545,8 @@ void forEachLink(const Scene &s, const std::function<void(const Link &)> &f, boo
         if (times > 0) {
             const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y;
             const double len = std::sqrt(dx * dx + dy * dy);
-            const double step = double((times + 1) / 2) * (LINK_WIDTH + 2) * l.size * (times % 2 ? 1 : -1);
+            const double step =
+                double((times + 1) / 2) * (LINK_WIDTH + 2) * l.size * (times % 2 ? 1 : -1);
             const double ox = len > 0 ? -dy / len * step : step, oy = len > 0 ? dx / len * step : 0;
             l.from = {l.from.x + ox, l.from.y + oy};
             l.to = {l.to.x + ox, l.to.y + oy};
@@ -567,14 +571,16 @@ Pt direction(const Link &l)
     return len > 0 ? Pt{dx / len, dy / len} : Pt{1, 0};
 }
 
-} // namespace
+}  // namespace
 
 std::vector<Pt> arrowHead(const Link &l)
 {
     const Pt d = direction(l);
     const double length = ARROW_LENGTH * l.size, half = ARROW_HALF * l.size;
     const Pt base{l.to.x - d.x * length, l.to.y - d.y * length};
-    return {l.to, {base.x - d.y * half, base.y + d.x * half}, {base.x + d.y * half, base.y - d.x * half}};
+    return {l.to,
+            {base.x - d.y * half, base.y + d.x * half},
+            {base.x + d.y * half, base.y - d.x * half}};
 }
 
 Pt lineEnd(const Link &l)
@@ -584,7 +590,8 @@ Pt lineEnd(const Link &l)
     // The line's round end just touches the arrowhead's base, so that the
     // two never lie on one another (translucent, they would show darker
     // there). A link shorter than its arrowhead is all arrowhead.
-    const double back = std::min((ARROW_LENGTH + LINK_WIDTH / 2) * l.size, std::sqrt(dx * dx + dy * dy));
+    const double back =
+        std::min((ARROW_LENGTH + LINK_WIDTH / 2) * l.size, std::sqrt(dx * dx + dy * dy));
     return {l.to.x - d.x * back, l.to.y - d.y * back};
 }
 
@@ -601,7 +608,8 @@ std::vector<std::pair<Pt, Pt>> dashes(const Link &l)
         out.reserve(size_t(count));
     for (double a = first; a < len; a += period) {
         const double b = std::min(len, a + on);
-        out.push_back({{l.from.x + d.x * a, l.from.y + d.y * a}, {l.from.x + d.x * b, l.from.y + d.y * b}});
+        out.push_back(
+            {{l.from.x + d.x * a, l.from.y + d.y * a}, {l.from.x + d.x * b, l.from.y + d.y * b}});
     }
     return out;
 }
@@ -640,8 +648,9 @@ struct Room {
 Room roomOf(const Scene &s, const TriggerRec &t)
 {
     const auto [x0, y0, x1, y1] = s.pixels(t.r);
-    return {x0, y0, x1, y1, s.ui,
-            triggerGlyph(s, t).size == 0 && delayPlace(s, t, delayLabel(t.wait)).size == 0};
+    return {x0,   y0,
+            x1,   y1,
+            s.ui, triggerGlyph(s, t).size == 0 && delayPlace(s, t, delayLabel(t.wait)).size == 0};
 }
 
 // A label (white on its dark box) in the middle of the area, at the largest
@@ -652,7 +661,8 @@ Glyph middleAt(const Room &r, const std::string &label)
     if (!r.middle)
         return {};
     for (int size = r.ui; size >= 1; --size) {
-        const int64_t w = int64_t(label.size()) * GLYPH_ADVANCE * size - size, h = GLYPH_HEIGHT * size;
+        const int64_t w = int64_t(label.size()) * GLYPH_ADVANCE * size - size,
+                      h = GLYPH_HEIGHT * size;
         // The box reaches a font pixel beyond the text on each side.
         if (r.x1 - r.x0 >= w + 2 * size && r.y1 - r.y0 >= h + 2 * size)
             return {(r.x0 + r.x1 - w) / 2, (r.y0 + r.y1 - h) / 2, size};
@@ -681,23 +691,26 @@ Glyph tagAt(const Room &r, const std::string &label, const std::string &step)
     // else in the middle, where no glyph and no step number is.
     const Glyph at = stepAt(r, step);
     // The right edge of the step number's dark box, when there is one.
-    const int64_t stepEnd = at.size > 0 ? at.x + (int64_t(step.size()) * GLYPH_ADVANCE) * at.size : r.x0;
+    const int64_t stepEnd =
+        at.size > 0 ? at.x + (int64_t(step.size()) * GLYPH_ADVANCE) * at.size : r.x0;
     for (int size = r.ui; size >= 1; --size) {
         const int64_t w = int64_t(label.size()) * GLYPH_ADVANCE * size, x = r.x1 - 1 - w;
-        if (std::min(r.x1 - r.x0, r.y1 - r.y0) >= 40 * size && r.x1 - r.x0 >= w + 12 * size && x - size >= stepEnd)
+        if (std::min(r.x1 - r.x0, r.y1 - r.y0) >= 40 * size && r.x1 - r.x0 >= w + 12 * size &&
+            x - size >= stepEnd)
             return {x, r.y0 + 1 + size, size};
     }
     return at.size > 0 ? Glyph{} : middleAt(r, label);
 }
 
-} // namespace
+}  // namespace
 
 Glyph stepPlace(const Scene &s, const TriggerRec &t, const std::string &label)
 {
     return label.empty() ? Glyph{} : stepAt(roomOf(s, t), label);
 }
 
-Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &label, const std::string &step)
+Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &label,
+                      const std::string &step)
 {
     return label.empty() ? Glyph{} : tagAt(roomOf(s, t), label, step);
 }
@@ -710,15 +723,22 @@ Glyph zoomedLabel(const Scene &s, const TriggerRec &t, bool tag, const std::stri
     // The area's pixels once the picture is zoomed 2^zoom times, held far
     // inside int64_t whatever the map's coordinates.
     const double f = std::ldexp(1.0, zoom);
-    const auto at = [f](double v) { return int64_t(std::ceil(std::clamp(v * f, -1e15, 1e15) - 0.5)); };
+    const auto at = [f](double v) {
+        return int64_t(std::ceil(std::clamp(v * f, -1e15, 1e15) - 0.5));
+    };
     // Corners only: at a zoom that leaves a corner room, the glyph is back
     // in the middle.
-    const Room r{at(s.px(double(t.r.x))), at(s.py(double(t.r.y))), at(s.px(double(t.r.x + t.r.w))),
-                 at(s.py(double(t.r.y + t.r.h))), 1, false};
+    const Room r{at(s.px(double(t.r.x))),
+                 at(s.py(double(t.r.y))),
+                 at(s.px(double(t.r.x + t.r.w))),
+                 at(s.py(double(t.r.y + t.r.h))),
+                 1,
+                 false};
     return tag ? tagAt(r, label, step) : stepAt(r, label);
 }
 
-int labelZoom(const Scene &s, const TriggerRec &t, bool tag, const std::string &label, const std::string &step)
+int labelZoom(const Scene &s, const TriggerRec &t, bool tag, const std::string &label,
+              const std::string &step)
 {
     for (int zoom = 1; zoom <= MAX_LABEL_ZOOM && !label.empty(); ++zoom)
         if (zoomedLabel(s, t, tag, label, step, zoom).size > 0)
@@ -744,7 +764,7 @@ constexpr double MARKER_CELL = 64;  // picture pixels
 
 int64_t cellOf(double v) { return int64_t(std::floor(std::clamp(v, -1e15, 1e15) / MARKER_CELL)); }
 
-} // namespace
+}  // namespace
 
 MarkerPlaces::MarkerPlaces(const Scene &s) : s_(s)
 {
@@ -800,7 +820,8 @@ void MarkerPlaces::placeAll(const std::vector<PointRec> &points, Look (*lookOf)(
     const size_t glyphs = boxes_.size();
     for (size_t i = 0; i < points.size(); ++i) {
         const PointRec &p = points[i];
-        const double cx = s_.px(double(p.x) + ITEM_SIZE / 2.0), cy = s_.py(double(p.y) + ITEM_SIZE / 2.0);
+        const double cx = s_.px(double(p.x) + ITEM_SIZE / 2.0),
+                     cy = s_.py(double(p.y) + ITEM_SIZE / 2.0);
         const double r = reach(scaled(lookOf(p.typ).shape, s_.mark));
         Pt best{cx, cy};
         const Box *first = hit(cx, cy, r);
@@ -811,9 +832,12 @@ void MarkerPlaces::placeAll(const std::vector<PointRec> &points, Look (*lookOf)(
             // Each way out, pushed on past whatever lies there, a few times.
             for (int way = 0; way < 4; ++way) {
                 Pt q{cx, cy};
-                for (const Box *b = first; b != nullptr && std::fabs(q.x - cx) + std::fabs(q.y - cy) < moved_;) {
-                    q = way == 0 ? Pt{b->x0 - r, q.y} : way == 1 ? Pt{b->x1 + r, q.y}
-                      : way == 2 ? Pt{q.x, b->y0 - r} : Pt{q.x, b->y1 + r};
+                for (const Box *b = first;
+                     b != nullptr && std::fabs(q.x - cx) + std::fabs(q.y - cy) < moved_;) {
+                    q = way == 0   ? Pt{b->x0 - r, q.y}
+                        : way == 1 ? Pt{b->x1 + r, q.y}
+                        : way == 2 ? Pt{q.x, b->y0 - r}
+                                   : Pt{q.x, b->y1 + r};
                     b = hit(q.x, q.y, r);
                     if (b == nullptr && std::fabs(q.x - cx) + std::fabs(q.y - cy) < moved_) {
                         moved_ = std::fabs(q.x - cx) + std::fabs(q.y - cy);
@@ -828,14 +852,16 @@ void MarkerPlaces::placeAll(const std::vector<PointRec> &points, Look (*lookOf)(
     }
 }
 
-Pt MarkerPlaces::at(const std::vector<PointRec> &points, const std::vector<std::pair<uint32_t, Pt>> &moved,
-                    size_t i) const
+Pt MarkerPlaces::at(const std::vector<PointRec> &points,
+                    const std::vector<std::pair<uint32_t, Pt>> &moved, size_t i) const
 {
-    const auto m = std::lower_bound(moved.begin(), moved.end(), i,
-                                    [](const std::pair<uint32_t, Pt> &e, size_t n) { return e.first < n; });
+    const auto m =
+        std::lower_bound(moved.begin(), moved.end(), i,
+                         [](const std::pair<uint32_t, Pt> &e, size_t n) { return e.first < n; });
     if (m != moved.end() && m->first == i)
         return m->second;
-    return {s_.px(double(points[i].x) + ITEM_SIZE / 2.0), s_.py(double(points[i].y) + ITEM_SIZE / 2.0)};
+    return {s_.px(double(points[i].x) + ITEM_SIZE / 2.0),
+            s_.py(double(points[i].y) + ITEM_SIZE / 2.0)};
 }
 
 std::vector<int> auxSteps(const MapModel &m)
@@ -875,7 +901,8 @@ std::vector<int> auxSteps(const MapModel &m)
                 continue;
             // Wide targets are rare; a huge one is not walked column by column.
             const int64_t first = t.x >> 5, last = (t.x + t.w - 1) >> 5;
-            for (auto c = std::lower_bound(columns.begin(), columns.end(), std::pair<int64_t, size_t>{first, 0});
+            for (auto c = std::lower_bound(columns.begin(), columns.end(),
+                                           std::pair<int64_t, size_t>{first, 0});
                  c != columns.end() && c->first <= last; ++c)
                 if (const size_t j = c->second; steps[j] == 0 && takesIn(t, m.triggers[j].r)) {
                     steps[j] = step;

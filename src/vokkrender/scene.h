@@ -16,7 +16,7 @@
 
 namespace zarn2vokk {
 
-constexpr int64_t DEFAULT_FIT = 2048;        // pixels a map fits by default
+constexpr int64_t DEFAULT_FIT = 2048;  // pixels a map fits by default
 constexpr double MIN_DEFAULT_SCALE = 1.0 / 16;
 // A map that fits at scale 1 is enlarged by a whole factor until it is at
 // least this wide (nearest texel, so it stays crisp), within DEFAULT_FIT.
@@ -25,9 +25,9 @@ constexpr double MAX_PIXELS = 64.0 * 1024 * 1024;  // of the whole picture, lege
 // The longest side: libpng refuses more by default, and a browser gives up
 // on an SVG much larger.
 constexpr double MAX_SIDE = 1000000;
-constexpr int64_t MARGIN = 8;                // map pixels around what is drawn
-constexpr int64_t LEGEND_ROW = 16;           // times the scene's ui
-constexpr double MIN_MARK = 0.4;             // markers never smaller than this share
+constexpr int64_t MARGIN = 8;       // map pixels around what is drawn
+constexpr int64_t LEGEND_ROW = 16;  // times the scene's ui
+constexpr double MIN_MARK = 0.4;    // markers never smaller than this share
 
 // The picture asked for would exceed MAX_PIXELS or MAX_SIDE: its size, and
 // the largest --scale that would not (0: --size was asked for).
@@ -47,12 +47,24 @@ public:
 };
 
 struct LegendEntry {
-    enum class Swatch { flat, outlined, hidden, hatch, trigger, target, line, marker, ring, cross, tag } swatch;
+    enum class Swatch {
+        flat,
+        outlined,
+        hidden,
+        hatch,
+        trigger,
+        target,
+        line,
+        marker,
+        ring,
+        cross,
+        tag
+    } swatch;
     Rgba colour;
     std::string label;
-    Shape shape = {};    // of a marker
-    char glyph = 0;      // of a trigger
-    bool dashed = false;  // a line, or a trigger's outline
+    Shape shape = {};      // of a marker
+    char glyph = 0;        // of a trigger
+    bool dashed = false;   // a line, or a trigger's outline
     int64_t x = 0, y = 0;  // top left, in picture pixels
 };
 
@@ -78,7 +90,7 @@ struct Scene {
     // chain that sets it off, 1 for what a trigger on the map presses, 2 for
     // what those press, and so on; 0 for the rest.
     std::vector<int> steps;
-    std::vector<Image> images;      // by texture id; empty when not loaded
+    std::vector<Image> images;  // by texture id; empty when not loaded
     // By texture id, the id whose entry of images holds its image: the
     // same file under other names is read and embedded once.
     std::vector<size_t> imageOf;
@@ -134,7 +146,7 @@ struct Link {
     bool broken = false;
     bool dashed = false;       // from a trigger that closes a door
     bool destination = false;  // a teleport's: to its destination point
-    double size = 1;  // the scene's ui: LINK_WIDTH and the arrowhead times this
+    double size = 1;           // the scene's ui: LINK_WIDTH and the arrowhead times this
 };
 // Each link in the triggers' order, none held: memory stays what the map's
 // records take. Without `apart`, links on one another are not set apart
@@ -171,7 +183,8 @@ Glyph activationPlace(const Scene &s, const TriggerRec &t, const std::string &la
 constexpr int MAX_LABEL_ZOOM = 8;
 Glyph zoomedLabel(const Scene &s, const TriggerRec &t, bool tag, const std::string &label,
                   const std::string &step, int zoom);
-int labelZoom(const Scene &s, const TriggerRec &t, bool tag, const std::string &label, const std::string &step);
+int labelZoom(const Scene &s, const TriggerRec &t, bool tag, const std::string &label,
+              const std::string &step);
 // Where items' and areas' markers go: at X + 8, Y + 8, or, where that
 // would cover a trigger's glyph, moved the shortest way (left, right, up or
 // down) to where it covers no glyph and no marker placed before it. Items
@@ -190,7 +203,8 @@ private:
     struct Box {
         double x0, y0, x1, y1;
     };
-    Pt at(const std::vector<PointRec> &points, const std::vector<std::pair<uint32_t, Pt>> &moved, size_t i) const;
+    Pt at(const std::vector<PointRec> &points, const std::vector<std::pair<uint32_t, Pt>> &moved,
+          size_t i) const;
     void add(const Box &b, std::vector<Box> &boxes);
     // The first box of glyphs or placed markers that a square of half side
     // r at cx, cy overlaps; null for none.
@@ -200,7 +214,7 @@ private:
     const Scene &s_;
     std::vector<Box> boxes_;  // the glyphs, then the markers placed so far
     std::map<std::pair<int64_t, int64_t>, std::vector<uint32_t>> cells_;  // boxes by 64-pixel cell
-    std::vector<std::pair<uint32_t, Pt>> items_, areas_;  // those moved, by index
+    std::vector<std::pair<uint32_t, Pt>> items_, areas_;                  // those moved, by index
 };
 // The box a trigger's glyph takes (a dot of margin around it), for what
 // must stay clear of it.

@@ -117,7 +117,7 @@ bool isWeapon(int64_t typ)
            typ == ITEM_WEAPON_FLAMETHROWER;
 }
 
-} // namespace
+}  // namespace
 
 Look itemLook(int64_t typ)
 {

@@ -57,9 +57,10 @@ size_t xmlCharLength(const std::string &s, size_t i)
 {
     const auto byte = [&s](size_t at) { return static_cast<unsigned char>(s[at]); };
     const unsigned char lead = byte(i);
-    const size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                     : lead >= 0xF0 && lead <= 0xF4                                 ? 4
-                                                                                    : 0;
+    const size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
+                     : lead >= 0xE0 && lead <= 0xEF ? 3
+                     : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                    : 0;
     if (n == 0 || i + n > s.size())
         return 0;
     uint32_t c = lead & (0x7Fu >> n);
@@ -327,8 +328,8 @@ std::string textDots(int64_t x, int64_t y, const std::string &s, int size)
             for (int row = 0; row < GLYPH_HEIGHT; ++row)
                 for (int col = 0; col < 5; ++col)
                     if (rows[row] & (0x10 >> col))
-                        d += std::string("M") + num(x + col * size) + " " + num(y + row * size) + "h" +
-                             num(int64_t(size)) + "v" + num(int64_t(size)) + "h-" +
+                        d += std::string("M") + num(x + col * size) + " " + num(y + row * size) +
+                             "h" + num(int64_t(size)) + "v" + num(int64_t(size)) + "h-" +
                              num(int64_t(size)) + "z";
         x += GLYPH_ADVANCE * size;
     }
@@ -420,8 +421,8 @@ private:
         // small scale) is not given one.
         if (!(w > 0 && ht > 0))
             return;
-        out_ << "<rect x=\"" << double(r.x) + h << "\" y=\"" << double(r.y) + h << "\" width=\"" << w
-             << "\" height=\"" << ht << "\" fill=\"none\" stroke-width=\"";
+        out_ << "<rect x=\"" << double(r.x) + h << "\" y=\"" << double(r.y) + h << "\" width=\""
+             << w << "\" height=\"" << ht << "\" fill=\"none\" stroke-width=\"";
         if (widths_.size() <= size_t(pixels))
             widths_.resize(size_t(pixels) + 1);
         if (widths_[size_t(pixels)].empty())
@@ -438,8 +439,8 @@ private:
     {
         out_ << "<pattern id=\"" << id << "\" patternUnits=\"userSpaceOnUse\" width=\"" << img.width
              << "\" height=\"" << img.height << "\">" << under << "<image width=\"" << img.width
-             << "\" height=\"" << img.height << "\" style=\"image-rendering:"
-             << (o_.antialias ? "auto" : "pixelated")
+             << "\" height=\"" << img.height
+             << "\" style=\"image-rendering:" << (o_.antialias ? "auto" : "pixelated")
              << "\" href=\"data:image/png;base64," << base64(encodePng(img)) << "\"/></pattern>\n";
     }
     void defs();
@@ -449,9 +450,11 @@ private:
     void triggers();
     // A trigger's step (tag false) or tag label at the zoom of its level of
     // detail, in map units; nothing for zoom 0.
-    void zoomedLabels(const TriggerRec &t, bool tag, const std::string &text, const std::string &step, int zoom);
+    void zoomedLabels(const TriggerRec &t, bool tag, const std::string &text,
+                      const std::string &step, int zoom);
     void linkLayer();
-    void markers(int type, const std::vector<PointRec> &points, const char *prefix, const MarkerPlaces &places);
+    void markers(int type, const std::vector<PointRec> &points, const char *prefix,
+                 const MarkerPlaces &places);
     void legend();
     void viewer();
 
@@ -468,10 +471,13 @@ private:
     // over more than 64 cells in a list of their own.
     std::vector<std::pair<uint64_t, uint32_t>> triggerCells_;
     std::vector<uint32_t> wideTriggers_;
-    static uint64_t cellKey(int64_t cx, int64_t cy) { return uint64_t(cx) << 32 ^ (uint64_t(cy) & 0xFFFFFFFFu); }
-    std::vector<std::string> itemMarks_, areaMarks_;  // ids of the markers in defs, by type
+    static uint64_t cellKey(int64_t cx, int64_t cy)
+    {
+        return uint64_t(cx) << 32 ^ (uint64_t(cy) & 0xFFFFFFFFu);
+    }
+    std::vector<std::string> itemMarks_, areaMarks_;          // ids of the markers in defs, by type
     std::vector<std::pair<std::string, std::string>> looks_;  // tint and outline, by panel type
-    std::vector<std::string> widths_;  // of insets, by picture pixels
+    std::vector<std::string> widths_;                         // of insets, by picture pixels
     // A trigger look's colour, its area's fill and its outline's stroke.
     struct TriggerAttrs {
         uint32_t key;
@@ -485,13 +491,14 @@ private:
             if (a.key == key)
                 return a;
         const std::string col = cssColour(c);
-        triggerAttrs_.push_back({key, col, "fill=\"" + col + "\" fill-opacity=\"" + opacity(TRIGGER_FILL_ALPHA) + "\"",
-                                 "stroke=\"" + col + "\"",
-                                 "stroke=\"" + col + "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\""});
+        triggerAttrs_.push_back(
+            {key, col, "fill=\"" + col + "\" fill-opacity=\"" + opacity(TRIGGER_FILL_ALPHA) + "\"",
+             "stroke=\"" + col + "\"",
+             "stroke=\"" + col + "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\""});
         return triggerAttrs_.back();
     }
-    std::string hiddenOutline_ = "stroke=\"" + cssColour(HIDDEN_OUTLINE) + "\" stroke-dasharray=\"" +
-                                 num(4 / s_.scale) + "\"";
+    std::string hiddenOutline_ = "stroke=\"" + cssColour(HIDDEN_OUTLINE) +
+                                 "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\"";
 };
 
 std::string markId(const char *prefix, const std::string &label)
@@ -508,7 +515,8 @@ void Svg::defs()
     // Each trigger glyph at one unit a dot, for the glyphs of triggers too
     // small for one at the picture's scale, shown once zoomed in.
     for (const char c : std::string(LOD_GLYPHS))
-        out_ << "<path id=\"gl" << int(c) << "\" d=\"" << textDots(0, 0, std::string(1, c), 1) << "\"/>\n";
+        out_ << "<path id=\"gl" << int(c) << "\" d=\"" << textDots(0, 0, std::string(1, c), 1)
+             << "\"/>\n";
     const Image hatch = hatchTile();
     pattern("hatch", hatch);
     // A panel whose image is missing: its type's colour under the stripes.
@@ -519,7 +527,8 @@ void Svg::defs()
     for (int k = 0; k < 10; ++k)
         if (kinds[k])
             pattern("h" + std::to_string(k), hatch,
-                    "<rect width=\"8\" height=\"8\" fill=\"" + cssColour(panelColour(PanelKind(k))) + "\"/>");
+                    "<rect width=\"8\" height=\"8\" fill=\"" +
+                        cssColour(panelColour(PanelKind(k))) + "\"/>");
     std::vector<bool> used(s_.images.size(), false);
     if (o_.shows(Hide::panels))
         for (const PanelRec &p : m_.panels)
@@ -542,8 +551,8 @@ void Svg::defs()
             for (size_t t = 0; t < 256; ++t)
                 again = again || (&ids[t] != &id && ids[t] == id);
             if (!again)
-                out_ << "<g id=\"" << id << "\">" << marker(0, 0, scaled(l.shape, s_.mark), l.colour, s_.rim())
-                     << "</g>\n";
+                out_ << "<g id=\"" << id << "\">"
+                     << marker(0, 0, scaled(l.shape, s_.mark), l.colour, s_.rim()) << "</g>\n";
         }
     };
     if (o_.shows(Hide::items))
@@ -570,8 +579,7 @@ void Svg::header()
         out_ << "</g>";
     }
     out_ << "\n<g class=\"records\">";
-    if (m_.haveHeader && !area)
-        {
+    if (m_.haveHeader && !area) {
         out_ << "<g id=\"header\" class=\"header\">";
         out_.title(headerLine) << "</g>";
     }
@@ -625,7 +633,8 @@ void Svg::panel(size_t i, const std::string &line)
     };
     // The line, the texture as the level numbers it, why it is striped.
     const auto title = [&] {
-        out_.openTitle(line) << "\ntexture " << p.tex << ", the level's entry " << int64_t(p.tex) + 1;
+        out_.openTitle(line) << "\ntexture " << p.tex << ", the level's entry "
+                             << int64_t(p.tex) + 1;
         if (missing)
             out_.text(noImage);
         out_.closeTitle();
@@ -660,8 +669,9 @@ void Svg::panel(size_t i, const std::string &line)
     if (looks_.empty())
         for (int kind = 0; kind < 10; ++kind) {
             const Rgba tint = panelTint(PanelKind(kind));
-            looks_.push_back({"fill=\"" + cssColour(tint) + "\" fill-opacity=\"" + opacity(tint.a) + "\"",
-                              "stroke=\"" + cssColour(panelColour(PanelKind(kind))) + "\""});
+            looks_.push_back(
+                {"fill=\"" + cssColour(tint) + "\" fill-opacity=\"" + opacity(tint.a) + "\"",
+                 "stroke=\"" + cssColour(panelColour(PanelKind(kind))) + "\""});
         }
     if (hidden)
         inset(p.r, hiddenOutline_, 1);
@@ -723,7 +733,8 @@ void Svg::triggers()
         // of thousands of triggers of a few looks.
         const TriggerAttrs &a = triggerAttrs(look.colour);
         const std::string_view col = a.colour;
-        out_ << "<g id=\"t" << i << "\" class=\"trigger " << triggerGroup(t.typ) << (isAux(t) ? " aux" : "") << "\"";
+        out_ << "<g id=\"t" << i << "\" class=\"trigger " << triggerGroup(t.typ)
+             << (isAux(t) ? " aux" : "") << "\"";
         if (!target.empty())
             out_ << " data-target=\"" << target << "\"";
         out_ << ">";
@@ -741,7 +752,8 @@ void Svg::triggers()
         if (g.size == 0 && look.glyph != 0 && t.r.w > 0 && t.r.h > 0) {
             // Too small for its glyph here: one that shows once the zoom
             // makes the area 14 pixels across (class zN: 2^N times).
-            const double side = double(std::min(t.r.w, t.r.h)), needs = 2 * GLYPH_HEIGHT / (side * s_.scale);
+            const double side = double(std::min(t.r.w, t.r.h)),
+                         needs = 2 * GLYPH_HEIGHT / (side * s_.scale);
             const int level = int(std::ceil(std::log2(needs) - 1e-9));
             if (level >= 1 && level <= MAX_LOD) {
                 glyphLevel = level;
@@ -749,7 +761,8 @@ void Svg::triggers()
                 out_ << "<use href=\"#gl" << int(look.glyph) << "\" class=\"lod z" << level
                      << "\" fill=\"" << col << "\" transform=\"translate("
                      << num(double(t.r.x) + double(t.r.w) / 2 - 2.5 * u) << " "
-                     << num(double(t.r.y) + double(t.r.h) / 2 - 3.5 * u) << ") scale(" << num(u) << ")\"/>";
+                     << num(double(t.r.y) + double(t.r.h) / 2 - 3.5 * u) << ") scale(" << num(u)
+                     << ")\"/>";
             }
         }
         // A label in the middle of an area too small for its glyph gives
@@ -762,14 +775,15 @@ void Svg::triggers()
                 pixels += "<rect x=\"" + num(d.x - d.size) + "\" y=\"" + num(d.y - d.size) +
                           "\" width=\"" + num((int64_t(text.size()) * GLYPH_ADVANCE + 1) * d.size) +
                           "\" height=\"" + num(int64_t(GLYPH_HEIGHT + 2) * d.size) + "\" fill=\"" +
-                          cssColour(LABEL_BACK) + "\" fill-opacity=\"" + opacity(LABEL_BACK.a) + "\"/>" +
-                          bitmapText(d.x, d.y, text, d.size, {255, 255, 255, 255});
+                          cssColour(LABEL_BACK) + "\" fill-opacity=\"" + opacity(LABEL_BACK.a) +
+                          "\"/>" + bitmapText(d.x, d.y, text, d.size, {255, 255, 255, 255});
             if (middle)
                 pixels += "</g>";
         };
         const std::string delay = delayLabel(t.wait);
         label(delayPlace(s_, t, delay), delay);
-        const std::string step = i < s_.steps.size() && s_.steps[i] > 0 ? std::to_string(s_.steps[i]) : "";
+        const std::string step =
+            i < s_.steps.size() && s_.steps[i] > 0 ? std::to_string(s_.steps[i]) : "";
         // In a corner here (beside a glyph), a label stays at every zoom;
         // in the middle or nowhere, its zoomed copy takes a corner later.
         const Glyph stepAt = stepPlace(s_, t, step);
@@ -785,7 +799,9 @@ void Svg::triggers()
         // once zoomed in, as the glyphs do. With both, they come together,
         // placed side by side at one zoom.
         const int wayZoom = wayHere || stepHere ? 0 : labelZoom(s_, t, true, way, step);
-        const int stepZoom = stepHere ? 0 : wayZoom > 0 && !step.empty() ? wayZoom : labelZoom(s_, t, false, step, "");
+        const int stepZoom = stepHere                       ? 0
+                             : wayZoom > 0 && !step.empty() ? wayZoom
+                                                            : labelZoom(s_, t, false, step, "");
         zoomedLabels(t, false, step, "", stepZoom);
         zoomedLabels(t, true, way, step, wayZoom);
         out_ << "</g>\n";
@@ -794,8 +810,9 @@ void Svg::triggers()
             const bool inStrip = isAux(t) || t.target.y + t.target.h <= 0;
             out_ << "<g id=\"s" << i << "\" class=\"target" << (inStrip ? " aux" : "") << "\">";
             out_.title("target of trigger " + std::to_string(i) + takenIn(t.target));
-            rect(t.target, "fill=\"none\" stroke=\"" + cssColour(SWITCH_TARGET) + "\" stroke-width=\"" +
-                               px1 + "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\"");
+            rect(t.target, "fill=\"none\" stroke=\"" + cssColour(SWITCH_TARGET) +
+                               "\" stroke-width=\"" + px1 + "\" stroke-dasharray=\"" +
+                               num(4 / s_.scale) + "\"");
             rect(t.target, "class=\"lit\"");
             out_ << "</g>\n";
         }
@@ -804,7 +821,8 @@ void Svg::triggers()
     out_ << "</g>\n";
 }
 
-void Svg::zoomedLabels(const TriggerRec &t, bool tag, const std::string &text, const std::string &step, int zoom)
+void Svg::zoomedLabels(const TriggerRec &t, bool tag, const std::string &text,
+                       const std::string &step, int zoom)
 {
     if (zoom <= 0)
         return;
@@ -813,11 +831,12 @@ void Svg::zoomedLabels(const TriggerRec &t, bool tag, const std::string &text, c
         return;
     // One font pixel of the zoomed picture, in map units.
     const double u = 1 / (s_.scale * std::ldexp(1.0, zoom));
-    out_ << "<g class=\"lod z" << zoom << "\" transform=\"translate(" << num(s_.minX + double(g.x) * u) << " "
-         << num(s_.minY + double(g.y) * u) << ") scale(" << num(u) << ")\"><rect x=\"-1\" y=\"-1\" width=\""
-         << int64_t(text.size()) * GLYPH_ADVANCE + 1 << "\" height=\"" << GLYPH_HEIGHT + 2 << "\" fill=\""
-         << cssColour(LABEL_BACK) << "\" fill-opacity=\"" << opacity(LABEL_BACK.a) << "\"/>"
-         << bitmapText(0, 0, text, 1, {255, 255, 255, 255}) << "</g>";
+    out_ << "<g class=\"lod z" << zoom << "\" transform=\"translate("
+         << num(s_.minX + double(g.x) * u) << " " << num(s_.minY + double(g.y) * u) << ") scale("
+         << num(u) << ")\"><rect x=\"-1\" y=\"-1\" width=\""
+         << int64_t(text.size()) * GLYPH_ADVANCE + 1 << "\" height=\"" << GLYPH_HEIGHT + 2
+         << "\" fill=\"" << cssColour(LABEL_BACK) << "\" fill-opacity=\"" << opacity(LABEL_BACK.a)
+         << "\"/>" << bitmapText(0, 0, text, 1, {255, 255, 255, 255}) << "</g>";
 }
 
 void Svg::linkLayer()
@@ -843,17 +862,19 @@ void Svg::linkLayer()
         }
         const std::string_view col = triggerAttrs(l.colour).colour;
         const Pt end = lineEnd(l);
-        out_ << "<line x1=\"" << pixel(l.from.x) << "\" y1=\"" << pixel(l.from.y) << "\" x2=\"" << pixel(end.x)
-             << "\" y2=\"" << pixel(end.y) << "\" stroke=\"" << col << "\" stroke-width=\""
-             << LINK_WIDTH * l.size << "\" stroke-linecap=\"round\"";
+        out_ << "<line x1=\"" << pixel(l.from.x) << "\" y1=\"" << pixel(l.from.y) << "\" x2=\""
+             << pixel(end.x) << "\" y2=\"" << pixel(end.y) << "\" stroke=\"" << col
+             << "\" stroke-width=\"" << LINK_WIDTH * l.size << "\" stroke-linecap=\"round\"";
         if (l.dashed)
             out_ << " stroke-dasharray=\"" << 4 * l.size << " " << 3 * l.size << "\"";
-        out_ << "/><polygon points=\"" << pixelPoints(arrowHead(l)) << "\" fill=\"" << col << "\"/>";
+        out_ << "/><polygon points=\"" << pixelPoints(arrowHead(l)) << "\" fill=\"" << col
+             << "\"/>";
         if (l.destination)
             out_ << "<circle cx=\"" << pixel(l.to.x) << "\" cy=\"" << pixel(l.to.y) << "\" r=\""
                  << pixel(DESTINATION_RADIUS * s_.mark) << "\" fill=\"none\" stroke=\"" << col
-                 << "\" stroke-width=\"" << pixel(1.5 * s_.mark) << "\"/><circle cx=\"" << pixel(l.to.x)
-                 << "\" cy=\"" << pixel(l.to.y) << "\" r=\"" << pixel(s_.mark) << "\" fill=\"" << col << "\"/>";
+                 << "\" stroke-width=\"" << pixel(1.5 * s_.mark) << "\"/><circle cx=\""
+                 << pixel(l.to.x) << "\" cy=\"" << pixel(l.to.y) << "\" r=\"" << pixel(s_.mark)
+                 << "\" fill=\"" << col << "\"/>";
         out_ << "</g>\n";
     });
     out_ << "</g>\n";
@@ -871,8 +892,8 @@ void Svg::markers(int type, const std::vector<PointRec> &points, const char *pre
         const PointRec &p = points[size_t(n)];
         const Pt at = type == BLOCK_ITEMS ? places.item(size_t(n)) : places.area(size_t(n));
         out_ << "<g id=\"" << prefix << n << "\">";
-        out_.title(line()) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\"" << pixel(at.x)
-                           << "\" y=\"" << pixel(at.y) << "\"/></g>\n";
+        out_.title(line()) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\""
+                           << pixel(at.x) << "\" y=\"" << pixel(at.y) << "\"/></g>\n";
         return true;
     });
     out_ << "</g>\n";
@@ -895,14 +916,15 @@ void Svg::legend()
                                 "\" height=\"" + num(side) + "\"";
         const std::string ring = "x=\"" + num(double(x) + 0.5 * u) + "\" y=\"" +
                                  num(double(y) + 0.5 * u) + "\" width=\"" + num(side - u) +
-                                 "\" height=\"" + num(side - u) + "\" fill=\"none\" stroke-width=\"" +
-                                 num(int64_t(u)) + "\"";
+                                 "\" height=\"" + num(side - u) +
+                                 "\" fill=\"none\" stroke-width=\"" + num(int64_t(u)) + "\"";
         const std::string dash = " stroke-dasharray=\"" + num(4 * int64_t(u)) + "\"";
         switch (e.swatch) {
         case S::flat: out_ << "<rect " << box << " fill=\"" << c << "\"/>"; break;
         case S::hidden:
             out_ << "<rect " << box << " fill=\"" << c << "\" fill-opacity=\""
-                 << opacity(HIDDEN_FILL_ALPHA) << "\"/><rect " << ring << " stroke=\"#ffffff\"" << dash << "/>";
+                 << opacity(HIDDEN_FILL_ALPHA) << "\"/><rect " << ring << " stroke=\"#ffffff\""
+                 << dash << "/>";
             break;
         case S::hatch:
             // Scaled as a whole, so the stripes widen with the swatch as in the PNG.
@@ -917,7 +939,9 @@ void Svg::legend()
             if (e.glyph != 0)
                 out_ << bitmapText(x + 4 * u, y + 2 * u, std::string(1, e.glyph), u, e.colour);
             break;
-        case S::target: out_ << "<rect " << ring << " stroke=\"" << c << "\"" << dash << "/>"; break;
+        case S::target:
+            out_ << "<rect " << ring << " stroke=\"" << c << "\"" << dash << "/>";
+            break;
         case S::line: {
             Link l;
             l.from = {double(x), cy};
@@ -927,13 +951,16 @@ void Svg::legend()
             out_ << "<g opacity=\"" << opacity(LINK_ALPHA) << "\"><line x1=\"" << l.from.x
                  << "\" y1=\"" << cy << "\" x2=\"" << end.x << "\" y2=\"" << cy << "\" stroke=\""
                  << c << "\" stroke-width=\"" << LINK_WIDTH * u << "\" stroke-linecap=\"round\""
-                 << (e.dashed ? " stroke-dasharray=\"" + num(4 * int64_t(u)) + " " + num(3 * int64_t(u)) + "\"" : "")
-                 << "/><polygon points=\"" << points(arrowHead(l)) << "\" fill=\"" << c << "\"/></g>";
+                 << (e.dashed ? " stroke-dasharray=\"" + num(4 * int64_t(u)) + " " +
+                                    num(3 * int64_t(u)) + "\""
+                              : "")
+                 << "/><polygon points=\"" << points(arrowHead(l)) << "\" fill=\"" << c
+                 << "\"/></g>";
             break;
         }
         case S::marker:
-            out_ << "<g shape-rendering=\"auto\">" << marker(cx, cy, scaled(e.shape, u), e.colour, MARKER_RIM * u)
-                 << "</g>";
+            out_ << "<g shape-rendering=\"auto\">"
+                 << marker(cx, cy, scaled(e.shape, u), e.colour, MARKER_RIM * u) << "</g>";
             break;
         case S::ring:
             out_ << "<circle cx=\"" << cx << "\" cy=\"" << cy << "\" r=\"" << 4.5 * u
@@ -949,9 +976,9 @@ void Svg::legend()
             break;
         case S::cross: out_ << cross(cx, cy, u); break;
         case S::tag:
-            out_ << "<rect " << box << " fill=\"" << c << "\" fill-opacity=\"" << opacity(LABEL_BACK.a)
-                 << "\"/><rect x=\"" << x + 3 * u << "\" y=\"" << y + 5 * u << "\" width=\"" << 6 * u
-                 << "\" height=\"" << 2 * u << "\" fill=\"#ffffff\"/>";
+            out_ << "<rect " << box << " fill=\"" << c << "\" fill-opacity=\""
+                 << opacity(LABEL_BACK.a) << "\"/><rect x=\"" << x + 3 * u << "\" y=\"" << y + 5 * u
+                 << "\" width=\"" << 6 * u << "\" height=\"" << 2 * u << "\" fill=\"#ffffff\"/>";
             break;
         }
         out_ << "<text x=\"" << x + 16 * u << "\" y=\"" << y + 10 * u << "\">" << escape(e.label)
@@ -1014,7 +1041,8 @@ std::string Svg::takenIn(const MapRect &a) const
     for (int64_t cy = a.y >> 8; cy <= (a.y + a.h - 1) >> 8; ++cy)
         for (int64_t cx = a.x >> 8; cx <= (a.x + a.w - 1) >> 8; ++cx) {
             const uint64_t key = cellKey(cx, cy);
-            for (auto c = std::lower_bound(triggerCells_.begin(), triggerCells_.end(), std::pair{key, uint32_t(0)});
+            for (auto c = std::lower_bound(triggerCells_.begin(), triggerCells_.end(),
+                                           std::pair{key, uint32_t(0)});
                  c != triggerCells_.end() && c->first == key; ++c)
                 if (overlaps(m_.triggers[c->second].r))
                     in.push_back(c->second);
@@ -1030,7 +1058,8 @@ std::string Svg::takenIn(const MapRect &a) const
     constexpr size_t NAMED = 8;
     for (size_t k = 0; k < in.size() && k < NAMED; ++k) {
         const TriggerRec &t = m_.triggers[in[k]];
-        text += (k ? ", " : "") + std::to_string(in[k]) + " (" + triggerLook(t.typ, t.random).label + ")";
+        text += (k ? ", " : "") + std::to_string(in[k]) + " (" +
+                triggerLook(t.typ, t.random).label + ")";
     }
     if (in.size() > NAMED)
         text += " and " + std::to_string(in.size() - NAMED) + " more";
@@ -1047,7 +1076,8 @@ bool Svg::write()
         const MapRect &r = m_.triggers[i].r;
         if (!s_.drawsTrigger(m_.triggers[i]) || r.w <= 0 || r.h <= 0)
             continue;
-        const int64_t x0 = r.x >> 8, x1 = (r.x + r.w - 1) >> 8, y0 = r.y >> 8, y1 = (r.y + r.h - 1) >> 8;
+        const int64_t x0 = r.x >> 8, x1 = (r.x + r.w - 1) >> 8, y0 = r.y >> 8,
+                      y1 = (r.y + r.h - 1) >> 8;
         if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) {
             wideTriggers_.push_back(uint32_t(i));
             continue;
@@ -1059,36 +1089,41 @@ bool Svg::write()
     std::sort(triggerCells_.begin(), triggerCells_.end());
     targeted_.assign(m_.panels.size(), false);
     for (const TriggerRec &t : m_.triggers)
-        if (s_.drawsTrigger(t) && t.hasPanel && t.panelId >= 0 && size_t(t.panelId) < targeted_.size())
+        if (s_.drawsTrigger(t) && t.hasPanel && t.panelId >= 0 &&
+            size_t(t.panelId) < targeted_.size())
             targeted_[size_t(t.panelId)] = true;
     std::string layers;
     const struct {
         Hide h;
         const char *name;
-    } kinds[] = {{Hide::panels, "panels"},   {Hide::triggers, "triggers"}, {Hide::aux, "aux"},
-                 {Hide::links, "links"},     {Hide::items, "items"},       {Hide::areas, "areas"},
+    } kinds[] = {{Hide::panels, "panels"}, {Hide::triggers, "triggers"}, {Hide::aux, "aux"},
+                 {Hide::links, "links"},   {Hide::items, "items"},       {Hide::areas, "areas"},
                  {Hide::legend, "legend"}};
     for (const auto &k : kinds)
         if (o_.shows(k.h))
             layers += (layers.empty() ? "" : " ") + std::string(k.name);
     // Fitted to the window (or the element it is put in), the picture's
     // own size given by viewBox and data-width, data-height.
-    out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-            "class=\"vokkmap\" width=\"100%\" height=\"100%\" viewBox=\"0 0 "
-         << s_.width << " " << s_.height << "\" preserveAspectRatio=\"xMidYMid meet\" data-width=\""
-         << s_.width << "\" data-height=\"" << s_.height << "\" data-layers=\"" << layers
-         << "\" style=\"background:" << cssColour(BACKGROUND) << "\" shape-rendering=\""
-         << (o_.antialias ? "geometricPrecision" : "crispEdges") << "\">\n";
+    out_
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+           "class=\"vokkmap\" width=\"100%\" height=\"100%\" viewBox=\"0 0 "
+        << s_.width << " " << s_.height << "\" preserveAspectRatio=\"xMidYMid meet\" data-width=\""
+        << s_.width << "\" data-height=\"" << s_.height << "\" data-layers=\"" << layers
+        << "\" style=\"background:" << cssColour(BACKGROUND) << "\" shape-rendering=\""
+        << (o_.antialias ? "geometricPrecision" : "crispEdges") << "\">\n";
     std::string lodRules;
     for (int n = 1; n <= MAX_LOD; ++n)
-        lodRules += std::string(n > 1 ? "," : "") + ".vokkmap.z" + std::to_string(n) + " .lod.z" + std::to_string(n);
+        lodRules += std::string(n > 1 ? "," : "") + ".vokkmap.z" + std::to_string(n) + " .lod.z" +
+                    std::to_string(n);
     lodRules += "{display:inline}";
     for (int n = 1; n <= MAX_LOD; ++n)
-        lodRules += std::string(n > 1 ? "," : "\n") + ".vokkmap.z" + std::to_string(n) + " .lod-off.z" + std::to_string(n);
+        lodRules += std::string(n > 1 ? "," : "\n") + ".vokkmap.z" + std::to_string(n) +
+                    " .lod-off.z" + std::to_string(n);
     lodRules += "{display:none}";
-    out_ << replaced(replaced(replaced(STYLE, "LODRULES", lodRules), "LINKOPACITY", opacity(LINK_ALPHA)), "LINKSTRONG",
-                     num(2 * LINK_WIDTH * s_.ui) + "px");
+    out_ << replaced(
+        replaced(replaced(STYLE, "LODRULES", lodRules), "LINKOPACITY", opacity(LINK_ALPHA)),
+        "LINKSTRONG", num(2 * LINK_WIDTH * s_.ui) + "px");
     defs();
     out_ << "<g class=\"view\">\n<rect id=\"backdrop\" width=\"" << s_.width << "\" height=\""
          << s_.height << "\" fill=\"" << cssColour(BACKGROUND) << "\"/>\n";
@@ -1113,7 +1148,7 @@ bool Svg::write()
     return out_.finish();
 }
 
-} // namespace
+}  // namespace
 
 bool writeSvg(std::FILE *f, const Scene &scene, mapread::MapSource &source)
 {

@@ -11,7 +11,7 @@ namespace {
 
 const char *const anywhere = " (--textures-anywhere reads images from anywhere)";
 
-} // namespace
+}  // namespace
 
 std::string outsideTextureFolder(const std::string &stored)
 {
@@ -20,7 +20,8 @@ std::string outsideTextureFolder(const std::string &stored)
         return {};
     if (name[0] == '/')
         return std::string("the name is absolute, and images are read only under the textures "
-                           "folder") + anywhere;
+                           "folder") +
+               anywhere;
     // Before any file is looked at: "a/../../b" leaves the folder whatever a is.
     int64_t depth = 0;
     for (size_t at = 0; at <= name.size();) {

@@ -50,13 +50,13 @@ public:
     std::string budgetSpent() const;
 
     std::map<std::pair<uint64_t, uint64_t>, size_t> first;  // file -> texture id
-    ImageDecoder decoder;  // the run's decoding process
+    ImageDecoder decoder;                                   // the run's decoding process
 
 private:
     std::string dir;
     bool confined;
     int64_t budget, left;
-    int folder = -1;  // the textures folder, once opened
+    int folder = -1;      // the textures folder, once opened
     int folderError = 0;  // why it could not be opened
 };
 

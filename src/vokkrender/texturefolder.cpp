@@ -25,7 +25,8 @@ ImageFile ImageFiles::open(const std::string &path)
     }
     if (folder < 0)
         return ImageFile(-1, path);
-    const int fd = openBeneath(folder, path.substr(prefix.size()), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    const int fd =
+        openBeneath(folder, path.substr(prefix.size()), O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0 && errno == EXDEV)
         return ImageFile(-1, path, linkLeadsOut());
     return ImageFile(fd, path);

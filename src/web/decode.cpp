@@ -34,9 +34,8 @@ void ImageDecoder::finish() {}
 
 // The page's RGBA pixels of the image at PATH in a malloc'd buffer (null when
 // it has none), with its size in *W and *H.
-EM_JS(uint8_t *, z2vTexturePixels, (const char *path, int *w, int *h), {
-    return Module.texturePixels(UTF8ToString(path), w, h);
-});
+EM_JS(uint8_t *, z2vTexturePixels, (const char *path, int *w, int *h),
+      { return Module.texturePixels(UTF8ToString(path), w, h); });
 
 namespace {
 
@@ -59,7 +58,7 @@ bool binaryPnm(const std::vector<uint8_t> &b)
            (b[2] == ' ' || b[2] == '\t' || b[2] == '\n' || b[2] == '\r');
 }
 
-} // namespace
+}  // namespace
 
 bool ImageFile::decode(ImageDecoder &, bool pixels, DecodedImage &out)
 {

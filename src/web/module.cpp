@@ -27,7 +27,8 @@ namespace {
 
 val bytesOf(const std::string &s)
 {
-    val view = val(emscripten::typed_memory_view(s.size(), reinterpret_cast<const uint8_t *>(s.data())));
+    val view =
+        val(emscripten::typed_memory_view(s.size(), reinterpret_cast<const uint8_t *>(s.data())));
     return val::global("Uint8Array").new_(view);  // a copy: the view dies with s
 }
 
@@ -78,11 +79,15 @@ val originsOf(const MapOrigins &o)
     }
     val v = val::object();
     v.set("kind", bytesOf(kinds));
-    v.set("index", val::global("Uint32Array").new_(val(emscripten::typed_memory_view(index.size(), index.data()))));
-    v.set("tile", val::global("Uint32Array").new_(val(emscripten::typed_memory_view(tiles.size(), tiles.data()))));
+    v.set("index", val::global("Uint32Array")
+                       .new_(val(emscripten::typed_memory_view(index.size(), index.data()))));
+    v.set("tile", val::global("Uint32Array")
+                      .new_(val(emscripten::typed_memory_view(tiles.size(), tiles.data()))));
     v.set("aux", bytesOf(aux));
-    v.set("firstLine", val::global("Float64Array").new_(val(emscripten::typed_memory_view(first.size(), first.data()))));
-    v.set("lastLine", val::global("Float64Array").new_(val(emscripten::typed_memory_view(last.size(), last.data()))));
+    v.set("firstLine", val::global("Float64Array")
+                           .new_(val(emscripten::typed_memory_view(first.size(), first.data()))));
+    v.set("lastLine", val::global("Float64Array")
+                          .new_(val(emscripten::typed_memory_view(last.size(), last.data()))));
     v.set("leftOut", bytesOf(leftOut));
     return v;
 }
@@ -90,7 +95,8 @@ val originsOf(const MapOrigins &o)
 // Converts the level's bytes, named NAME in failures, its map named MAPNAME;
 // lines holds the console lines as the command line prints them, map the
 // map's bytes, or error the line the command line would end with.
-val convert(const std::string &level, const std::string &name, const std::string &mapName, val sizer)
+val convert(const std::string &level, const std::string &name, const std::string &mapName,
+            val sizer)
 {
     val result = val::object();
     std::vector<std::string> console;
@@ -99,14 +105,14 @@ val convert(const std::string &level, const std::string &name, const std::string
     options.mapName = mapName;
     options.origins = true;
     std::string map;
-    const ConvertResult r = convertLevelBytes(
-        level, sizerOf(sizer), options, map, {[&console](std::string_view l) { console.emplace_back(l); }, {}});
+    const ConvertResult r =
+        convertLevelBytes(level, sizerOf(sizer), options, map,
+                          {[&console](std::string_view l) { console.emplace_back(l); }, {}});
     result.set("lines", jsArray(console));
     if (r.ok) {
         result.set("map", bytesOf(map));
         result.set("origins", originsOf(r.origins));
-    }
-    else
+    } else
         result.set("error", "zarn2vokk: " + failureText(r.failure));
     return result;
 }
@@ -170,7 +176,8 @@ val check(const std::string &path, const std::string &level, const std::string &
     (void)::chdir(cwd.c_str());
     val findings = val::array();
     if (out.status != 2)
-        out.problems.forEach([&](const Finding &f) { findings.call<void>("push", findingObject(path, f)); });
+        out.problems.forEach(
+            [&](const Finding &f) { findings.call<void>("push", findingObject(path, f)); });
     val failures = val::array();
     for (const std::string &f : out.failures)
         failures.call<void>("push", "zarncheck: " + f);
@@ -220,7 +227,7 @@ val imageLimits()
 
 std::string cannotOpen(const std::string &name) { return ImageFile(-1, name).why(); }
 
-} // namespace
+}  // namespace
 
 }  // namespace zarn2vokk
 

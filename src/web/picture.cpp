@@ -40,13 +40,15 @@ class Listing : public mapread::MapVisitor {
 public:
     explicit Listing(std::string name) : name_(std::move(name)) {}
     void line(const std::string &text) override { text_ += text + '\n'; }
-    void record(const BlockKind &, int64_t, const uint8_t *, uint64_t, const std::string &text) override
+    void record(const BlockKind &, int64_t, const uint8_t *, uint64_t,
+                const std::string &text) override
     {
         text_ += text + '\n';
     }
     void problem(const mapread::Problem &p) override
     {
-        problems_.push_back("vokkdump: " + name_ + ": offset " + std::to_string(p.offset) + ": " + p.what);
+        problems_.push_back("vokkdump: " + name_ + ": offset " + std::to_string(p.offset) + ": " +
+                            p.what);
     }
     std::string text_;
     std::vector<std::string> problems_;
@@ -97,7 +99,8 @@ val picture(const std::string &map, const std::string &textures, unsigned hidden
         } else {
             std::unique_ptr<std::FILE, FileCloser> f(std::tmpfile());
             // The SVG reads the map again for its tooltips.
-            mapread::MemoryMapSource again(reinterpret_cast<const uint8_t *>(map.data()), map.size());
+            mapread::MemoryMapSource again(reinterpret_cast<const uint8_t *>(map.data()),
+                                           map.size());
             if (!f || !writeSvg(f.get(), scene, again))
                 throw std::runtime_error("no room for the picture");
             std::fflush(f.get());
@@ -110,7 +113,7 @@ val picture(const std::string &map, const std::string &textures, unsigned hidden
     return result;
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace zarn2vokk
 

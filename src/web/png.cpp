@@ -43,7 +43,7 @@ void chunk(std::string &out, const char *type, const std::string &data)
     be32(out, crcOf(reinterpret_cast<const uint8_t *>(body.data()), body.size()));
 }
 
-} // namespace
+}  // namespace
 
 std::string encodePng(const Image &img)
 {
@@ -76,7 +76,8 @@ std::string encodePng(const Image &img)
     std::string ihdr;
     be32(ihdr, uint32_t(img.width));
     be32(ihdr, uint32_t(img.height));
-    ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
+    ihdr +=
+        std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
     std::string out = "\x89PNG\r\n\x1a\n";
     chunk(out, "IHDR", ihdr);
     chunk(out, "IDAT", z);

@@ -182,9 +182,9 @@ private:
     struct Outcome {
         bool nothing = false;  // no edit explains the lines
         size_t synced = SIZE_MAX;
-        int64_t again = -1;        // the record out of step, when read on to one
-        int64_t backLine = 0;      // where the next window starts then
-        int64_t backNumber = 0;    // and that record's number
+        int64_t again = -1;      // the record out of step, when read on to one
+        int64_t backLine = 0;    // where the next window starts then
+        int64_t backNumber = 0;  // and that record's number
     };
     Outcome window(int64_t from, int64_t tileNumber, int64_t signLine);
     void nameCount(int32_t integers, const ReadingChange &change);
@@ -246,7 +246,9 @@ bool Repairer::record(int64_t p, int32_t lineCount, int32_t drop, int32_t at, Re
             return nullptr;
         if (gap == 0 && k >= present)
             return nullptr;
-        const int64_t q = p + (gap > 0 ? (k >= at ? k - gap : k) : k >= at && drop > 0 ? k + drop : k);
+        const int64_t q = p + (gap > 0               ? (k >= at ? k - gap : k)
+                               : k >= at && drop > 0 ? k + drop
+                                                     : k);
         return q < n ? &lines[size_t(q)] : nullptr;
     };
     r = Record{};
@@ -362,7 +364,8 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
                                     rec.fields.SY >= 0 && rec.fields.SY <= 64;
         const bool outOfStep = odd >= strongOddness && !unknownSubtype;
         const int32_t next = outOfStep ? std::min(run + 1, runs - 1) : 0;
-        const int64_t v = here + (added + (outOfStep ? oddWeight * strongOddness * run : 0)) * scale +
+        const int64_t v = here +
+                          (added + (outOfStep ? oddWeight * strongOddness * run : 0)) * scale +
                           (s.delta != 0 ? s.from : 0);
         const size_t k = size_t(to) * runs + size_t(next);
         s.fromRun = run;
@@ -387,7 +390,8 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
         if (numbers && rest >= 2 && lines[size_t(p)].isInt && lines[size_t(p + 1)].isInt) {
             const int32_t length = recordLength(lines[size_t(p)].i, lines[size_t(p + 1)].i);
             if (record(p, int32_t(std::min<int64_t>(rest, 2)), 0, 0, r) &&
-                !looksOutOfStep(L, r.tile, r.fields) && (rest < length || !record(p, length, 0, 0, r)))
+                !looksOutOfStep(L, r.tile, r.fields) &&
+                (rest < length || !record(p, length, 0, 0, r)))
                 numbers = false;
         }
         if (numbers && !(p == banFrom && banDelta == 0) &&
@@ -426,7 +430,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
             if (best != INT_MAX)
                 offer(p + length + d,
                       (bestAt == length && keptLayout(p, length, d) ? keptLinesCost
-                                                                          : editCost + lineCost * d) +
+                                                                    : editCost + lineCost * d) +
                           oddWeight * ((best + 1) / 2) - (best % 2 != 0 ? 1 : 0),
                       (best + 1) / 2, bestRecord, {p, length, d, bestAt, false, false});
         }
@@ -454,8 +458,8 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
             // A trigger left with a shorter subtype's whole layout.
             const bool layout = bestAt == has && isTriggerKind(lines[size_t(p)].i) &&
                                 isKnownTrigger(lines[size_t(p + 1)].i) && (has == 6 || has == 8);
-            offer(p + has, (layout ? keptLinesCost : editCost + gap) + oddWeight * best,
-                  best, bestRecord, {p, length, -gap, bestAt, false, false});
+            offer(p + has, (layout ? keptLinesCost : editCost + gap) + oddWeight * best, best,
+                  bestRecord, {p, length, -gap, bestAt, false, false});
         }
     }
 }
@@ -541,12 +545,14 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
             int32_t v = 0;
             float f = 0;
             const std::string &name = L.TEXTURES[i].NAME;
-            if (L.TEXTURES[i].nameBytes >= 0 || (!parseIntLine(name, v) && parseRealLine(name, f) != 0))
+            if (L.TEXTURES[i].nameBytes >= 0 ||
+                (!parseIntLine(name, v) && parseRealLine(name, f) != 0))
                 break;
             ++integerNames;
         }
     }
-    readLines(from - integerNames, signLine - from + integerNames + reach + int64_t(enough) * longest + longest);
+    readLines(from - integerNames,
+              signLine - from + integerNames + reach + int64_t(enough) * longest + longest);
     const int64_t signAt = signLine - first;
     search(signAt, -1, 0);
     const Best b = best(signAt);
@@ -582,7 +588,8 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
     // The last record lacking lines at the end of the text: a file cut
     // short, as the reader says.
     if (!edits.empty() && b.end == int64_t(lines.size()) && toEnd && !b.trailing &&
-        edits.back().delta < 0 && edits.back().from + edits.back().lines + edits.back().delta == b.end) {
+        edits.back().delta < 0 &&
+        edits.back().from + edits.back().lines + edits.back().delta == b.end) {
         edits.pop_back();
         editTiles.pop_back();
     }
@@ -619,7 +626,9 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
     size_t synced = SIZE_MAX;
     int64_t stop = b.trailing ? first + b.end : INT64_MAX;
     const size_t lined = meant.size();  // the records up to where it lines up
-    const auto back = size_t(std::lower_bound(L.tileLines.begin(), L.tileLines.begin() + long(complete), from) - L.tileLines.begin());
+    const auto back =
+        size_t(std::lower_bound(L.tileLines.begin(), L.tileLines.begin() + long(complete), from) -
+               L.tileLines.begin());
     const int32_t lastT = meant.empty() ? -1 : meant.back().tile.T;
     int32_t previousT = lastT;
     while (!b.trailing && !cur.atEnd()) {
@@ -677,7 +686,8 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
         // reader's reading: it is there, misplaced, not lost.
         const int64_t own = s.delta < 0 ? line : INT64_MIN;
         std::vector<Record> asRead, wanted;
-        const auto start = std::lower_bound(L.tileLines.begin(), L.tileLines.begin() + long(complete), line);
+        const auto start =
+            std::lower_bound(L.tileLines.begin(), L.tileLines.begin() + long(complete), line);
         for (auto i = size_t(start - L.tileLines.begin()); i < complete && L.tileLines[i] < to; ++i)
             if (L.tileLines[i] != own)
                 asRead.push_back(recordOf(L, i));
@@ -717,14 +727,15 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
                                            numberValue("otherTile", o.tile),
                                            numberValue("otherDelta", o.delta)};
             if (alternative)
-                c.problems.recordFinding(true, shown, editTiles[e], (last ? last->line : line) + c.lineShift,
-                                         last ? last->lines : s.delta,
-                                         FindingCode::linesAfterRecords, text,
-                                         {values[0], values[1], values[2]}, {shown});
+                c.problems.recordFinding(
+                    true, shown, editTiles[e], (last ? last->line : line) + c.lineShift,
+                    last ? last->lines : s.delta, FindingCode::linesAfterRecords, text,
+                    {values[0], values[1], values[2]}, {shown});
             else
-                c.problems.recordFinding(true, shown, editTiles[e], (last ? last->line : line) + c.lineShift,
-                                         last ? last->lines : s.delta,
-                                         FindingCode::linesAfterRecords, text, {values[0]}, {shown});
+                c.problems.recordFinding(
+                    true, shown, editTiles[e], (last ? last->line : line) + c.lineShift,
+                    last ? last->lines : s.delta, FindingCode::linesAfterRecords, text, {values[0]},
+                    {shown});
             continue;
         }
         const Record *r = nullptr;
@@ -745,27 +756,33 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
                 related.push_back(from + k);
         } else {
             const int32_t missing = -s.delta;
-            text += " lacks " + (missing == 1 ? std::string("a line") : std::to_string(missing) + " lines") +
+            text += " lacks " +
+                    (missing == 1 ? std::string("a line") : std::to_string(missing) + " lines") +
                     ": its " + fieldsText(s.at, s.at + missing) + (missing == 1 ? " is" : " are") +
                     " missing before line " + std::to_string(shown + s.at);
             related.push_back(shown + s.at);
         }
         text += lossText + other;
-        const FindingValue values[] = {
-            numberValue("kind", T), numberValue("subtype", S), numberValue("length", s.lines),
-            numberValue("has", has), numberValue("next", shown + has),
-            numberValue("lost", int64_t(change.lost)), numberValue("invented", int64_t(change.invented)),
-            numberValue("otherTile", o.tile), numberValue("otherDelta", o.delta)};
+        const FindingValue values[] = {numberValue("kind", T),
+                                       numberValue("subtype", S),
+                                       numberValue("length", s.lines),
+                                       numberValue("has", has),
+                                       numberValue("next", shown + has),
+                                       numberValue("lost", int64_t(change.lost)),
+                                       numberValue("invented", int64_t(change.invented)),
+                                       numberValue("otherTile", o.tile),
+                                       numberValue("otherDelta", o.delta)};
         if (alternative)
-            c.problems.recordFinding(error, shown, editTiles[e], shown, has, FindingCode::recordLength,
-                                     text, {values[0], values[1], values[2], values[3], values[4],
-                                            values[5], values[6], values[7], values[8]},
+            c.problems.recordFinding(error, shown, editTiles[e], shown, has,
+                                     FindingCode::recordLength, text,
+                                     {values[0], values[1], values[2], values[3], values[4],
+                                      values[5], values[6], values[7], values[8]},
                                      related);
         else
-            c.problems.recordFinding(error, shown, editTiles[e], shown, has, FindingCode::recordLength,
-                                     text, {values[0], values[1], values[2], values[3], values[4],
-                                            values[5], values[6]},
-                                     related);
+            c.problems.recordFinding(
+                error, shown, editTiles[e], shown, has, FindingCode::recordLength, text,
+                {values[0], values[1], values[2], values[3], values[4], values[5], values[6]},
+                related);
     }
 }
 
@@ -778,7 +795,8 @@ void Repairer::nameCount(int32_t integers, const ReadingChange &change)
     if (c.countAdvised && c.countNamed == int64_t(L.TEXTURES.size()) - integers)
         return;
     if (c.countAdvised)
-        c.problems.dropIf([](int64_t, FindingCode code) { return code == FindingCode::countTooHigh; });
+        c.problems.dropIf(
+            [](int64_t, FindingCode code) { return code == FindingCode::countTooHigh; });
     const int64_t count = int64_t(L.TEXTURES.size());
     const auto j = size_t(integers);
     std::string names;
@@ -790,8 +808,8 @@ void Repairer::nameCount(int32_t integers, const ReadingChange &change)
         (j == 1 ? "the last texture name, " + names + ", is a plain integer"
                 : "the last " + std::to_string(j) + " texture names, " + names +
                       ", are plain integers") +
-        ", and with a count of " + std::to_string(count - integers) +
-        " the tile records line up" + "; read with " + std::to_string(count) + ", " +
+        ", and with a count of " + std::to_string(count - integers) + " the tile records line up" +
+        "; read with " + std::to_string(count) + ", " +
         counted(change.lost, "tile is", "tiles are") + " lost and " +
         std::to_string(change.invented) + " invented" +
         notableAmong(change.exits, change.doors, change.spawns, "among the lost");
@@ -840,7 +858,7 @@ void Repairer::run()
     c.problems.renumberTiles(std::move(renumber));
 }
 
-} // namespace
+}  // namespace
 
 void checkRecordAlignment(LevelCheck &c)
 {

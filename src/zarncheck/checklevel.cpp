@@ -91,18 +91,12 @@ struct Step {
     void (*run)(LevelCheck &);
 };
 constexpr Step steps[] = {
-    {always, checkTextureList},
-    {always, checkTextureCount},
-    {always, checkHeaderLines},
-    {always, checkFileEnd},
-    {always, checkRecordAlignment},
-    {whenListRead, measureTextures},
-    {whenListRead, checkLargeImages},
-    {whenListRead, checkTextureImages},
-    {whenListRead, checkTextLengths},
-    {whenReadWhole, checkTiles},
-    {whenReadWhole, checkDoors},
-    {whenReadWhole, checkDuplicateWalls},
+    {always, checkTextureList},       {always, checkTextureCount},
+    {always, checkHeaderLines},       {always, checkFileEnd},
+    {always, checkRecordAlignment},   {whenListRead, measureTextures},
+    {whenListRead, checkLargeImages}, {whenListRead, checkTextureImages},
+    {whenListRead, checkTextLengths}, {whenReadWhole, checkTiles},
+    {whenReadWhole, checkDoors},      {whenReadWhole, checkDuplicateWalls},
     {whenReadWhole, checkMapFits},
 };
 
@@ -161,10 +155,8 @@ void dropExplained(LevelCheck &c)
         case FindingCode::doorOpensNothing:
         case FindingCode::damageZoneEmpty:
         case FindingCode::targetEmpty:
-        case FindingCode::unmeantDoor:
-            break;
-        default:
-            return false;
+        case FindingCode::unmeantDoor: break;
+        default: return false;
         }
         for (const auto &[from, to] : c.explained)
             if (line >= from && line < to)
@@ -173,7 +165,7 @@ void dropExplained(LevelCheck &c)
     });
 }
 
-} // namespace
+}  // namespace
 
 const LevelBytes *LevelCheck::levelBytes()
 {
@@ -224,7 +216,7 @@ void check(LevelCheck &c, CheckOutcome &out)
     out.status = s.errors + s.warnings > 0 ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
 CheckOutcome runCheck(const std::string &level, const CheckOptions &options,
                       std::optional<std::string> bytes)

@@ -28,16 +28,19 @@ struct LargeImage {
 
 // Everything the checks of one level read and write.
 struct LevelCheck {
-    LevelCheck(const std::string &levelPath, const CheckOptions &opts) : path(levelPath), options(opts) {}
+    LevelCheck(const std::string &levelPath, const CheckOptions &opts)
+        : path(levelPath), options(opts)
+    {
+    }
     const std::string &path;  // the level, as the user named it
     const CheckOptions &options;
-    std::string folder;       // the level's folder as named, and absolute
+    std::string folder;  // the level's folder as named, and absolute
     std::string folderAbs;
     Level level;
     ReadReport read;
-    bool readWhole = false;   // the reader got to the end of the file
-    bool listRead = false;    // the texture list was read whole
-    bool brokenTail = false;  // what follows the last record is no record
+    bool readWhole = false;         // the reader got to the end of the file
+    bool listRead = false;          // the texture list was read whole
+    bool brokenTail = false;        // what follows the last record is no record
     std::vector<Warning> warnings;  // the analysis' warnings, taken instead of printed
     std::vector<LargeImage> largeImages;
     // When the count is too high: the first entry whose "name" is a tile's
@@ -91,16 +94,17 @@ void checkTextureList(LevelCheck &c);   // the file's end inside the list, the c
 void checkTextureCount(LevelCheck &c);  // a count that would line the tiles up (read.cpp)
 void checkHeaderLines(LevelCheck &c);   // a header line missing or one too many (read.cpp)
 void checkFileEnd(LevelCheck &c);       // what Ctrl-Z leaves out, no final line break (read.cpp)
-void checkRecordAlignment(LevelCheck &c);  // a record with a line too many or too few (alignment.cpp)
-void measureTextures(LevelCheck &c);    // the analysis, its warnings taken (textures.cpp)
-void checkLargeImages(LevelCheck &c);   // textures.cpp
-void checkTextureImages(LevelCheck &c); // why a texture did not load (textures.cpp)
-void checkTextLengths(LevelCheck &c);   // texts cut to their field (textures.cpp)
-void checkTiles(LevelCheck &c);         // each tile, the level's size, spawn points (tiles.cpp)
+void checkRecordAlignment(
+    LevelCheck &c);                      // a record with a line too many or too few (alignment.cpp)
+void measureTextures(LevelCheck &c);     // the analysis, its warnings taken (textures.cpp)
+void checkLargeImages(LevelCheck &c);    // textures.cpp
+void checkTextureImages(LevelCheck &c);  // why a texture did not load (textures.cpp)
+void checkTextLengths(LevelCheck &c);    // texts cut to their field (textures.cpp)
+void checkTiles(LevelCheck &c);          // each tile, the level's size, spawn points (tiles.cpp)
 // Doors that move no wall, empty targets, walls made doors by no door
 // trigger (doors.cpp).
 void checkDoors(LevelCheck &c);
 void checkDuplicateWalls(LevelCheck &c);  // tiles.cpp
-void checkMapFits(LevelCheck &c);       // what the writer would stop on (mapfits.cpp)
+void checkMapFits(LevelCheck &c);         // what the writer would stop on (mapfits.cpp)
 
 }  // namespace zarn2vokk

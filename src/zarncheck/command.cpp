@@ -24,8 +24,8 @@ bool rootUsable(const std::string &root)
         return true;
     struct stat st;
     const char *why = ::stat(root.c_str(), &st) != 0 ? std::strerror(errno)
-                      : !S_ISDIR(st.st_mode)          ? "not a folder"
-                                                      : nullptr;
+                      : !S_ISDIR(st.st_mode)         ? "not a folder"
+                                                     : nullptr;
     if (why == nullptr)
         return true;
     say("zarncheck", root + ": " + why);
@@ -48,7 +48,8 @@ int checkOne(const std::string &level, const CheckOptions &options)
         return -1;
     if (result >= 0 && result <= 2)
         return result;
-    const std::string why = shownBytes(level) + ": the check failed (status " + std::to_string(result) + ")";
+    const std::string why =
+        shownBytes(level) + ": the check failed (status " + std::to_string(result) + ")";
     say("zarncheck", why);
     // The level's check left nothing in the document: its place is kept.
     if (options.format == CheckOptions::Format::json) {
@@ -59,7 +60,7 @@ int checkOne(const std::string &level, const CheckOptions &options)
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int checkLevels(const CommandLine &line)
 {

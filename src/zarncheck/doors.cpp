@@ -20,7 +20,7 @@ std::string showRect(const TriggerFields &g)
 
 void checkUnmeantDoors(LevelCheck &c, const DoorWalls &doors);
 
-} // namespace
+}  // namespace
 
 void checkDoors(LevelCheck &c)
 {
@@ -36,33 +36,43 @@ void checkDoors(LevelCheck &c)
         const std::string why = empty ? " (its width or height is not positive)" : "";
         if (t.S == ZARN_CLOSEDOOR || t.S == ZARN_OPENDOOR) {
             if (!doors.any(r))
-                c.problems.tileWarning(L, i, FindingCode::doorOpensNothing, "the door trigger's rectangle " + showRect(g) +
-                                                 " covers no plain wall" + why +
-                                                 ": the door opens nothing, and the trigger is "
-                                                 "left out of the map",
-                                   {numberValue("x0", g.X0), numberValue("y0", g.Y0), numberValue("x1", g.X1), numberValue("y1", g.Y1)});
+                c.problems.tileWarning(L, i, FindingCode::doorOpensNothing,
+                                       "the door trigger's rectangle " + showRect(g) +
+                                           " covers no plain wall" + why +
+                                           ": the door opens nothing, and the trigger is "
+                                           "left out of the map",
+                                       {numberValue("x0", g.X0), numberValue("y0", g.Y0),
+                                        numberValue("x1", g.X1), numberValue("y1", g.Y1)});
         } else if (isTimedDoor(t.S)) {
             if (!doors.anySwitch(r))
-                c.problems.tileWarning(L, i, FindingCode::doorOpensNothing, "the timed door's rectangle " + showRect(g) +
-                                                 " covers no plain wall" + why +
-                                                 ": the door opens nothing",
-                                   {numberValue("x0", g.X0), numberValue("y0", g.Y0), numberValue("x1", g.X1), numberValue("y1", g.Y1)});
+                c.problems.tileWarning(L, i, FindingCode::doorOpensNothing,
+                                       "the timed door's rectangle " + showRect(g) +
+                                           " covers no plain wall" + why +
+                                           ": the door opens nothing",
+                                       {numberValue("x0", g.X0), numberValue("y0", g.Y0),
+                                        numberValue("x1", g.X1), numberValue("y1", g.Y1)});
         } else if (t.S == ZARN_DAMAGE && empty) {
-            c.problems.tileWarning(L, i, FindingCode::damageZoneEmpty, "the damage zone " + showRect(g) +
-                                             " covers no pixel (its width or height is not "
-                                             "positive): it damages nothing",
-                                   {numberValue("x0", g.X0), numberValue("y0", g.Y0), numberValue("x1", g.X1), numberValue("y1", g.Y1)});
-        } else if (empty && (t.S == ZARN_RANDOM || t.S == ZARN_EXTENDER ||
-                             isDelayedExtender(t.S))) {
-            c.problems.tileWarning(L, i, FindingCode::targetEmpty, "the target rectangle " + showRect(g) +
-                                             " covers no pixel (its width or height is not "
-                                             "positive): the trigger sets off nothing",
-                                   {numberValue("x0", g.X0), numberValue("y0", g.Y0), numberValue("x1", g.X1), numberValue("y1", g.Y1)});
+            c.problems.tileWarning(L, i, FindingCode::damageZoneEmpty,
+                                   "the damage zone " + showRect(g) +
+                                       " covers no pixel (its width or height is not "
+                                       "positive): it damages nothing",
+                                   {numberValue("x0", g.X0), numberValue("y0", g.Y0),
+                                    numberValue("x1", g.X1), numberValue("y1", g.Y1)});
+        } else if (empty &&
+                   (t.S == ZARN_RANDOM || t.S == ZARN_EXTENDER || isDelayedExtender(t.S))) {
+            c.problems.tileWarning(L, i, FindingCode::targetEmpty,
+                                   "the target rectangle " + showRect(g) +
+                                       " covers no pixel (its width or height is not "
+                                       "positive): the trigger sets off nothing",
+                                   {numberValue("x0", g.X0), numberValue("y0", g.Y0),
+                                    numberValue("x1", g.X1), numberValue("y1", g.Y1)});
         } else if (empty && t.S == ZARN_SWITCH) {
-            c.problems.tileWarning(L, i, FindingCode::targetEmpty, "the target rectangle " + showRect(g) +
-                                             " covers no pixel (its width or height is not "
-                                             "positive): the trigger switches nothing",
-                                   {numberValue("x0", g.X0), numberValue("y0", g.Y0), numberValue("x1", g.X1), numberValue("y1", g.Y1)});
+            c.problems.tileWarning(L, i, FindingCode::targetEmpty,
+                                   "the target rectangle " + showRect(g) +
+                                       " covers no pixel (its width or height is not "
+                                       "positive): the trigger switches nothing",
+                                   {numberValue("x0", g.X0), numberValue("y0", g.Y0),
+                                    numberValue("x1", g.X1), numberValue("y1", g.Y1)});
         }
     }
     checkUnmeantDoors(c, doors);
@@ -110,16 +120,17 @@ void checkUnmeantDoors(LevelCheck &c, const DoorWalls &doors)
             const FindingValue values[] = {numberValue("trigger", int64_t(i)),
                                            numberValue("seconds", t.S - 500)};
             c.problems.tileWarning(
-                L, w, FindingCode::unmeantDoor, "the wall becomes a door in the map, which no door trigger opens: the "
-                      "target rectangle of tile " + std::to_string(i) + " (line " +
-                      std::to_string(L.tileLine(i)) + "), a trigger that sets off others after " +
-                      std::to_string(t.S - 500) +
-                      " seconds, takes it in; move that rectangle off the wall",
+                L, w, FindingCode::unmeantDoor,
+                "the wall becomes a door in the map, which no door trigger opens: the "
+                "target rectangle of tile " +
+                    std::to_string(i) + " (line " + std::to_string(L.tileLine(i)) +
+                    "), a trigger that sets off others after " + std::to_string(t.S - 500) +
+                    " seconds, takes it in; move that rectangle off the wall",
                 {values[0], values[1]}, {L.tileLine(i)});
         }
     }
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace zarn2vokk

@@ -44,7 +44,7 @@ std::string lowered(std::string s)
     return s;
 }
 
-} // namespace
+}  // namespace
 
 const FolderCache::Names *FolderCache::byLowerName(const std::string &folder)
 {

@@ -38,7 +38,7 @@ size_t breakIn(std::string_view v)
 // Long lines remembered at most: the searches cross the same few again and again.
 constexpr size_t mostLongLines = 256;
 
-} // namespace
+}  // namespace
 
 LevelBytes::LevelBytes(std::string bytes) : memory(std::move(bytes)), size_(memory.size()) {}
 
@@ -179,8 +179,7 @@ uint64_t LineCursor::pastBreak(uint64_t stop) const
     return stop + 1;
 }
 
-template <class On>
-void LineCursor::take(On on)
+template <class On> void LineCursor::take(On on)
 {
     ++line_;
     if (at_ >= to_) {

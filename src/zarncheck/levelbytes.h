@@ -47,7 +47,7 @@ public:
     // A line longer than a block, once scanned: where it ends (its break
     // included) and what it makes. Kept for the lines read more than once.
     struct LongLine {
-        uint64_t to = 0;   // the end of the range it was read in
+        uint64_t to = 0;  // the end of the range it was read in
         uint64_t end = 0;
         LineScan scan;
     };
@@ -111,8 +111,7 @@ private:
     int64_t line_;
     // Moves past the next line, handing it to ON first: its text when it
     // fits in a block, else (text empty) what it makes, scanned.
-    template <class On>
-    void take(On on);
+    template <class On> void take(On on);
     std::string_view window(uint64_t at, bool fresh = false) const;
     uint64_t pastBreak(uint64_t stop) const;
 };

@@ -3,7 +3,4 @@
 
 using namespace zarn2vokk;
 
-int main(int argc, char **argv)
-{
-    return runProgram(zarncheckProgram, argc, argv, checkLevels);
-}
+int main(int argc, char **argv) { return runProgram(zarncheckProgram, argc, argv, checkLevels); }

@@ -45,7 +45,7 @@ double sizeBound(const Level &L, bool fine)
     return bound;
 }
 
-} // namespace
+}  // namespace
 
 // The converter writes the map only after everything above: what stops it
 // there is an error all the same. Only when an upper bound of the size
@@ -64,10 +64,11 @@ void checkMapFits(LevelCheck &c)
         WRITEMAP(c.level, writer);
     } catch (const RunError &e) {
         if (e.failure.kind == Failure::Kind::mapTooLarge)
-            c.problems.error(0, FindingCode::mapTooLarge, "the map would be larger than 2 GiB, the most the format can "
-                                "address, and the converter stops: door triggers write one "
-                                "record per door wall their rectangle takes in, so make fewer "
-                                "of them take in many walls");
+            c.problems.error(0, FindingCode::mapTooLarge,
+                             "the map would be larger than 2 GiB, the most the format can "
+                             "address, and the converter stops: door triggers write one "
+                             "record per door wall their rectangle takes in, so make fewer "
+                             "of them take in many walls");
         else
             c.problems.error(0, FindingCode::mapWriteFails,
                              "the converter would stop writing the map: " +

@@ -4,22 +4,21 @@ namespace zarn2vokk {
 
 namespace {
 
-const char usage[] =
-    "Usage: zarncheck [OPTION]... LEVEL.qmt...\n"
-    "Reports what is wrong with each ZARN level, one line per problem\n"
-    "(LEVEL:LINE: error|warning: message), then a summary line per level.\n"
-    "Nothing is converted and no file is written.\n"
-    "\n"
-    "      --root DIR  texture names are relative to DIR (default: the current\n"
-    "                  folder, as for the converter)\n"
-    "  -q, --quiet     print the problems only, no summary lines\n"
-    "      --format FORMAT  text (the default) or json: one JSON document\n"
-    "                  with the findings and summary of every level\n"
-    "  -h, --help      print this help and exit\n"
-    "  -v, --version   print the version and exit\n"
-    "\n"
-    "Exit status: 0 when no level has a problem, 1 when one has, 2 when a level\n"
-    "cannot be read or the command line is wrong.\n";
+const char usage[] = "Usage: zarncheck [OPTION]... LEVEL.qmt...\n"
+                     "Reports what is wrong with each ZARN level, one line per problem\n"
+                     "(LEVEL:LINE: error|warning: message), then a summary line per level.\n"
+                     "Nothing is converted and no file is written.\n"
+                     "\n"
+                     "      --root DIR  texture names are relative to DIR (default: the current\n"
+                     "                  folder, as for the converter)\n"
+                     "  -q, --quiet     print the problems only, no summary lines\n"
+                     "      --format FORMAT  text (the default) or json: one JSON document\n"
+                     "                  with the findings and summary of every level\n"
+                     "  -h, --help      print this help and exit\n"
+                     "  -v, --version   print the version and exit\n"
+                     "\n"
+                     "Exit status: 0 when no level has a problem, 1 when one has, 2 when a level\n"
+                     "cannot be read or the command line is wrong.\n";
 
 enum OptionId { rootOption, quietOption, formatOption };
 
@@ -29,7 +28,7 @@ constexpr OptionSpec optionSpecs[] = {
     {formatOption, 0, "format", "text or json"},
 };
 
-} // namespace
+}  // namespace
 
 const Program zarncheckProgram{"zarncheck", usage, optionSpecs};
 
@@ -43,9 +42,7 @@ CheckOptions checkOptions(const CommandLine &line)
                 failValue(option);
             o.root = option.value;
             break;
-        case quietOption:
-            o.quiet = true;
-            break;
+        case quietOption: o.quiet = true; break;
         case formatOption:
             if (option.value == "text")
                 o.format = CheckOptions::Format::text;

@@ -9,7 +9,7 @@
 namespace zarn2vokk {
 
 struct CheckOptions {
-    std::string root;  // folder that texture names are relative to; empty: the current one
+    std::string root;    // folder that texture names are relative to; empty: the current one
     bool quiet = false;  // -q: the problems only, no summary line
     enum class Format { text, json } format = Format::text;  // --format
     std::vector<std::string> levels;

@@ -110,7 +110,7 @@ void putText(std::string &out, std::string_view s)
 // The most bytes a varint takes.
 constexpr size_t varint = 10;
 
-} // namespace
+}  // namespace
 
 std::string_view findingCodeName(FindingCode code)
 {
@@ -141,16 +141,18 @@ void ProblemList::add(int64_t line, bool isError, FindingCode code, const Level 
 {
     const size_t controls = shownControlBytes(message);
     const bool ofTile = L != nullptr || given != nullptr;
-    const int64_t shown = given != nullptr ? given->tile
+    const int64_t shown = given != nullptr         ? given->tile
                           : L != nullptr && !named ? shownTile(tile)
                                                    : int64_t(tile);
-    const std::string prefix = ofTile && !named ? "tile " + std::to_string(shown) + ": " : std::string();
-    size_t bytes = 5 * varint + prefix.size() + message.size() + 3 * controls + varint * (related.size() + 2);
+    const std::string prefix =
+        ofTile && !named ? "tile " + std::to_string(shown) + ": " : std::string();
+    size_t bytes =
+        5 * varint + prefix.size() + message.size() + 3 * controls + varint * (related.size() + 2);
     for (size_t i = 0; i < valueCount; ++i)
         bytes += 2 + values[i].name.size() + varint + values[i].text.size();
     std::string &out = room(bytes);
-    items.push_back({line, uint32_t(texts.size() - 1) | (isError ? errorBit : 0),
-                     uint32_t(out.size())});
+    items.push_back(
+        {line, uint32_t(texts.size() - 1) | (isError ? errorBit : 0), uint32_t(out.size())});
     putUnsigned(out, uint64_t(code));
     int64_t first = 0, count = 0;
     if (given != nullptr) {
@@ -189,8 +191,9 @@ void ProblemList::add(int64_t line, bool isError, FindingCode code, const Level 
 
 int64_t ProblemList::shownTile(size_t tile) const
 {
-    auto at = std::upper_bound(renumber.begin(), renumber.end(), tile,
-                               [](size_t t, const std::pair<size_t, int64_t> &r) { return t < r.first; });
+    auto at =
+        std::upper_bound(renumber.begin(), renumber.end(), tile,
+                         [](size_t t, const std::pair<size_t, int64_t> &r) { return t < r.first; });
     return at == renumber.begin() ? int64_t(tile) : int64_t(tile) + std::prev(at)->second;
 }
 
@@ -205,7 +208,8 @@ void ProblemList::recordFinding(bool isError, int64_t line, int64_t tile, int64_
 void ProblemList::take(const Finding &f)
 {
     // Its text names its tile already.
-    const Given record{f.tile, f.recordFirstLine, int32_t(f.recordLastLine - f.recordFirstLine + 1)};
+    const Given record{f.tile, f.recordFirstLine,
+                       int32_t(f.recordLastLine - f.recordFirstLine + 1)};
     add(f.line, f.isError, f.code, nullptr, 0, f.message, f.values.data(), f.values.size(),
         f.related, true, f.tile >= 0 ? &record : nullptr);
 }
@@ -237,8 +241,8 @@ void ProblemList::warning(int64_t line, FindingCode code, std::string_view messa
     add(line, false, code, nullptr, 0, message, values, related);
 }
 
-void ProblemList::tileWarning(const Level &L, size_t tile, FindingCode code, std::string_view message,
-                              Values values, const Lines &related)
+void ProblemList::tileWarning(const Level &L, size_t tile, FindingCode code,
+                              std::string_view message, Values values, const Lines &related)
 {
     add(L.tileLine(tile), false, code, &L, tile, message, values, related);
 }

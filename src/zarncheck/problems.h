@@ -75,16 +75,19 @@ struct FindingValue {
     std::string_view text;
 };
 inline FindingValue numberValue(std::string_view name, int64_t v) { return {name, false, v, {}}; }
-inline FindingValue textValue(std::string_view name, std::string_view v) { return {name, true, 0, v}; }
+inline FindingValue textValue(std::string_view name, std::string_view v)
+{
+    return {name, true, 0, v};
+}
 
 // One finding as the list gives it back; its views live as long as the list.
 struct Finding {
     int64_t line = 0;  // 0: the level as a whole
     bool isError = false;
     FindingCode code = FindingCode::readStopped;
-    int64_t tile = -1;  // the tile it concerns, or -1
+    int64_t tile = -1;                                // the tile it concerns, or -1
     int64_t recordFirstLine = 0, recordLastLine = 0;  // that tile's record
-    std::string_view message;  // as printed after "error: " or "warning: "
+    std::string_view message;                         // as printed after "error: " or "warning: "
     std::vector<FindingValue> values;
     std::vector<int64_t> related;  // other lines the message names
 };
@@ -113,7 +116,10 @@ public:
                        const Lines &related = {});
     // From the reader's tile FROM on (each pair, in order), the tiles are
     // numbered as tile + OFFSET: those of the reading that lines up.
-    void renumberTiles(std::vector<std::pair<size_t, int64_t>> offsets) { renumber = std::move(offsets); }
+    void renumberTiles(std::vector<std::pair<size_t, int64_t>> offsets)
+    {
+        renumber = std::move(offsets);
+    }
     // A finding of another list, as it is.
     void take(const Finding &f);
     // Leaves out the findings DROP is true for.

@@ -69,7 +69,7 @@ std::vector<Record> recordsOf(const Level &L)
 // end of the list tried as a tile's lines: each try reads the level again.
 constexpr int64_t mostMissingNames = 8, mostIntegerNames = 8;
 
-} // namespace
+}  // namespace
 
 void checkTextureList(LevelCheck &c)
 {
@@ -78,18 +78,17 @@ void checkTextureList(LevelCheck &c)
     if (!c.readWhole || missing == 0)
         return;
     const int64_t listEnd = countLine + std::max<int64_t>(count - 1, 0);
-    c.problems.error(listEnd - missing + 1, FindingCode::textureListCut,
-                     "the file ends inside the texture list: the texture count " +
-                         std::to_string(count) + " calls for " +
-                         counted(size_t(count - 1), "name", "names") + ", the file holds " +
-                         std::to_string(count - 1 - missing) +
-                         ", and the level has no tiles (the converter also warns that " +
-                         (missing == 1 ? std::string("the missing texture is")
-                                       : "the " + std::to_string(missing) +
-                                             " missing textures are") +
-                         " not loaded)",
-                     {numberValue("count", count), numberValue("names", count - 1 - missing),
-                      numberValue("missing", missing)});
+    c.problems.error(
+        listEnd - missing + 1, FindingCode::textureListCut,
+        "the file ends inside the texture list: the texture count " + std::to_string(count) +
+            " calls for " + counted(size_t(count - 1), "name", "names") + ", the file holds " +
+            std::to_string(count - 1 - missing) +
+            ", and the level has no tiles (the converter also warns that " +
+            (missing == 1 ? std::string("the missing texture is")
+                          : "the " + std::to_string(missing) + " missing textures are") +
+            " not loaded)",
+        {numberValue("count", count), numberValue("names", count - 1 - missing),
+         numberValue("missing", missing)});
 }
 
 // The texture count, when the file's tile records would line up with
@@ -142,8 +141,7 @@ void checkTextureCount(LevelCheck &c)
             c.namesAreTileLinesFrom = count - int64_t(j);
             c.countAdvised = true;
             c.countNamed = count - int64_t(j);
-            std::string text = "the texture count " + std::to_string(count) +
-                               " may be too high: " +
+            std::string text = "the texture count " + std::to_string(count) + " may be too high: " +
                                (j == 1 ? "the last texture name, " + names + ", is a plain integer"
                                        : "the last " + std::to_string(j) + " texture names, " +
                                              names + ", are plain integers") +
@@ -156,18 +154,19 @@ void checkTextureCount(LevelCheck &c)
             // Listed among the errors whenever the map would differ or the
             // reader stops (there is no map then); a warning only when
             // the level reads whole and means the same either way.
-            const FindingValue values[] = {
-                numberValue("count", count), numberValue("integers", int64_t(j)),
-                numberValue("better", count - int64_t(j)), numberValue("lost", int64_t(change.lost)),
-                numberValue("invented", int64_t(change.invented))};
+            const FindingValue values[] = {numberValue("count", count),
+                                           numberValue("integers", int64_t(j)),
+                                           numberValue("better", count - int64_t(j)),
+                                           numberValue("lost", int64_t(change.lost)),
+                                           numberValue("invented", int64_t(change.invented))};
             if (!c.readWhole) {
                 c.problems.error(countLine, FindingCode::countTooHigh, text,
                                  {values[0], values[1], values[2]},
                                  {textureLine(size_t(count) - j), textureLine(size_t(count) - 1)});
             } else if (change.lost + change.invented == 0) {
-                c.problems.warning(countLine, FindingCode::countTooHigh, text,
-                                   {values[0], values[1], values[2]},
-                                   {textureLine(size_t(count) - j), textureLine(size_t(count) - 1)});
+                c.problems.warning(
+                    countLine, FindingCode::countTooHigh, text, {values[0], values[1], values[2]},
+                    {textureLine(size_t(count) - j), textureLine(size_t(count) - 1)});
             } else {
                 text += "; read with " + std::to_string(count) + ", " +
                         counted(change.lost, "tile is", "tiles are") + " lost and " +
@@ -208,17 +207,15 @@ void checkTextureCount(LevelCheck &c)
         if (intoRecords)
             c.countRepaired = fits;
         const int64_t first = countLine + base, last = countLine + fits - 1;
-        c.problems.warning(countLine, FindingCode::countTooLow,
-                                      "the texture count " + std::to_string(count) +
-                                          " may be too low: with a count of " +
-                                          std::to_string(fits) +
-                                          (first == last ? ", line " + std::to_string(last) +
-                                                               " is the last texture name"
-                                                         : ", lines " + std::to_string(first) +
-                                                               " to " + std::to_string(last) +
-                                                               " are the last texture names") +
-                                          " and the tile records line up",
-                           {numberValue("count", count), numberValue("better", fits)}, {first, last});
+        c.problems.warning(
+            countLine, FindingCode::countTooLow,
+            "the texture count " + std::to_string(count) + " may be too low: with a count of " +
+                std::to_string(fits) +
+                (first == last ? ", line " + std::to_string(last) + " is the last texture name"
+                               : ", lines " + std::to_string(first) + " to " +
+                                     std::to_string(last) + " are the last texture names") +
+                " and the tile records line up",
+            {numberValue("count", count), numberValue("better", fits)}, {first, last});
         return;
     }
 }
@@ -261,14 +258,14 @@ void checkFileEnd(LevelCheck &c)
         ReadingChange notable;
         const size_t records = c.listRead ? recordsAfterMark(c.level, *bytes, from, notable) : 0;
         if (records > 0)
-            c.problems.error(c.read.ctrlZLine, FindingCode::endMarkRecords,
-                             "the end-of-file mark (byte 26) ends the level here, and the " +
-                                 counted(records, "tile record", "tile records") + " after it " +
-                                 (records == 1 ? "is" : "are") + " not in the map" +
-                                 notableAmong(notable.exits, notable.doors, notable.spawns,
-                                              "among them") +
-                                 ": remove the mark",
-                             {numberValue("records", int64_t(records))});
+            c.problems.error(
+                c.read.ctrlZLine, FindingCode::endMarkRecords,
+                "the end-of-file mark (byte 26) ends the level here, and the " +
+                    counted(records, "tile record", "tile records") + " after it " +
+                    (records == 1 ? "is" : "are") + " not in the map" +
+                    notableAmong(notable.exits, notable.doors, notable.spawns, "among them") +
+                    ": remove the mark",
+                {numberValue("records", int64_t(records))});
         else
             c.problems.warning(c.read.ctrlZLine, FindingCode::endMarkBytes,
                                counted(size_t(rest), "byte", "bytes") +
@@ -321,7 +318,8 @@ void keepRepaired(LevelCheck &c, const LevelBytes &bytes,
         }
         std::vector<unsigned char> buf(LevelBytes::blockSize);
         for (uint64_t at = p.from; at < p.to;) {
-            const size_t n = bytes.read(at, buf.data(), size_t(std::min<uint64_t>(buf.size(), p.to - at)));
+            const size_t n =
+                bytes.read(at, buf.data(), size_t(std::min<uint64_t>(buf.size(), p.to - at)));
             if (n == 0)
                 break;
             all.append(reinterpret_cast<const char *>(buf.data()), n);
@@ -332,7 +330,7 @@ void keepRepaired(LevelCheck &c, const LevelBytes &bytes,
     c.headerShift = shift;
 }
 
-} // namespace
+}  // namespace
 
 // A header line missing or one too many shifts the header: the reader then
 // stops on the width, the height or the texture count. Each line is tried
@@ -362,7 +360,8 @@ void checkHeaderLines(LevelCheck &c)
         if (pastHeader ? t.level.TILES.empty() : !(t.whole && outOfStep(t.level) == 0))
             return -1;
         int odd = 0;
-        for (const std::string *text : {&t.level.NAME, &t.level.DESC, &t.level.MUSIC, &t.level.SKY}) {
+        for (const std::string *text :
+             {&t.level.NAME, &t.level.DESC, &t.level.MUSIC, &t.level.SKY}) {
             int32_t v = 0;
             odd += parseIntLine(*text, v) ? 1 : 0;
         }
@@ -386,7 +385,8 @@ void checkHeaderLines(LevelCheck &c)
         const uint64_t from = starts[size_t(line - 1)];
         // CR LF ends a line after whatever break the line before has (a
         // lone LF after a lone CR would join it).
-        trials.push_back({line, true, {{0, from, {}}, {0, 0, number ? "1\r\n" : "\r\n"}, {from, end, {}}}});
+        trials.push_back(
+            {line, true, {{0, from, {}}, {0, 0, number ? "1\r\n" : "\r\n"}, {from, end, {}}}});
     }
     for (int64_t line = countLine; line >= 1; --line) {
         const uint64_t from = starts[size_t(line - 1)], to = starts[size_t(line)];

@@ -47,8 +47,7 @@ bool looksOutOfStep(const Level &L, const Tile &t, const TriggerFields &g)
     if (!isKnownTrigger(t.S))
         return true;
     // Four times the level's larger side, and never less than 64 units.
-    const double most =
-        4.0 * double(std::max({L.WIDTH, L.HEIGHT, int32_t(1024)})) / 16.0;
+    const double most = 4.0 * double(std::max({L.WIDTH, L.HEIGHT, int32_t(1024)})) / 16.0;
     auto absurd = [most](float v) { return !(v >= 0.0f) || double(v) > most; };
     return absurd(g.SX) || absurd(g.SY);
 }
@@ -86,7 +85,7 @@ auto keyOf(const Record &r)
 
 bool byKey(const Record &a, const Record &b) { return keyOf(a) < keyOf(b); }
 
-} // namespace
+}  // namespace
 
 ReadingChange compareReadings(std::vector<Record> asRead, std::vector<Record> meant)
 {
@@ -99,8 +98,8 @@ ReadingChange compareReadings(std::vector<Record> asRead, std::vector<Record> me
         const Tile &t = r.tile;
         if (isTriggerKind(t.T) && t.S == ZARN_EXIT)
             ++c.exits;
-        else if (isTriggerKind(t.T) && (t.S == ZARN_CLOSEDOOR || t.S == ZARN_OPENDOOR ||
-                                        isTimedDoor(t.S)))
+        else if (isTriggerKind(t.T) &&
+                 (t.S == ZARN_CLOSEDOOR || t.S == ZARN_OPENDOOR || isTimedDoor(t.S)))
             ++c.doors;
         else if (t.T >= ZARN_DMPOINT && t.T <= ZARN_BLUETEAMPOINT)
             ++c.spawns;

@@ -39,8 +39,8 @@ int oddness(const Level &L, const Tile &t, const TriggerFields &g);
 
 // Tiles that differ between two readings of the same lines.
 struct ReadingChange {
-    size_t lost = 0;      // in the other reading, not in this one
-    size_t invented = 0;  // in this one, not in the other
+    size_t lost = 0;                          // in the other reading, not in this one
+    size_t invented = 0;                      // in this one, not in the other
     size_t exits = 0, doors = 0, spawns = 0;  // among the lost
 };
 ReadingChange compareReadings(std::vector<Record> asRead, std::vector<Record> meant);

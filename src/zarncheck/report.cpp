@@ -49,7 +49,7 @@ void appendNumber(std::string &out, int64_t v) { out += std::to_string(v); }
 
 void write(std::FILE *to, const std::string &s) { std::fwrite(s.data(), 1, s.size(), to); }
 
-} // namespace
+}  // namespace
 
 const char jsonStart[] = "{\"levels\": [";  // not a message
 const char jsonBetween[] = ",\n";
@@ -101,7 +101,7 @@ void appendFindingLine(std::string &out, std::string_view shown, const Finding &
     out += f.message;
 }
 
-} // namespace
+}  // namespace
 
 std::string findingLine(const std::string &level, const Finding &f)
 {
@@ -155,14 +155,15 @@ void printJson(const std::string &level, const CheckOutcome &out, std::FILE *to)
         return;
     }
     const CheckSummary &m = out.summary;
-    s += ",\n \"summary\": {\"errors\": " + std::to_string(m.errors) +  // not a message
-         ", \"warnings\": " + std::to_string(m.warnings) +              // not a message
-         ", \"tiles\": " + std::to_string(m.tiles) +                    // not a message
-         ", \"textures\": " + std::to_string(m.textures) +              // not a message
-         ", \"doors\": " + (m.readWhole ? std::to_string(m.doors) : "null") +  // not a message
-         ", \"readWhole\": " + (m.readWhole ? "true" : "false") +              // not a message
-         ", \"stopLine\": " + (m.readWhole ? "null" : std::to_string(m.stopLine)) +  // not a message
-         "},\n \"findings\": [";  // not a message
+    s +=
+        ",\n \"summary\": {\"errors\": " + std::to_string(m.errors) +               // not a message
+        ", \"warnings\": " + std::to_string(m.warnings) +                           // not a message
+        ", \"tiles\": " + std::to_string(m.tiles) +                                 // not a message
+        ", \"textures\": " + std::to_string(m.textures) +                           // not a message
+        ", \"doors\": " + (m.readWhole ? std::to_string(m.doors) : "null") +        // not a message
+        ", \"readWhole\": " + (m.readWhole ? "true" : "false") +                    // not a message
+        ", \"stopLine\": " + (m.readWhole ? "null" : std::to_string(m.stopLine)) +  // not a message
+        "},\n \"findings\": [";                                                     // not a message
     write(to, s);
     bool first = true;
     out.problems.forEach([&](const Finding &f) {
@@ -178,8 +179,8 @@ void printJson(const std::string &level, const CheckOutcome &out, std::FILE *to)
         if (f.tile < 0) {
             s += "null";
         } else {
-            s += "{\"index\": " + std::to_string(f.tile) +                 // not a message
-                 ", \"firstLine\": " + std::to_string(f.recordFirstLine) +  // not a message
+            s += "{\"index\": " + std::to_string(f.tile) +                     // not a message
+                 ", \"firstLine\": " + std::to_string(f.recordFirstLine) +     // not a message
                  ", \"lastLine\": " + std::to_string(f.recordLastLine) + "}";  // not a message
         }
         s += ", \"values\": {";

@@ -22,7 +22,8 @@ std::string quotedPath(const std::string &path)
 {
     bool plain = !path.empty() && path.front() != ' ' && path.back() != ' ';
     for (const char c : path)
-        plain = plain && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+        plain =
+            plain && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
     return plain ? path : quoteBytes(path);
 }
 
@@ -47,8 +48,8 @@ private:
         // Sizes of 0 or less (a PCX with its corners reversed) are left to the
         // library, which decodes such a file at once.
         if (!header.known || header.width <= 0 || header.height <= 0 ||
-            header.width * header.height < largeImagePixels ||
-            header.width > maxImageWidth || header.height > maxImageHeight)
+            header.width * header.height < largeImagePixels || header.width > maxImageWidth ||
+            header.height > maxImageHeight)
             return false;
         large.push_back({path, header});
         byFile.emplace(file.identity(), header);
@@ -107,8 +108,7 @@ std::vector<Folder> levelFolders(const std::string &named, const std::string &ab
     return folders;
 }
 
-template <class Has>
-const Folder *findIn(const std::vector<Folder> &folders, Has &&has)
+template <class Has> const Folder *findIn(const std::vector<Folder> &folders, Has &&has)
 {
     for (const Folder &f : folders)
         if (has(f))
@@ -116,7 +116,7 @@ const Folder *findIn(const std::vector<Folder> &folders, Has &&has)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void measureTextures(LevelCheck &c)
 {
@@ -139,16 +139,18 @@ void checkLargeImages(LevelCheck &c)
         for (const LargeImage &l : c.largeImages)
             if (l.path == path) {
                 const int64_t pixels = l.size.width * l.size.height;
-                c.problems.warning(textureLine(size_t(i)), FindingCode::largeImage,
-                                 "texture " + quotedPath(path) + " is " +
-                                     std::to_string(l.size.width) + "x" +
-                                     std::to_string(l.size.height) + " pixels: the converter "
-                                     "decodes the whole image only to learn its size, with up "
-                                     "to " + std::to_string((pixels * 4) >> 20) +
-                                     " MiB of memory (4 bytes a pixel) and time to match; a "
-                                     "smaller image would do",
-                                 {numberValue("texture", i), textValue("path", path),
-                                  numberValue("width", l.size.width), numberValue("height", l.size.height)});
+                c.problems.warning(
+                    textureLine(size_t(i)), FindingCode::largeImage,
+                    "texture " + quotedPath(path) + " is " + std::to_string(l.size.width) + "x" +
+                        std::to_string(l.size.height) +
+                        " pixels: the converter "
+                        "decodes the whole image only to learn its size, with up "
+                        "to " +
+                        std::to_string((pixels * 4) >> 20) +
+                        " MiB of memory (4 bytes a pixel) and time to match; a "
+                        "smaller image would do",
+                    {numberValue("texture", i), textValue("path", path),
+                     numberValue("width", l.size.width), numberValue("height", l.size.height)});
                 break;
             }
     }
@@ -173,53 +175,58 @@ void checkTextureImages(LevelCheck &c)
         const int64_t line = textureLine(w.index);
         const std::string path = texturePath(textures[w.index].NAME);
         if (path.empty()) {
-            problems.warning(line, FindingCode::textureEmptyName, "the texture name is empty, so no image is loaded and " +
-                                       std::string(wallsCount) +
-                                       ": name an image, or remove the line and lower the "
-                                       "texture count",
+            problems.warning(line, FindingCode::textureEmptyName,
+                             "the texture name is empty, so no image is loaded and " +
+                                 std::string(wallsCount) +
+                                 ": name an image, or remove the line and lower the "
+                                 "texture count",
                              {numberValue("texture", int64_t(w.index))});
             continue;
         }
         const int64_t whole = textures[w.index].nameBytes;
         // A name longer than any path is shown cut, as the converter shows it.
-        const std::string shown =
-            whole < 0 ? quotedPath(path)
-                      : quotedPath(path.substr(0, 40)) + "... (" + std::to_string(whole) + " bytes)";
+        const std::string shown = whole < 0 ? quotedPath(path)
+                                            : quotedPath(path.substr(0, 40)) + "... (" +
+                                                  std::to_string(whole) + " bytes)";
         const std::string notLoaded =
             "texture " + shown + " not loaded: " + w.reason + "; " + wallsCount;
         const FindingValue entry = numberValue("texture", int64_t(w.index));
         const FindingValue named = textValue("path", path);
         const FindingValue reason = textValue("reason", w.reason);
         if (whole >= 0 || path.find('\0') != std::string::npos) {
-            problems.warning(line, FindingCode::textureNotLoaded, notLoaded, {entry, named, reason});
+            problems.warning(line, FindingCode::textureNotLoaded, notLoaded,
+                             {entry, named, reason});
             continue;
         }
         if (fileExists(path)) {
             const ImageSize size = isRegularFile(path) ? declaredImageSize(path) : ImageSize{};
             if (size.known && (size.width > maxImageWidth || size.height > maxImageHeight))
                 problems.warning(line, FindingCode::textureTooLarge,
-                                 "texture " + quotedPath(path) + " is " + std::to_string(size.width) +
-                                           "x" + std::to_string(size.height) +
-                                           " pixels; the image library refuses images 16384 "
-                                           "pixels wide or more, or 65536 high or more (\"" +
-                                           w.reason + "\"), so " + wallsCount +
-                                           ": make it smaller",
+                                 "texture " + quotedPath(path) + " is " +
+                                     std::to_string(size.width) + "x" +
+                                     std::to_string(size.height) +
+                                     " pixels; the image library refuses images 16384 "
+                                     "pixels wide or more, or 65536 high or more (\"" +
+                                     w.reason + "\"), so " + wallsCount + ": make it smaller",
                                  {entry, named, reason, numberValue("width", size.width),
                                   numberValue("height", size.height)});
             else if (isRegularFile(path) && w.reason == "Out of memory")
                 problems.warning(line, FindingCode::textureOutOfMemory,
-                                 "texture " + quotedPath(path) + " does not load (\"Out of memory\"): "
-                                           "most likely it is 16384 pixels wide or more, or "
-                                           "65536 high or more, which the image library "
-                                           "refuses, so " + wallsCount + ": make it smaller",
+                                 "texture " + quotedPath(path) +
+                                     " does not load (\"Out of memory\"): "
+                                     "most likely it is 16384 pixels wide or more, or "
+                                     "65536 high or more, which the image library "
+                                     "refuses, so " +
+                                     wallsCount + ": make it smaller",
                                  {entry, named, reason});
             else if (isRegularFile(path))
                 problems.warning(line, FindingCode::textureNotImage,
                                  "texture " + quotedPath(path) + " does not decode as an image: " +
-                                           w.reason + "; " + wallsCount,
+                                     w.reason + "; " + wallsCount,
                                  {entry, named, reason});
             else
-                problems.warning(line, FindingCode::textureNotLoaded, notLoaded, {entry, named, reason});
+                problems.warning(line, FindingCode::textureNotLoaded, notLoaded,
+                                 {entry, named, reason});
             continue;
         }
         std::string other;
@@ -228,46 +235,45 @@ void checkTextureImages(LevelCheck &c)
         if (trimmed.size() < path.size() && !trimmed.empty() && fileExists(trimmed)) {
             problems.warning(line, FindingCode::textureTrailingBlank,
                              "texture " + quotedPath(path) + " is not found: the name has " +
-                                       (path.size() - trimmed.size() == 1
-                                            ? std::string("a trailing blank")
-                                            : "trailing blanks") +
-                                       "; " + quotedPath(trimmed) +
-                                       " exists: remove the blanks at the end of the line",
+                                 (path.size() - trimmed.size() == 1
+                                      ? std::string("a trailing blank")
+                                      : "trailing blanks") +
+                                 "; " + quotedPath(trimmed) +
+                                 " exists: remove the blanks at the end of the line",
                              {entry, named, textValue("found", trimmed)});
         } else if (const Folder *f = findIn(folders, [&](const Folder &d) {
                        return fileExists(joinPath(d.abs, path));
                    })) {
-            problems.warning(line, FindingCode::textureElsewhere,
-                             "texture " + quotedPath(path) + " is not found from " + shownFrom +
-                                       " but is " +
-                                       (f->own ? "in the level's folder " + f->shown
-                                               : "found from " + f->shown +
-                                                     ", a folder above the level's") +
-                                       ": run from " + f->shown + ", or pass --root " + f->shown,
-                             {entry, named, textValue("folder", f->named)});
+            problems.warning(
+                line, FindingCode::textureElsewhere,
+                "texture " + quotedPath(path) + " is not found from " + shownFrom + " but is " +
+                    (f->own ? "in the level's folder " + f->shown
+                            : "found from " + f->shown + ", a folder above the level's") +
+                    ": run from " + f->shown + ", or pass --root " + f->shown,
+                {entry, named, textValue("folder", f->named)});
         } else if (!(other = c.folders.findOtherCase(".", path)).empty()) {
             problems.warning(line, FindingCode::textureCase,
                              "texture " + quotedPath(path) + " is not found, but " +
-                                       quotedPath(joinPath(options.root, other)) +
-                                       " is, with other letter case: rename the file or the "
-                                       "texture name so that they match",
+                                 quotedPath(joinPath(options.root, other)) +
+                                 " is, with other letter case: rename the file or the "
+                                 "texture name so that they match",
                              {entry, named, textValue("found", joinPath(options.root, other))});
         } else if (const Folder *cased = findIn(folders, [&](const Folder &d) {
                        return !(other = c.folders.findOtherCase(d.abs, path)).empty();
                    })) {
             problems.warning(line, FindingCode::textureCase,
                              "texture " + quotedPath(path) + " is not found from " + shownFrom +
-                                       ", but " +
-                                       (cased->own ? std::string("the level's folder")
-                                                              : cased->shown) +
-                                       " has " + quotedPath(joinPath(cased->named, other)) +
-                                       ", with other letter case: rename the file or the "
-                                       "texture name so that they match, and run from " +
-                                       cased->shown + " or pass --root " + cased->shown,
+                                 ", but " +
+                                 (cased->own ? std::string("the level's folder") : cased->shown) +
+                                 " has " + quotedPath(joinPath(cased->named, other)) +
+                                 ", with other letter case: rename the file or the "
+                                 "texture name so that they match, and run from " +
+                                 cased->shown + " or pass --root " + cased->shown,
                              {entry, named, textValue("found", joinPath(cased->named, other)),
                               textValue("folder", cased->named)});
         } else {
-            problems.warning(line, FindingCode::textureNotLoaded, notLoaded, {entry, named, reason});
+            problems.warning(line, FindingCode::textureNotLoaded, notLoaded,
+                             {entry, named, reason});
         }
     }
 }
@@ -293,27 +299,26 @@ void checkTextLengths(LevelCheck &c)
           TextField{5, "music name", bytes(L.MUSIC, L.musicBytes), HEADER_MUSIC_LEN},
           TextField{6, "sky name", bytes(L.SKY, L.skyBytes), HEADER_SKY_LEN}})
         if (f.bytes > f.width)
-            problems.warning(f.line, FindingCode::textTooLong, std::string("the ") + f.what + " is " +
-                                         std::to_string(f.bytes) +
-                                         " bytes long; the map keeps the first " +
-                                         std::to_string(f.width),
+            problems.warning(f.line, FindingCode::textTooLong,
+                             std::string("the ") + f.what + " is " + std::to_string(f.bytes) +
+                                 " bytes long; the map keeps the first " + std::to_string(f.width),
                              {textValue("field", f.what), numberValue("length", int64_t(f.bytes)),
                               numberValue("kept", int64_t(f.width))});
     // The map stores ":" and the name.
     const size_t nameWidth = TEXTURE_NAME_LEN - 1;
     for (size_t i = 1; i < L.TEXTURES.size(); ++i)
         if (L.TEXTURES[i].NAME.size() > nameWidth)
-            problems.warning(textureLine(i), FindingCode::textureNameTooLong, "the texture name is " +
-                                                 std::to_string(L.TEXTURES[i].nameBytes >= 0
-                                                                    ? uint64_t(L.TEXTURES[i].nameBytes)
-                                                                    : L.TEXTURES[i].NAME.size()) +
-                                                 " bytes long; the map keeps the first " +
-                                                 std::to_string(nameWidth),
-                             {numberValue("texture", int64_t(i)),
-                              numberValue("length", L.TEXTURES[i].nameBytes >= 0
-                                                   ? L.TEXTURES[i].nameBytes
-                                                   : int64_t(L.TEXTURES[i].NAME.size())),
-                              numberValue("kept", int64_t(nameWidth))});
+            problems.warning(
+                textureLine(i), FindingCode::textureNameTooLong,
+                "the texture name is " +
+                    std::to_string(L.TEXTURES[i].nameBytes >= 0 ? uint64_t(L.TEXTURES[i].nameBytes)
+                                                                : L.TEXTURES[i].NAME.size()) +
+                    " bytes long; the map keeps the first " + std::to_string(nameWidth),
+                {numberValue("texture", int64_t(i)),
+                 numberValue("length", L.TEXTURES[i].nameBytes >= 0
+                                           ? L.TEXTURES[i].nameBytes
+                                           : int64_t(L.TEXTURES[i].NAME.size())),
+                 numberValue("kept", int64_t(nameWidth))});
 }
 
 }  // namespace zarn2vokk

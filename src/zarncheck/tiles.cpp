@@ -89,7 +89,7 @@ std::string number(float v)
     return s;
 }
 
-} // namespace
+}  // namespace
 
 // Walls of the same kind on the same spot with the same size. Each wall's
 // kind, spot and size is hashed into a bit table of eight bits a wall, and
@@ -172,15 +172,15 @@ void checkDuplicateWalls(LevelCheck &c)
             firsts.push_back(walls[i].tile);
             continue;
         }
-        c.problems.tileWarning(L, walls[i].tile, FindingCode::duplicateWall,
-                               "a wall of the same kind and size (" + std::to_string(w.w) + "x" +
-                                   std::to_string(w.h) + ") as tile " + std::to_string(other) +
-                                   " (line " + std::to_string(L.tileLines[other]) +
-                                   ") on the same spot (" + std::to_string(w.x) + ", " +
-                                   std::to_string(w.y) + "): remove one of them",
-                               {numberValue("other", int64_t(other)), numberValue("width", w.w),
-                                numberValue("height", w.h), numberValue("x", w.x), numberValue("y", w.y)},
-                               {L.tileLines[other]});
+        c.problems.tileWarning(
+            L, walls[i].tile, FindingCode::duplicateWall,
+            "a wall of the same kind and size (" + std::to_string(w.w) + "x" + std::to_string(w.h) +
+                ") as tile " + std::to_string(other) + " (line " +
+                std::to_string(L.tileLines[other]) + ") on the same spot (" + std::to_string(w.x) +
+                ", " + std::to_string(w.y) + "): remove one of them",
+            {numberValue("other", int64_t(other)), numberValue("width", w.w),
+             numberValue("height", w.h), numberValue("x", w.x), numberValue("y", w.y)},
+            {L.tileLines[other]});
     }
 }
 
@@ -225,12 +225,12 @@ void checkTiles(LevelCheck &c)
         if (t.T >= ZARN_DMPOINT && t.T <= ZARN_BLUETEAMPOINT)
             spawn = true;
         if (t.T >= ZARN_WALL && t.T <= ZARN_ACID2 && t.S == 0)
-            problems.tileWarning(L, i, FindingCode::builtinTexture, std::string("the wall is on texture entry 0, the built-in "
-                                                "one, and is hidden in the map: ") +
-                                        (lastTexture >= 1
-                                             ? "give it a texture of the level (1 to " +
-                                                   std::to_string(lastTexture) + ")"
-                                             : "the level names no texture to give it"),
+            problems.tileWarning(L, i, FindingCode::builtinTexture,
+                                 std::string("the wall is on texture entry 0, the built-in "
+                                             "one, and is hidden in the map: ") +
+                                     (lastTexture >= 1 ? "give it a texture of the level (1 to " +
+                                                             std::to_string(lastTexture) + ")"
+                                                       : "the level names no texture to give it"),
                                  {numberValue("textures", lastTexture)});
         if (isTriggerKind(t.T) && !isKnownTrigger(t.S))
             problems.tileWarning(L, i, FindingCode::unknownTrigger,
@@ -239,38 +239,42 @@ void checkTiles(LevelCheck &c)
                                  {numberValue("subtype", t.S)});
         if (nextDamage < damageWarnings.size() && damageWarnings[nextDamage].tile == i) {
             const size_t n = damageWarnings[nextDamage++].lines;
-                problems.tileWarning(
-                    L, i, FindingCode::damagePress, "the damage trigger's press at " + std::to_string(g.X0) + "x" +
-                           std::to_string(g.Y0) + " (16x16) takes in the target rectangle of " +
-                           counted(n, "other tile", "other tiles") + " (" +
-                           pressedTiles.name(i, n) +
-                           "), which it may set off (the converter warns \"trigger damage may "
-                           "activate triggers at " +
-                           std::to_string(g.X0) + "x" + std::to_string(g.Y0) + "\"" +
-                           (n == 1 ? std::string() : std::string(" ") + std::to_string(n) + " times") + ")",
-                    {numberValue("x", g.X0), numberValue("y", g.Y0), numberValue("tiles", int64_t(n))},
-                    pressedTiles.lines(i));
+            problems.tileWarning(
+                L, i, FindingCode::damagePress,
+                "the damage trigger's press at " + std::to_string(g.X0) + "x" +
+                    std::to_string(g.Y0) + " (16x16) takes in the target rectangle of " +
+                    counted(n, "other tile", "other tiles") + " (" + pressedTiles.name(i, n) +
+                    "), which it may set off (the converter warns \"trigger damage may "
+                    "activate triggers at " +
+                    std::to_string(g.X0) + "x" + std::to_string(g.Y0) + "\"" +
+                    (n == 1 ? std::string() : std::string(" ") + std::to_string(n) + " times") +
+                    ")",
+                {numberValue("x", g.X0), numberValue("y", g.Y0), numberValue("tiles", int64_t(n))},
+                pressedTiles.lines(i));
         }
         if (!areaKnown || t.T < 0 || t.T > ZARN_SUIT)
             continue;
         Rect r{t.X, t.Y, 1, 1};
-        const char *what = isWallKind(t.T)      ? "wall"
-                           : isItemKind(t.T)    ? "item"
-                           : isAreaKind(t.T)    ? "point"
-                                                : "trigger";
+        const char *what = isWallKind(t.T)   ? "wall"
+                           : isItemKind(t.T) ? "item"
+                           : isAreaKind(t.T) ? "point"
+                                             : "trigger";
         if (isWallKind(t.T)) {
             panelSize(L, t, r.W, r.H);
         } else if (isTriggerKind(t.T)) {
             r.W = std::max(unitsToPixels(g.SX), int32_t(1));
             r.H = std::max(unitsToPixels(g.SY), int32_t(1));
         }
-        auto at = [&t] { return std::string("(") + std::to_string(t.X) + ", " + std::to_string(t.Y) + ")"; };
+        auto at = [&t] {
+            return std::string("(") + std::to_string(t.X) + ", " + std::to_string(t.Y) + ")";
+        };
         if (!ISCOLLIDE(r.X, r.Y, r.W, r.H, 0, 0, WIDTH, HEIGHT)) {
             problems.tileWarning(L, i, FindingCode::outsideLevel,
                                  std::string("the ") + what + " at " + at() +
-                                        " lies outside the level's " + levelArea + " area",
-                                 {textValue("what", what), numberValue("x", t.X), numberValue("y", t.Y),
-                                  numberValue("width", WIDTH), numberValue("height", HEIGHT)});
+                                     " lies outside the level's " + levelArea + " area",
+                                 {textValue("what", what), numberValue("x", t.X),
+                                  numberValue("y", t.Y), numberValue("width", WIDTH),
+                                  numberValue("height", HEIGHT)});
         } else if (!inside(r, WIDTH, HEIGHT)) {
             // A size in pixels where units of 16 are meant: whole numbers
             // that reach past the edge, and would fit as pixels.
@@ -278,36 +282,37 @@ void checkTiles(LevelCheck &c)
                                 g.SX >= 1.0f && g.SY >= 1.0f && (g.SX >= 16.0f || g.SY >= 16.0f) &&
                                 inside({t.X, t.Y, int32_t(g.SX), int32_t(g.SY)}, WIDTH, HEIGHT);
             if (pixels)
-                problems.tileWarning(L, i, FindingCode::triggerSizeInPixels,
-                                     "the trigger's activation area, " + number(g.SX) + "x" +
-                                            number(g.SY) + " units of 16 pixels (" +
-                                            std::to_string(r.W) + "x" + std::to_string(r.H) +
-                                            " pixels), reaches past the level's " + levelArea +
-                                            " area: if the size was meant in pixels, it is " +
-                                            number(g.SX / 16.0f) + "x" + number(g.SY / 16.0f) +
-                                            " units",
-                                     {numberValue("sx", int64_t(r.W)), numberValue("sy", int64_t(r.H)),
-                                      numberValue("width", WIDTH), numberValue("height", HEIGHT)});
+                problems.tileWarning(
+                    L, i, FindingCode::triggerSizeInPixels,
+                    "the trigger's activation area, " + number(g.SX) + "x" + number(g.SY) +
+                        " units of 16 pixels (" + std::to_string(r.W) + "x" + std::to_string(r.H) +
+                        " pixels), reaches past the level's " + levelArea +
+                        " area: if the size was meant in pixels, it is " + number(g.SX / 16.0f) +
+                        "x" + number(g.SY / 16.0f) + " units",
+                    {numberValue("sx", int64_t(r.W)), numberValue("sy", int64_t(r.H)),
+                     numberValue("width", WIDTH), numberValue("height", HEIGHT)});
             else
-                problems.tileWarning(L, i, FindingCode::pastLevelEdge,
-                                     std::string("the ") + what + " at " + at() + ", " +
-                                            std::to_string(r.W) + "x" + std::to_string(r.H) +
-                                            ", reaches past the level's " + levelArea + " area",
-                                     {textValue("what", what), numberValue("x", t.X), numberValue("y", t.Y),
-                                      numberValue("w", r.W), numberValue("h", r.H), numberValue("width", WIDTH),
-                                      numberValue("height", HEIGHT)});
+                problems.tileWarning(
+                    L, i, FindingCode::pastLevelEdge,
+                    std::string("the ") + what + " at " + at() + ", " + std::to_string(r.W) + "x" +
+                        std::to_string(r.H) + ", reaches past the level's " + levelArea + " area",
+                    {textValue("what", what), numberValue("x", t.X), numberValue("y", t.Y),
+                     numberValue("w", r.W), numberValue("h", r.H), numberValue("width", WIDTH),
+                     numberValue("height", HEIGHT)});
         }
-        if (isTriggerKind(t.T) && t.S == ZARN_TELEPORT && !inside({g.X0, g.Y0, 1, 1}, WIDTH, HEIGHT))
+        if (isTriggerKind(t.T) && t.S == ZARN_TELEPORT &&
+            !inside({g.X0, g.Y0, 1, 1}, WIDTH, HEIGHT))
             problems.tileWarning(L, i, FindingCode::teleportOutside,
                                  "the teleport's destination (" + std::to_string(g.X0) + ", " +
-                                        std::to_string(g.Y0) + ") lies outside the level's " +
-                                        levelArea + " area",
-                                 {numberValue("x", g.X0), numberValue("y", g.Y0), numberValue("width", WIDTH),
-                                  numberValue("height", HEIGHT)});
+                                     std::to_string(g.Y0) + ") lies outside the level's " +
+                                     levelArea + " area",
+                                 {numberValue("x", g.X0), numberValue("y", g.Y0),
+                                  numberValue("width", WIDTH), numberValue("height", HEIGHT)});
     }
     if (!spawn)
-        problems.warning(0, FindingCode::noSpawn, "no spawn point (a deathmatch or team point, kinds 39 to 41): "
-                            "players have nowhere to start");
+        problems.warning(0, FindingCode::noSpawn,
+                         "no spawn point (a deathmatch or team point, kinds 39 to 41): "
+                         "players have nowhere to start");
 }
 
 }  // namespace zarn2vokk

@@ -63,7 +63,7 @@ bool isFile(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-} // namespace
+}  // namespace
 
 std::string trimFolder(std::string folder)
 {
@@ -86,8 +86,8 @@ std::vector<ModLevel> findLevels(const std::string &modDir, const std::string &o
     std::sort(found.begin(), found.end());
     std::vector<ModLevel> levels;
     for (const std::string &rel : found)
-        levels.push_back({rel, underFolder(modDir, rel),
-                          underFolder(outDir, rel.substr(0, rel.size() - 4))});
+        levels.push_back(
+            {rel, underFolder(modDir, rel), underFolder(outDir, rel.substr(0, rel.size() - 4))});
     return levels;
 }
 

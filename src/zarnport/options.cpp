@@ -31,7 +31,15 @@ const char usage[] =
     "every level was converted but some have findings, 2 when a level was not\n"
     "converted or the command line is wrong.\n";
 
-enum OptionId { rootOption, forceOption, jobsOption, formatOption, picturesOption, reportOption, quietOption };
+enum OptionId {
+    rootOption,
+    forceOption,
+    jobsOption,
+    formatOption,
+    picturesOption,
+    reportOption,
+    quietOption
+};
 
 constexpr OptionSpec optionSpecs[] = {
     {rootOption, 0, "root", "a folder"},
@@ -54,7 +62,7 @@ unsigned jobCount(const GivenOption &option)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 const Program zarnportProgram{"zarnport", usage, optionSpecs};
 
@@ -69,12 +77,8 @@ PortOptions portOptions(const CommandLine &line)
                 failValue(option);
             o.root = value;
             break;
-        case forceOption:
-            o.force = true;
-            break;
-        case jobsOption:
-            o.jobs = jobCount(option);
-            break;
+        case forceOption: o.force = true; break;
+        case jobsOption: o.jobs = jobCount(option); break;
         case formatOption:
             if (value != "text" && value != "json")
                 failValue(option);
@@ -85,12 +89,8 @@ PortOptions portOptions(const CommandLine &line)
                 failValue(option);
             o.pictures = value == "png" ? PortOptions::Pictures::png : PortOptions::Pictures::svg;
             break;
-        case reportOption:
-            o.report = true;
-            break;
-        case quietOption:
-            o.quiet = true;
-            break;
+        case reportOption: o.report = true; break;
+        case quietOption: o.quiet = true; break;
         }
     }
     needOperands(line, 2, 2, "MODDIR and OUTDIR");

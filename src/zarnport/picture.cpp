@@ -21,16 +21,13 @@ bool drawPicture(const std::string &map, const std::string &picture, const std::
     for (const std::string &w : d.warnings)
         warnings.push_back(mapName + ": " + shownBytes(w));
     switch (d.end) {
-    case Drawing::End::drawn:
-        return true;
+    case Drawing::End::drawn: return true;
     case Drawing::End::notWritten:
         failures.push_back(shownBytes(picture) + ": " + shownBytes(d.why));
         break;
     case Drawing::End::notAMap:
     case Drawing::End::mapUnreadable:
-    case Drawing::End::tooLarge:
-        failures.push_back(mapName + ": " + shownBytes(d.why));
-        break;
+    case Drawing::End::tooLarge: failures.push_back(mapName + ": " + shownBytes(d.why)); break;
     }
     return false;
 }

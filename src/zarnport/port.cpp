@@ -114,15 +114,15 @@ void convert(const ModLevel &level, LevelResult &r)
         r.converted = true;
 }
 
-} // namespace
+}  // namespace
 
 LevelResult portLevel(const ModLevel &level, const PortOptions &options)
 {
     LevelResult r;
     try {
-        r.root = !options.root.empty()
-                     ? options.root
-                     : chooseRoot(options.modDir, level, headerTextureNames(readHeader(level.shown)));
+        r.root = !options.root.empty() ? options.root
+                                       : chooseRoot(options.modDir, level,
+                                                    headerTextureNames(readHeader(level.shown)));
         {
             // As "zarncheck --root ROOT LEVEL" checks it.
             CheckOptions check;
@@ -218,7 +218,7 @@ struct Reading {
     }
 };
 
-} // namespace
+}  // namespace
 
 std::string encodeResult(const LevelResult &r)
 {
@@ -287,7 +287,7 @@ std::string endedHow(int status)
     return "status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
-} // namespace
+}  // namespace
 
 void runLevels(size_t count, unsigned jobs, const std::function<LevelResult(size_t)> &work,
                const std::function<void(size_t)> &started,
@@ -367,8 +367,8 @@ void runLevels(size_t count, unsigned jobs, const std::function<LevelResult(size
             while (::waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
             }
             LevelResult r;
-            const bool whole = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                               decodeResult(c.bytes, r);
+            const bool whole =
+                WIFEXITED(status) && WEXITSTATUS(status) == 0 && decodeResult(c.bytes, r);
             const size_t index = c.index;
             const std::string how = endedHow(status);
             children.erase(children.begin() + std::ptrdiff_t(i));

@@ -14,7 +14,7 @@ namespace zarn2vokk {
 // What came of one level, as data: made in the level's own process and
 // passed back whole.
 struct LevelResult {
-    int checkStatus = 2;                // the check's: 0 clean, 1 findings, 2 not checked
+    int checkStatus = 2;  // the check's: 0 clean, 1 findings, 2 not checked
     size_t errors = 0, warnings = 0;
     // Lines for standard error, after "zarnport: ": the check's, then the
     // conversion's (the map's, the converter's).

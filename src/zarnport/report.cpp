@@ -19,12 +19,9 @@ void appendString(std::string &out, const std::string &s)
     out += '"';
 }
 
-std::string errorsCounted(size_t n)
-{
-    return counted(n, "error", "errors");
-}
+std::string errorsCounted(size_t n) { return counted(n, "error", "errors"); }
 
-} // namespace
+}  // namespace
 
 std::string checkJson(const std::string &level, const CheckOutcome &out)
 {
@@ -105,7 +102,7 @@ std::string portJsonEnd(const RunSummary &m)
            ", \"notConverted\": " + std::to_string(m.notConverted) +   // not a message
            ", \"errors\": " + std::to_string(m.errors) +               // not a message
            ", \"warnings\": " + std::to_string(m.warnings) +           // not a message
-           ", \"status\": " + std::to_string(m.status) + "}}\n";      // not a message
+           ", \"status\": " + std::to_string(m.status) + "}}\n";       // not a message
 }
 
 std::string summaryText(const RunSummary &m, const PortOptions &options)
@@ -131,7 +128,8 @@ LevelResult failedResult(const ModLevel &level, const std::string &how)
 
 std::string progressLine(size_t done, size_t all, const ModLevel &current)
 {
-    std::string s = "\r\x1b[K[" + std::to_string(done) + "/" + std::to_string(all) + "] ";  // not a message
+    std::string s =
+        "\r\x1b[K[" + std::to_string(done) + "/" + std::to_string(all) + "] ";  // not a message
     s += shownBytes(current.shown);
     return s;
 }

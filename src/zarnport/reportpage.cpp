@@ -117,7 +117,8 @@ std::string underMod(const std::string &modDir, const std::string &root, const s
         return {};
     for (size_t at = 0; at <= name.size();) {
         const size_t end = std::min(name.find('/', at), name.size());
-        if (name.compare(at, end - at, "..") == 0 || name.compare(at, end - at, ".") == 0 || end == at)
+        if (name.compare(at, end - at, "..") == 0 || name.compare(at, end - at, ".") == 0 ||
+            end == at)
             return {};
         at = end + 1;
     }
@@ -126,14 +127,14 @@ std::string underMod(const std::string &modDir, const std::string &root, const s
     // Under ".", a folder is named without "./" (underFolder).
     if (modDir == ".")
         return root.front() == '/' || root == ".." || root.rfind("../", 0) == 0 ? std::string()
-                                                                                 : root + "/" + name;
+                                                                                : root + "/" + name;
     const std::string prefix = modDir == "/" ? "/" : modDir + "/";
     if (root.rfind(prefix, 0) != 0 || root.size() == prefix.size())
         return {};
     return root.substr(prefix.size()) + "/" + name;
 }
 
-} // namespace
+}  // namespace
 
 std::string findPage()
 {
@@ -142,7 +143,8 @@ std::string findPage()
     if (n <= 0)
         return {};
     const std::string folder = dirName(std::string(exe, size_t(n)));
-    for (const char *under : {"/../share/zarn2vokk/zarn2vokk.html", "/web/zarn2vokk.html"})  // not a message
+    for (const char *under :
+         {"/../share/zarn2vokk/zarn2vokk.html", "/web/zarn2vokk.html"})  // not a message
         if (isRegularFile(folder + under))
             return folder + under;
     return {};

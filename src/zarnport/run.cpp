@@ -20,10 +20,7 @@ namespace zarn2vokk {
 
 namespace {
 
-void write(const std::string &s)
-{
-    std::fwrite(s.data(), 1, s.size(), stdout);
-}
+void write(const std::string &s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
 void failure(const std::string &message) { say("zarnport", message); }
 
@@ -47,7 +44,7 @@ unsigned processors()
     return n > 0 ? unsigned(n) : 1;
 }
 
-} // namespace
+}  // namespace
 
 int portMod(const PortOptions &given)
 {
@@ -91,7 +88,8 @@ int portMod(const PortOptions &given)
             if (const auto it = owner.find(path); it != owner.end())
                 return {true, it->second};
             // A folder of PATH is a file written, or PATH is a folder of one.
-            for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+            for (size_t slash = path.find('/'); slash != std::string::npos;
+                 slash = path.find('/', slash + 1))
                 if (const auto it = owner.find(path.substr(0, slash)); it != owner.end())
                     return {true, it->second};
             if (const auto it = owner.lower_bound(path + '/');
@@ -141,11 +139,13 @@ int portMod(const PortOptions &given)
             }
             if (clashes[i]) {
                 LevelResult r;
-                r.failures.push_back(shownBytes(levels[i].shown) + ": its map " +
-                                     shownBytes(levels[i].map) + " or its picture is in the way of " +
-                                     (clashesWith[i] == SIZE_MAX ? std::string("the report")
-                                                                 : "the files of " + shownBytes(levels[clashesWith[i]].shown)) +
-                                     ": not converted");
+                r.failures.push_back(
+                    shownBytes(levels[i].shown) + ": its map " + shownBytes(levels[i].map) +
+                    " or its picture is in the way of " +
+                    (clashesWith[i] == SIZE_MAX
+                         ? std::string("the report")
+                         : "the files of " + shownBytes(levels[clashesWith[i]].shown)) +
+                    ": not converted");
                 r.checkJson = checkJson(levels[i].shown, CheckOutcome{2, r.failures, {}, {}});
                 return r;
             }
@@ -154,7 +154,8 @@ int portMod(const PortOptions &given)
         [&](size_t i) {
             lastStarted = i;
             if (progress)
-                std::fputs(progressLine(doneCount, levels.size(), levels[lastStarted]).c_str(), stderr);
+                std::fputs(progressLine(doneCount, levels.size(), levels[lastStarted]).c_str(),
+                           stderr);
         },
         [&](size_t i, LevelResult &&r) {
             ++doneCount;
@@ -180,7 +181,8 @@ int portMod(const PortOptions &given)
             else if (r.errors + r.warnings > 0)
                 summary.status = std::max(summary.status, 1);
             if (progress && doneCount < levels.size())
-                std::fputs(progressLine(doneCount, levels.size(), levels[lastStarted]).c_str(), stderr);
+                std::fputs(progressLine(doneCount, levels.size(), levels[lastStarted]).c_str(),
+                           stderr);
         },
         [&](size_t i, const std::string &how) { return failedResult(levels[i], how); });
     if (options.report) {

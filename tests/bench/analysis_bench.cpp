@@ -96,4 +96,4 @@ void BM_MarkDoors(benchmark::State &STATE)
 }
 BENCHMARK(BM_MarkDoors)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

@@ -75,4 +75,4 @@ void BM_MarkDoorsEveryWall(benchmark::State &STATE)
 BENCHMARK(BM_MarkDoorsIndexed)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkDoorsEveryWall)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -145,7 +145,7 @@ void BM_SPLITBASELINE(benchmark::State &ST)
     ST.SetBytesProcessed(int64_t(ST.iterations()) * int64_t(L.SIZE));
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_READBASELINE)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SPLITBASELINE)->Unit(benchmark::kMillisecond);

@@ -56,18 +56,18 @@ const std::string LEVEL = "Warnings\n"
                           "*NO_MUSIC\n"
                           "*NO_BACKGROUND\n"
                           "7\n"
-                          "img/wall32x16.png\n"    // line 8
-                          "img\\walls\\brick.png\n" // loads as img/walls/brick.png
+                          "img/wall32x16.png\n"      // line 8
+                          "img\\walls\\brick.png\n"  // loads as img/walls/brick.png
                           "img\\missing.png\n"
                           "img/truncated.png\n"
-                          "\n"                      // an empty name
-                          "img\\folder.png\n"      // line 13
-                          "0\n1\n0\n0\n"           // tile 0, line 14: a wall
-                          "0\n9\n32\n0\n"          // tile 1, line 18: no texture 9
-                          "60\n0\n0\n0\n"          // tile 2, line 22: no kind 60
-                          "7\n99\n0\n100\n"        // tile 3, line 26: a lift needs none
-                          "45\n2\n0\n0\n1\n1\n0\n0\n16\n16\n" // tile 4, line 30: timed door
-                          "1\n-3\n0\n200\n";       // tile 5, line 40: no texture -3
+                          "\n"                                 // an empty name
+                          "img\\folder.png\n"                  // line 13
+                          "0\n1\n0\n0\n"                       // tile 0, line 14: a wall
+                          "0\n9\n32\n0\n"                      // tile 1, line 18: no texture 9
+                          "60\n0\n0\n0\n"                      // tile 2, line 22: no kind 60
+                          "7\n99\n0\n100\n"                    // tile 3, line 26: a lift needs none
+                          "45\n2\n0\n0\n1\n1\n0\n0\n16\n16\n"  // tile 4, line 30: timed door
+                          "1\n-3\n0\n200\n";                   // tile 5, line 40: no texture -3
 
 TEST(AnalysisE2E, WarningsInListOrder)
 {
@@ -78,8 +78,8 @@ TEST(AnalysisE2E, WarningsInListOrder)
 
     std::string EXPECTED;
     for (const char *P : {"img/missing.png", "img/truncated.png", ""})
-        EXPECTED += std::string("warning: texture ") + P + " not loaded: " +
-                    LOADERROR(C.dir, P) + "\n";
+        EXPECTED +=
+            std::string("warning: texture ") + P + " not loaded: " + LOADERROR(C.dir, P) + "\n";
     EXPECTED += "warning: texture img/folder.png not loaded: not a regular file\n";
     EXPECTED += "warning: tile 1 (line 18): texture index 9 names no texture of the level, "
                 "so its panel is hidden (the built-in 16x16 entry 0)\n"
@@ -128,4 +128,4 @@ TEST(AnalysisE2E, ListingLoadsNoImage)
     EXPECT_EQ(C.list(), BEFORE);
 }
 
-} // namespace
+}  // namespace

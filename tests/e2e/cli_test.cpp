@@ -161,12 +161,13 @@ TEST(Cli, DamagedLevelStopsFirst)
     const std::string LEVEL = readFile(HALL);
     struct Case {
         std::string FILE;
-        std::string err; // after "zarn2vokk: PATH:"
+        std::string err;  // after "zarn2vokk: PATH:"
     };
     const Case CASES[] = {
-        {LEVEL + "\n", "46: tile 6: expected an integer for the kind, found a blank line after the last "
-                       "complete tile record (tile 5, line 40): "
-                       "remove it\n"},
+        {LEVEL + "\n",
+         "46: tile 6: expected an integer for the kind, found a blank line after the last "
+         "complete tile record (tile 5, line 40): "
+         "remove it\n"},
         {LEVEL.substr(0, LEVEL.size() - 3) + "3O\n",
          "45: tile 5: expected a real number for SY, found \"3O\"\n"},
         {LEVEL.substr(0, LEVEL.size() - 3),
@@ -200,8 +201,9 @@ TEST(Cli, BadLevelOnAnOpenPipeStopsAtOnce)
     O.cwd = D.path("");
     const RunResult R = runProgram(
         "/bin/sh",
-        {"-c", "mkfifo pipe && { (cat bad.qmt; exec sleep 30) > pipe & W=$!; }; "
-               "\"$0\" pipe out.map; S=$?; kill -0 $W && echo writer still there; kill $W; exit $S",
+        {"-c",
+         "mkfifo pipe && { (cat bad.qmt; exec sleep 30) > pipe & W=$!; }; "
+         "\"$0\" pipe out.map; S=$?; kill -0 $W && echo writer still there; kill $W; exit $S",
          BIN},
         O);
     EXPECT_EQ(R.err, "zarn2vokk: pipe:48: tile 6: expected an integer for X, found \"1.0\"\n");
@@ -287,4 +289,4 @@ TEST(Cli, StandardOutputFull)
     EXPECT_EQ(R.status, 1);
 }
 
-} // namespace
+}  // namespace

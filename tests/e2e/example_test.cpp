@@ -50,4 +50,4 @@ TEST(Example, HallExpectedMapPassesTheInspector)
     EXPECT_EQ(R.out, readFile(HALLDIR + "/expected.txt"));
 }
 
-} // namespace
+}  // namespace

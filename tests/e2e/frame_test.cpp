@@ -92,4 +92,4 @@ TEST(Frame, EveryCompanionAnswersAlike)
     }
 }
 
-} // namespace
+}  // namespace

@@ -64,13 +64,13 @@ const std::string door = "45\n1\n0\n0\n1\n1\n0\n0\n16\n16\n";
 
 const LongLine longLines[] = {
     // A text keeps its first bytes, and its length for zarncheck's warning.
-    {"Description", "Long\nd", "\n64\n64\n\n\n1\n39\n0\n16\n16\n", 0, "magic...\nheader...\nareas...\n",
-     "", 1,
+    {"Description", "Long\nd", "\n64\n64\n\n\n1\n39\n0\n16\n16\n", 0,
+     "magic...\nheader...\nareas...\n", "", 1,
      "l.qmt:2: warning: the description is 1073741825 bytes long; the map keeps the first 256\n"
      "l.qmt: 0 errors, 1 warnings; 1 tiles, 0 textures, 0 doors\n",
      "Long\nd\n64\n64\n\n\n1\n39\n0\n16\n16\n"},
-    {"Music", "Long\n\n64\n64\nm", "\n\n1\n39\n0\n16\n16\n", 0, "magic...\nheader...\nareas...\n", "",
-     1,
+    {"Music", "Long\n\n64\n64\nm", "\n\n1\n39\n0\n16\n16\n", 0, "magic...\nheader...\nareas...\n",
+     "", 1,
      "l.qmt:5: warning: the music name is 1073741825 bytes long; the map keeps the first 64\n"
      "l.qmt: 0 errors, 1 warnings; 1 tiles, 0 textures, 0 doors\n",
      "Long\n\n64\n64\nm\n\n1\n39\n0\n16\n16\n"},
@@ -164,8 +164,8 @@ TEST(LongLines, ZarncheckTrialsFindTheSameAcrossLongLines)
     };
     const Case cases[] = {
         {"a record with a line too many",
-         "L\n\n640\n480\n\n\n1\n" + spawn + "44\n7\n100\n100\n1\n1\n32\n32\n5\n" + spawn +
-             exit + spawn + "40\n0\n64\n64\n",
+         "L\n\n640\n480\n\n\n1\n" + spawn + "44\n7\n100\n100\n1\n1\n32\n32\n5\n" + spawn + exit +
+             spawn + "40\n0\n64\n64\n",
          "l.qmt:12: error: tile 1: a teleport (kind 44, subtype 7) takes 8 lines but has 9: remove "
          "line 19; converted as it stands, 5 tiles are lost and 5 invented, an exit and 3 spawn "
          "points among the lost\n"
@@ -223,9 +223,14 @@ TEST(LevelOnAPipe, ABadKindLineEndsTheRunWhileTheWriterStaysOpen)
     };
     const std::string level = header + "0\n0\n16\n16\nx\n1\n2\n3\n";
     const Case cases[] = {
-        {bin, {"l.qmt", "l.map"}, 1, "",
+        {bin,
+         {"l.qmt", "l.map"},
+         1,
+         "",
          "zarn2vokk: l.qmt:12: tile 1: expected an integer for the kind, found \"x\"\n"},
-        {Z2V_ZARNCHECK, {"l.qmt"}, 1,
+        {Z2V_ZARNCHECK,
+         {"l.qmt"},
+         1,
          "l.qmt:12: error: tile 1: expected an integer for the kind, found \"x\"\n"
          "l.qmt: 1 errors, 0 warnings; not read to its end (the reader stops at line 12): 1 "
          "tiles, 0 textures before it\n",
@@ -267,4 +272,4 @@ TEST(LevelOnAPipe, ABadKindLineEndsTheRunWhileTheWriterStaysOpen)
     EXPECT_FALSE(pathExists(d.path + "/l.map"));
 }
 
-} // namespace
+}  // namespace

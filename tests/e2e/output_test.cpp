@@ -312,12 +312,10 @@ TEST_F(OutputFile, PermissionBits)
         bool EXISTING;
         mode_t BEFORE, UMASK, AFTER;
     } CASES[] = {
-        {true, 0640, 0, 0640},    // an existing map keeps its bits, whatever the umask
-        {true, 0604, 077, 0604},
-        {true, 0755, 022, 0755},
-        {false, 0, 027, 0640},    // a new map: 0666 less the umask
-        {false, 0, 0, 0666},
-        {false, 0, 022, 0644},
+        {true, 0640, 0, 0640},  // an existing map keeps its bits, whatever the umask
+        {true, 0604, 077, 0604}, {true, 0755, 022, 0755},
+        {false, 0, 027, 0640},  // a new map: 0666 less the umask
+        {false, 0, 0, 0666},     {false, 0, 022, 0644},
     };
     for (const auto &C : CASES) {
         ::unlink(AT("e1m1.map").c_str());
@@ -376,9 +374,9 @@ TEST_F(OutputFile, DevicesAreWrittenInPlace)
     EXPECT_TRUE(S_ISCHR(AFTER.st_mode) && AFTER.st_rdev == BEFORE.st_rdev)
         << "/dev/null is still the device";
     const Names DEV = listNames("/dev");
-    EXPECT_TRUE(std::none_of(DEV.begin(), DEV.end(),
-                             [](const std::string &N) { return N.rfind(".null.", 0) == 0; }))
-        << "no temporary file beside the device";
+    EXPECT_TRUE(std::none_of(DEV.begin(), DEV.end(), [](const std::string &N) {
+        return N.rfind(".null.", 0) == 0;
+    })) << "no temporary file beside the device";
 
     R = RUN("/dev/full");
     EXPECT_EQ(R.status, 1);
@@ -648,4 +646,4 @@ TEST_F(OutputFile, SpoolFolderMissing)
                          ": No such file or directory\n");
 }
 
-} // namespace
+}  // namespace

@@ -183,10 +183,11 @@ std::string specialLevel(const std::string &special)
 {
     return "Special\n\n320\n240\n\n\n4\n"
            "img/wall32x16.png\n" +
-           special + "\nimg/wall16x32.png\n"
-                     "0\n1\n0\n0\n"
-                     "0\n2\n64\n0\n"
-                     "0\n3\n128\n0\n";
+           special +
+           "\nimg/wall16x32.png\n"
+           "0\n1\n0\n0\n"
+           "0\n2\n64\n0\n"
+           "0\n3\n128\n0\n";
 }
 
 TEST(SpecialTextures, FifoAndDevicesEndPromptlyAsNotLoaded)
@@ -211,9 +212,8 @@ TEST(SpecialTextures, FifoAndDevicesEndPromptlyAsNotLoaded)
         o.cwd = r.path;
         const RunResult res = runProgram(bin, {"level.qmt", "MAP"}, o);
         EXPECT_EQ(res.status, 0) << res.out << res.err;
-        EXPECT_EQ(res.out.rfind("warning: texture " + name + " not loaded: Couldn't open " + name +
-                                    "\n",
-                                0),
+        EXPECT_EQ(res.out.rfind(
+                      "warning: texture " + name + " not loaded: Couldn't open " + name + "\n", 0),
                   0u)
             << res.out;
         return readFile(r.path + "/MAP");
@@ -227,8 +227,9 @@ TEST(SpecialTextures, FifoAndDevicesEndPromptlyAsNotLoaded)
         const int ws = c.wait(20);
         ASSERT_NE(ws, -1) << "the run did not end within 20 s; it printed:\n" << c.output();
         ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws << "\n" << c.output();
-        EXPECT_EQ(c.output(), "warning: texture " + name + " not loaded: not a regular file\n"
-                              "magic...\nheader...\ntextures...\npanels...\n");
+        EXPECT_EQ(c.output(), "warning: texture " + name +
+                                  " not loaded: not a regular file\n"
+                                  "magic...\nheader...\ntextures...\npanels...\n");
         const std::string map = readFile(d.path + "/MAP");
         // The missing-image run has the same name in its level, so the maps
         // must match byte for byte: the 16x16 wall at 64 and both real sizes.
@@ -296,7 +297,8 @@ TEST(SpecialTextures, TextureSwappedForAFifoNeverHoldsARun)
     ASSERT_EQ(::link(fifo.c_str(), other.c_str()), 0) << std::strerror(errno);
     std::thread swapper([&] {
         while (!stop)
-            if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0)
+            if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) ==
+                0)
                 ++swaps;
     });
 
@@ -315,8 +317,8 @@ TEST(SpecialTextures, TextureSwappedForAFifoNeverHoldsARun)
     for (int round = 0; round < 100; ++round) {
         std::vector<std::unique_ptr<Child>> children;
         for (const auto &r : runs)
-            children.push_back(std::make_unique<Child>(r.args, d.path, std::vector<int>{},
-                                                       r.program));
+            children.push_back(
+                std::make_unique<Child>(r.args, d.path, std::vector<int>{}, r.program));
         for (size_t i = 0; i < children.size(); ++i) {
             const int ws = children[i]->wait(5);
             const auto &ok = runs[i].statuses;
@@ -336,7 +338,8 @@ TEST(SpecialTextures, TextureSwappedForAFifoNeverHoldsARun)
         EXPECT_EQ(hung[i], 0) << runs[i].what << " did not end within 5 s in " << hung[i]
                               << " of 100 runs";
         EXPECT_EQ(failed[i], 0) << runs[i].what << " failed in " << failed[i]
-                                << " of 100 runs, e.g.:\n" << sample[i];
+                                << " of 100 runs, e.g.:\n"
+                                << sample[i];
     }
 }
 
@@ -376,8 +379,8 @@ TEST(ImageLimits, TooWideOrTooHighIsNotLoaded)
                      "magic...\nheader...\ntextures...\npanels...\n");
     const RunResult v = runProgram(dump, {d.path + "/MAP"});
     ASSERT_EQ(v.status, 0) << v.err;
-    EXPECT_EQ(panelSizes(v.out), (std::vector<std::string>{"W=16383 H=1", "W=16 H=16", "W=1 H=-1",
-                                               "W=16 H=16"}));
+    EXPECT_EQ(panelSizes(v.out),
+              (std::vector<std::string>{"W=16383 H=1", "W=16 H=16", "W=1 H=-1", "W=16 H=16"}));
 }
 
 // ---- GIF images the image library would hang or crash on -----------------
@@ -412,10 +415,13 @@ TEST(DamagedGif, EveryProgramEndsWithTheWarning)
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string zeroWidth = "damaged GIF image: a frame is 0 pixels wide";
     const std::string cutExtension = "damaged GIF image: the file ends inside an extension";
-    EXPECT_EQ(r.out, "warning: texture img/damaged_zerowidth.gif not loaded: " + zeroWidth + "\n"
-                     "warning: texture img/damaged_cutextension.gif not loaded: " + cutExtension + "\n"
-                     "warning: texture img/damaged_widecut.gif not loaded: Out of memory\n"
-                     "magic...\nheader...\ntextures...\npanels...\n");
+    EXPECT_EQ(r.out, "warning: texture img/damaged_zerowidth.gif not loaded: " + zeroWidth +
+                         "\n"
+                         "warning: texture img/damaged_cutextension.gif not loaded: " +
+                         cutExtension +
+                         "\n"
+                         "warning: texture img/damaged_widecut.gif not loaded: Out of memory\n"
+                         "magic...\nheader...\ntextures...\npanels...\n");
 
     // The same level where only the good GIF exists: the same map, byte for byte.
     TempDir ref;
@@ -431,26 +437,31 @@ TEST(DamagedGif, EveryProgramEndsWithTheWarning)
     const RunResult check = runProgram(Z2V_ZARNCHECK, {"level.qmt"}, o);
     EXPECT_EQ(check.status, 1) << check.out << check.err;
     const std::string counts = "; walls drawn with it count as 16x16\n";
-    EXPECT_EQ(check.out,
-              "level.qmt:8: warning: texture img/damaged_zerowidth.gif does not decode as an "
-              "image: " + zeroWidth + counts +
-              "level.qmt:9: warning: texture img/damaged_cutextension.gif does not decode as an "
-              "image: " + cutExtension + counts +
-              "level.qmt:10: warning: texture img/damaged_widecut.gif is 30724x3 pixels; the "
-              "image library refuses images 16384 pixels wide or more, or 65536 high or more "
-              "(\"Out of memory\"), so walls drawn with it count as 16x16: make it smaller\n"
-              "level.qmt: warning: no spawn point (a deathmatch or team point, kinds 39 to 41): "
-              "players have nowhere to start\n"
-              "level.qmt: 0 errors, 4 warnings; 4 tiles, 4 textures, 0 doors\n");
+    EXPECT_EQ(
+        check.out,
+        "level.qmt:8: warning: texture img/damaged_zerowidth.gif does not decode as an "
+        "image: " +
+            zeroWidth + counts +
+            "level.qmt:9: warning: texture img/damaged_cutextension.gif does not decode as an "
+            "image: " +
+            cutExtension + counts +
+            "level.qmt:10: warning: texture img/damaged_widecut.gif is 30724x3 pixels; the "
+            "image library refuses images 16384 pixels wide or more, or 65536 high or more "
+            "(\"Out of memory\"), so walls drawn with it count as 16x16: make it smaller\n"
+            "level.qmt: warning: no spawn point (a deathmatch or team point, kinds 39 to 41): "
+            "players have nowhere to start\n"
+            "level.qmt: 0 errors, 4 warnings; 4 tiles, 4 textures, 0 doors\n");
 
     // The images are found through a link out of the folder.
     const RunResult render =
         runProgram(Z2V_RENDER, {"--textures", d.path, "--textures-anywhere", "MAP", "map.png"}, o);
     EXPECT_EQ(render.status, 0) << render.out << render.err;
     const std::string tex = "vokkrender: MAP: texture ";
-    EXPECT_EQ(render.err, tex + "0 " + d.path + "/img/damaged_zerowidth.gif not loaded: " + zeroWidth + "\n" +
-                          tex + "1 " + d.path + "/img/damaged_cutextension.gif not loaded: " + cutExtension + "\n" +
-                          tex + "2 " + d.path + "/img/damaged_widecut.gif not loaded: Out of memory\n");
+    EXPECT_EQ(render.err,
+              tex + "0 " + d.path + "/img/damaged_zerowidth.gif not loaded: " + zeroWidth + "\n" +
+                  tex + "1 " + d.path +
+                  "/img/damaged_cutextension.gif not loaded: " + cutExtension + "\n" + tex + "2 " +
+                  d.path + "/img/damaged_widecut.gif not loaded: Out of memory\n");
     EXPECT_TRUE(pathExists(d.path + "/map.png"));
 }
 
@@ -468,7 +479,8 @@ TEST(DamagedGif, ValidGifsKeepTheirSize)
         if (n.rfind("damaged_", 0) != 0) {
             names.push_back(n);
             const size_t x = n.rfind('x'), u = n.rfind('_', x), dot = n.rfind('.');
-            want.push_back("W=" + n.substr(u + 1, x - u - 1) + " H=" + n.substr(x + 1, dot - x - 1));
+            want.push_back("W=" + n.substr(u + 1, x - u - 1) +
+                           " H=" + n.substr(x + 1, dot - x - 1));
         }
     ASSERT_GE(names.size(), 10u);
     TempDir d;
@@ -498,9 +510,9 @@ TEST(DamagedImages, EveryFormatIsSizedOrWarnedAboutInEveryProgram)
     std::vector<std::string> want;
     for (const std::string &n : names) {
         const size_t u = n.find('_'), dot = n.rfind('.'), x = n.find('x', u);
-        want.push_back(n.rfind("damaged_", 0) == 0
-                           ? "W=16 H=16"
-                           : "W=" + n.substr(u + 1, x - u - 1) + " H=" + n.substr(x + 1, dot - x - 1));
+        want.push_back(n.rfind("damaged_", 0) == 0 ? "W=16 H=16"
+                                                   : "W=" + n.substr(u + 1, x - u - 1) +
+                                                         " H=" + n.substr(x + 1, dot - x - 1));
     }
     ASSERT_EQ(names.size(), 14u);
     TempDir d;
@@ -511,10 +523,14 @@ TEST(DamagedImages, EveryFormatIsSizedOrWarnedAboutInEveryProgram)
     const RunResult r = runProgram(bin, {"level.qmt", "MAP"}, o);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string crashed = "damaged image: the image library crashed on it (SIGSEGV)";
-    const std::string loops = "damaged image: the image library keeps reading at the end of the file";
-    EXPECT_EQ(r.out, "warning: texture img/damaged_cut.png not loaded: " + crashed + "\n"
-                     "warning: texture img/damaged_cut.xcf not loaded: " + loops + "\n"
-                     "magic...\nheader...\ntextures...\npanels...\n");
+    const std::string loops =
+        "damaged image: the image library keeps reading at the end of the file";
+    EXPECT_EQ(r.out, "warning: texture img/damaged_cut.png not loaded: " + crashed +
+                         "\n"
+                         "warning: texture img/damaged_cut.xcf not loaded: " +
+                         loops +
+                         "\n"
+                         "magic...\nheader...\ntextures...\npanels...\n");
     EXPECT_EQ(r.err, "");
     const RunResult v = runProgram(dump, {d.path + "/MAP"});
     ASSERT_EQ(v.status, 0) << v.err;
@@ -523,22 +539,24 @@ TEST(DamagedImages, EveryFormatIsSizedOrWarnedAboutInEveryProgram)
     const RunResult check = runProgram(Z2V_ZARNCHECK, {"level.qmt"}, o);
     EXPECT_EQ(check.status, 1) << check.out << check.err;
     const std::string counts = "; walls drawn with it count as 16x16\n";
-    EXPECT_EQ(check.out,
-              "level.qmt:9: warning: texture img/damaged_cut.png does not decode as an image: " +
-                  crashed + counts +
-                  "level.qmt:10: warning: texture img/damaged_cut.xcf does not decode as an image: " +
-                  loops + counts +
-                  "level.qmt: warning: no spawn point (a deathmatch or team point, kinds 39 to 41): "
-                  "players have nowhere to start\n"
-                  "level.qmt: 0 errors, 3 warnings; 14 tiles, 14 textures, 0 doors\n");
+    EXPECT_EQ(
+        check.out,
+        "level.qmt:9: warning: texture img/damaged_cut.png does not decode as an image: " +
+            crashed + counts +
+            "level.qmt:10: warning: texture img/damaged_cut.xcf does not decode as an image: " +
+            loops + counts +
+            "level.qmt: warning: no spawn point (a deathmatch or team point, kinds 39 to 41): "
+            "players have nowhere to start\n"
+            "level.qmt: 0 errors, 3 warnings; 14 tiles, 14 textures, 0 doors\n");
     EXPECT_EQ(check.err, "");
 
     const RunResult render =
         runProgram(Z2V_RENDER, {"--textures", d.path, "--textures-anywhere", "MAP", "map.png"}, o);
     EXPECT_EQ(render.status, 0) << render.out << render.err;
     const std::string tex = "vokkrender: MAP: texture ";
-    EXPECT_EQ(render.err, tex + "1 " + d.path + "/img/damaged_cut.png not loaded: " + crashed + "\n" +
-                          tex + "2 " + d.path + "/img/damaged_cut.xcf not loaded: " + loops + "\n");
+    EXPECT_EQ(render.err, tex + "1 " + d.path + "/img/damaged_cut.png not loaded: " + crashed +
+                              "\n" + tex + "2 " + d.path +
+                              "/img/damaged_cut.xcf not loaded: " + loops + "\n");
     EXPECT_TRUE(pathExists(d.path + "/map.png"));
 }
 
@@ -551,9 +569,10 @@ TEST(DamagedImages, ReasonKeptWhenChildSignalsAreIgnored)
     writeFile(d.path + "/level.qmt", gifLevel({"damaged_cut.png", "png_4x3.png"}));
     Child run({"level.qmt", "MAP"}, d.path, {SIGCHLD});
     ASSERT_EQ(run.wait(120), 0) << run.output();
-    EXPECT_EQ(run.output(), "warning: texture img/damaged_cut.png not loaded: damaged image: the image "
-                            "library crashed on it (SIGSEGV)\n"
-                            "magic...\nheader...\ntextures...\npanels...\n");
+    EXPECT_EQ(run.output(),
+              "warning: texture img/damaged_cut.png not loaded: damaged image: the image "
+              "library crashed on it (SIGSEGV)\n"
+              "magic...\nheader...\ntextures...\npanels...\n");
 }
 
 // The image library is told the type by what follows the name's last dot:
@@ -591,7 +610,8 @@ TEST(LongNames, AreShownCutAndTheMapKeepsItsPart)
     TempDir d;
     const std::string name = "walls\\" + std::string(100000, 'n') + ".png";
     const auto level = [](const std::string &first) {
-        return "Long\n\n64\n64\n\n\n3\n" + first + "\ngone.png\n0\n1\n0\n0\n0\n2\n16\n0\n39\n0\n32\n32\n";
+        return "Long\n\n64\n64\n\n\n3\n" + first +
+               "\ngone.png\n0\n1\n0\n0\n0\n2\n16\n0\n39\n0\n32\n32\n";
     };
     writeFile(d.path + "/long.qmt", level(name));
     // Cut to what the map keeps, the name is an ordinary one that is not found.
@@ -601,21 +621,24 @@ TEST(LongNames, AreShownCutAndTheMapKeepsItsPart)
     const std::string shown = "walls/" + std::string(34, 'n') + "... (100010 bytes)";
     RunResult r = runProgram(bin, {"long.qmt", "long.map"}, o);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "warning: texture " + shown + " not loaded: File name too long\n"
-                     "warning: texture gone.png not loaded: Couldn't open gone.png\n"
-                     "magic...\nheader...\ntextures...\npanels...\nareas...\n");
+    EXPECT_EQ(r.out, "warning: texture " + shown +
+                         " not loaded: File name too long\n"
+                         "warning: texture gone.png not loaded: Couldn't open gone.png\n"
+                         "magic...\nheader...\ntextures...\npanels...\nareas...\n");
     ASSERT_EQ(runProgram(bin, {"short.qmt", "short.map"}, o).status, 0);
     EXPECT_EQ(readFile(d.path + "/long.map"), readFile(d.path + "/short.map"));
     r = runProgram(bin, {"-l", "long.qmt"}, o);
     EXPECT_EQ(r.out, shown + "\ngone.png\n");
     r = runProgram(Z2V_ZARNCHECK, {"long.qmt"}, o);
-    EXPECT_EQ(r.out, "long.qmt:8: warning: texture " + shown + " not loaded: File name too long; "
-                     "walls drawn with it count as 16x16\n"
-                     "long.qmt:8: warning: the texture name is 100010 bytes long; the map keeps "
-                     "the first 63\n"
-                     "long.qmt:9: warning: texture gone.png not loaded: Couldn't open gone.png; "
-                     "walls drawn with it count as 16x16\n"
-                     "long.qmt: 0 errors, 3 warnings; 3 tiles, 2 textures, 0 doors\n");
+    EXPECT_EQ(r.out,
+              "long.qmt:8: warning: texture " + shown +
+                  " not loaded: File name too long; "
+                  "walls drawn with it count as 16x16\n"
+                  "long.qmt:8: warning: the texture name is 100010 bytes long; the map keeps "
+                  "the first 63\n"
+                  "long.qmt:9: warning: texture gone.png not loaded: Couldn't open gone.png; "
+                  "walls drawn with it count as 16x16\n"
+                  "long.qmt: 0 errors, 3 warnings; 3 tiles, 2 textures, 0 doors\n");
 }
 
 // A name line of 768 MiB of NUL bytes (a hole in a sparse file, so it
@@ -644,14 +667,15 @@ TEST(LongNames, AHugeLineFitsInLittleMemory)
         nuls += "\\x00";
     RunResult r = runProgram(bin, {"nul.qmt", "nul.map"}, o);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
-              "warning: texture walls/" + nuls + "... (805306374 bytes) not "
-              "loaded: the name holds a NUL byte\n");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "warning: texture walls/" + nuls +
+                                                         "... (805306374 bytes) not "
+                                                         "loaded: the name holds a NUL byte\n");
     r = runProgram(Z2V_ZARNCHECK, {"nul.qmt"}, o);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("nul.qmt:8: warning: texture "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("(805306374 bytes) not loaded: the name holds a NUL byte"),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
 #endif
 }
 
@@ -670,7 +694,8 @@ std::string chattyLevel()
 {
     std::string s = "Chatty\n\n4000\n4000\n\n\n1\n";
     for (int i = 0; i < chattyWalls; ++i)
-        s += "0\n0\n" + std::to_string((i % 1000) * 16) + "\n" + std::to_string(i / 1000 * 16) + "\n";
+        s += "0\n0\n" + std::to_string((i % 1000) * 16) + "\n" + std::to_string(i / 1000 * 16) +
+             "\n";
     return s + "44\n6\n100\n100\n1\n1\n-8\n-8\n8\n8\n";
 }
 
@@ -713,8 +738,8 @@ protected:
     // a name only where the file system cannot make it unnamed.
     void catchWriting(Child &c)
     {
-        ASSERT_TRUE(c.readUntil(chattyWarning))
-            << "the run ended before its trigger block:\n" << c.out << c.output();
+        ASSERT_TRUE(c.readUntil(chattyWarning)) << "the run ended before its trigger block:\n"
+                                                << c.out << c.output();
         ASSERT_EQ(tempFiles(d.path).size(), holdsUnnamedFiles(d.path) ? 0u : 1u);
         ASSERT_EQ(readFile(d.path + "/MAP"), older);
     }
@@ -742,8 +767,7 @@ TEST_F(SignalDuringWrite, EndsByTheSignalAndLeavesTheOlderMapAlone)
         ASSERT_EQ(::kill(c.pid(), sig), 0);
         const int ws = c.wait(60);
         ASSERT_NE(ws, -1) << "the run did not end after the signal";
-        EXPECT_TRUE(endedBy(ws, sig))
-            << "wait status " << ws << "; it printed:\n" << c.output();
+        EXPECT_TRUE(endedBy(ws, sig)) << "wait status " << ws << "; it printed:\n" << c.output();
         EXPECT_EQ(listNames(d.path), (std::vector<std::string>{"MAP", "chatty.qmt", "small.qmt"}));
         EXPECT_EQ(readFile(d.path + "/MAP"), older);
     }
@@ -778,9 +802,10 @@ TEST_F(SignalDuringWrite, AnIgnoredSignalStaysIgnored)
         const int ws = c.wait(60);
         ASSERT_NE(ws, -1) << "the run did not end";
         EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0)
-            << "wait status " << ws << "; it printed:\n" << c.output();
-        EXPECT_TRUE(c.out == printed) << "the output differs; it printed " << c.out.size()
-                                      << " bytes";
+            << "wait status " << ws << "; it printed:\n"
+            << c.output();
+        EXPECT_TRUE(c.out == printed)
+            << "the output differs; it printed " << c.out.size() << " bytes";
         EXPECT_EQ(c.output(), "");
         EXPECT_EQ(listNames(d.path), (std::vector<std::string>{"MAP", "chatty.qmt", "small.qmt"}));
         EXPECT_TRUE(readFile(d.path + "/MAP") == whole) << "the map is not the whole map";
@@ -808,4 +833,4 @@ TEST(RenderFileSizeLimit, FailsCleanlyAndKeepsTheOlderPicture)
     EXPECT_EQ(t.list(), (std::vector<std::string>{"hall.png", "hall.svg"}));
 }
 
-} // namespace
+}  // namespace

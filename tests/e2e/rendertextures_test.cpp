@@ -158,15 +158,20 @@ TEST(RenderTextures, ImagesOutsideTheTexturesFolderStayOutOfThePicture)
     EXPECT_EQ(r.err,
               "vokkrender: m.map: texture 1 " + absolute +
                   " not loaded: the name is absolute, and images are read only under the "
-                  "textures folder" + anywhere +
+                  "textures folder" +
+                  anywhere +
                   "vokkrender: m.map: texture 2 textures/../private/secret.png not loaded: the "
-                  "name leaves the textures folder through \"..\"" + anywhere +
+                  "name leaves the textures folder through \"..\"" +
+                  anywhere +
                   "vokkrender: m.map: texture 3 textures/link.png not loaded: a symbolic link "
-                  "leads out of the textures folder" + anywhere +
+                  "leads out of the textures folder" +
+                  anywhere +
                   "vokkrender: m.map: texture 4 textures/sub/secret.png not loaded: a symbolic "
-                  "link leads out of the textures folder" + anywhere +
+                  "link leads out of the textures folder" +
+                  anywhere +
                   "vokkrender: m.map: texture 8 textures/s.png not loaded: a symbolic link "
-                  "leads out of the textures folder" + anywhere);
+                  "leads out of the textures folder" +
+                  anywhere);
     const Picture secret = decodePng(absolute);
     const Picture ok = decodePng(IMAGES + "/wall16x16.png");
     const Picture other = decodePng(IMAGES + "/wall16x32.png");
@@ -307,10 +312,13 @@ TEST(RenderTextures, LongPathsLeadNowhereOutside)
         std::vector<std::string> args;
         std::string err;
     } runs[] = {
-        {"a link whose resolved path is longer than PATH_MAX", root,
+        {"a link whose resolved path is longer than PATH_MAX",
+         root,
          {"--textures", "tex", map, svg},
          "vokkrender: " + map + ": texture 1 tex/s.png" + leadsOut},
-        {"a working folder deeper than 4096 bytes", cwd, {map, svg},
+        {"a working folder deeper than 4096 bytes",
+         cwd,
+         {map, svg},
          "vokkrender: " + map + ": texture 1 s.png" + leadsOut},
     };
     for (const auto &r : runs) {
@@ -378,4 +386,4 @@ TEST(RenderTextures, OneFileIsOneImageAndHugeOnesAreRefused)
     EXPECT_EQ(png.err, refused);
 }
 
-} // namespace
+}  // namespace

@@ -20,7 +20,8 @@ const std::string ZARNCHECK = Z2V_ZARNCHECK;
 // A terminal title sequence (ESC ] ... BEL), the C1 controls CSI and OSC
 // in UTF-8 (U+009B, U+009D), and a name of tab and UTF-8, U+00A0 (just past
 // the C1 controls) included.
-const std::string HOSTILE = "esc\x1b]0;title\x07\xc2\x9b" "2J\xc2\x9d.png";
+const std::string HOSTILE = "esc\x1b]0;title\x07\xc2\x9b"
+                            "2J\xc2\x9d.png";
 const std::string HOSTILESHOWN = "esc\\x1b]0;title\\x07\\xc2\\x9b2J\\xc2\\x9d.png";
 const std::string PLAIN = "w\xc3\xa4ll\t\xe2\x82\xac\xc2\xa0.png";
 
@@ -76,10 +77,12 @@ TEST(ShownNames, ControlBytesAreEscapedByEveryProgram)
     // vokkrender shows a name's bytes as vokkdump does; the reason names the file as it is.
     const RunResult render = runProgram(RENDER, {"names.map", "names.png"}, {t.dir});
     EXPECT_EQ(render.status, 0) << render.err;
-    EXPECT_EQ(render.err, "vokkrender: names.map: texture 0 " + HOSTILESHOWN +
-                              " not loaded: Couldn't open " + HOSTILESHOWN + "\n" +
-                              "vokkrender: names.map: texture 1 w\\xc3\\xa4ll\\x09\\xe2\\x82\\xac\\xc2\\xa0.png"
-                              " not loaded: Couldn't open " + PLAIN + "\n");
+    EXPECT_EQ(render.err,
+              "vokkrender: names.map: texture 0 " + HOSTILESHOWN + " not loaded: Couldn't open " +
+                  HOSTILESHOWN + "\n" +
+                  "vokkrender: names.map: texture 1 w\\xc3\\xa4ll\\x09\\xe2\\x82\\xac\\xc2\\xa0.png"
+                  " not loaded: Couldn't open " +
+                  PLAIN + "\n");
 
     if (!DUMP.empty()) {
         const RunResult dump = runProgram(DUMP, {"names.map"}, {t.dir});
@@ -115,7 +118,8 @@ TEST(ShownNames, CommandLineNamesAreEscaped)
     const RunResult found = runProgram(ZARNCHECK, {"lev\x1b.qmt"}, {t.dir});
     EXPECT_EQ(found.status, 1);
     EXPECT_FALSE(holdsControlByte(found.out)) << found.out;
-    EXPECT_NE(found.out.find("lev\\x1b.qmt: 0 errors, 1 warnings;"), std::string::npos) << found.out;
+    EXPECT_NE(found.out.find("lev\\x1b.qmt: 0 errors, 1 warnings;"), std::string::npos)
+        << found.out;
 }
 
 // Empty when TEXT is well-formed XML to expat, else its reason.
@@ -123,9 +127,9 @@ std::string xmlError(const std::string &text)
 {
     XML_Parser parser = XML_ParserCreate(nullptr);
     const bool ok = XML_Parse(parser, text.data(), int(text.size()), 1) == XML_STATUS_OK;
-    const std::string why = ok ? "" : std::string(XML_ErrorString(XML_GetErrorCode(parser))) +
-                                          " at line " +
-                                          std::to_string(XML_GetCurrentLineNumber(parser));
+    const std::string why = ok ? ""
+                               : std::string(XML_ErrorString(XML_GetErrorCode(parser))) +
+                                     " at line " + std::to_string(XML_GetCurrentLineNumber(parser));
     XML_ParserFree(parser);
     return why;
 }
@@ -135,9 +139,13 @@ TEST(ShownNames, SvgOfAnyNameIsWellFormedXml)
     const WorkFolder t;
     // Not UTF-8 (a stray byte, an overlong form, a surrogate, a cut sequence),
     // control bytes and markup, and a name of valid UTF-8 kept as it is.
-    const std::vector<std::string> names = {
-        "\xff\xfe bad.png", "over\xc0\xaflong.png", "sur\xed\xa0\x80.png",
-        "cut\xe2\x82.png", "ctl\x01\x1b\x7f.png", "<&\">.png", "caf\xc3\xa9 \xf0\x9f\x99\x82.png"};
+    const std::vector<std::string> names = {"\xff\xfe bad.png",
+                                            "over\xc0\xaflong.png",
+                                            "sur\xed\xa0\x80.png",
+                                            "cut\xe2\x82.png",
+                                            "ctl\x01\x1b\x7f.png",
+                                            "<&\">.png",
+                                            "caf\xc3\xa9 \xf0\x9f\x99\x82.png"};
     std::string level = "Bytes\n\n640\n480\n\n\n" + std::to_string(names.size() + 1) + "\n";
     for (const std::string &n : names)
         level += n + "\n";
@@ -149,14 +157,13 @@ TEST(ShownNames, SvgOfAnyNameIsWellFormedXml)
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string svg = readFile(t.path("bytes.svg"));
     EXPECT_EQ(xmlError(svg), "");
-    for (const char *shown : {"no image: \\xff\\xfe bad.png not loaded",
-                              "no image: over\\xc0\\xaflong.png not loaded",
-                              "no image: sur\\xed\\xa0\\x80.png not loaded",
-                              "no image: cut\\xe2\\x82.png not loaded",
-                              "no image: ctl\\x01\\x1b\\x7f.png not loaded",
-                              "no image: &lt;&amp;&quot;&gt;.png not loaded",
-                              "no image: caf\xc3\xa9 \xf0\x9f\x99\x82.png not loaded"})
+    for (const char *shown :
+         {"no image: \\xff\\xfe bad.png not loaded", "no image: over\\xc0\\xaflong.png not loaded",
+          "no image: sur\\xed\\xa0\\x80.png not loaded", "no image: cut\\xe2\\x82.png not loaded",
+          "no image: ctl\\x01\\x1b\\x7f.png not loaded",
+          "no image: &lt;&amp;&quot;&gt;.png not loaded",
+          "no image: caf\xc3\xa9 \xf0\x9f\x99\x82.png not loaded"})
         EXPECT_NE(svg.find(shown), std::string::npos) << shown;
 }
 
-} // namespace
+}  // namespace

@@ -119,109 +119,160 @@ struct Damaged {
     const char *WHAT;
     Edit EDIT;
     std::vector<std::string> PROBLEMS;  // each after "vokkdump: FILE: "
-    const char *LINE;  // a line the listing must hold; null: not checked
-    const char *LAST;  // the listing's last line; null: not checked
+    const char *LINE;                   // a line the listing must hold; null: not checked
+    const char *LAST;                   // the listing's last line; null: not checked
 };
 
 const Damaged DAMAGED[] = {
-    {"signature", SET(2, 'Q'),
-     {"offset 0: signature \"MAQ\\x01\" is not \"MAP\\x01\""}, "signature \"MAQ\\x01\"",
+    {"signature",
+     SET(2, 'Q'),
+     {"offset 0: signature \"MAQ\\x01\" is not \"MAP\\x01\""},
+     "signature \"MAQ\\x01\"",
      nullptr},
-    {"empty file", CUT(0), {"offset 0: the file is too short for the signature (0 bytes)"},
-     nullptr, "signature \"\""},
-    {"signature only", CUT(4), {"offset 4: no header block", "offset 4: no end block"},
-     nullptr, "signature \"MAP\\x01\""},
-    {"cut inside the end block's header", CUT(2689),
-     {"offset 2684: block 6: block header cut short (5 of 9 bytes)"}, nullptr,
+    {"empty file",
+     CUT(0),
+     {"offset 0: the file is too short for the signature (0 bytes)"},
+     nullptr,
+     "signature \"\""},
+    {"signature only",
+     CUT(4),
+     {"offset 4: no header block", "offset 4: no end block"},
+     nullptr,
+     "signature \"MAP\\x01\""},
+    {"cut inside the end block's header",
+     CUT(2689),
+     {"offset 2684: block 6: block header cut short (5 of 9 bytes)"},
+     nullptr,
      "block 6 offset=2684 (cut short: 5 of 9 bytes)"},
-    {"cut before the end block", CUT(2684), {"offset 2684: no end block"}, nullptr,
+    {"cut before the end block",
+     CUT(2684),
+     {"offset 2684: no end block"},
+     nullptr,
      "  trigger 12 X=0 Y=-16 W=16 H=16 ENABLED=0 TEXPAN=-1 TYP=TRIGGER_CLOSETRAP ACT=0 "
      "KEYS=0 | PANELID=2 NOSOUND=0 KELT=0"},
-    {"cut inside the second trigger record", CUT(1000),
+    {"cut inside the second trigger record",
+     CUT(1000),
      {"offset 756: block 5 BLOCK_TRIGGERS: size 1924 runs past the end of the file "
       "(240 bytes left)"},
      nullptr,
      "  trigger 0 X=288 Y=400 W=32 H=56 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_OPENDOOR "
      "ACT=ACTIVATE_PLAYERPRESS KEYS=0 | PANELID=1 NOSOUND=0 KELT=0"},
     // 0x250784 is a whole number of trigger records.
-    {"trigger block size runs past the end", SET(758, 0x25),
+    {"trigger block size runs past the end",
+     SET(758, 0x25),
      {"offset 756: block 5 BLOCK_TRIGGERS: size 2426756 runs past the end of the file "
       "(1933 bytes left)"},
-     "block 5 offset=751 TYPE=BLOCK_TRIGGERS SIZE=2426756 records=16397", nullptr},
+     "block 5 offset=751 TYPE=BLOCK_TRIGGERS SIZE=2426756 records=16397",
+     nullptr},
     // One byte short: the last record's last byte and the end block's first
     // eight bytes read as an end block, and its last byte is left over.
-    {"trigger block size one short", SET(756, 0x83),
+    {"trigger block size one short",
+     SET(756, 0x83),
      {"offset 756: block 5 BLOCK_TRIGGERS: size 1923 is not a whole number of 148-byte "
       "records",
       "offset 2692: 1 byte after the end block"},
      "block 5 offset=751 TYPE=BLOCK_TRIGGERS SIZE=1923 records=12 rest=147",
      "block 6 offset=2683 TYPE=BLOCK_END SIZE=0"},
-    {"negative size", SET(730, 0xFF),
-     {"offset 727: block 4 BLOCK_AREAS: size -16777196 is negative"}, nullptr,
+    {"negative size",
+     SET(730, 0xFF),
+     {"offset 727: block 4 BLOCK_AREAS: size -16777196 is negative"},
+     nullptr,
      "block 4 offset=722 TYPE=BLOCK_AREAS SIZE=-16777196"},
-    {"unknown block type 5", SET(703, 5), {"offset 703: block 3: unknown block type 5"},
-     "block 3 offset=703 TYPE=5 SIZE=10", nullptr},
-    {"header block of an unknown type", SET(4, 8),
-     {"offset 4: block 0: unknown block type 8", "offset 4: no header block"}, nullptr,
+    {"unknown block type 5",
+     SET(703, 5),
+     {"offset 703: block 3: unknown block type 5"},
+     "block 3 offset=703 TYPE=5 SIZE=10",
      nullptr},
-    {"header repeated", SET(465, 7),
+    {"header block of an unknown type",
+     SET(4, 8),
+     {"offset 4: block 0: unknown block type 8", "offset 4: no header block"},
+     nullptr,
+     nullptr},
+    {"header repeated",
+     SET(465, 7),
      {"offset 465: block 1 BLOCK_HEADER: a second BLOCK_HEADER block; the first is at "
       "offset 4",
       "offset 470: block 1 BLOCK_HEADER: size 130 is not a whole number of 452-byte records",
       "offset 697: panel 4: texture id 1 but the map has no texture block"},
-     "block 1 offset=465 TYPE=BLOCK_HEADER SIZE=130 records=0 rest=130", nullptr},
+     "block 1 offset=465 TYPE=BLOCK_HEADER SIZE=130 records=0 rest=130",
+     nullptr},
     // Ninety bytes of panels read as nine areas.
-    {"blocks out of order", SET(604, 4),
+    {"blocks out of order",
+     SET(604, 4),
      {"offset 703: block 3 BLOCK_ITEMS: comes after BLOCK_AREAS",
       "offset 722: block 4 BLOCK_AREAS: a second BLOCK_AREAS block; the first is at offset "
       "604",
       "offset 780: trigger 0: panel id 1 but the map has no panel block",
       "offset 2408: trigger 11: panel id 2 but the map has no panel block",
       "offset 2556: trigger 12: panel id 2 but the map has no panel block"},
-     nullptr, nullptr},
-    {"reserved field", SET(707, 1),
+     nullptr,
+     nullptr},
+    {"reserved field",
+     SET(707, 1),
      {"offset 704: block 3 BLOCK_ITEMS: reserved field is 16777216, not 0"},
-     "block 3 offset=703 TYPE=BLOCK_ITEMS RESERVED=16777216 SIZE=10 records=1", nullptr},
-    {"end block size", SET(2689, 1), {"offset 2689: block 6 BLOCK_END: size 1, not 0"},
-     nullptr, "block 6 offset=2684 TYPE=BLOCK_END SIZE=1"},
-    {"bytes after the end block", [](std::string &M) { M += std::string(3, '\0'); },
-     {"offset 2693: 3 bytes after the end block"}, nullptr,
+     "block 3 offset=703 TYPE=BLOCK_ITEMS RESERVED=16777216 SIZE=10 records=1",
+     nullptr},
+    {"end block size",
+     SET(2689, 1),
+     {"offset 2689: block 6 BLOCK_END: size 1, not 0"},
+     nullptr,
+     "block 6 offset=2684 TYPE=BLOCK_END SIZE=1"},
+    {"bytes after the end block",
+     [](std::string &M) { M += std::string(3, '\0'); },
+     {"offset 2693: 3 bytes after the end block"},
+     nullptr,
      "block 6 offset=2684 TYPE=BLOCK_END SIZE=0"},
-    {"texture id beyond the texture block", SET(697, 2),
+    {"texture id beyond the texture block",
+     SET(697, 2),
      {"offset 697: panel 4: texture id 2 is beyond the texture block of 2 records"},
      "  panel 4 X=160 Y=448 W=16 H=32 TEX=2 TYP=PANEL_WATER ALPHA=0 "
      "FLAGS=PANEL_FLAG_WATERTEXTURES",
      nullptr},
-    {"texture id with its high bit set: ids count to 65535", SET(698, 0xFF),
+    {"texture id with its high bit set: ids count to 65535",
+     SET(698, 0xFF),
      {"offset 697: panel 4: texture id 65281 is beyond the texture block of 2 records"},
      "  panel 4 X=160 Y=448 W=16 H=32 TEX=65281 TYP=PANEL_WATER ALPHA=0 "
      "FLAGS=PANEL_FLAG_WATERTEXTURES",
      nullptr},
-    {"negative panel id of a door trigger", SET(783, 0xFF),
-     {"offset 780: trigger 0: panel id -16777215 is negative"}, nullptr, nullptr},
-    {"door trigger's panel beyond the panel block", SET(780, 5),
-     {"offset 780: trigger 0: panel id 5 is beyond the panel block of 5 records"}, nullptr,
+    {"negative panel id of a door trigger",
+     SET(783, 0xFF),
+     {"offset 780: trigger 0: panel id -16777215 is negative"},
+     nullptr,
      nullptr},
-    {"trigger type 29", SET(1073, 29),
+    {"door trigger's panel beyond the panel block",
+     SET(780, 5),
+     {"offset 780: trigger 0: panel id 5 is beyond the panel block of 5 records"},
+     nullptr,
+     nullptr},
+    {"trigger type 29",
+     SET(1073, 29),
      {"offset 1073: trigger 2: trigger type 29 is not 1..28"},
      "  trigger 2 X=620 Y=0 W=24 H=480 ENABLED=1 TEXPAN=-1 TYP=29 ACT=ACTIVATE_PLAYERCOLLIDE "
      "KEYS=0 | zero",
      nullptr},
-    {"trigger type 0 over teleport data", SET(925, 0),
+    {"trigger type 0 over teleport data",
+     SET(925, 0),
      {"offset 925: trigger 1: trigger type 0 is not 1..28",
       "offset 928: trigger 1: data area of TRIGGER_NONE is not zero"},
      "  trigger 1 X=600 Y=400 W=16 H=32 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_NONE "
      "ACT=ACTIVATE_PLAYERCOLLIDE KEYS=0 | nonzero=0,4,5,8",
      nullptr},
-    {"type without data over teleport data", SET(925, 10),
-     {"offset 928: trigger 1: data area of TRIGGER_SECRET is not zero"}, nullptr, nullptr},
-    {"byte after the exit data", SET(1096, 1),
+    {"type without data over teleport data",
+     SET(925, 10),
+     {"offset 928: trigger 1: data area of TRIGGER_SECRET is not zero"},
+     nullptr,
+     nullptr},
+    {"byte after the exit data",
+     SET(1096, 1),
      {"offset 1096: trigger 2: non-zero bytes after the TRIGGER_EXIT data"},
      "  trigger 2 X=620 Y=0 W=24 H=480 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_EXIT "
      "ACT=ACTIVATE_PLAYERCOLLIDE KEYS=0 | MAP=\"\" +nonzero=20",
      nullptr},
-    {"boolean byte of 2", SET(936, 2), {"offset 936: trigger 1: KELT is 2, not 0 or 1"},
-     nullptr, nullptr},
+    {"boolean byte of 2",
+     SET(936, 2),
+     {"offset 936: trigger 1: KELT is 2, not 0 or 1"},
+     nullptr,
+     nullptr},
 };
 
 TEST(Vokkdump, DamagedMaps)
@@ -244,8 +295,8 @@ TEST(Vokkdump, DamagedMaps)
         ASSERT_FALSE(OUT.empty()) << C.WHAT;
         EXPECT_EQ(OUT[0].rfind("signature \"", 0), 0u) << C.WHAT;
         if (C.LINE) {
-            EXPECT_NE(std::find(OUT.begin(), OUT.end(), C.LINE), OUT.end())
-                << C.WHAT << "\n" << R.out;
+            EXPECT_NE(std::find(OUT.begin(), OUT.end(), C.LINE), OUT.end()) << C.WHAT << "\n"
+                                                                            << R.out;
         }
         if (C.LAST) {
             EXPECT_EQ(OUT.back(), C.LAST) << C.WHAT;
@@ -317,7 +368,8 @@ TEST(Vokkdump, CommandLine)
         const RunResult R = runProgram(DUMP, B.ARGS);
         EXPECT_EQ(R.status, 2) << B.FIRST;
         EXPECT_EQ(R.out, "") << B.FIRST;
-        EXPECT_EQ(R.err, std::string(B.FIRST) + "\nTry 'vokkdump --help' for more information.\n") << B.FIRST;
+        EXPECT_EQ(R.err, std::string(B.FIRST) + "\nTry 'vokkdump --help' for more information.\n")
+            << B.FIRST;
     }
 }
 
@@ -369,7 +421,8 @@ TEST(Vokkdump, NotAMap)
             EXPECT_EQ(r.err, "vokkdump: " + c.path +
                                  ": not a VOKK map (convert the level with zarn2vokk first)\n");
         } else {
-            EXPECT_EQ(r.out.rfind("signature \"MAP\\x02\"\nblock 0 offset=4 TYPE=BLOCK_HEADER", 0), 0u)
+            EXPECT_EQ(r.out.rfind("signature \"MAP\\x02\"\nblock 0 offset=4 TYPE=BLOCK_HEADER", 0),
+                      0u)
                 << r.out;
         }
     }
@@ -402,4 +455,4 @@ TEST(Vokkdump, UnprintableOutput)
     removeTree(DIR);
 }
 
-} // namespace
+}  // namespace

@@ -73,7 +73,8 @@ std::vector<Point> hallPoints()
         {"its arrowhead by the door's centre", 69, 96,
          over(OPENDOOR, LINK, over(DOOR, TINT, texel(door, 5, 16))), true},
         {"beside the arrowhead", 69, 103, over(DOOR, TINT, texel(door, 5, 23))},
-        {"the teleport's mark at its destination (trigger 8)", 32, 86, over(TELEPORT, LINK, MAPAREA), true},
+        {"the teleport's mark at its destination (trigger 8)", 32, 86,
+         over(TELEPORT, LINK, MAPAREA), true},
         {"the arrowhead at the destination", 34, 80, over(TELEPORT, LINK, MAPAREA), true},
         {"the hidden lift's arrow (panel 13)", 40, 70, ARROW},
     };
@@ -93,7 +94,8 @@ void expectPoints(const Picture &pic, const std::vector<Point> &points, int64_t 
 TEST(Vokkrender, ExampleMapPixels)
 {
     const WorkFolder t;
-    const RunResult r = runProgram(RENDER, {"-s", "1", "--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
+    const RunResult r = runProgram(
+        RENDER, {"-s", "1", "--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const Picture pic = decodePng(t.path("hall.png"));
@@ -101,18 +103,20 @@ TEST(Vokkrender, ExampleMapPixels)
     // The red team's spawn point, moved right off the door trigger's glyph
     // onto the door (at scale 5 it goes up: the glyph does not grow with the
     // map); the door's points are seen without the areas.
-    expectPoints(pic, {{"a red team spawn point's diamond (area 1)", 68, 98, REDTEAM}}, HALLX, HALLY, 0,
-                 "PNG");
-    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "--hide", "areas", "--textures", HALL, HALL + "/expected.map",
-                                  t.path("hall.png")})
+    expectPoints(pic, {{"a red team spawn point's diamond (area 1)", 68, 98, REDTEAM}}, HALLX,
+                 HALLY, 0, "PNG");
+    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "--hide", "areas", "--textures", HALL,
+                                  HALL + "/expected.map", t.path("hall.png")})
                   .status,
               0);
     expectPoints(decodePng(t.path("hall.png")), hallPoints(), HALLX, HALLY, 0, "PNG");
-    EXPECT_FALSE(near(over(OPENDOOR, TRIGGERFILL, MAPAREA), over(CLOSETRAP, TRIGGERFILL, MAPAREA), 40));
+    EXPECT_FALSE(
+        near(over(OPENDOOR, TRIGGERFILL, MAPAREA), over(CLOSETRAP, TRIGGERFILL, MAPAREA), 40));
 
     // By default the small map is enlarged 5 times, to 1040 pixels, each
     // map pixel a block of 5 x 5 (no smoothing); markers grow with it.
-    const RunResult big = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("big.png")});
+    const RunResult big =
+        runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("big.png")});
     ASSERT_EQ(big.status, 0) << big.err;
     const Picture b5 = decodePng(t.path("big.png"));
     EXPECT_EQ(b5.width, 208 * 5);
@@ -147,10 +151,12 @@ TEST(Vokkrender, ExampleMapPixels)
     EXPECT_EQ(corner(97, 80), 0) << "a tag on trigger 1";
 
     // Without the images: flat colours under a hatch, and a warning each.
-    const RunResult bare = runProgram(RENDER, {"-s", "1", "--textures", t.dir, HALL + "/expected.map", t.path("bare.png")});
+    const RunResult bare = runProgram(
+        RENDER, {"-s", "1", "--textures", t.dir, HALL + "/expected.map", t.path("bare.png")});
     EXPECT_EQ(bare.status, 0);
     EXPECT_NE(bare.err.find("vokkrender: " + HALL + "/expected.map: texture 1 " + t.dir +
-                            "/walls/brick.png not loaded: Couldn't open " + t.dir + "/walls/brick.png\n"),
+                            "/walls/brick.png not loaded: Couldn't open " + t.dir +
+                            "/walls/brick.png\n"),
               std::string::npos)
         << bare.err;
     // A name's odd bytes are shown as vokkdump shows them.
@@ -188,7 +194,8 @@ TEST(Vokkrender, ExampleMapPixels)
 TEST(Vokkrender, ReadmePictureIsCurrent)
 {
     const WorkFolder t;
-    const RunResult r = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
+    const RunResult r =
+        runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Picture now = decodePng(t.path("hall.png")), committed = decodePng(HALL + "/hall.png");
     EXPECT_EQ(now.width, committed.width);
@@ -205,8 +212,8 @@ TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
     const WorkFolder t;
     ASSERT_EQ(::symlink((std::string(Z2V_FIXTURES) + "/images").c_str(), t.path("img").c_str()), 0);
     const std::string map = CASES + "/map_lifts_and_liquids/expected.map";
-    const RunResult r =
-        runProgram(RENDER, {"-s", "1", "--textures", t.dir, "--textures-anywhere", map, t.path("l.png")});
+    const RunResult r = runProgram(
+        RENDER, {"-s", "1", "--textures", t.dir, "--textures-anywhere", map, t.path("l.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Picture pic = decodePng(t.path("l.png"));
     const Rgb wall32 = texel(std::string(Z2V_FIXTURES) + "/images/wall32x32.png", 3, 3);
@@ -218,25 +225,32 @@ TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
 
     // The four lifts, hidden as the converter writes them, each with an
     // arrow its way: white towards the tip, the lift's colour behind the base.
-    const RunResult big = runProgram(RENDER, {"-s", "4", "--textures", t.dir, map, t.path("b.png")});
+    const RunResult big =
+        runProgram(RENDER, {"-s", "4", "--textures", t.dir, map, t.path("b.png")});
     ASSERT_EQ(big.status, 0) << big.err;
     const Picture lifts = decodePng(t.path("b.png"));
     const double size = 64 * 0.3;  // of the arrow in a 64-pixel panel
     const struct {
         const char *type;
         int dx, dy;
-    } ways[] = {{"PANEL_LIFTUP", 0, -1}, {"PANEL_LIFTDOWN", 0, 1}, {"PANEL_LIFTLEFT", -1, 0}, {"PANEL_LIFTRIGHT", 1, 0}};
+    } ways[] = {{"PANEL_LIFTUP", 0, -1},
+                {"PANEL_LIFTDOWN", 0, 1},
+                {"PANEL_LIFTLEFT", -1, 0},
+                {"PANEL_LIFTRIGHT", 1, 0}};
     for (int i = 0; i < 4; ++i) {
         const double cx = (16.0 * i + 16) * 4, cy = 64;
         const auto at = [&](double along) {
-            return lifts.at(int64_t(cx + ways[i].dx * along * size), int64_t(cy + ways[i].dy * along * size));
+            return lifts.at(int64_t(cx + ways[i].dx * along * size),
+                            int64_t(cy + ways[i].dy * along * size));
         };
         EXPECT_TRUE(near(at(0.6), ARROW, 0)) << ways[i].type << " tip: " << show(at(0.6));
-        EXPECT_TRUE(near(at(-0.8), over(LIFT, HIDDENFILL, MAPAREA), 0)) << ways[i].type << " behind: " << show(at(-0.8));
+        EXPECT_TRUE(near(at(-0.8), over(LIFT, HIDDENFILL, MAPAREA), 0))
+            << ways[i].type << " behind: " << show(at(-0.8));
     }
 
     // --hide panels leaves the map area bare; --hide legend drops the strip.
-    const RunResult h = runProgram(RENDER, {"-s", "1", "--hide", "panels", "--hide=legend", map, t.path("h.png")});
+    const RunResult h =
+        runProgram(RENDER, {"-s", "1", "--hide", "panels", "--hide=legend", map, t.path("h.png")});
     ASSERT_EQ(h.status, 0) << h.err;
     const Picture hp = decodePng(t.path("h.png"));
     EXPECT_EQ(hp.height, 100 + 16);
@@ -245,7 +259,8 @@ TEST(Vokkrender, GoldenCasePixelsAndHidingKinds)
     // The timed doors' machinery lies above the map; --hide aux leaves it out.
     const std::string timed = CASES + "/trigger_timed_doors/expected.map";
     const RunResult a = runProgram(RENDER, {"-s", "1", "--hide", "legend", timed, t.path("a.png")});
-    const RunResult na = runProgram(RENDER, {"-s", "1", "--hide", "legend", "--hide", "aux", timed, t.path("na.png")});
+    const RunResult na = runProgram(
+        RENDER, {"-s", "1", "--hide", "legend", "--hide", "aux", timed, t.path("na.png")});
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(na.status, 0) << na.err;
     EXPECT_EQ(decodePng(t.path("a.png")).height - decodePng(t.path("na.png")).height, 80);
@@ -267,25 +282,27 @@ TEST(Vokkrender, PanelTypesAndBrokenLinks)
     lifts[648] = 0;
     writeFile(t.path("lifts.map"), lifts);
     // The images are found through a link out of the folder.
-    const RunResult r = runProgram(RENDER, {"-s", "1", "--textures-anywhere", "lifts.map", "l.png"}, {t.dir});
+    const RunResult r =
+        runProgram(RENDER, {"-s", "1", "--textures-anywhere", "lifts.map", "l.png"}, {t.dir});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string wall16 = std::string(Z2V_FIXTURES) + "/images/wall16x32.png";
-    expectPoints(decodePng(t.path("l.png")),
-                 {{"the lift's arrow, above the centre", 8, 5, ARROW},
-                  {"its dark rim at the tip", 8, 2, RIM},
-                  {"below the arrow's base, the lift's tint", 8, 12,
-                   over(LIFT, TINT, texel(wall16, 8, 12))},
-                  {"the lift's outline", 0, 8, LIFT},
-                  {"a PANEL_NONE panel's outline", 16, 8, OTHER},
-                  {"its tint over its texture", 20, 2, over(OTHER, TINT, texel(wall16, 4, 2))}},
-                 8, 8, 0, "PNG");
+    expectPoints(
+        decodePng(t.path("l.png")),
+        {{"the lift's arrow, above the centre", 8, 5, ARROW},
+         {"its dark rim at the tip", 8, 2, RIM},
+         {"below the arrow's base, the lift's tint", 8, 12, over(LIFT, TINT, texel(wall16, 8, 12))},
+         {"the lift's outline", 0, 8, LIFT},
+         {"a PANEL_NONE panel's outline", 16, 8, OTHER},
+         {"its tint over its texture", 20, 2, over(OTHER, TINT, texel(wall16, 4, 2))}},
+        8, 8, 0, "PNG");
 
     // Trigger 0's PANELID 8 made 99: reported, and a cross at its centre.
     std::string hall = readFile(HALL + "/expected.map");
     ASSERT_EQ(hall[1132], 8);
     hall[1132] = 99;
     writeFile(t.path("broken.map"), hall);
-    const RunResult b = runProgram(RENDER, {"-s", "1", "--textures", HALL, "broken.map", "b.png"}, {t.dir});
+    const RunResult b =
+        runProgram(RENDER, {"-s", "1", "--textures", HALL, "broken.map", "b.png"}, {t.dir});
     EXPECT_EQ(b.status, 1);
     EXPECT_NE(b.err.find("panel id 99 is beyond the panel block of"), std::string::npos) << b.err;
     expectPoints(decodePng(t.path("b.png")),
@@ -300,8 +317,13 @@ TEST(Vokkrender, Antialias)
     const WorkFolder t;
     const std::string map = HALL + "/expected.map";
     // Without the areas, one of which lies on the door at this scale.
-    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "--hide", "areas", "--textures", HALL, map, t.path("n.png")}).status, 0);
-    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "-a", "--hide", "areas", "--textures", HALL, map, t.path("a.png")}).status,
+    ASSERT_EQ(
+        runProgram(RENDER, {"-s", "1", "--hide", "areas", "--textures", HALL, map, t.path("n.png")})
+            .status,
+        0);
+    ASSERT_EQ(runProgram(RENDER, {"-s", "1", "-a", "--hide", "areas", "--textures", HALL, map,
+                                  t.path("a.png")})
+                  .status,
               0);
     const Picture plain = decodePng(t.path("n.png")), smooth = decodePng(t.path("a.png"));
     ASSERT_EQ(plain.width, smooth.width);
@@ -319,7 +341,9 @@ TEST(Vokkrender, Antialias)
     }
     EXPECT_GE(between, 1) << "no smoothed pixel along the medkit's edge";
 
-    ASSERT_EQ(runProgram(RENDER, {"-a", "-s", "0.5", "--textures", HALL, map, t.path("h.png")}).status, 0);
+    ASSERT_EQ(
+        runProgram(RENDER, {"-a", "-s", "0.5", "--textures", HALL, map, t.path("h.png")}).status,
+        0);
     const Picture half = decodePng(t.path("h.png")), brick = decodePng(HALL + "/walls/brick.png");
     // Picture pixel 6, 86 stands for map pixels 4..5, 84..85: brick texels 4..5, 4..5.
     int sum[3] = {0, 0, 0};
@@ -329,7 +353,8 @@ TEST(Vokkrender, Antialias)
             sum[0] += b.r, sum[1] += b.g, sum[2] += b.b;
         }
     const Rgb mean{sum[0] / 4, sum[1] / 4, sum[2] / 4};
-    EXPECT_TRUE(near(half.at(6, 86), mean, 0)) << show(half.at(6, 86)) << ", expected " << show(mean);
+    EXPECT_TRUE(near(half.at(6, 86), mean, 0))
+        << show(half.at(6, 86)) << ", expected " << show(mean);
 }
 
 TEST(Vokkrender, ScaleAndSize)
@@ -381,14 +406,15 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
     const WorkFolder t;
     // Cut inside the trigger block: drawn as far as it goes, vokkdump's messages, status 1.
     writeFile(t.path("cut.map"), readFile(HALL + "/expected.map").substr(0, 1500));
-    const RunResult r = runProgram(RENDER, {"-s", "1", "--textures", HALL, "cut.map", "cut.png"}, {t.dir});
+    const RunResult r =
+        runProgram(RENDER, {"-s", "1", "--textures", HALL, "cut.map", "cut.png"}, {t.dir});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "vokkrender: cut.map: offset 1108: block 5 BLOCK_TRIGGERS: size 1924 runs "
                      "past the end of the file (388 bytes left)\n")
         << r.err;
     expectPoints(decodePng(t.path("cut.png")),
-                 {{"a wall still drawn", 5, 85, texel(HALL + "/walls/brick.png", 5, 5)}}, HALLX,
-                 8, 0, "cut map (no machinery above the map left)");
+                 {{"a wall still drawn", 5, 85, texel(HALL + "/walls/brick.png", 5, 5)}}, HALLX, 8,
+                 0, "cut map (no machinery above the map left)");
 
     // What does not start as a map does: the level itself, a map of another
     // version, a file too short for the signature. One line, nothing written.
@@ -398,7 +424,8 @@ TEST(Vokkrender, DamagedMapsAndThePixelLimit)
         for (const char *out : {"not.png", "not.svg"}) {
             const RunResult n = runProgram(RENDER, {m, out}, {t.dir});
             EXPECT_EQ(n.status, 2) << m;
-            EXPECT_EQ(n.err, "vokkrender: " + m + ": not a VOKK map (convert the level with zarn2vokk first)\n");
+            EXPECT_EQ(n.err, "vokkrender: " + m +
+                                 ": not a VOKK map (convert the level with zarn2vokk first)\n");
             EXPECT_FALSE(pathExists(t.path(out)));
         }
     ::unlink(t.path("v2.map").c_str());
@@ -488,7 +515,8 @@ TEST(Vokkrender, OutputFile)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(decodePng(t.path("old.png")).width, 1040);
 
-    const RunResult missing = runProgram(RENDER, {"--hide", "panels", map, "no/such/dir.svg"}, {t.dir});
+    const RunResult missing =
+        runProgram(RENDER, {"--hide", "panels", map, "no/such/dir.svg"}, {t.dir});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "vokkrender: no/such/dir.svg: No such file or directory\n");
     ASSERT_EQ(::mkdir(t.path("d.png").c_str(), 0755), 0);
@@ -513,7 +541,8 @@ TEST(Vokkrender, FullDiskSaysSo)
     const WorkFolder t;
     std::string level = "Many\n\n4000\n4000\n\n\n1\n";
     for (int i = 0; i < 10000; ++i)
-        level += "0\n0\n" + std::to_string(i % 100 * 16) + "\n" + std::to_string(i / 100 * 16) + "\n";
+        level +=
+            "0\n0\n" + std::to_string(i % 100 * 16) + "\n" + std::to_string(i / 100 * 16) + "\n";
     writeFile(t.path("many.qmt"), level);
     ASSERT_EQ(runProgram(Z2V_BIN, {"many.qmt", "many.map"}, {t.dir}).status, 0);
     for (const std::string &map : {HALL + "/expected.map", t.path("many.map")})
@@ -557,11 +586,13 @@ TEST(Vokkrender, CommandLine)
         {{"--size", "0x10", "m", "o.png"}, size + "\"0x10\""},
         {{"--size", " 16", "m", "o.png"}, size + "\" 16\""},
         {{"--size=+16", "m", "o.png"}, size + "\"+16\""},
-        {{"-s", "0x10", "m", "o.png"}, "option -s needs a number above 0, at most 1024, not \"0x10\""},
+        {{"-s", "0x10", "m", "o.png"},
+         "option -s needs a number above 0, at most 1024, not \"0x10\""},
         {{"-s 2", "m", "o.png"}, "option -s needs a number above 0, at most 1024, not \" 2\""},
         {{"-s1e1", "m", "o.png"}, "option -s needs a number above 0, at most 1024, not \"1e1\""},
         {{"-s", "1.", "m", "o.png"}, "option -s needs a number above 0, at most 1024, not \"1.\""},
-        {{"-s", "inf", "m", "o.png"}, "option -s needs a number above 0, at most 1024, not \"inf\""},
+        {{"-s", "inf", "m", "o.png"},
+         "option -s needs a number above 0, at most 1024, not \"inf\""},
         {{"--hide", "walls", "m", "o.png"},
          "option --hide needs panels, items, areas, triggers, links, aux or legend, not \"walls\""},
         {{"-s", "2", "--size", "9", "m", "o.png"}, "--scale and --size exclude each other"},
@@ -572,7 +603,8 @@ TEST(Vokkrender, CommandLine)
         const RunResult r = runProgram(RENDER, b.args);
         EXPECT_EQ(r.status, 2) << b.first;
         EXPECT_EQ(r.out, "") << b.first;
-        EXPECT_EQ(r.err, "vokkrender: " + b.first + "\nTry 'vokkrender --help' for more information.\n");
+        EXPECT_EQ(r.err,
+                  "vokkrender: " + b.first + "\nTry 'vokkrender --help' for more information.\n");
     }
     // Options and operands in any order, values glued or apart, "--" before
     // an operand that starts with a dash: each drawing is the same one.
@@ -591,37 +623,42 @@ TEST(Vokkrender, CommandLine)
     EXPECT_EQ(readFile(t.path("a.png")), readFile(t.path("c.png")));
 }
 
-
 TEST(Vokkrender, SvgInChromium)
 {
     ASSERT_STRNE(Z2V_CHROMIUM, "") << "chromium is not installed: run scripts/setup-tests.sh";
     const WorkFolder t;
-    const RunResult r = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.svg")});
+    const RunResult r =
+        runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.svg")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string svg = readFile(t.path("hall.svg"));
     // One element per record, its tooltip the record's vokkdump line and,
     // for a trigger, what it does.
-    EXPECT_NE(svg.find("<g id=\"t0\" class=\"trigger door\" data-target=\"p8\"><title>trigger 0 X=48 "
-                       "Y=80 W=16 H=32 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_OPENDOOR "
-                       "ACT=ACTIVATE_PLAYERPRESS KEYS=0 | PANELID=8 NOSOUND=0 KELT=0\nopen door</title>"),
-              std::string::npos);
+    EXPECT_NE(
+        svg.find("<g id=\"t0\" class=\"trigger door\" data-target=\"p8\"><title>trigger 0 X=48 "
+                 "Y=80 W=16 H=32 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_OPENDOOR "
+                 "ACT=ACTIVATE_PLAYERPRESS KEYS=0 | PANELID=8 NOSOUND=0 KELT=0\nopen door</title>"),
+        std::string::npos);
     size_t titles = 0;
     for (size_t at = svg.find("<title>"); at != std::string::npos; at = svg.find("<title>", at + 1))
         ++titles;
     // Every record (the header on the map's area, textures in a group that
     // draws nothing), and the target area of each switch trigger.
     const std::string listing = readFile(HALL + "/expected.txt");
-    EXPECT_NE(svg.find("<g id=\"header\" class=\"header\"><title>header 0 NAME="), std::string::npos);
+    EXPECT_NE(svg.find("<g id=\"header\" class=\"header\"><title>header 0 NAME="),
+              std::string::npos);
     EXPECT_NE(svg.find("<title>texture 1 NAME=&quot;:walls\\\\brick.png&quot; ANIM=0\n"
                        "texture 1, the level's entry 2</title>"),
               std::string::npos);
     // A panel's tooltip names its texture as the level numbers it, and a
     // striped panel's the file that was looked for.
-    ASSERT_EQ(runProgram(RENDER, {"--textures", t.dir, HALL + "/expected.map", t.path("bare.svg")}).status, 0);
+    ASSERT_EQ(runProgram(RENDER, {"--textures", t.dir, HALL + "/expected.map", t.path("bare.svg")})
+                  .status,
+              0);
     EXPECT_NE(readFile(t.path("bare.svg"))
                   .find("<title>panel 0 X=0 Y=112 W=32 H=16 TEX=0 TYP=PANEL_WALL ALPHA=0 FLAGS=0\n"
                         "texture 0, the level's entry 1\n"
-                        "no image: " + t.dir + "/walls/floor.png not loaded</title>"),
+                        "no image: " +
+                        t.dir + "/walls/floor.png not loaded</title>"),
               std::string::npos);
     size_t records = 0, switches = 0;
     for (const std::string &line : splitLines(listing)) {
@@ -634,7 +671,8 @@ TEST(Vokkrender, SvgInChromium)
         EXPECT_EQ(svg.compare(at, 18, "http://www.w3.org/"), 0) << svg.substr(at, 40);
     EXPECT_EQ(svg.find("<script src"), std::string::npos);
 
-    const RunResult p = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
+    const RunResult p =
+        runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
     ASSERT_EQ(p.status, 0);
     const Picture ref = decodePng(t.path("hall.png"));
     Browser chromium(t, "file://" + t.path("hall.svg"));
@@ -650,7 +688,8 @@ TEST(Vokkrender, SvgInChromium)
     for (const Point &q : hallPoints()) {
         const auto [x, y] = where(q.x, q.y);
         EXPECT_TRUE(near(shot.at(x, y), ref.at(x, y), 3))
-            << "Chromium: " << q.what << ": " << show(shot.at(x, y)) << ", the PNG has " << show(ref.at(x, y));
+            << "Chromium: " << q.what << ": " << show(shot.at(x, y)) << ", the PNG has "
+            << show(ref.at(x, y));
     }
     // A window of another size: the picture is fitted to it, whole.
     ASSERT_TRUE(chromium.open(ref.width / 2, ref.height / 2));
@@ -683,7 +722,8 @@ TEST(Vokkrender, SvgInChromium)
         const Picture now = chromium.screenshot();
         EXPECT_TRUE(near(now.at(int64_t(x), int64_t(y)), c, 3))
             << what << ": " << show(now.at(int64_t(x), int64_t(y))) << " at " << x << "," << y;
-        EXPECT_FALSE(near(now.at(mx, my), shot.at(mx, my), 3) && near(now.at(wx, wy), shot.at(wx, wy), 3))
+        EXPECT_FALSE(near(now.at(mx, my), shot.at(mx, my), 3) &&
+                     near(now.at(wx, wy), shot.at(wx, wy), 3))
             << what << ": nothing moved";
     };
     ASSERT_TRUE(chromium.key("+"));
@@ -698,7 +738,8 @@ TEST(Vokkrender, SvgInChromium)
     ASSERT_TRUE(chromium.key("0"));
     ASSERT_TRUE(chromium.wheel(mx, my, -100));  // in, about the pointer: the disc stays
     seen(mx + (wx - mx) * 1.25, my + (wy - my) * 1.25, WEAPON, "after the wheel");
-    EXPECT_TRUE(near(chromium.screenshot().at(mx, my), SMALLMEDKIT, 3)) << "the wheel zooms about the pointer";
+    EXPECT_TRUE(near(chromium.screenshot().at(mx, my), SMALLMEDKIT, 3))
+        << "the wheel zooms about the pointer";
     ASSERT_TRUE(chromium.key("0"));
 
     // A click selects trigger 0: its line in the panel, what it acts on
@@ -707,11 +748,12 @@ TEST(Vokkrender, SvgInChromium)
     ASSERT_TRUE(chromium.movePointer(ax, ay));
     EXPECT_EQ(chromium.evaluate("document.querySelector('.info').style.display"), "block");
     const std::string info = chromium.evaluate("document.querySelector('.info').textContent");
-    EXPECT_EQ(info.rfind("trigger 0 X=48 Y=80 W=16 H=32 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_OPENDOOR "
-                         "ACT=ACTIVATE_PLAYERPRESS KEYS=0 | PANELID=8 NOSOUND=0 KELT=0\\nopen door\\n"
-                         "acts on the door, panel 8 X=64 Y=80 W=16 H=32 TEX=2",
-                         0),
-              0u)
+    EXPECT_EQ(
+        info.rfind("trigger 0 X=48 Y=80 W=16 H=32 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_OPENDOOR "
+                   "ACT=ACTIVATE_PLAYERPRESS KEYS=0 | PANELID=8 NOSOUND=0 KELT=0\\nopen door\\n"
+                   "acts on the door, panel 8 X=64 Y=80 W=16 H=32 TEX=2",
+                   0),
+        0u)
         << info;
     EXPECT_TRUE(near(chromium.screenshot().at(dx, dy), lit, 4)) << "the selected trigger's door";
     // A panel's texture: the map's number and the level's entry.
@@ -740,21 +782,26 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
 {
     ASSERT_STRNE(Z2V_CHROMIUM, "") << "chromium is not installed: run scripts/setup-tests.sh";
     const WorkFolder t;
-    ASSERT_EQ(runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.svg")}).status, 0);
+    ASSERT_EQ(
+        runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.svg")}).status,
+        0);
     const std::string url = "file://" + t.path("hall.svg");
     // Whether a record's centre on the screen is the window's, to a pixel
     // or two (the window is sized after the picture has loaded).
-    const std::string centred = "(function (id) { var r = document.getElementById(id).getBoundingClientRect();"
-                                " return Math.abs(r.left + r.width / 2 - innerWidth / 2) <= 2 &&"
-                                " Math.abs(r.top + r.height / 2 - innerHeight / 2) <= 2; })";
-    const std::string middle = "(function (id) { var r = document.getElementById(id).getBoundingClientRect();"
-                               " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); })";
+    const std::string centred =
+        "(function (id) { var r = document.getElementById(id).getBoundingClientRect();"
+        " return Math.abs(r.left + r.width / 2 - innerWidth / 2) <= 2 &&"
+        " Math.abs(r.top + r.height / 2 - innerHeight / 2) <= 2; })";
+    const std::string middle =
+        "(function (id) { var r = document.getElementById(id).getBoundingClientRect();"
+        " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); })";
     const std::string selected = "Array.from(document.querySelectorAll('.sel')).map(function (e) {"
                                  " return e.id || e.tagName; }).join(' ')";
     const std::string zoom = "document.querySelector('.view').getAttribute('transform') || 'none'";
     // The picture loaded and its viewer running (the page may still be on
     // its way from the blank one it starts as).
-    const std::string viewer = "document.readyState === 'complete' && !!document.documentElement.vokkSelect";
+    const std::string viewer =
+        "document.readyState === 'complete' && !!document.documentElement.vokkSelect";
     {
         Browser chromium(t, url + "#t0");
         ASSERT_TRUE(chromium.open(1040, 1288));
@@ -764,8 +811,9 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
         // Trigger 0 is 16 x 32 map pixels, 80 x 160 on the screen at the
         // start: zoomed so that it takes a quarter of the window's height,
         // 2.0125 times.
-        EXPECT_EQ(chromium.evaluate("String(Math.abs(+(" + zoom + ").split(/[( ]/)[1] - 2.0125) < 1e-6)"),
-                  "true")
+        EXPECT_EQ(
+            chromium.evaluate("String(Math.abs(+(" + zoom + ").split(/[( ]/)[1] - 2.0125) < 1e-6)"),
+            "true")
             << chromium.evaluate(zoom);
         EXPECT_EQ(chromium.evaluate("String(" + centred + "('t0'))"), "true") << "not centred";
         // Another fragment, later: that record instead.
@@ -777,14 +825,17 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
         chromium.evaluate("location.hash = '#t2', ''");
         ASSERT_TRUE(chromium.waitFor("document.getElementById('t2').classList.contains('sel')", 5));
         const std::string info = chromium.evaluate("document.querySelector('.info').textContent");
-        EXPECT_NE(info.find("\\nacts on target of trigger 2: takes in triggers 3 (press), 4 (switch off)"),
-                  std::string::npos)
+        EXPECT_NE(
+            info.find(
+                "\\nacts on target of trigger 2: takes in triggers 3 (press), 4 (switch off)"),
+            std::string::npos)
             << info;
     }
-    EXPECT_NE(readFile(t.path("hall.svg"))
-                  .find("<g id=\"s5\" class=\"target aux\"><title>target of trigger 5: takes in triggers "
-                        "10 (on/off), 11 (open door), 12 (close trap)</title>"),
-              std::string::npos);
+    EXPECT_NE(
+        readFile(t.path("hall.svg"))
+            .find("<g id=\"s5\" class=\"target aux\"><title>target of trigger 5: takes in triggers "
+                  "10 (on/off), 11 (open door), 12 (close trap)</title>"),
+        std::string::npos);
     // Fragments that are no ids select nothing and throw nothing.
     for (const char *fragment : {"%22", "x%22%5D,script,%5Bid=%22y", "%"}) {
         Browser chromium(t, url + "#" + fragment);
@@ -798,39 +849,40 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
             << fragment;
     }
     {
-    // One browser at a time: they share the profile folder.
-    Browser chromium(t, url);
-    ASSERT_TRUE(chromium.open(1040, 1288));
-    ASSERT_TRUE(chromium.waitFor(viewer, 10));
-    // Door panel 8's middle, where trigger 0's arrowhead ends: the panel.
-    const std::string p = chromium.evaluate(middle + "('p8')");
-    ASSERT_NE(p.find(','), std::string::npos) << p;
-    const int px = std::stoi(p), py = std::stoi(p.substr(p.find(',') + 1));
-    EXPECT_EQ(chromium.evaluate("document.elementsFromPoint(" + std::to_string(px) + "," +
-                                std::to_string(py) + ")[0].parentNode.getAttribute('class')"),
-              "link")
-        << "the arrowhead is on top there";
-    ASSERT_TRUE(chromium.click(px, py));
-    EXPECT_EQ(chromium.evaluate(selected), "p8");
-    EXPECT_EQ(chromium.evaluate("location.hash"), "#p8");
-    EXPECT_EQ(chromium.evaluate(zoom), "none") << "a click does not zoom";
-    // Off with the strip above the map: nothing of it is left on the screen,
-    // the target areas there of triggers on the map included.
-    const std::string strip = "(function () { var top = document.getElementById('header')"
-                              ".getBoundingClientRect().top, n = 0;"
-                              " document.querySelectorAll('.view [id], .view .link').forEach(function (e) {"
-                              " var r = e.getBoundingClientRect();"
-                              " if (r.width > 0 && r.bottom <= top) n++; }); return String(n); })()";
-    EXPECT_NE(chromium.evaluate(strip), "0");
-    chromium.evaluate("document.querySelector('input[data-layer=aux]').click(), ''");
-    EXPECT_EQ(chromium.evaluate(strip), "0");
+        // One browser at a time: they share the profile folder.
+        Browser chromium(t, url);
+        ASSERT_TRUE(chromium.open(1040, 1288));
+        ASSERT_TRUE(chromium.waitFor(viewer, 10));
+        // Door panel 8's middle, where trigger 0's arrowhead ends: the panel.
+        const std::string p = chromium.evaluate(middle + "('p8')");
+        ASSERT_NE(p.find(','), std::string::npos) << p;
+        const int px = std::stoi(p), py = std::stoi(p.substr(p.find(',') + 1));
+        EXPECT_EQ(chromium.evaluate("document.elementsFromPoint(" + std::to_string(px) + "," +
+                                    std::to_string(py) + ")[0].parentNode.getAttribute('class')"),
+                  "link")
+            << "the arrowhead is on top there";
+        ASSERT_TRUE(chromium.click(px, py));
+        EXPECT_EQ(chromium.evaluate(selected), "p8");
+        EXPECT_EQ(chromium.evaluate("location.hash"), "#p8");
+        EXPECT_EQ(chromium.evaluate(zoom), "none") << "a click does not zoom";
+        // Off with the strip above the map: nothing of it is left on the screen,
+        // the target areas there of triggers on the map included.
+        const std::string strip =
+            "(function () { var top = document.getElementById('header')"
+            ".getBoundingClientRect().top, n = 0;"
+            " document.querySelectorAll('.view [id], .view .link').forEach(function (e) {"
+            " var r = e.getBoundingClientRect();"
+            " if (r.width > 0 && r.bottom <= top) n++; }); return String(n); })()";
+        EXPECT_NE(chromium.evaluate(strip), "0");
+        chromium.evaluate("document.querySelector('input[data-layer=aux]').click(), ''");
+        EXPECT_EQ(chromium.evaluate(strip), "0");
     }
 
     // Drawn at half size, the triggers are too small for their glyphs (8
     // pixels across, 14 needed): each glyph comes back once zoomed in
     // enough, trigger 0's at twice the size, inside its area.
-    ASSERT_EQ(runProgram(RENDER, {"-s", "0.5", "--hide", "legend", "--textures", HALL, HALL + "/expected.map",
-                                  t.path("half.svg")})
+    ASSERT_EQ(runProgram(RENDER, {"-s", "0.5", "--hide", "legend", "--textures", HALL,
+                                  HALL + "/expected.map", t.path("half.svg")})
                   .status,
               0);
     const std::string half = readFile(t.path("half.svg"));
@@ -848,12 +900,16 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
     EXPECT_GT(count("<g class=\"lod-off z"), 0u);
     EXPECT_EQ(count("<path d="), count("<g class=\"lod z") + count("<g class=\"lod-off z"))
         << "a glyph drawn at this scale";
-    EXPECT_NE(half.find("<g class=\"lod z3\" transform=\"translate(59.25 80.5) scale(0.25)\"><rect x=\"-1\" "
-                        "y=\"-1\" width=\"19\" height=\"9\" fill=\"#101010\" fill-opacity=\"0.753\"/><path d=\"M0 0h1"),
-              std::string::npos);
-    EXPECT_NE(half.find("<use href=\"#gl79\" class=\"lod z1\" fill=\"#ffe63c\" transform=\"translate("
-                        "53.142857142857146 92) scale(1.1428571428571428)\"/>"),
-              std::string::npos);
+    EXPECT_NE(
+        half.find(
+            "<g class=\"lod z3\" transform=\"translate(59.25 80.5) scale(0.25)\"><rect x=\"-1\" "
+            "y=\"-1\" width=\"19\" height=\"9\" fill=\"#101010\" fill-opacity=\"0.753\"/><path "
+            "d=\"M0 0h1"),
+        std::string::npos);
+    EXPECT_NE(
+        half.find("<use href=\"#gl79\" class=\"lod z1\" fill=\"#ffe63c\" transform=\"translate("
+                  "53.142857142857146 92) scale(1.1428571428571428)\"/>"),
+        std::string::npos);
     Browser small(t, "file://" + t.path("half.svg"));
     ASSERT_TRUE(small.open(104, 112));  // the picture's size: a picture pixel a screen pixel
     ASSERT_TRUE(small.waitFor(viewer, 10));
@@ -865,11 +921,13 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
     EXPECT_EQ(small.evaluate(glyph), "none") << "shown before the area is 14 pixels across";
     ASSERT_TRUE(small.key("+"));
     EXPECT_EQ(small.evaluate(glyph), "inline");
-    EXPECT_EQ(small.evaluate("(function () { var g = document.querySelector('#t0 .lod').getBoundingClientRect(),"
-                             " t = document.querySelector('#t0 rect').getBoundingClientRect();"
-                             " return String(g.width > 2 && g.left > t.left && g.right < t.right &&"
-                             " g.top > t.top && g.bottom < t.bottom); })()"),
-              "true");
+    EXPECT_EQ(
+        small.evaluate(
+            "(function () { var g = document.querySelector('#t0 .lod').getBoundingClientRect(),"
+            " t = document.querySelector('#t0 rect').getBoundingClientRect();"
+            " return String(g.width > 2 && g.left > t.left && g.right < t.right &&"
+            " g.top > t.top && g.bottom < t.bottom); })()"),
+        "true");
 }
 
-} // namespace
+}  // namespace

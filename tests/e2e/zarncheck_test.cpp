@@ -109,7 +109,8 @@ std::vector<Row> rows()
         {"file ends inside the texture list, a name not found",
          level({"img/wall32x16.png", "img/missing.png"}, "", "4"),
          problem(9, "warning: texture img/missing.png not loaded: Couldn't open "
-                    "img/missing.png; " + SIXTEEN) +
+                    "img/missing.png; " +
+                        SIXTEEN) +
              problem(10, "error: the file ends inside the texture list: the texture count 4 "
                          "calls for 3 names, the file holds 2, and the level has no tiles (the "
                          "converter also warns that the missing texture is not loaded)") +
@@ -119,7 +120,8 @@ std::vector<Row> rows()
                     "\"0\", \"1\", \"0\", \"0\", are plain integers, and with a count of 2 the "
                     "tile records line up; read with 6, 1 tile is lost and 0 invented") +
              "l.qmt: 1 errors, 0 warnings; 1 tiles, 5 textures, 0 doors\n"},
-        {"texture count too low", level({"img/wall32x16.png", "img/wall16x16.png"}, WALL + SPAWN, "2"),
+        {"texture count too low",
+         level({"img/wall32x16.png", "img/wall16x16.png"}, WALL + SPAWN, "2"),
          problem(7, "warning: the texture count 2 may be too low: with a count of 3, line 9 is "
                     "the last texture name and the tile records line up") +
              problem(9, "error: tile 0: expected an integer for the kind, found "
@@ -141,71 +143,98 @@ std::vector<Row> rows()
                      "these 2 lines after the last complete tile record are not a tile record: "
                      "remove them") +
              stopped(1, 0, 18, 2, 1)},
-        {"image only in the level's folder", level({"walls\\w.png"}, WALL + SPAWN),
+        {"image only in the level's folder",
+         level({"walls\\w.png"}, WALL + SPAWN),
          "sub/l.qmt:8: warning: texture walls/w.png is not found from the current folder but "
          "is in the level's folder sub: run from sub, or pass --root sub\n"
          "sub/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
-         1, {"sub/l.qmt"}, {{"sub/walls/w.png", "/images/wall16x16.png"}}},
+         1,
+         {"sub/l.qmt"},
+         {{"sub/walls/w.png", "/images/wall16x16.png"}}},
         {"image in a level's folder with a blank at the end of its name",
          level({"walls\\w.png"}, WALL + SPAWN),
          "sub /l.qmt:8: warning: texture walls/w.png is not found from the current folder but "
          "is in the level's folder \"sub \": run from \"sub \", or pass --root \"sub \"\n"
          "sub /l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
-         1, {"sub /l.qmt"}, {{"sub /walls/w.png", "/images/wall16x16.png"}}},
-        {"image in the folder that --root names", level({"walls\\w.png"}, WALL + SPAWN),
-         "sub/l.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n", 0,
-         {"--root", "sub", "sub/l.qmt"}, {{"sub/walls/w.png", "/images/wall16x16.png"}}},
-        {"image under another letter case", level({"walls\\brick.png"}, WALL + SPAWN),
+         1,
+         {"sub /l.qmt"},
+         {{"sub /walls/w.png", "/images/wall16x16.png"}}},
+        {"image in the folder that --root names",
+         level({"walls\\w.png"}, WALL + SPAWN),
+         "sub/l.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n",
+         0,
+         {"--root", "sub", "sub/l.qmt"},
+         {{"sub/walls/w.png", "/images/wall16x16.png"}}},
+        {"image under another letter case",
+         level({"walls\\brick.png"}, WALL + SPAWN),
          problem(8, "warning: texture walls/brick.png is not found, but Walls/Brick.PNG is, "
                     "with other letter case: rename the file or the texture name so that they "
                     "match") +
              "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
-         1, {"l.qmt"}, {{"Walls/Brick.PNG", "/images/wall16x16.png"}}},
+         1,
+         {"l.qmt"},
+         {{"Walls/Brick.PNG", "/images/wall16x16.png"}}},
         {"image that does not decode", level({"img/notimage.png"}, WALL + SPAWN),
          problem(8, "warning: texture img/notimage.png does not decode as an image: "
-                    "Unsupported image format; " + SIXTEEN) +
+                    "Unsupported image format; " +
+                        SIXTEEN) +
              "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n"},
-        {"image too wide for the library", level({"wide.png", "narrow.png"}, WALL + SPAWN),
+        {"image too wide for the library",
+         level({"wide.png", "narrow.png"}, WALL + SPAWN),
          problem(8, "warning: texture wide.png is 16384x1 pixels; the image library refuses "
                     "images 16384 pixels wide or more, or 65536 high or more (\"Out of "
-                    "memory\"), so " + SIXTEEN + ": make it smaller") +
+                    "memory\"), so " +
+                        SIXTEEN + ": make it smaller") +
              "l.qmt: 0 errors, 1 warnings; 2 tiles, 2 textures, 0 doors\n",
-         1, {"l.qmt"},
-         {{"wide.png", "/zarncheck/wide_16384x1.png"}, {"narrow.png", "/zarncheck/wide_16383x1.png"}}},
+         1,
+         {"l.qmt"},
+         {{"wide.png", "/zarncheck/wide_16384x1.png"},
+          {"narrow.png", "/zarncheck/wide_16383x1.png"}}},
         {"over-wide image without a size in its signature",
          level({"wide.tga"}, WALL + SPAWN),
          problem(8, "warning: texture wide.tga is 16384x1 pixels; the image library refuses "
                     "images 16384 pixels wide or more, or 65536 high or more (\"Out of "
-                    "memory\"), so " + SIXTEEN + ": make it smaller") +
+                    "memory\"), so " +
+                        SIXTEEN + ": make it smaller") +
              "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
-         1, {"l.qmt"}, {{"wide.tga", "/zarncheck/wide_16384x1.tga"}}},
+         1,
+         {"l.qmt"},
+         {{"wide.tga", "/zarncheck/wide_16384x1.tga"}}},
         // The header's corners are signed: 2x2, as the converter makes it, not
         // 65534 pixels to the left and above the level.
-        {"PCX whose first corner is -1", level({"corners.pcx"}, WALL + SPAWN),
-         "l.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n", 0, {"l.qmt"},
+        {"PCX whose first corner is -1",
+         level({"corners.pcx"}, WALL + SPAWN),
+         "l.qmt: 0 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n",
+         0,
+         {"l.qmt"},
          {{"corners.pcx", "/zarncheck/corners_minus1_0.pcx"}}},
         // Its size comes from the header: zarncheck does not decode it.
-        {"image large enough to cost", level({"large.png"}, WALL + SPAWN),
+        {"image large enough to cost",
+         level({"large.png"}, WALL + SPAWN),
          problem(8, "warning: texture large.png is 4096x4096 pixels: the converter decodes the "
                     "whole image only to learn its size, with up to 64 MiB of memory (4 bytes a "
                     "pixel) and time to match; a smaller image would do") +
              problem(9, "warning: tile 0: the wall at (0, 0), 4096x4096, reaches past the "
                         "level's 640x480 area") +
              "l.qmt: 0 errors, 2 warnings; 2 tiles, 1 textures, 0 doors\n",
-         1, {"l.qmt"}, {{"large.png", "/zarncheck/large_4096x4096.png"}}},
+         1,
+         {"l.qmt"},
+         {{"large.png", "/zarncheck/large_4096x4096.png"}}},
         {"names with blanks, no bytes or control bytes",
          level({"img/wall16x16.png ", "", "img/wall\x01\x7f.png"}, WALL + SPAWN),
          problem(8, "warning: texture \"img/wall16x16.png \" is not found: the name has a "
                     "trailing blank; img/wall16x16.png exists: remove the blanks at the end of "
                     "the line") +
-             problem(9, "warning: the texture name is empty, so no image is loaded and " +
-                            SIXTEEN + ": name an image, or remove the line and lower the "
+             problem(9, "warning: the texture name is empty, so no image is loaded and " + SIXTEEN +
+                            ": name an image, or remove the line and lower the "
                             "texture count") +
              problem(10, "warning: texture \"img/wall\\x01\\x7f.png\" not loaded: Couldn't "
-                         "open img/wall\\x01\\x7f.png; " + SIXTEEN) +
+                         "open img/wall\\x01\\x7f.png; " +
+                             SIXTEEN) +
              "l.qmt: 0 errors, 3 warnings; 2 tiles, 3 textures, 0 doors\n"},
-        {"hidden walls", level({"img/wall32x16.png"}, tile({"0", "0", "64", "0"}) +
-                                                          tile({"3", "5", "96", "0"}) + SPAWN),
+        {"hidden walls",
+         level({"img/wall32x16.png"},
+               tile({"0", "0", "64", "0"}) + tile({"3", "5", "96", "0"}) + SPAWN),
          problem(9, "warning: tile 0: the wall is on texture entry 0, the built-in one, and is "
                     "hidden in the map: give it a texture of the level (1 to 1)") +
              problem(13, "warning: tile 1: texture index 5 names no texture of the level, so "
@@ -213,8 +242,7 @@ std::vector<Row> rows()
              "l.qmt: 0 errors, 2 warnings; 3 tiles, 1 textures, 0 doors\n"},
         {"triggers that move or damage nothing",
          level({"img/wall32x16.png"},
-               WALL + SPAWN +
-                   tile({"45", "1", "40", "40", "1", "1", "300", "300", "310", "310"}) +
+               WALL + SPAWN + tile({"45", "1", "40", "40", "1", "1", "300", "300", "310", "310"}) +
                    tile({"45", "105", "40", "40", "1", "1", "0", "0", "32", "16"}) +
                    tile({"45", "105", "40", "40", "1", "1", "300", "300", "310", "310"}) +
                    tile({"44", "6", "40", "40", "1", "1", "200", "200", "200", "220"})),
@@ -226,8 +254,8 @@ std::vector<Row> rows()
              problem(47, "warning: tile 5: the damage zone (200, 200)-(200, 220) covers no "
                          "pixel (its width or height is not positive): it damages nothing") +
              "l.qmt: 0 errors, 3 warnings; 6 tiles, 1 textures, 1 doors\n"},
-        {"two walls on one spot", level({"img/wall32x16.png"}, WALL + SPAWN + WALL +
-                                                                   tile({"2", "1", "0", "0"})),
+        {"two walls on one spot",
+         level({"img/wall32x16.png"}, WALL + SPAWN + WALL + tile({"2", "1", "0", "0"})),
          problem(17, "warning: tile 2: a wall of the same kind and size (32x16) as tile 0 (line "
                      "9) on the same spot (0, 0): remove one of them") +
              "l.qmt: 0 errors, 1 warnings; 4 tiles, 1 textures, 0 doors\n"},
@@ -250,7 +278,8 @@ std::vector<Row> rows()
                    tile({"44", "9", "40", "40", "1", "1", "300", "300", "310", "310"}) +
                    tile({"44", "6", "40", "40", "1", "1", "-8", "-8", "8", "8"})),
          problem(9, "warning: texture img/missing.png not loaded: Couldn't open "
-                    "img/missing.png; " + SIXTEEN) +
+                    "img/missing.png; " +
+                        SIXTEEN) +
              problem(18, "warning: tile 2: unknown kind 60, left out of the map") +
              problem(22, "warning: tile 3: unknown ZARN trigger 9, left out of the map") +
              problem(32, "warning: tile 4: the damage trigger's press at -8x-8 (16x16) takes in "
@@ -285,8 +314,10 @@ std::vector<Row> rows()
              std::string(64, 't') + "\n" + WALL + SPAWN,
          problem(1, "warning: the level name is 33 bytes long; the map keeps the first 32") +
              problem(5, "warning: the music name is 65 bytes long; the map keeps the first 64") +
-             problem(8, "warning: texture " + std::string(64, 't') + " not loaded: Couldn't "
-                        "open " + std::string(64, 't') + "; " + SIXTEEN) +
+             problem(8, "warning: texture " + std::string(64, 't') +
+                            " not loaded: Couldn't "
+                            "open " +
+                            std::string(64, 't') + "; " + SIXTEEN) +
              problem(8, "warning: the texture name is 64 bytes long; the map keeps the first "
                         "63") +
              "l.qmt: 0 errors, 4 warnings; 2 tiles, 1 textures, 0 doors\n"},
@@ -337,8 +368,8 @@ std::vector<Row> rows()
         // reader stops: the trigger is named, not a wall near the stop.
         {"an acid wall on entry 0 after a trigger with a line too many",
          level({"img/wall32x16.png"},
-               WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260",
-                                    "6"}) +
+               WALL + SPAWN +
+                   tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260", "6"}) +
                    TWELVE),
          problem(17, "error: tile 2: a door trigger (kind 44, subtype 1) takes 10 lines but has "
                      "11: remove line 27; converted as it stands, 12 tiles are lost and 12 "
@@ -347,10 +378,10 @@ std::vector<Row> rows()
                          "end of the file") +
              stopped(2, 0, 76, 15, 1)},
         {"a record with three lines too many",
-         level({"img/wall32x16.png"},
-               WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260",
-                                    "99", "0", "0"}) +
-                   TWELVE),
+         level({"img/wall32x16.png"}, WALL + SPAWN +
+                                          tile({"44", "1", "100", "100", "1", "1", "200", "200",
+                                                "260", "260", "99", "0", "0"}) +
+                                          TWELVE),
          problem(17, "error: tile 2: a door trigger (kind 44, subtype 1) takes 10 lines but has "
                      "13: remove lines 27-29; converted as it stands, 12 tiles are lost and 12 "
                      "invented") +
@@ -370,8 +401,8 @@ std::vector<Row> rows()
         // lines cannot tell which of two walls has the line too many.
         {"a record out of step that changes no tile, the reader stopping",
          level({"img/wall32x16.png"},
-               WALL + SPAWN + tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260",
-                                    "0"}) +
+               WALL + SPAWN +
+                   tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260", "0"}) +
                    ZEROS + ZEROS + ZEROS),
          problem(27, "error: tile 3: a wall (kind 0) takes 4 lines but has 5: remove line 31; "
                      "converted as it stands, 0 tiles are lost and 0 invented; or just as well, "
@@ -417,8 +448,7 @@ std::vector<Row> rows()
         // Ten lines taken for names: more than are tried.
         {"texture count ten too high",
          level({"img/wall32x16.png"},
-               tile({"44", "4", "100", "100", "1", "1", "300", "300", "310", "310"}) + WALL +
-                   SPAWN,
+               tile({"44", "4", "100", "100", "1", "1", "300", "300", "310", "310"}) + WALL + SPAWN,
                "12"),
          "l.qmt:9: warning: texture 44 not loaded: Couldn't open 44; walls drawn with it count as"
          " 16x16\n"
@@ -455,14 +485,15 @@ std::vector<Row> rows()
          "l.qmt:9: error: tile 0: expected an integer for the kind, found \"a1\"\n"
          "l.qmt: 1 errors, 0 warnings; not read to its end (the reader stops at line 9): 0 tiles,"
          " 1 textures before it\n"},
-        {"records after a Ctrl-Z", BASE + "\x1a" + tile({"0", "1", "32", "0"}) +
-                                       tile({"44", "8", "600", "0", "1", "2"}) + SPAWN,
+        {"records after a Ctrl-Z",
+         BASE + "\x1a" + tile({"0", "1", "32", "0"}) + tile({"44", "8", "600", "0", "1", "2"}) +
+             SPAWN,
          "l.qmt:17: error: the end-of-file mark (byte 26) ends the level here, and the 3 tile"
          " records after it are not in the map, an exit and a spawn point among them: remove the"
          " mark\n"
          "l.qmt: 1 errors, 0 warnings; 2 tiles, 1 textures, 0 doors\n"},
-        {"a header line missing", "Name\n640\n480\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg/wall32x16.png\n" +
-                                      WALL + SPAWN,
+        {"a header line missing",
+         "Name\n640\n480\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg/wall32x16.png\n" + WALL + SPAWN,
          "l.qmt:2: warning: the header seems to lack a line before line 2: with one added there,"
          " the level reads whole; the header's seven lines are the name, the description, the"
          " width, the height, the music, the sky and the texture count\n"
@@ -471,7 +502,8 @@ std::vector<Row> rows()
          " 0 textures before it\n"},
         {"a header line too many",
          "Name\nDescription\nmore description\n640\n480\n*NO_MUSIC\n*NO_BACKGROUND\n2\n"
-         "img/wall32x16.png\n" + WALL + SPAWN,
+         "img/wall32x16.png\n" +
+             WALL + SPAWN,
          "l.qmt:3: error: expected an integer for the level width, found \"more description\"\n"
          "l.qmt:3: warning: line 3 seems to be a line too many in the header: without it, the"
          " level reads whole; the header's seven lines are the name, the description, the width,"
@@ -509,28 +541,41 @@ std::vector<Row> rows()
          " opens: the target rectangle of tile 3 (line 21), a trigger that sets off others after"
          " 3 seconds, takes it in; move that rectangle off the wall\n"
          "l.qmt: 0 errors, 1 warnings; 5 tiles, 1 textures, 2 doors\n"},
-        {"image in a folder above the level's", level({"textures\\w.png"}, WALL + SPAWN),
+        {"image in a folder above the level's",
+         level({"textures\\w.png"}, WALL + SPAWN),
          "mod/levels/l.qmt:8: warning: texture textures/w.png is not found from the current"
          " folder but is found from mod, a folder above the level's: run from mod, or pass --root"
          " mod\n"
-         "mod/levels/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n", 1, {"mod/levels/l.qmt"}, {{"mod/textures/w.png", "/images/wall16x16.png"}}},
+         "mod/levels/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
+         1,
+         {"mod/levels/l.qmt"},
+         {{"mod/textures/w.png", "/images/wall16x16.png"}}},
         // Named through "..": the folder above the level's is "../..", not ".".
         {"image in a folder above the level's, named through ..",
          level({"textures\\w.png"}, WALL + SPAWN),
          "../l.qmt:8: warning: texture textures/w.png is not found from the current folder but is"
          " found from ../.., a folder above the level's: run from ../.., or pass --root ../..\n"
-         "../l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n", 1, {"../l.qmt"},
-         {{"mod/textures/w.png", "/images/wall16x16.png"}}, "mod/levels/sub"},
-        {"image in the level's folder, another root given", level({"walls\\w.png"}, WALL + SPAWN),
+         "../l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
+         1,
+         {"../l.qmt"},
+         {{"mod/textures/w.png", "/images/wall16x16.png"}},
+         "mod/levels/sub"},
+        {"image in the level's folder, another root given",
+         level({"walls\\w.png"}, WALL + SPAWN),
          "sub/l.qmt:8: warning: texture walls/w.png is not found from r but is in the level's"
          " folder sub: run from sub, or pass --root sub\n"
-         "sub/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n", 1, {"--root", "r", "sub/l.qmt"},
+         "sub/l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
+         1,
+         {"--root", "r", "sub/l.qmt"},
          {{"sub/walls/w.png", "/images/wall16x16.png"}, {"r/x.png", "/images/wall16x16.png"}}},
         {"image under another letter case, the level's in capitals",
          level({"WALLS\\BRICK.PNG"}, WALL + SPAWN),
          "l.qmt:8: warning: texture WALLS/BRICK.PNG is not found, but walls/brick.png is, with"
          " other letter case: rename the file or the texture name so that they match\n"
-         "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n", 1, {"l.qmt"}, {{"walls/brick.png", "/images/wall16x16.png"}}},
+         "l.qmt: 0 errors, 1 warnings; 2 tiles, 1 textures, 0 doors\n",
+         1,
+         {"l.qmt"},
+         {{"walls/brick.png", "/images/wall16x16.png"}}},
     };
 }
 
@@ -716,8 +761,8 @@ std::string tooLargeLevel()
 {
     std::string tiles = SPAWN;
     for (int i = 0; i < 4096; ++i)
-        tiles += tile({"0", "1", std::to_string(i % 64 * 16).c_str(),
-                       std::to_string(i / 64 * 16).c_str()});
+        tiles += tile(
+            {"0", "1", std::to_string(i % 64 * 16).c_str(), std::to_string(i / 64 * 16).c_str()});
     for (int i = 0; i < 4000; ++i)
         tiles += tile({"44", "2", "0", "0", "1", "1", "0", "0", "1024", "1024"});
     std::string text = level({"img/wall16x16.png"}, tiles);
@@ -752,14 +797,15 @@ TEST(Zarncheck, OneChildPerLevelAndNoOther)
     const WorkFolder w(CHECK);
     fs::create_directory_symlink(IMAGES, w.path("img"));
     writeFile(w.path("high.qmt"), level({"img/wall32x16.png"}, WALL + SPAWN, "6"));
-    writeFile(w.path("low.qmt"), level({"img/wall32x16.png", "img/wall16x16.png"}, WALL + SPAWN, "2"));
+    writeFile(w.path("low.qmt"),
+              level({"img/wall32x16.png", "img/wall16x16.png"}, WALL + SPAWN, "2"));
     writeFile(w.path("large.qmt"), tooLargeLevel());
     // The leak checker makes a process of its own at exit.
-    const RunResult r = runProgram("/usr/bin/env",
-                                   {"ASAN_OPTIONS=detect_leaks=0", strace, "-f", "-qq", "-o",
-                                    w.path("calls"), "-e", "trace=fork,vfork,clone,clone3", CHECK,
-                                    "high.qmt", "low.qmt", "large.qmt"},
-                                   {w.dir});
+    const RunResult r =
+        runProgram("/usr/bin/env",
+                   {"ASAN_OPTIONS=detect_leaks=0", strace, "-f", "-qq", "-o", w.path("calls"), "-e",
+                    "trace=fork,vfork,clone,clone3", CHECK, "high.qmt", "low.qmt", "large.qmt"},
+                   {w.dir});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("may be too high"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("may be too low"), std::string::npos) << r.out;
@@ -854,7 +900,8 @@ TEST(Zarncheck, CommandLine)
              {{"-x", "l.qmt"}, "zarncheck: unknown option -x\n" + tryHelp},
              {{"-qq", "l.qmt"}, "zarncheck: unknown option -qq\n" + tryHelp},
              {{"l.qmt", "--root"}, "zarncheck: option --root needs a folder\n" + tryHelp},
-             {{"--root=", "l.qmt"}, "zarncheck: option --root needs a folder, not \"\"\n" + tryHelp},
+             {{"--root=", "l.qmt"},
+              "zarncheck: option --root needs a folder, not \"\"\n" + tryHelp},
              {{"--format", "xml", "l.qmt"},
               "zarncheck: option --format needs text or json, not \"xml\"\n" + tryHelp},
              {{"", "l.qmt"}, "zarncheck: empty file name\n" + tryHelp},
@@ -903,8 +950,8 @@ TEST(Zarncheck, EveryKindAndSubtypeUsedAsMeantIsClean)
         for (const int sub : {0, 1, 2, 3, 4, 5, 6, 7, 8, 101, 400, 501, 800}) {
             x += 32;
             const int y = 300 + 100 * (kind - 44);
-            tiles += std::to_string(kind) + "\n" + std::to_string(sub) + "\n" +
-                     std::to_string(x) + "\n" + std::to_string(y) + "\n1\n1\n";
+            tiles += std::to_string(kind) + "\n" + std::to_string(sub) + "\n" + std::to_string(x) +
+                     "\n" + std::to_string(y) + "\n1\n1\n";
             if (sub == 8)
                 continue;
             if (sub == 7) {
@@ -1036,16 +1083,16 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
         EXPECT_EQ(ownTriggers, unknownTriggers);
         EXPECT_EQ(ownPresses, presses);
         std::string found;
-        for (const auto &[what, n] : std::vector<std::pair<const char *, size_t>>{
-                 {"outside", outside},
-                 {"destination", destination},
-                 {"reaches-past", reachesPast},
-                 {"empty-target", emptyTarget},
-                 {"unmeant-door", unmeantDoor},
-                 {"entry-0", entry0},
-                 {"opens-nothing", opensNothing},
-                 {"no-spawn", noSpawn},
-                 {"cut", cut}})
+        for (const auto &[what, n] :
+             std::vector<std::pair<const char *, size_t>>{{"outside", outside},
+                                                          {"destination", destination},
+                                                          {"reaches-past", reachesPast},
+                                                          {"empty-target", emptyTarget},
+                                                          {"unmeant-door", unmeantDoor},
+                                                          {"entry-0", entry0},
+                                                          {"opens-nothing", opensNothing},
+                                                          {"no-spawn", noSpawn},
+                                                          {"cut", cut}})
             if (n > 0)
                 found += (found.empty() ? "" : ", ") + std::string(what) + " " + std::to_string(n);
         EXPECT_EQ(found, expectedExtra(name));
@@ -1055,4 +1102,4 @@ TEST(Zarncheck, AgreesWithTheConverterOnTheGoldenCases)
     EXPECT_GE(cases, 20u);
 }
 
-} // namespace
+}  // namespace

@@ -32,18 +32,16 @@ struct Level {
     const char *level, *root, *map;
 };
 const Level converted[] = {
-    {"e1/map01.qmt", "e1", "e1/map01"},
-    {"e2/map01.qmt", ".", "e2/map01"},
-    {"e2/sub/deep.QMT", "e2", "e2/sub/deep"},
-    {"levels/hall.qmt", ".", "levels/hall"},
-    {"levels/warn.qmt", ".", "levels/warn"},
-    {"levels/yard.qmt", ".", "levels/yard"},
+    {"e1/map01.qmt", "e1", "e1/map01"},       {"e2/map01.qmt", ".", "e2/map01"},
+    {"e2/sub/deep.QMT", "e2", "e2/sub/deep"}, {"levels/hall.qmt", ".", "levels/hall"},
+    {"levels/warn.qmt", ".", "levels/warn"},  {"levels/yard.qmt", ".", "levels/yard"},
 };
 
 const std::string brokenLine =
     "mod/levels/broken.qmt:48: error: tile 9: expected an integer for the kind, found \"oops\"; "
     "this line after the last complete tile record is not a tile record: remove it\n";
-const std::string warnLine = "mod/levels/warn.qmt:48: warning: tile 9: unknown kind 112, left out of the map\n";
+const std::string warnLine =
+    "mod/levels/warn.qmt:48: warning: tile 9: unknown kind 112, left out of the map\n";
 
 const std::string fullOutput =
     "mod/e1/map01.qmt: textures taken from mod/e1\n"
@@ -103,7 +101,9 @@ TEST(Zarnport, ExitStatusFollowsWhatTheLevelsHold)
         int status;
     };
     const Row rows[] = {
-        {"clean", {"e1/map01.qmt"}, {"mod", "out"},
+        {"clean",
+         {"e1/map01.qmt"},
+         {"mod", "out"},
          "mod/e1/map01.qmt: textures taken from mod/e1\n"
          "mod/e1/map01.qmt: 0 errors, 0 warnings; 9 tiles, 2 textures, 0 doors\n"
          "mod: 1 levels, 1 converted into out, 0 not converted; 0 errors, 0 warnings\n",
@@ -135,8 +135,9 @@ TEST(Zarnport, ForceConvertsALevelWithErrorsAndSaysHowTheConverterStops)
     const RunResult r = w.run({"--force", "mod", "out"});
     EXPECT_EQ(r.status, 2);
     // The converter stops where the check said it would, with its own message.
-    EXPECT_EQ(r.err, "zarnport: mod/levels/broken.qmt:48: tile 9: expected an integer for the kind, "
-                     "found \"oops\"\n");
+    EXPECT_EQ(r.err,
+              "zarnport: mod/levels/broken.qmt:48: tile 9: expected an integer for the kind, "
+              "found \"oops\"\n");
     EXPECT_FALSE(pathExists(w.path("out/levels/broken")));
     EXPECT_NE(r.out.find(brokenLine), std::string::npos) << r.out;
 }
@@ -207,12 +208,24 @@ TEST(Zarnport, CommandLine)
         {{"mod"}, "zarnport: give MODDIR and OUTDIR\n" + tryHelp, 2},
         {{"mod", "out", "more"}, "zarnport: extra operand \"more\"\n" + tryHelp, 2},
         {{"mod", ""}, "zarnport: empty file name\n" + tryHelp, 2},
-        {{"-j", "0", "mod", "out"}, "zarnport: option -j needs a number of levels from 1, not \"0\"\n" + tryHelp, 2},
-        {{"--jobs=x", "mod", "out"}, "zarnport: option --jobs needs a number of levels from 1, not \"x\"\n" + tryHelp, 2},
-        {{"mod", "out", "-j"}, "zarnport: option -j needs a number of levels from 1\n" + tryHelp, 2},
-        {{"--format=xml", "mod", "out"}, "zarnport: option --format needs text or json, not \"xml\"\n" + tryHelp, 2},
-        {{"--pictures", "gif", "mod", "out"}, "zarnport: option --pictures needs png or svg, not \"gif\"\n" + tryHelp, 2},
-        {{"--root=", "mod", "out"}, "zarnport: option --root needs a folder, not \"\"\n" + tryHelp, 2},
+        {{"-j", "0", "mod", "out"},
+         "zarnport: option -j needs a number of levels from 1, not \"0\"\n" + tryHelp,
+         2},
+        {{"--jobs=x", "mod", "out"},
+         "zarnport: option --jobs needs a number of levels from 1, not \"x\"\n" + tryHelp,
+         2},
+        {{"mod", "out", "-j"},
+         "zarnport: option -j needs a number of levels from 1\n" + tryHelp,
+         2},
+        {{"--format=xml", "mod", "out"},
+         "zarnport: option --format needs text or json, not \"xml\"\n" + tryHelp,
+         2},
+        {{"--pictures", "gif", "mod", "out"},
+         "zarnport: option --pictures needs png or svg, not \"gif\"\n" + tryHelp,
+         2},
+        {{"--root=", "mod", "out"},
+         "zarnport: option --root needs a folder, not \"\"\n" + tryHelp,
+         2},
         {{"nothere", "out"}, "zarnport: nothere: No such file or directory\n", 2},
         {{"mod/textures", "out"}, "zarnport: mod/textures: no level (*.qmt) found\n", 2},
         {{"--root", "nothere", "mod", "out"}, "zarnport: nothere: No such file or directory\n", 2},
@@ -253,14 +266,20 @@ TEST(Zarnport, LevelsInEachOthersWayKeepTheFirst)
         const std::string out = std::string("o") + jobs;
         const RunResult r = w.run({"-j", jobs, "--pictures", "png", "mod", out});
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "mod/e1.qmt" + summary + "mod/f/a.QMT: textures taken from mod/f\nmod/f/a.QMT" + summary +
+        EXPECT_EQ(r.out, "mod/e1.qmt" + summary +
+                             "mod/f/a.QMT: textures taken from mod/f\nmod/f/a.QMT" + summary +
                              "mod/x.png.qmt" + summary + "mod: 6 levels, 3 converted into " + out +
                              ", 3 not converted; 0 errors, 0 warnings\n");
-        EXPECT_EQ(r.err, "zarnport: mod/e1/map01.qmt: its map " + out +
-                             "/e1/map01 or its picture is in the way of the files of mod/e1.qmt: not converted\n"
-                             "zarnport: mod/f/a.qmt: its map " + out + "/f/a is the map of mod/f/a.QMT: not converted\n"
-                             "zarnport: mod/x.qmt: its map " + out +
-                             "/x or its picture is in the way of the files of mod/x.png.qmt: not converted\n");
+        EXPECT_EQ(
+            r.err,
+            "zarnport: mod/e1/map01.qmt: its map " + out +
+                "/e1/map01 or its picture is in the way of the files of mod/e1.qmt: not converted\n"
+                "zarnport: mod/f/a.qmt: its map " +
+                out +
+                "/f/a is the map of mod/f/a.QMT: not converted\n"
+                "zarnport: mod/x.qmt: its map " +
+                out +
+                "/x or its picture is in the way of the files of mod/x.png.qmt: not converted\n");
         EXPECT_TRUE(fs::is_regular_file(w.path(out + "/e1")));
         EXPECT_TRUE(fs::is_regular_file(w.path(out + "/x.png.png")));
         EXPECT_EQ(readFile(w.path(out + "/x.png")).substr(0, 4), "MAP\x01");
@@ -273,13 +292,15 @@ TEST(Zarnport, ATieGoesToTheFolderNearestTheLevel)
 {
     const WorkFolder w(PORT);
     fs::create_directories(w.path("mod/levels"));
-    writeFile(w.path("mod/levels/l.qmt"), "L\nd\n64\n64\n*NO_MUSIC\n*NO_BACKGROUND\n2\nt.png\n39\n0\n8\n8\n");
+    writeFile(w.path("mod/levels/l.qmt"),
+              "L\nd\n64\n64\n*NO_MUSIC\n*NO_BACKGROUND\n2\nt.png\n39\n0\n8\n8\n");
     for (const char *image : {"mod/t.png", "mod/levels/t.png"})
         fs::copy_file(Z2V_EXAMPLES "/mod/textures/floor.png", w.path(image));
     const RunResult r = w.run({"mod", "out"});
-    EXPECT_EQ(r.out, "mod/levels/l.qmt: textures taken from mod/levels\n"
-                     "mod/levels/l.qmt: 0 errors, 0 warnings; 1 tiles, 1 textures, 0 doors\n"
-                     "mod: 1 levels, 1 converted into out, 0 not converted; 0 errors, 0 warnings\n");
+    EXPECT_EQ(r.out,
+              "mod/levels/l.qmt: textures taken from mod/levels\n"
+              "mod/levels/l.qmt: 0 errors, 0 warnings; 1 tiles, 1 textures, 0 doors\n"
+              "mod: 1 levels, 1 converted into out, 0 not converted; 0 errors, 0 warnings\n");
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -287,7 +308,8 @@ TEST(Zarnport, ATieGoesToTheFolderNearestTheLevel)
 // unknown kind (a warning) or a line after the last record (an error).
 std::string generatedLevel(unsigned seed)
 {
-    std::string s = "Level " + std::to_string(seed) + "\nGenerated\n640\n480\n*NO_MUSIC\n*NO_BACKGROUND\n3\n";
+    std::string s =
+        "Level " + std::to_string(seed) + "\nGenerated\n640\n480\n*NO_MUSIC\n*NO_BACKGROUND\n3\n";
     s += seed % 3 == 0 ? "floor.png\nbrick.png\n" : "textures\\floor.png\ntextures\\brick.png\n";
     for (unsigned i = 0; i < 5 + seed % 7; ++i)
         s += "0\n" + std::to_string(1 + (seed + i) % 2) + "\n" + std::to_string(32 * i) + "\n" +
@@ -306,7 +328,8 @@ TEST(Zarnport, ManyLevelsAtOnceGiveWhatOneAtATimeGives)
     fs::create_directories(w.path("mod/textures"));
     fs::copy(MOD + "/textures", w.path("mod/textures"), fs::copy_options::recursive);
     for (unsigned i = 0; i < 300; ++i) {
-        const std::string folder = w.path("mod/ep" + std::to_string(i % 7) + "/part" + std::to_string(i % 3));
+        const std::string folder =
+            w.path("mod/ep" + std::to_string(i % 7) + "/part" + std::to_string(i % 3));
         fs::create_directories(folder);
         if (i % 3 == 0)
             fs::copy(MOD + "/textures", folder, fs::copy_options::skip_existing);
@@ -340,7 +363,7 @@ TEST(Zarnport, ManyLevelsAtOnceGiveWhatOneAtATimeGives)
     EXPECT_EQ(maps, 300u - 300u / 13 - 1);  // the levels with errors, 0 among them, have no map
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -352,20 +375,22 @@ TEST(Zarnport, PicturesAreWhatVokkrenderDrawsFromTheLevelsTextureFolder)
         EXPECT_EQ(r.status, 2);  // the level with an error
         EXPECT_EQ(r.err, "");
         for (const Level &l : converted) {
-            const std::string root = std::string(l.root) == "." ? "mod" : "mod/" + std::string(l.root);
+            const std::string root =
+                std::string(l.root) == "." ? "mod" : "mod/" + std::string(l.root);
             const std::string picture = w.path("expected.") + kind;
             const RunResult drawn = runProgram(
                 Z2V_RENDER, {"--textures", w.path(root), w.path("out/") + l.map, picture});
             EXPECT_EQ(drawn.status, 0) << drawn.err;
             bool ok = false;
-            EXPECT_EQ(readFile(w.path("out/") + l.map + "." + kind, &ok), readFile(picture)) << l.map;
+            EXPECT_EQ(readFile(w.path("out/") + l.map + "." + kind, &ok), readFile(picture))
+                << l.map;
             EXPECT_TRUE(ok) << l.map << "." << kind;
         }
         EXPECT_FALSE(pathExists(w.path("out/levels/broken.") + kind));
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -376,8 +401,9 @@ TEST(Zarnport, ProgressOnlyOnATerminal)
     if (!pathExists("/usr/bin/script"))
         GTEST_SKIP() << "no script(1) to give the run a terminal";
     const ModFolder w;
-    const char *names[] = {"e1/map01.qmt", "e2/map01.qmt", "e2/sub/deep.QMT", "levels/broken.qmt",
-                           "levels/hall.qmt", "levels/warn.qmt", "levels/yard.qmt"};
+    const char *names[] = {"e1/map01.qmt",      "e2/map01.qmt",    "e2/sub/deep.QMT",
+                           "levels/broken.qmt", "levels/hall.qmt", "levels/warn.qmt",
+                           "levels/yard.qmt"};
     std::string expected;
     const std::string clear = "\r\x1b[K";
     for (size_t i = 0; i < 7; ++i) {
@@ -389,13 +415,14 @@ TEST(Zarnport, ProgressOnlyOnATerminal)
     o.cwd = w.dir;
     for (const std::string quiet : {"", "-q "}) {
         const RunResult r = runProgram(
-            "/usr/bin/script", {"-q", "-e", "-c", PORT + " -j 1 " + quiet + "mod out >/dev/null", "/dev/null"}, o);
+            "/usr/bin/script",
+            {"-q", "-e", "-c", PORT + " -j 1 " + quiet + "mod out >/dev/null", "/dev/null"}, o);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, quiet.empty() ? expected : "");
     }
 }
 
-} // namespace
+}  // namespace
 
 // --report through a copy of the program in a folder laid out as an
 // installation: bin/zarnport, with or without share/zarn2vokk/zarn2vokk.html.
@@ -416,8 +443,9 @@ TEST(Zarnport, ReportIsThePageWithTheModInsideOrAWarning)
 
     // No page: one warning, the run as it is without --report.
     const RunResult none = runProgram(port, {"-q", "--report", "mod", "out"}, here);
-    EXPECT_EQ(none.err, plain.err + "zarnport: warning: no browser page (zarn2vokk.html) installed beside "
-                                    "zarnport: no report written\n");
+    EXPECT_EQ(none.err, plain.err +
+                            "zarnport: warning: no browser page (zarn2vokk.html) installed beside "
+                            "zarnport: no report written\n");
     EXPECT_EQ(none.status, plain.status);
     EXPECT_EQ(none.out, plain.out);
     EXPECT_FALSE(pathExists(w.path("out/report.html")));
@@ -430,13 +458,16 @@ TEST(Zarnport, ReportIsThePageWithTheModInsideOrAWarning)
     const std::string report =
         "<!DOCTYPE html>\n<html><head></head><body>\n"
         "<script type=\"application/json\" id=\"preload\">{\"files\":["
-        "{\"path\":\"bW9kL2EucW10\",\"data\":\"TApkCjY0CjY0CipOT19NVVNJQwoqTk9fQkFDS0dST1VORAozCmltZ1x0LnBuZwppbWcvdC5wbmcK\"},"
+        "{\"path\":\"bW9kL2EucW10\",\"data\":"
+        "\"TApkCjY0CjY0CipOT19NVVNJQwoqTk9fQkFDS0dST1VORAozCmltZ1x0LnBuZwppbWcvdC5wbmcK\"},"
         "{\"path\":\"bW9kL2ltZy90LnBuZw==\",\"data\":\"bm90IGEgcG5nCg==\"}]}</script>\n"
         "<p>page</p>\n</body></html>\n";
     const struct {
         const char *before;  // report.html before the run; nullptr: none
         bool replaced;
-    } cases[] = {{nullptr, true}, {"", true}, {"<!DOCTYPE html>\n<script type=\"application/json\" id=\"preload\">", true},
+    } cases[] = {{nullptr, true},
+                 {"", true},
+                 {"<!DOCTYPE html>\n<script type=\"application/json\" id=\"preload\">", true},
                  {"<!DOCTYPE html>\n<p>my page</p>\n", false}};
     for (const auto &c : cases) {
         fs::remove(w.path("out/report.html"));
@@ -450,7 +481,9 @@ TEST(Zarnport, ReportIsThePageWithTheModInsideOrAWarning)
             EXPECT_EQ(r.status, plain.status) << shown;
             EXPECT_EQ(readFile(w.path("out/report.html")), report) << shown;
         } else {
-            EXPECT_EQ(r.err, plain.err + "zarnport: out/report.html: exists and is not a report; not replaced\n");
+            EXPECT_EQ(r.err,
+                      plain.err +
+                          "zarnport: out/report.html: exists and is not a report; not replaced\n");
             EXPECT_EQ(r.status, 2);
             EXPECT_EQ(readFile(w.path("out/report.html")), c.before);
         }
@@ -465,8 +498,9 @@ TEST(Zarnport, ReportIsThePageWithTheModInsideOrAWarning)
     const RunResult dot = runProgram(port, {"-q", "--report", ".", "../dot"}, inside);
     EXPECT_EQ(dot.err, "");
     std::string moved = report;
-    for (const auto &[from, to] : {std::pair<std::string, std::string>{"bW9kL2EucW10", "bW9kL3N1Yi9hLnFtdA=="},
-                                   {"bW9kL2ltZy90LnBuZw==", "bW9kL3N1Yi9pbWcvdC5wbmc="}})
+    for (const auto &[from, to] :
+         {std::pair<std::string, std::string>{"bW9kL2EucW10", "bW9kL3N1Yi9hLnFtdA=="},
+          {"bW9kL2ltZy90LnBuZw==", "bW9kL3N1Yi9pbWcvdC5wbmc="}})
         moved.replace(moved.find(from), from.size(), to);
     EXPECT_EQ(readFile(w.path("dot/report.html")), moved);
 
@@ -481,8 +515,8 @@ TEST(Zarnport, ReportIsThePageWithTheModInsideOrAWarning)
     const RunResult linked = runProgram(port, {"-q", "--report", "mod", "linked"}, here);
     EXPECT_TRUE(pathExists(w.path("linked/sub/b"))) << linked.err;
     const std::string got = readFile(w.path("linked/report.html"));
-    EXPECT_NE(got.find("bW9kL3N1Yi9hLnFtdA=="), std::string::npos);  // mod/sub/a.qmt
-    EXPECT_EQ(got.find("bW9kL3N1Yi9iLnFtdA=="), std::string::npos);  // mod/sub/b.qmt
+    EXPECT_NE(got.find("bW9kL3N1Yi9hLnFtdA=="), std::string::npos);      // mod/sub/a.qmt
+    EXPECT_EQ(got.find("bW9kL3N1Yi9iLnFtdA=="), std::string::npos);      // mod/sub/b.qmt
     EXPECT_EQ(got.find("bW9kL3N1Yi9pbWcvdC5wbmc="), std::string::npos);  // mod/sub/img/t.png
-    EXPECT_EQ(got.find("U0VDUkVU"), std::string::npos);  // SECRET
+    EXPECT_EQ(got.find("U0VDUkVU"), std::string::npos);                  // SECRET
 }

@@ -47,10 +47,10 @@ using namespace zarn2vokk;
 
 namespace {
 
-std::string FZROOT;     // private folder of this process
-std::string FZLEVEL;    // the input, as a level file
-std::string FZOUTDIR;   // holds the map and nothing else
-std::string FZMAP;      // the map
+std::string FZROOT;    // private folder of this process
+std::string FZLEVEL;   // the input, as a level file
+std::string FZOUTDIR;  // holds the map and nothing else
+std::string FZMAP;     // the map
 
 const char FZSENTINEL[] = "an older map that a failed run must leave alone\n";
 
@@ -126,12 +126,15 @@ BOX TARGETOF(const Level &L, const Tile &T)
 
 BOX WALLOF(const Level &L, const Tile &T)
 {
-    const Texture &TX = T.S >= 0 && size_t(T.S) < L.TEXTURES.size() ? L.TEXTURES[size_t(T.S)]
-                                                                    : L.TEXTURES[0];
+    const Texture &TX =
+        T.S >= 0 && size_t(T.S) < L.TEXTURES.size() ? L.TEXTURES[size_t(T.S)] : L.TEXTURES[0];
     return {T.X, T.Y, TX.W, TX.H};
 }
 
-bool OVERLAP(const BOX &A, const BOX &B) { return ISCOLLIDE(A.X, A.Y, A.W, A.H, B.X, B.Y, B.W, B.H); }
+bool OVERLAP(const BOX &A, const BOX &B)
+{
+    return ISCOLLIDE(A.X, A.Y, A.W, A.H, B.X, B.Y, B.W, B.H);
+}
 
 bool KNOWNSUBTYPE(int32_t S)
 {
@@ -204,7 +207,8 @@ int64_t PLAINDAMAGEWARNINGS(const Level &L)
         if (!isTriggerKind(T.T) || T.S != ZARN_DAMAGE || OWNDAMAGEAREA(L, T))
             continue;
         for (size_t J = 0; J < L.TILES.size(); ++J)
-            N += J != I && OVERLAP({L.fields(T).X0, L.fields(T).Y0, 16, 16}, TARGETOF(L, L.TILES[J]));
+            N += J != I &&
+                 OVERLAP({L.fields(T).X0, L.fields(T).Y0, 16, 16}, TARGETOF(L, L.TILES[J]));
     }
     return N;
 }
@@ -222,7 +226,7 @@ int64_t FIELDAT(const uint8_t *R, const Layout &L, const char *NAME, bool UNSIGN
 
 struct BLOCKSEEN {
     uint8_t TYPE;
-    size_t AT;    // offset of the content
+    size_t AT;  // offset of the content
     int64_t SIZE;
 };
 
@@ -274,7 +278,8 @@ void CHECKMAP(const Level &L, const std::string &M)
     // Header.
     const BLOCKSEEN *HB = FIND(BLOCK_HEADER);
     const uint8_t *HR = B + HB->AT;
-    EXPECT(FIELDAT(HR, HEADER_LAYOUT, "WIDTH", true) == (uint32_t(L.WIDTH) & 0xFFFF), "header width");
+    EXPECT(FIELDAT(HR, HEADER_LAYOUT, "WIDTH", true) == (uint32_t(L.WIDTH) & 0xFFFF),
+           "header width");
     EXPECT(FIELDAT(HR, HEADER_LAYOUT, "HEIGHT", true) == (uint32_t(L.HEIGHT) & 0xFFFF),
            "header height");
     {
@@ -347,16 +352,16 @@ void CHECKMAP(const Level &L, const std::string &M)
             EXPECT(D[J] == 0, WHO + ": bytes after its data are not zero");
         if (DL == &DOOR_DATA_LAYOUT) {
             const int64_t ID = FIELDAT(D, DOOR_DATA_LAYOUT, "PANELID");
-            EXPECT(ID >= 0 && ID < PANELCOUNT, WHO + ": panel id " + std::to_string(ID) +
-                                                   " beyond the panel block");
+            EXPECT(ID >= 0 && ID < PANELCOUNT,
+                   WHO + ": panel id " + std::to_string(ID) + " beyond the panel block");
             EXPECT(PANELTYP[size_t(ID)] == PANEL_CLOSEDOOR,
                    WHO + ": moves panel " + std::to_string(ID) + ", which is no door");
         }
     }
     if (L.TILES.size() <= PLAINLIMIT)
         EXPECT(TRIGGERS == PLAINTRIGGERCOUNT(L), "trigger record count " +
-                                                    std::to_string(TRIGGERS) + ", plainly " +
-                                                    std::to_string(PLAINTRIGGERCOUNT(L)));
+                                                     std::to_string(TRIGGERS) + ", plainly " +
+                                                     std::to_string(PLAINTRIGGERCOUNT(L)));
 }
 
 // The console of a successful conversion, line by line.
@@ -409,8 +414,8 @@ void CHECKCONSOLE(const Level &LV, const std::vector<std::string> &L, int64_t LO
     EXPECT(UNKNOWN == BADSUBTYPES, "unknown-trigger warning count");
     if (LV.TILES.size() <= PLAINLIMIT)
         EXPECT(DAMAGE == PLAINDAMAGEWARNINGS(LV), "damage warning count " + std::to_string(DAMAGE) +
-                                                    ", plainly " +
-                                                    std::to_string(PLAINDAMAGEWARNINGS(LV)));
+                                                      ", plainly " +
+                                                      std::to_string(PLAINDAMAGEWARNINGS(LV)));
 }
 
 void CHECKLISTING(const Level &L)
@@ -482,7 +487,7 @@ TextureSize SIZEBYNAME(const std::string &PATH, int64_t &LOADED)
     return {false, 0, 0, "no size in the name"};
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -567,8 +572,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *DATA, size_t SIZE)
         const int32_t T = L.TILES[O.tile].T;
         const bool FITS = O.kind == RecordOrigin::Kind::panel  ? isWallKind(T) && !O.auxiliary
                           : O.kind == RecordOrigin::Kind::item ? isItemKind(T) && !O.auxiliary
-                          : O.kind == RecordOrigin::Kind::area ? isAreaKind(T) && !O.auxiliary
-                                                               : isTriggerKind(T) || (isWallKind(T) && O.auxiliary);
+                          : O.kind == RecordOrigin::Kind::area
+                              ? isAreaKind(T) && !O.auxiliary
+                              : isTriggerKind(T) || (isWallKind(T) && O.auxiliary);
         EXPECT(FITS, "a record whose origin is a tile of another kind");
     }
     return 0;

@@ -66,9 +66,12 @@ void cleanup()
 constexpr int64_t mostPixels = 4 << 20;
 
 // More than mostPixels; a header may declare any size.
-bool tooLarge(int64_t w, int64_t h) { return w > 0 && h > 0 && (w > mostPixels || h > mostPixels / w); }
+bool tooLarge(int64_t w, int64_t h)
+{
+    return w > 0 && h > 0 && (w > mostPixels || h > mostPixels / w);
+}
 
-} // namespace
+}  // namespace
 
 // An allocation too large to make fails as it does outside the sanitizer
 // (the library says "Out of memory") instead of ending the run.
@@ -128,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expect(file.why() == gif.damage, "the refusal \"" + file.why() + "\" is not the walk's");
         const bool tooWide = gif.width > maxImageWidth || gif.height > maxImageHeight;
         expect(tooWide ? gif.damage == "Out of memory"
-                        : gif.damage.rfind("damaged GIF image: ", 0) == 0,
+                       : gif.damage.rfind("damaged GIF image: ", 0) == 0,
                "the refusal \"" + gif.damage + "\" is not in the usual words");
     } else if (gif.gif) {
         expect(gif.width <= maxImageWidth && gif.height <= maxImageHeight,

@@ -88,7 +88,7 @@ private:
     uint64_t next_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const MapModel model = readModel(again);
     if (model.problems.size() != size_t(first.problems))
         finding("vokkrender's model saw other problems than the walk");
-    const size_t drawn = model.panels.size() + model.items.size() + model.areas.size() +
-                         model.triggers.size();
+    const size_t drawn =
+        model.panels.size() + model.items.size() + model.areas.size() + model.triggers.size();
     if (drawn > first.records)
         finding("vokkrender's model does not match the walk's records");
     Options o;
@@ -134,9 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (parser == nullptr)
             finding("no XML parser");
         const bool wellFormed = XML_Parse(parser, svg, int(svgSize), 1) == XML_STATUS_OK;
-        const std::string why = wellFormed ? "" : std::string(XML_ErrorString(XML_GetErrorCode(parser))) +
-                                                      " at line " +
-                                                      std::to_string(XML_GetCurrentLineNumber(parser));
+        const std::string why =
+            wellFormed ? ""
+                       : std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                             std::to_string(XML_GetCurrentLineNumber(parser));
         XML_ParserFree(parser);
         std::free(svg);
         if (!wellFormed)

@@ -203,7 +203,9 @@ PlainLevel plainRead(const std::vector<std::string> &lines)
         if (!intLine(t.T, "the kind"))
             return p;
         const bool trigger = t.T >= 44 && t.T <= 48;
-        const char *sName = t.T >= 0 && t.T <= 10 ? "the texture index" : trigger ? "the subtype" : "S";
+        const char *sName = t.T >= 0 && t.T <= 10 ? "the texture index"
+                            : trigger             ? "the subtype"
+                                                  : "S";
         if (!intLine(t.S, sName) || !intLine(t.X, "X") || !intLine(t.Y, "Y"))
             return p;
         if (!trigger)
@@ -235,7 +237,7 @@ void writeFile(const std::string &path, const std::string &data)
     std::FILE *f = std::fopen(path.c_str(), "wb");
     EXPECT_OR_REPORT(f != nullptr, "cannot create " + path);
     EXPECT_OR_REPORT(data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size(),
-           "cannot write " + path);
+                     "cannot write " + path);
     EXPECT_OR_REPORT(std::fclose(f) == 0, "cannot write " + path);
 }
 
@@ -255,7 +257,7 @@ std::string makeLevelFile(const uint8_t *data, size_t size)
 
 void cleanup() { ::unlink(levelPath.c_str()); }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -286,33 +288,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (want.rejected) {
         EXPECT_OR_REPORT(error.has_value(), "accepted a level the plain reader rejects at line " +
-                                      std::to_string(want.failLine) + " (" + want.failWhat + ")");
-        const std::string head = levelPath + ":" + std::to_string(want.failLine) + ": " +
-                                 (want.failTile >= 0 ? "tile " + std::to_string(want.failTile) + ": "
-                                                     : std::string());
-        EXPECT_OR_REPORT(error->rfind(head, 0) == 0, "rejection \"" + *error + "\" does not start \"" + head + "\"");
+                                                std::to_string(want.failLine) + " (" +
+                                                want.failWhat + ")");
+        const std::string head =
+            levelPath + ":" + std::to_string(want.failLine) + ": " +
+            (want.failTile >= 0 ? "tile " + std::to_string(want.failTile) + ": " : std::string());
+        EXPECT_OR_REPORT(error->rfind(head, 0) == 0,
+                         "rejection \"" + *error + "\" does not start \"" + head + "\"");
         EXPECT_OR_REPORT(error->find(want.failWhat, head.size()) != std::string::npos,
-               "rejection \"" + *error + "\" does not name " + want.failWhat);
+                         "rejection \"" + *error + "\" does not name " + want.failWhat);
         return 0;
     }
-    EXPECT_OR_REPORT(!error.has_value(), "rejected a level the plain reader accepts: " + error.value_or(""));
+    EXPECT_OR_REPORT(!error.has_value(),
+                     "rejected a level the plain reader accepts: " + error.value_or(""));
     // Of a long text the reader keeps the first nameKept bytes and the length.
     auto same = [](const std::string &kept, int64_t bytes, const std::string &whole) {
         return kept == whole.substr(0, nameKept) &&
                bytes == (whole.size() > nameKept ? int64_t(whole.size()) : -1);
     };
     EXPECT_OR_REPORT(same(L.NAME, L.nameBytes, want.name) && same(L.DESC, L.descBytes, want.desc) &&
-                         same(L.MUSIC, L.musicBytes, want.music) && same(L.SKY, L.skyBytes, want.sky),
+                         same(L.MUSIC, L.musicBytes, want.music) &&
+                         same(L.SKY, L.skyBytes, want.sky),
                      "a header text differs");
     EXPECT_OR_REPORT(L.WIDTH == want.width && L.HEIGHT == want.height, "the level size differs");
     EXPECT_OR_REPORT(L.TEXTURES.size() == want.textures.size(), "the texture count differs");
     for (size_t i = 0; i < L.TEXTURES.size(); ++i)
         EXPECT_OR_REPORT(same(L.TEXTURES[i].NAME, L.TEXTURES[i].nameBytes, want.textures[i]),
                          "texture " + std::to_string(i) + " differs");
-    EXPECT_OR_REPORT(L.TILES.size() == want.tiles.size(), "the tile count differs: " + std::to_string(L.TILES.size()) +
-                                                  " against " + std::to_string(want.tiles.size()));
+    EXPECT_OR_REPORT(L.TILES.size() == want.tiles.size(),
+                     "the tile count differs: " + std::to_string(L.TILES.size()) + " against " +
+                         std::to_string(want.tiles.size()));
     EXPECT_OR_REPORT(L.tileLines == want.tileLine, "the tiles' line numbers differ");
     for (size_t i = 0; i < L.TILES.size(); ++i)
-        EXPECT_OR_REPORT(sameTile(L, L.TILES[i], want.tiles[i], want.fields[i]), "tile " + std::to_string(i) + " differs");
+        EXPECT_OR_REPORT(sameTile(L, L.TILES[i], want.tiles[i], want.fields[i]),
+                         "tile " + std::to_string(i) + " differs");
     return 0;
 }

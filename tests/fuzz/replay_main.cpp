@@ -38,7 +38,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "replay: cannot read %s\n", p.c_str());
             return 2;
         }
-        const std::vector<char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<char> d((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
         std::fprintf(stderr, "replay: %s\n", p.c_str());
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(d.data()), d.size());
     }

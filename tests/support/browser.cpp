@@ -35,7 +35,8 @@ Picture decodePng(const std::string &pathOrBytes, bool fromMemory)
                                                                      pathOrBytes.size()) != 0
                                   : png_image_begin_read_from_file(&img, pathOrBytes.c_str()) != 0;
     if (!begun) {
-        ADD_FAILURE() << (fromMemory ? std::string("PNG bytes") : pathOrBytes) << ": " << img.message;
+        ADD_FAILURE() << (fromMemory ? std::string("PNG bytes") : pathOrBytes) << ": "
+                      << img.message;
         return pic;
     }
     img.format = PNG_FORMAT_RGBA;
@@ -65,10 +66,13 @@ bool near(Rgb a, Rgb b, int tol)
 
 std::vector<std::string> browserEnvironment(const std::string &folder)
 {
-    const std::vector<std::pair<std::string, std::string>> own = {
-        {"HOME", "home"},           {"TMPDIR", "tmp"},           {"XDG_CONFIG_HOME", "config"},
-        {"XDG_CACHE_HOME", "cache"}, {"XDG_DATA_HOME", "data"},  {"XDG_STATE_HOME", "state"},
-        {"XDG_RUNTIME_DIR", "run"}};
+    const std::vector<std::pair<std::string, std::string>> own = {{"HOME", "home"},
+                                                                  {"TMPDIR", "tmp"},
+                                                                  {"XDG_CONFIG_HOME", "config"},
+                                                                  {"XDG_CACHE_HOME", "cache"},
+                                                                  {"XDG_DATA_HOME", "data"},
+                                                                  {"XDG_STATE_HOME", "state"},
+                                                                  {"XDG_RUNTIME_DIR", "run"}};
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; ++e) {
         const std::string v = *e;
@@ -89,11 +93,17 @@ std::vector<std::string> browserEnvironment(const std::string &folder)
 
 Browser::Browser(const WorkFolder &t, const std::string &url)
 {
-    std::vector<std::string> args = {
-        "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--user-data-dir=" + t.path("chromium-profile"), "--hide-scrollbars",
-        "--remote-debugging-pipe", url};
+    std::vector<std::string> args = {"--headless",
+                                     "--disable-gpu",
+                                     "--disable-quic",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--user-data-dir=" + t.path("chromium-profile"),
+                                     "--hide-scrollbars",
+                                     "--remote-debugging-pipe",
+                                     url};
     if (::geteuid() == 0)
         args.insert(args.begin(), "--no-sandbox");
     std::vector<std::string> env = browserEnvironment(t.path("chromium-home"));
@@ -156,9 +166,9 @@ bool Browser::attach()
         if (target.empty())
             ::usleep(25000);
     }
-    session_ = string(callOn("", "Target.attachToTarget",
-                             "{\"targetId\":\"" + target + "\",\"flatten\":true}"),
-                      "sessionId");
+    session_ = string(
+        callOn("", "Target.attachToTarget", "{\"targetId\":\"" + target + "\",\"flatten\":true}"),
+        "sessionId");
     return !session_.empty();
 }
 
@@ -181,7 +191,8 @@ bool Browser::setViewport(int64_t width, int64_t height)
 
 bool Browser::mouse(const std::string &type, int x, int y, const std::string &more)
 {
-    return !call("Input.dispatchMouseEvent", "{\"type\":\"" + type + "\",\"x\":" + std::to_string(x) +
+    return !call("Input.dispatchMouseEvent", "{\"type\":\"" + type +
+                                                 "\",\"x\":" + std::to_string(x) +
                                                  ",\"y\":" + std::to_string(y) + more + "}")
                 .empty();
 }
@@ -191,7 +202,8 @@ bool Browser::movePointer(int x, int y) { return mouse("mouseMoved", x, y); }
 bool Browser::drag(int x0, int y0, int x1, int y1)
 {
     return mouse("mousePressed", x0, y0, ",\"button\":\"left\",\"buttons\":1,\"clickCount\":1") &&
-           mouse("mouseMoved", (x0 + x1) / 2, (y0 + y1) / 2, ",\"button\":\"left\",\"buttons\":1") &&
+           mouse("mouseMoved", (x0 + x1) / 2, (y0 + y1) / 2,
+                 ",\"button\":\"left\",\"buttons\":1") &&
            mouse("mouseMoved", x1, y1, ",\"button\":\"left\",\"buttons\":1") &&
            mouse("mouseReleased", x1, y1, ",\"button\":\"left\",\"buttons\":0,\"clickCount\":1");
 }
@@ -226,7 +238,9 @@ std::string Browser::evaluate(const std::string &expression)
     std::string quoted;
     for (const char c : expression)
         quoted += c == '"' ? "\\\"" : std::string(1, c);
-    return string(call("Runtime.evaluate", "{\"expression\":\"" + quoted + "\",\"returnByValue\":true}"), "value");
+    return string(
+        call("Runtime.evaluate", "{\"expression\":\"" + quoted + "\",\"returnByValue\":true}"),
+        "value");
 }
 
 std::string Browser::evaluateJson(const std::string &expression, bool awaitPromise)
@@ -241,9 +255,10 @@ std::string Browser::evaluateJson(const std::string &expression, bool awaitPromi
         }
         quoted += c;
     }
-    const std::string r = call("Runtime.evaluate", "{\"expression\":\"" + quoted +
-                                                       "\",\"returnByValue\":true,\"awaitPromise\":" +
-                                                       (awaitPromise ? "true" : "false") + "}");
+    const std::string r =
+        call("Runtime.evaluate", "{\"expression\":\"" + quoted +
+                                     "\",\"returnByValue\":true,\"awaitPromise\":" +
+                                     (awaitPromise ? "true" : "false") + "}");
     if (r.find("\"exceptionDetails\"") != std::string::npos)
         return "";
     const size_t v = r.find("\"value\":");

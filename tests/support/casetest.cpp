@@ -98,15 +98,15 @@ void sameMap(const std::string &expected, const std::string &actual)
         ++i;
     char buffer[160];
     if (i < expected.size() && i < actual.size())
-        std::snprintf(buffer, sizeof buffer, "map differs at offset %zu: expected %02x, found %02x", i,
-                      uint8_t(expected[i]), uint8_t(actual[i]));
+        std::snprintf(buffer, sizeof buffer, "map differs at offset %zu: expected %02x, found %02x",
+                      i, uint8_t(expected[i]), uint8_t(actual[i]));
     else
         std::snprintf(buffer, sizeof buffer, "map lengths differ: expected %zu bytes, found %zu",
                       expected.size(), actual.size());
     failed(std::string(buffer) + " (" + locate(expected, i) + ")");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -139,8 +139,8 @@ int main(int argc, char **argv)
     const std::string status = readFile(caseDir + "/expected.status", &have);
     const int want = have ? std::stoi(status) : 0;
     if (result.status != want)
-        failed("exit status " + std::to_string(result.status) + ", expected " + std::to_string(want) +
-               "\nstderr: " + show(result.err));
+        failed("exit status " + std::to_string(result.status) + ", expected " +
+               std::to_string(want) + "\nstderr: " + show(result.err));
     same("standard output", readFile(caseDir + "/expected.out"), result.out);
     same("standard error", readFile(caseDir + "/expected.err"), result.err);
 

@@ -23,12 +23,16 @@ namespace fs = std::filesystem;
 
 EngineKind engineKind(const std::string &name)
 {
-    return name == "firefox" ? EngineKind::firefox : name == "webkit" ? EngineKind::webkit : EngineKind::chromium;
+    return name == "firefox"  ? EngineKind::firefox
+           : name == "webkit" ? EngineKind::webkit
+                              : EngineKind::chromium;
 }
 
 std::string engineName(EngineKind kind)
 {
-    return kind == EngineKind::firefox ? "firefox" : kind == EngineKind::webkit ? "webkit" : "chromium";
+    return kind == EngineKind::firefox  ? "firefox"
+           : kind == EngineKind::webkit ? "webkit"
+                                        : "chromium";
 }
 
 bool Engine::waitFor(const std::string &expression, int seconds)
@@ -84,7 +88,7 @@ size_t skipValue(const std::string &s, size_t i)
     return i;
 }
 
-} // namespace
+}  // namespace
 
 std::string jsonQuote(const std::string &s)
 {
@@ -156,8 +160,8 @@ namespace {
 
 // Starts ARGV in a process group of its own, with ENV, its output to LOG;
 // KEEP stays open in the child (the rest is closed).
-pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env, const std::string &log,
-            int keep = -1)
+pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+            const std::string &log, int keep = -1)
 {
     std::vector<std::string> a = argv, e = env;
     std::vector<char *> av, ev;
@@ -256,27 +260,30 @@ bool receive(int fd, std::string &buf, int ms)
 
 int msLeft(std::chrono::steady_clock::time_point deadline)
 {
-    return int(std::max<int64_t>(
-        0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count()));
+    return int(std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        deadline - std::chrono::steady_clock::now())
+                                        .count()));
 }
 
 // ---- Chromium ------------------------------------------------------------------
 
 class Chromium final : public Engine {
 public:
-    explicit Chromium(const WorkFolder &t) : Engine(EngineKind::chromium), browser_(t, "about:blank")
+    explicit Chromium(const WorkFolder &t)
+        : Engine(EngineKind::chromium), browser_(t, "about:blank")
     {
         // The worker waits for us to watch its network too before it starts.
         ok_ = browser_.attach() && !browser_.call("Network.enable").empty() &&
-              !browser_.call("Target.setAutoAttach",
-                             "{\"autoAttach\":true,\"waitForDebuggerOnStart\":true,\"flatten\":true}")
+              !browser_
+                   .call("Target.setAutoAttach",
+                         "{\"autoAttach\":true,\"waitForDebuggerOnStart\":true,\"flatten\":true}")
                    .empty();
     }
     bool ok() const override { return ok_; }
     bool open(const std::string &url) override
     {
-        return !browser_.call("Page.navigate", "{\"url\":" + jsonQuote(url) + "}").empty() && watchWorker() &&
-               waitFor("document.readyState === 'complete'", 30);
+        return !browser_.call("Page.navigate", "{\"url\":" + jsonQuote(url) + "}").empty() &&
+               watchWorker() && waitFor("document.readyState === 'complete'", 30);
     }
     std::string evaluateJson(const std::string &expression, bool awaitPromise) override
     {
@@ -286,11 +293,14 @@ public:
     {
         // In a block of its own, as a function body would be: its
         // declarations do not outlive it.
-        const std::string r =
-            browser_.call("Runtime.evaluate", "{\"expression\":" + jsonQuote("{" + statements + "\n}") + "}");
+        const std::string r = browser_.call(
+            "Runtime.evaluate", "{\"expression\":" + jsonQuote("{" + statements + "\n}") + "}");
         return !r.empty() && r.find("\"exceptionDetails\"") == std::string::npos;
     }
-    bool setViewport(int64_t width, int64_t height) override { return browser_.setViewport(width, height); }
+    bool setViewport(int64_t width, int64_t height) override
+    {
+        return browser_.setViewport(width, height);
+    }
     bool movePointer(int x, int y) override { return browser_.movePointer(x, y); }
     bool drag(int x0, int y0, int x1, int y1) override { return browser_.drag(x0, y0, x1, y1); }
     bool wheel(int x, int y, int deltaY) override { return browser_.wheel(x, y, deltaY); }
@@ -304,13 +314,16 @@ public:
     {
         const std::string root = number(browser_.call("DOM.getDocument"), "nodeId");
         const std::string node = number(
-            browser_.call("DOM.querySelector", "{\"nodeId\":" + root + ",\"selector\":" + jsonQuote(selector) + "}"),
+            browser_.call("DOM.querySelector",
+                          "{\"nodeId\":" + root + ",\"selector\":" + jsonQuote(selector) + "}"),
             "nodeId");
         std::string list;
         for (const std::string &p : paths)
             list += std::string(list.empty() ? "" : ",") + jsonQuote(p);
-        return node != "0" &&
-               !browser_.call("DOM.setFileInputFiles", "{\"nodeId\":" + node + ",\"files\":[" + list + "]}").empty();
+        return node != "0" && !browser_
+                                   .call("DOM.setFileInputFiles",
+                                         "{\"nodeId\":" + node + ",\"files\":[" + list + "]}")
+                                   .empty();
     }
     bool foldersChosen() const override { return true; }
     bool dropPaths(int x, int y, const std::vector<std::string> &paths) override
@@ -319,9 +332,12 @@ public:
         for (const std::string &p : paths)
             list += std::string(list.empty() ? "" : ",") + jsonQuote(p);
         const std::string at = ",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
-                               ",\"data\":{\"items\":[],\"files\":[" + list + "],\"dragOperationsMask\":1}}";
+                               ",\"data\":{\"items\":[],\"files\":[" + list +
+                               "],\"dragOperationsMask\":1}}";
         for (const char *type : {"dragEnter", "dragOver", "drop"})
-            if (browser_.call("Input.dispatchDragEvent", std::string("{\"type\":\"") + type + "\"" + at).empty())
+            if (browser_
+                    .call("Input.dispatchDragEvent", std::string("{\"type\":\"") + type + "\"" + at)
+                    .empty())
                 return false;
         return true;
     }
@@ -334,11 +350,15 @@ public:
                 continue;
             const size_t at = e.find("\"request\":{\"url\":\"");
             if (at != std::string::npos)
-                urls.push_back(e.substr(at + 18, std::min<size_t>(e.find('"', at + 18) - at - 18, 80)));
+                urls.push_back(
+                    e.substr(at + 18, std::min<size_t>(e.find('"', at + 18) - at - 18, 80)));
         }
         return urls;
     }
-    std::string requestsSeen() const override { return "DevTools network events of the page and its worker"; }
+    std::string requestsSeen() const override
+    {
+        return "DevTools network events of the page and its worker";
+    }
 
 private:
     // Network watched in the page's worker, which then runs.
@@ -350,7 +370,8 @@ private:
                 if (e.find("\"method\":\"Target.attachedToTarget\"") == std::string::npos ||
                     e.find("\"type\":\"worker\"") == std::string::npos)
                     continue;
-                const std::string session = Browser::string(e.substr(e.find("\"params\"")), "sessionId");
+                const std::string session =
+                    Browser::string(e.substr(e.find("\"params\"")), "sessionId");
                 return !browser_.callOn(session, "Network.enable").empty() &&
                        !browser_.callOn(session, "Runtime.runIfWaitingForDebugger").empty();
             }
@@ -387,7 +408,8 @@ public:
     bool ok() const override { return ok_; }
     bool open(const std::string &url) override
     {
-        return send({"WebDriver:Navigate", "POST", "/url", "{\"url\":" + jsonQuote(url) + "}"}, nullptr) &&
+        return send({"WebDriver:Navigate", "POST", "/url", "{\"url\":" + jsonQuote(url) + "}"},
+                    nullptr) &&
                waitFor("document.readyState === 'complete'", 30);
     }
     std::string evaluateJson(const std::string &expression, bool) override
@@ -410,21 +432,25 @@ public:
         // The window holds the viewport and the browser's own bars: set,
         // waited for (a window is resized when the browser gets to it), then
         // set again larger by what the bars take.
-        const std::string size = "window.outerWidth + ' ' + window.outerHeight + ' ' + window.innerWidth + ' ' + "
-                                 "window.innerHeight";
+        const std::string size =
+            "window.outerWidth + ' ' + window.outerHeight + ' ' + window.innerWidth + ' ' + "
+            "window.innerHeight";
         int64_t w = width, h = height;
         // A window being resized can refuse the next size for a moment: tried again.
         for (int i = 0; i < 10; ++i) {
-            if (!send({"WebDriver:SetWindowRect", "POST", "/window/rect",
-                       "{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + "}"},
-                      nullptr)) {
+            if (!send(
+                    {"WebDriver:SetWindowRect", "POST", "/window/rect",
+                     "{\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + "}"},
+                    nullptr)) {
                 ::usleep(200000);
                 continue;
             }
-            waitFor("window.outerWidth === " + std::to_string(w) + " && window.outerHeight === " + std::to_string(h),
+            waitFor("window.outerWidth === " + std::to_string(w) +
+                        " && window.outerHeight === " + std::to_string(h),
                     10);
             long ow = 0, oh = 0, iw = 0, ih = 0;
-            if (std::sscanf(evaluateJson(size, false).c_str(), "\"%ld %ld %ld %ld\"", &ow, &oh, &iw, &ih) == 4) {
+            if (std::sscanf(evaluateJson(size, false).c_str(), "\"%ld %ld %ld %ld\"", &ow, &oh, &iw,
+                            &ih) == 4) {
                 if (iw == width && ih == height)
                     return true;
                 w = ow + width - iw;
@@ -437,27 +463,30 @@ public:
     bool movePointer(int x, int y) override { return pointer({move(x, y)}); }
     bool drag(int x0, int y0, int x1, int y1) override
     {
-        return pointer({move(x0, y0), "{\"type\":\"pointerDown\",\"button\":0}", move((x0 + x1) / 2, (y0 + y1) / 2),
-                        move(x1, y1), "{\"type\":\"pointerUp\",\"button\":0}"});
+        return pointer({move(x0, y0), "{\"type\":\"pointerDown\",\"button\":0}",
+                        move((x0 + x1) / 2, (y0 + y1) / 2), move(x1, y1),
+                        "{\"type\":\"pointerUp\",\"button\":0}"});
     }
     bool wheel(int x, int y, int deltaY) override
     {
-        return actions("{\"type\":\"wheel\",\"id\":\"wheel\",\"actions\":[{\"type\":\"scroll\",\"x\":" +
-                       std::to_string(x) + ",\"y\":" + std::to_string(y) + ",\"deltaX\":0,\"deltaY\":" +
-                       std::to_string(deltaY) + ",\"origin\":\"viewport\"}]}");
+        return actions(
+            "{\"type\":\"wheel\",\"id\":\"wheel\",\"actions\":[{\"type\":\"scroll\",\"x\":" +
+            std::to_string(x) + ",\"y\":" + std::to_string(y) +
+            ",\"deltaX\":0,\"deltaY\":" + std::to_string(deltaY) + ",\"origin\":\"viewport\"}]}");
     }
     bool key(const std::string &name, int) override
     {
         static const std::pair<const char *, const char *> named[] = {
-            {"ArrowLeft", "\\uE012"}, {"ArrowUp", "\\uE013"}, {"ArrowRight", "\\uE014"}, {"ArrowDown", "\\uE015"},
-            {"Enter", "\\uE007"},     {"Escape", "\\uE00C"},  {"Tab", "\\uE004"},         {"Home", "\\uE011"},
-            {"End", "\\uE010"}};
+            {"ArrowLeft", "\\uE012"}, {"ArrowUp", "\\uE013"}, {"ArrowRight", "\\uE014"},
+            {"ArrowDown", "\\uE015"}, {"Enter", "\\uE007"},   {"Escape", "\\uE00C"},
+            {"Tab", "\\uE004"},       {"Home", "\\uE011"},    {"End", "\\uE010"}};
         std::string value = jsonQuote(name);
         for (const auto &[n, v] : named)
             if (name == n)
                 value = std::string("\"") + v + std::string("\"");
-        return actions("{\"type\":\"key\",\"id\":\"keyboard\",\"actions\":[{\"type\":\"keyDown\",\"value\":" + value +
-                       "},{\"type\":\"keyUp\",\"value\":" + value + "}]}");
+        return actions(
+            "{\"type\":\"key\",\"id\":\"keyboard\",\"actions\":[{\"type\":\"keyDown\",\"value\":" +
+            value + "},{\"type\":\"keyUp\",\"value\":" + value + "}]}");
     }
     bool insertText(const std::string &text) override
     {
@@ -466,7 +495,9 @@ public:
     Picture screenshot() override
     {
         std::string value;
-        if (!send({"WebDriver:TakeScreenshot", "GET", "/screenshot", "{\"full\":false,\"hash\":false}"}, &value) ||
+        if (!send({"WebDriver:TakeScreenshot", "GET", "/screenshot",
+                   "{\"full\":false,\"hash\":false}"},
+                  &value) ||
             value.size() < 2) {
             ADD_FAILURE() << "no screenshot from " << engineName(kind());
             return {};
@@ -486,7 +517,8 @@ public:
         std::string list;
         for (const std::string &p : paths)
             list += std::string(list.empty() ? "" : "\n") + p;
-        return send({"WebDriver:ElementSendKeys", "POST", "/element/" + id.substr(1, id.size() - 2) + "/value",
+        return send({"WebDriver:ElementSendKeys", "POST",
+                     "/element/" + id.substr(1, id.size() - 2) + "/value",
                      "{\"id\":" + id + ",\"text\":" + jsonQuote(list) + "}"},
                     nullptr);
     }
@@ -500,24 +532,29 @@ protected:
 private:
     static std::string move(int x, int y)
     {
-        return "{\"type\":\"pointerMove\",\"duration\":0,\"origin\":\"viewport\",\"x\":" + std::to_string(x) +
-               ",\"y\":" + std::to_string(y) + "}";
+        return "{\"type\":\"pointerMove\",\"duration\":0,\"origin\":\"viewport\",\"x\":" +
+               std::to_string(x) + ",\"y\":" + std::to_string(y) + "}";
     }
     bool pointer(const std::vector<std::string> &steps)
     {
         std::string list;
         for (const std::string &s : steps)
             list += std::string(list.empty() ? "" : ",") + s;
-        return actions("{\"type\":\"pointer\",\"id\":\"mouse\",\"parameters\":{\"pointerType\":\"mouse\"},"
-                       "\"actions\":[" + list + "]}");
+        return actions(
+            "{\"type\":\"pointer\",\"id\":\"mouse\",\"parameters\":{\"pointerType\":\"mouse\"},"
+            "\"actions\":[" +
+            list + "]}");
     }
     // The input, and then two frames of the page: the driver may return
     // before the page has handled what it sent (WebKit does), as Chromium's
     // input commands do not.
     bool actions(const std::string &source)
     {
-        return send({"WebDriver:PerformActions", "POST", "/actions", "{\"actions\":[" + source + "]}"}, nullptr) &&
-               evaluateJson("new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(() => ok(true))))",
+        return send({"WebDriver:PerformActions", "POST", "/actions",
+                     "{\"actions\":[" + source + "]}"},
+                    nullptr) &&
+               evaluateJson("new Promise((ok) => requestAnimationFrame(() => "
+                            "requestAnimationFrame(() => ok(true))))",
                             true) == "true";
     }
 };
@@ -547,8 +584,8 @@ public:
         // outlive the test.
         std::vector<std::string> env = browserEnvironment(t.path("firefox-home"));
         env.push_back("MOZ_CRASHREPORTER_DISABLE=1");
-        pid_ = spawn({Z2V_FIREFOX, "--headless", "--marionette", "--remote-allow-system-access", "--no-remote",
-                      "--profile", profile},
+        pid_ = spawn({Z2V_FIREFOX, "--headless", "--marionette", "--remote-allow-system-access",
+                      "--no-remote", "--profile", profile},
                      env, t.path("firefox.log"));
         const std::string portFile = profile + "/MarionetteActivePort";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -562,12 +599,15 @@ public:
         std::string hello;
         ok_ = fd_ >= 0 && frame(hello, 30) &&
               sendRaw("WebDriver:NewSession",
-                      "{\"capabilities\":{\"alwaysMatch\":{\"timeouts\":{\"script\":300000,\"pageLoad\":60000}}}}",
+                      "{\"capabilities\":{\"alwaysMatch\":{\"timeouts\":{\"script\":300000,"
+                      "\"pageLoad\":60000}}}}",
                       nullptr) &&
-              inChrome("const seen = []; window.z2vRequests = seen; Services.obs.addObserver({ observe(s) { "
+              inChrome("const seen = []; window.z2vRequests = seen; Services.obs.addObserver({ "
+                       "observe(s) { "
                        "const c = s.QueryInterface(Ci.nsIChannel), i = c.loadInfo, "
                        "p = i && (i.loadingPrincipal || i.triggeringPrincipal); "
-                       "if (!p || !p.isSystemPrincipal) seen.push(c.URI.spec); } }, 'http-on-modify-request');",
+                       "if (!p || !p.isSystemPrincipal) seen.push(c.URI.spec); } }, "
+                       "'http-on-modify-request');",
                        nullptr);
     }
     ~Firefox() override
@@ -597,14 +637,18 @@ public:
     }
 
 protected:
-    bool send(const Command &c, std::string *value) override { return sendRaw(c.marionette, c.params, value); }
+    bool send(const Command &c, std::string *value) override
+    {
+        return sendRaw(c.marionette, c.params, value);
+    }
 
 private:
     // Runs SCRIPT with the browser's own privileges (not the page's).
     bool inChrome(const std::string &script, std::string *value)
     {
         const bool done = sendRaw("Marionette:SetContext", "{\"value\":\"chrome\"}", nullptr) &&
-                          sendRaw("WebDriver:ExecuteScript", "{\"script\":" + jsonQuote(script) + ",\"args\":[]}", value);
+                          sendRaw("WebDriver:ExecuteScript",
+                                  "{\"script\":" + jsonQuote(script) + ",\"args\":[]}", value);
         return sendRaw("Marionette:SetContext", "{\"value\":\"content\"}", nullptr) && done;
     }
     // LENGTH:JSON, within SECONDS.
@@ -625,10 +669,12 @@ private:
                 return false;
         }
     }
-    bool sendRaw(const std::string &name, const std::string &params, std::string *value, int seconds = 330)
+    bool sendRaw(const std::string &name, const std::string &params, std::string *value,
+                 int seconds = 330)
     {
         const int id = ++next_;
-        const std::string msg = "[0," + std::to_string(id) + "," + jsonQuote(name) + "," + params + "]";
+        const std::string msg =
+            "[0," + std::to_string(id) + "," + jsonQuote(name) + "," + params + "]";
         if (fd_ < 0 || !sendAll(fd_, std::to_string(msg.size()) + ":" + msg))
             return false;
         for (std::string reply; frame(reply, seconds);) {
@@ -662,8 +708,8 @@ public:
         int p[2];
         if (::pipe(p) != 0)
             return;
-        xvfb_ = spawn({Z2V_XVFB, "-displayfd", std::to_string(p[1]), "-nolisten", "tcp", "-screen", "0",
-                       "2400x2600x24"},
+        xvfb_ = spawn({Z2V_XVFB, "-displayfd", std::to_string(p[1]), "-nolisten", "tcp", "-screen",
+                       "0", "2400x2600x24"},
                       env, t.path("xvfb.log"), p[1]);
         ::close(p[1]);
         std::string display;
@@ -685,8 +731,9 @@ public:
         // to start, and another is tried.
         for (int attempt = 0; attempt < 5 && session_.empty(); ++attempt) {
             port_ = freePort();
-            driver_ = spawn({Z2V_WEBKITDRIVER, "--host=127.0.0.1", "--port=" + std::to_string(port_)}, withDisplay,
-                            t.path("webkitdriver.log"));
+            driver_ =
+                spawn({Z2V_WEBKITDRIVER, "--host=127.0.0.1", "--port=" + std::to_string(port_)},
+                      withDisplay, t.path("webkitdriver.log"));
             std::string reply;
             int status = 0;
             const auto up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -701,7 +748,8 @@ public:
             if (driver_ < 0)
                 continue;
             if (http("POST", "/session",
-                     "{\"capabilities\":{\"alwaysMatch\":{\"webkitgtk:browserOptions\":{\"args\":[\"--automation\"]},"
+                     "{\"capabilities\":{\"alwaysMatch\":{\"webkitgtk:browserOptions\":{\"args\":["
+                     "\"--automation\"]},"
                      "\"timeouts\":{\"script\":300000,\"pageLoad\":60000}}}}",
                      status, reply, 120) &&
                 status == 200) {
@@ -726,12 +774,13 @@ public:
     {
         std::string list;
         std::vector<std::string> urls;
-        if (!send({"", "POST", "/execute/sync",
-                   "{\"script\":" +
-                       jsonQuote("return performance.getEntries().filter((e) => e.name.includes(':'))"
-                                 ".map((e) => e.name).join(' ');") +
-                       ",\"args\":[]}"},
-                  &list) ||
+        if (!send(
+                {"", "POST", "/execute/sync",
+                 "{\"script\":" +
+                     jsonQuote("return performance.getEntries().filter((e) => e.name.includes(':'))"
+                               ".map((e) => e.name).join(' ');") +
+                     ",\"args\":[]}"},
+                &list) ||
             list.size() < 2)
             return {"(the requests could not be read)"};
         std::istringstream in(list.substr(1, list.size() - 2));
@@ -750,7 +799,8 @@ protected:
         std::string reply;
         int status = 0;
         const bool get = std::strcmp(c.method, "GET") == 0;
-        if (!http(c.method, "/session/" + session_ + c.path, get ? "" : c.params, status, reply, 330))
+        if (!http(c.method, "/session/" + session_ + c.path, get ? "" : c.params, status, reply,
+                  330))
             return false;
         if (status != 200) {
             last_ = reply;
@@ -763,15 +813,18 @@ protected:
 
 private:
     // One request to the driver, its connection closed after the reply.
-    bool http(const std::string &method, const std::string &path, const std::string &body, int &status,
-              std::string &reply, int seconds)
+    bool http(const std::string &method, const std::string &path, const std::string &body,
+              int &status, std::string &reply, int seconds)
     {
         const int fd = connectLocal(port_);
         if (fd < 0)
             return false;
-        std::string req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+        std::string req =
+            method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
         if (method != "GET" && method != "DELETE")
-            req += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+            req +=
+                "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\n";
         req += "\r\n" + body;
         std::string in;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -806,7 +859,7 @@ private:
     std::string session_, last_;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<Engine> startEngine(EngineKind kind, const WorkFolder &t)
 {

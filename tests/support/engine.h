@@ -52,7 +52,8 @@ public:
     virtual Picture screenshot() = 0;
     // PATHS chosen in the file input that SELECTOR finds, through the
     // browser's own file choosing; a folder only where foldersChosen().
-    virtual bool chooseFiles(const std::string &selector, const std::vector<std::string> &paths) = 0;
+    virtual bool chooseFiles(const std::string &selector,
+                             const std::vector<std::string> &paths) = 0;
     // Whether the driver can choose a folder in an input with webkitdirectory.
     virtual bool foldersChosen() const { return false; }
     // PATHS (files or folders) dragged from outside the browser and dropped

@@ -40,7 +40,7 @@ int tempFd()
     return fd;
 }
 
-} // namespace
+}  // namespace
 
 RunResult runProgram(const std::string &program, const std::vector<std::string> &args,
                      const RunOptions &options)
@@ -142,10 +142,10 @@ std::string tempFolder()
 
 std::vector<int> terminatingSignals()
 {
-    std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                                SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-                                SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
-                                SIGSYS};
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
         signals.push_back(sig);
     return signals;

@@ -14,15 +14,15 @@
 #endif
 
 struct RunResult {
-    int status = -1;    // exit status, or 128 + signal number
-    std::string out;    // standard output
-    std::string err;    // standard error
+    int status = -1;  // exit status, or 128 + signal number
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 struct RunOptions {
-    std::string cwd;           // working directory; empty: the current one
-    long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes for the child; -1: none
-    long memoryLimit = -1;     // RLIMIT_AS in bytes for the child; -1: none
+    std::string cwd;          // working directory; empty: the current one
+    long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes for the child; -1: none
+    long memoryLimit = -1;    // RLIMIT_AS in bytes for the child; -1: none
     // Run as user and group nobody when we are root, so that file permissions
     // apply; the child exits with NOPRIVILEGESTATUS when it cannot drop them
     // or cannot reach its folder or program as nobody.

@@ -85,10 +85,10 @@ struct SizeCase {
 };
 
 const SizeCase SIZES[] = {
-    {"png_32x16.png", 32, 16},   {"bmp_64x32.bmp", 64, 32},   {"gif_16x48.gif", 16, 48},
-    {"jpg_24x24.jpg", 24, 24},   {"tga_128x64.tga", 128, 64}, {"pcx_8x40.pcx", 8, 40},
-    {"wall16x16.png", 16, 16},   {"wall32x16.png", 32, 16},   {"wall16x32.png", 16, 32},
-    {"wall32x32.png", 32, 32},   {"walls/brick.png", 48, 16},
+    {"png_32x16.png", 32, 16}, {"bmp_64x32.bmp", 64, 32},   {"gif_16x48.gif", 16, 48},
+    {"jpg_24x24.jpg", 24, 24}, {"tga_128x64.tga", 128, 64}, {"pcx_8x40.pcx", 8, 40},
+    {"wall16x16.png", 16, 16}, {"wall32x16.png", 32, 16},   {"wall16x32.png", 16, 32},
+    {"wall32x32.png", 32, 32}, {"walls/brick.png", 48, 16},
 };
 
 TEST(Textures, SizeOfEveryFormat)
@@ -183,9 +183,7 @@ TEST(Textures, BackslashNamesLoadThroughSlashes)
     const std::vector<std::string> NAMES = {
         "walls\\brick.png",
         "walls\\\\brick.png",  // both turn into slashes: walls//brick.png
-        "walls\\nothere.png",
-        "png_32x16.png",
-        "walls/brick.png",
+        "walls\\nothere.png", "png_32x16.png", "walls/brick.png",
     };
     setTextures(L, NAMES);
     EXPECT_EQ(measure(L), LOADWARNING("walls/nothere.png"));
@@ -316,13 +314,27 @@ struct SubtypeCase {
 };
 
 const SubtypeCase SUBTYPES[] = {
-    {-1, false, false},      {ZARN_CLOSEDOOR, true, false}, {ZARN_OPENDOOR, true, false},
-    {ZARN_DOOR, true, true}, {ZARN_RANDOM, false, false},   {ZARN_EXTENDER, false, false},
-    {ZARN_SWITCH, false, false}, {ZARN_DAMAGE, false, false}, {ZARN_TELEPORT, false, false},
-    {ZARN_EXIT, false, false},   {9, false, false},           {100, false, false},
-    {101, true, true},           {400, true, true},           {401, false, false},
-    {500, false, false},         {501, true, false},          {800, true, false},
-    {801, false, false},         {INT32_MIN, false, false},   {INT32_MAX, false, false},
+    {-1, false, false},
+    {ZARN_CLOSEDOOR, true, false},
+    {ZARN_OPENDOOR, true, false},
+    {ZARN_DOOR, true, true},
+    {ZARN_RANDOM, false, false},
+    {ZARN_EXTENDER, false, false},
+    {ZARN_SWITCH, false, false},
+    {ZARN_DAMAGE, false, false},
+    {ZARN_TELEPORT, false, false},
+    {ZARN_EXIT, false, false},
+    {9, false, false},
+    {100, false, false},
+    {101, true, true},
+    {400, true, true},
+    {401, false, false},
+    {500, false, false},
+    {501, true, false},
+    {800, true, false},
+    {801, false, false},
+    {INT32_MIN, false, false},
+    {INT32_MAX, false, false},
 };
 
 TEST(Doors, SubtypeDecidesTheMarks)
@@ -346,8 +358,8 @@ TEST(Doors, SubtypeDecidesTheMarks)
 }
 
 struct OverlapCase {
-    int32_t S, X, Y;         // the plain wall: texture index and position
-    int32_t RECT[4];         // the door trigger's X0, Y0, X1, Y1
+    int32_t S, X, Y;  // the plain wall: texture index and position
+    int32_t RECT[4];  // the door trigger's X0, Y0, X1, Y1
     bool DOOR;
     const char *WHY;
 };
@@ -380,8 +392,8 @@ TEST(Doors, WallRectangleAgainstTargetRectangle)
     Level L;
     for (const OverlapCase &C : OVERLAPS) {
         sizedTextures(L);
-        setTiles(L, {WALL(ZARN_WALL, C.S, C.X, C.Y),
-                  TRIGGER(ZARN_PRESS, ZARN_CLOSEDOOR, C.RECT[0], C.RECT[1], C.RECT[2], C.RECT[3])});
+        setTiles(L, {WALL(ZARN_WALL, C.S, C.X, C.Y), TRIGGER(ZARN_PRESS, ZARN_CLOSEDOOR, C.RECT[0],
+                                                             C.RECT[1], C.RECT[2], C.RECT[3])});
         markDoors(L);
         EXPECT_EQ(L.TILES[0].DOOR, C.DOOR) << C.WHY;
         EXPECT_FALSE(L.TILES[0].SWITCH) << C.WHY;
@@ -395,18 +407,17 @@ TEST(Doors, TextureIndexOutOfRange)
     Level L;
     sizedTextures(L);
     setTiles(L, {
-        WALL(ZARN_WALL, 3, 0, 0),        // one past the last entry
-        WALL(ZARN_WALL, -1, 100, 0),     //
-        WALL(ZARN_ACID2, 1000, 0, 100),  // every drawn wall kind is checked
-        WALL(ZARN_LIFTUP, 99, 0, 200),   // lifts do not use their index
-        WALL(ZARN_LIFTRIGHT, -5, 0, 300),
-        WALL(ZARN_WALL, 4, 0, 400),
-        WALL(ZARN_WALL, 5, 0, 500),
-        TRIGGER(ZARN_PRESS, ZARN_DOOR, 15, 15, 20, 20),      // hits wall 0's last pixel
-        TRIGGER(ZARN_PRESS, ZARN_OPENDOOR, 116, 0, 140, 8),  // just right of wall 1
-        TRIGGER(ZARN_PRESS, ZARN_OPENDOOR, 16, 400, 40, 408), // just right of wall 5
-        TRIGGER(ZARN_PRESS, ZARN_OPENDOOR, 0, 516, 8, 540),   // just below wall 6
-    });
+                    WALL(ZARN_WALL, 3, 0, 0),        // one past the last entry
+                    WALL(ZARN_WALL, -1, 100, 0),     //
+                    WALL(ZARN_ACID2, 1000, 0, 100),  // every drawn wall kind is checked
+                    WALL(ZARN_LIFTUP, 99, 0, 200),   // lifts do not use their index
+                    WALL(ZARN_LIFTRIGHT, -5, 0, 300), WALL(ZARN_WALL, 4, 0, 400),
+                    WALL(ZARN_WALL, 5, 0, 500),
+                    TRIGGER(ZARN_PRESS, ZARN_DOOR, 15, 15, 20, 20),      // hits wall 0's last pixel
+                    TRIGGER(ZARN_PRESS, ZARN_OPENDOOR, 116, 0, 140, 8),  // just right of wall 1
+                    TRIGGER(ZARN_PRESS, ZARN_OPENDOOR, 16, 400, 40, 408),  // just right of wall 5
+                    TRIGGER(ZARN_PRESS, ZARN_OPENDOOR, 0, 516, 8, 540),    // just below wall 6
+                });
     const std::string OUT = markDoors(L);
     std::string EXPECTED;
     for (const char *W : {"0 (line 8): texture index 3", "1 (line 12): texture index -1",
@@ -428,7 +439,7 @@ TEST(Doors, OnlyPlainWallsAreMarked)
     for (int32_t T = ZARN_STEP; T <= ZARN_LIFTRIGHT; ++T) {
         sizedTextures(L);
         setTiles(L, {WALL(T, 0, 0, 0), TRIGGER(ZARN_SHOT, ZARN_DOOR, 0, 0, 16, 16),
-                  WALL(ZARN_WALL, 0, 0, 0)});
+                     WALL(ZARN_WALL, 0, 0, 0)});
         markDoors(L);
         EXPECT_FALSE(L.TILES[0].DOOR || L.TILES[0].SWITCH) << "kind " << T;
         EXPECT_EQ(L.TILES[0].DID, -1) << "kind " << T;
@@ -444,16 +455,16 @@ TEST(Doors, MarksAccumulateAndSwitchWallsAreNumbered)
     Level L;
     sizedTextures(L);
     setTiles(L, {
-        TRIGGER(ZARN_START, ZARN_OPENDOOR, 0, 0, 100, 16),  // 0: walls 1, 3, 4
-        WALL(ZARN_WALL, 0, 0, 0),                           // 1: switch wall
-        WALL(ZARN_MEDKIT_SMALL, 0, 0, 0),                   // 2: item
-        WALL(ZARN_WALL, 0, 40, 0),                          // 3: plain door wall
-        WALL(ZARN_WALL, 0, 80, 0),                          // 4: switch wall
-        TRIGGER(ZARN_PRESS, 150, 0, 0, 16, 16),             // 5: timed door, wall 1
-        TRIGGER(ZARN_PRESS, ZARN_DOOR, 80, 0, 96, 16),      // 6: timed door, wall 4
-        TRIGGER(ZARN_PRESS, ZARN_CLOSEDOOR, 80, 0, 96, 16), // 7: wall 4 again
-        WALL(ZARN_WALL, 0, 200, 0),                         // 8: untouched
-    });
+                    TRIGGER(ZARN_START, ZARN_OPENDOOR, 0, 0, 100, 16),   // 0: walls 1, 3, 4
+                    WALL(ZARN_WALL, 0, 0, 0),                            // 1: switch wall
+                    WALL(ZARN_MEDKIT_SMALL, 0, 0, 0),                    // 2: item
+                    WALL(ZARN_WALL, 0, 40, 0),                           // 3: plain door wall
+                    WALL(ZARN_WALL, 0, 80, 0),                           // 4: switch wall
+                    TRIGGER(ZARN_PRESS, 150, 0, 0, 16, 16),              // 5: timed door, wall 1
+                    TRIGGER(ZARN_PRESS, ZARN_DOOR, 80, 0, 96, 16),       // 6: timed door, wall 4
+                    TRIGGER(ZARN_PRESS, ZARN_CLOSEDOOR, 80, 0, 96, 16),  // 7: wall 4 again
+                    WALL(ZARN_WALL, 0, 200, 0),                          // 8: untouched
+                });
     EXPECT_EQ(markDoors(L), "");
     const bool DOOR[] = {false, true, false, true, true, false, false, false, false};
     const bool SWITCH[] = {false, true, false, false, true, false, false, false, false};
@@ -472,7 +483,7 @@ TEST(Doors, NoTriggersNoMarks)
     Level L;
     sizedTextures(L);
     setTiles(L, {WALL(ZARN_WALL, 1, 0, 0), WALL(ZARN_WALL, 2, 0, 0), WALL(ZARN_ARMOR_BLUE, 0, 0, 0),
-              WALL(ZARN_DMPOINT, 0, 0, 0)});
+                 WALL(ZARN_DMPOINT, 0, 0, 0)});
     markDoors(L);
     for (const Tile &T : L.TILES) {
         EXPECT_FALSE(T.DOOR || T.SWITCH);
@@ -528,12 +539,10 @@ TEST(Doors, UnknownKind)
     Level L;
     sizedTextures(L);
     setTiles(L, {
-        WALL(ZARN_WALL, 0, 0, 0),
-        TRIGGER(51, ZARN_DOOR, 0, 0, 16, 16),
-        WALL(ZARN_STEP, 7, 0, 0),
-        TRIGGER(-44, ZARN_OPENDOOR, 0, 0, 16, 16),
-        WALL(ZARN_SUIT, 99, 0, 0),  // an item's S is no texture index
-    });
+                    WALL(ZARN_WALL, 0, 0, 0), TRIGGER(51, ZARN_DOOR, 0, 0, 16, 16),
+                    WALL(ZARN_STEP, 7, 0, 0), TRIGGER(-44, ZARN_OPENDOOR, 0, 0, 16, 16),
+                    WALL(ZARN_SUIT, 99, 0, 0),  // an item's S is no texture index
+                });
     EXPECT_EQ(markDoors(L),
               "warning: tile 1 (line 12): unknown kind 51, left out of the map\n"
               "warning: tile 2 (line 16): texture index 7 names no texture of the level, so its "
@@ -558,14 +567,15 @@ TEST(Analyse, MeasuresThenMarks)
     L.SKY = "*NO_BACKGROUND";
     L.MUSIC = "*NO_MUSIC";
     setTextures(L, {IMAGES + "wall32x32.png", IMAGES + "missing.png"});
-    setTiles(L, {
-        WALL(ZARN_WALL, 1, 0, 0),                       // 32x32 once measured
-        WALL(ZARN_WALL, 2, 100, 0),                     // 16x16: its image is missing
-        WALL(ZARN_WALL, 3, 200, 0),                     // no such texture
-        TRIGGER(ZARN_PRESS, ZARN_DOOR, 24, 24, 28, 28), // inside wall 0 only when 32x32
-        TRIGGER(ZARN_PRESS, 501, 116, 0, 120, 4),       // just right of wall 1
-        TRIGGER(ZARN_PRESS, 101, 215, 15, 230, 30),     // wall 2's last pixel
-    });
+    setTiles(L,
+             {
+                 WALL(ZARN_WALL, 1, 0, 0),                        // 32x32 once measured
+                 WALL(ZARN_WALL, 2, 100, 0),                      // 16x16: its image is missing
+                 WALL(ZARN_WALL, 3, 200, 0),                      // no such texture
+                 TRIGGER(ZARN_PRESS, ZARN_DOOR, 24, 24, 28, 28),  // inside wall 0 only when 32x32
+                 TRIGGER(ZARN_PRESS, 501, 116, 0, 120, 4),        // just right of wall 1
+                 TRIGGER(ZARN_PRESS, 101, 215, 15, 230, 30),      // wall 2's last pixel
+             });
     const std::string OUT = analyse(L);
     EXPECT_EQ(OUT, LOADWARNING(IMAGES + "missing.png") +
                        "warning: tile 2 (line 16): texture index 3 names no texture of the "
@@ -581,4 +591,4 @@ TEST(Analyse, MeasuresThenMarks)
     EXPECT_EQ(L.TILES[2].DID, 1);
 }
 
-} // namespace
+}  // namespace

@@ -54,9 +54,9 @@ TEST(DoorMarking, AgreesWithThePlainRule)
     for (int ROUND = 0; ROUND < 60; ++ROUND) {
         const int32_t SPREAD = ROUND % 3 == 0 ? 200 : ROUND % 3 == 1 ? 4000 : 100000;
         Level L;
-        L.TEXTURES = {Texture{"", 16, 16, 0, 2}, Texture{"a", 32, 32, 0, 0},
-                    Texture{"b", -8, 40, 1, 0}, Texture{"c", 0, 16, 2, 0},
-                    Texture{"d", 5000, 3000, 3, 0}, Texture{"e", INT32_MAX, 2, 4, 0}};
+        L.TEXTURES = {Texture{"", 16, 16, 0, 2},      Texture{"a", 32, 32, 0, 0},
+                      Texture{"b", -8, 40, 1, 0},     Texture{"c", 0, 16, 2, 0},
+                      Texture{"d", 5000, 3000, 3, 0}, Texture{"e", INT32_MAX, 2, 4, 0}};
         for (int I = 0; I < 400; ++I) {
             Tile T;
             if (G() % 4 != 0) {
@@ -84,4 +84,4 @@ TEST(DoorMarking, AgreesWithThePlainRule)
     }
 }
 
-} // namespace
+}  // namespace

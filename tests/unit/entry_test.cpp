@@ -44,9 +44,9 @@ TEST(Entry, GoldenCaseFromBytesToBytes)
     std::string map;
     ConvertOptions options;
     options.levelName = "level.qmt";
-    const ConvertResult r = convertLevelBytes(readFile(dir + "level.qmt"),
-                                              sizesOf({{"img/wall32x16.png", {32, 16}}}), options,
-                                              map, out.sinks());
+    const ConvertResult r =
+        convertLevelBytes(readFile(dir + "level.qmt"), sizesOf({{"img/wall32x16.png", {32, 16}}}),
+                          options, map, out.sinks());
     ASSERT_TRUE(r.ok) << failureText(r.failure);
     EXPECT_TRUE(map == readFile(dir + "expected.map"));
     EXPECT_EQ(out.text(), readFile(dir + "expected.out"));
@@ -62,11 +62,12 @@ TEST(Entry, GoldenCaseFromBytesToBytes)
 // the listing gives the names and no map.
 TEST(Entry, SizerFailuresAndTheListing)
 {
-    const std::string level = "L\n\n64\n64\n\n\n3\nimg\\a.png\nimg/b.png\n0\n1\n0\n0\n0\n2\n16\n0\n";
+    const std::string level =
+        "L\n\n64\n64\n\n\n3\nimg\\a.png\nimg/b.png\n0\n1\n0\n0\n0\n2\n16\n0\n";
     Output out;
     std::string map;
-    ConvertResult r = convertLevelBytes(level, sizesOf({{"img/b.png", {8, 8}}}), {}, map,
-                                        out.sinks());
+    ConvertResult r =
+        convertLevelBytes(level, sizesOf({{"img/b.png", {8, 8}}}), {}, map, out.sinks());
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(out.text(), "warning: texture img/a.png not loaded: Couldn't open img/a.png\n"
                           "magic...\nheader...\ntextures...\npanels...\n");
@@ -135,4 +136,4 @@ TEST(Entry, NoMapBytesAfterAFailureInTheMap)
     }
 }
 
-} // namespace
+}  // namespace

@@ -63,7 +63,8 @@ TEST(GifCheck, AWellFormedFileIsLetThroughWithItsFirstFrameSize)
     EXPECT_EQ(r.height, 2);
     // What the library reads no further than: a later frame's pixels, the
     // trailer, stray bytes between blocks.
-    EXPECT_EQ(check(screen() + "\x00"s + frame2x2() + descriptor(1, 1) + "\x02\x01\x00\x00"s).damage, "");
+    EXPECT_EQ(
+        check(screen() + "\x00"s + frame2x2() + descriptor(1, 1) + "\x02\x01\x00\x00"s).damage, "");
     EXPECT_EQ(check(screen() + frame2x2()).damage, "");
 }
 
@@ -91,13 +92,20 @@ TEST(GifCheck, EachRuleRefusesTheFileThatBreaksIt)
         {s.substr(0, 20), d + "the file ends inside the global colour table"},
         {s + "!", d + "the file ends inside an extension"},
         {s + "!\xF9\x04\x01\x00\x00\x00"s, d + "the file ends inside an extension"},
-        {s + "!\xFE\x03" "ab", d + "the file ends inside an extension"},
+        {s + "!\xFE\x03"
+             "ab",
+         d + "the file ends inside an extension"},
         // The library reads a graphic control extension's first sub-block
         // even when it is empty, and then more up to an empty one.
-        {s + "!\xF9\x00\x03" "abc" + frame2x2() + ";", d + "the file ends inside an extension"},
+        {s +
+             "!\xF9\x00\x03"
+             "abc" +
+             frame2x2() + ";",
+         d + "the file ends inside an extension"},
         {s + "!\xF9\x00\x00"s + frame2x2() + ";", ""},
         {s + descriptor(2, 2).substr(0, 6), d + "the file ends inside a frame"},
-        {s + descriptor(2, 2, 0x81) + Bytes(5, '\0'), d + "the file ends inside a local colour table"},
+        {s + descriptor(2, 2, 0x81) + Bytes(5, '\0'),
+         d + "the file ends inside a local colour table"},
         {s + descriptor(2, 2), d + "the file ends inside a frame"},
         {s + descriptor(2, 2) + "\x02\x02\x04", d + "the file ends inside a frame"},
         // The library stops reading once the frame is full, but the rest of
@@ -109,17 +117,26 @@ TEST(GifCheck, EachRuleRefusesTheFileThatBreaksIt)
         {s + frame2x2() + descriptor(0, 1) + pixels2x2, d + "a frame is 0 pixels wide"},
         {noTable + descriptor(16384, 1) + pixels2x2, "Out of memory"},
         {noTable + descriptor(16383, 1) + pixels2x2, ""},
-        {s + descriptor(2, 2) + "\x00"s + pixels2x2.substr(1), d + "LZW minimum code size 0 is not 1 to 8"},
-        {s + descriptor(2, 2) + "\x09" + pixels2x2.substr(1), d + "LZW minimum code size 9 is not 1 to 8"},
-        {s + frame2x2() + descriptor(2, 2) + "\x0C\x00"s, d + "LZW minimum code size 12 is not 1 to 8"},
+        {s + descriptor(2, 2) + "\x00"s + pixels2x2.substr(1),
+         d + "LZW minimum code size 0 is not 1 to 8"},
+        {s + descriptor(2, 2) + "\x09" + pixels2x2.substr(1),
+         d + "LZW minimum code size 9 is not 1 to 8"},
+        {s + frame2x2() + descriptor(2, 2) + "\x0C\x00"s,
+         d + "LZW minimum code size 12 is not 1 to 8"},
         // clear, then 7: the entry after the next free one.
-        {s + descriptor(2, 2) + Bytes("\x02\x02\x3C\x00\x00", 5), d + "an LZW code names no entry of the code table"},
+        {s + descriptor(2, 2) + Bytes("\x02\x02\x3C\x00\x00", 5),
+         d + "an LZW code names no entry of the code table"},
         // clear, then 6: the entry being made, with nothing before it.
-        {s + descriptor(2, 2) + Bytes("\x02\x02\x34\x00\x00", 5), d + "an LZW code names no entry of the code table"},
+        {s + descriptor(2, 2) + Bytes("\x02\x02\x34\x00\x00", 5),
+         d + "an LZW code names no entry of the code table"},
         // One byte holds the clear code, a pixel and 2 bits of the third
         // 3-bit code, and no block follows.
-        {s + descriptor(2, 2) + Bytes("\x02\x01\x04\x00", 4), d + "an LZW code reaches past its data sub-blocks"},
-        {s + frame2x2() + "!\xFF\x0B" "NETSCAPE2.0\x03\x01", d + "the file ends inside an extension"},
+        {s + descriptor(2, 2) + Bytes("\x02\x01\x04\x00", 4),
+         d + "an LZW code reaches past its data sub-blocks"},
+        {s + frame2x2() +
+             "!\xFF\x0B"
+             "NETSCAPE2.0\x03\x01",
+         d + "the file ends inside an extension"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.file));
@@ -146,4 +163,4 @@ TEST(GifCheck, EveryValidFixtureIsLetThroughWithItsSize)
     EXPECT_GT(seen, 0);
 }
 
-} // namespace
+}  // namespace

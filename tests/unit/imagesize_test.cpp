@@ -73,7 +73,10 @@ std::string tga(int w, int h, int type = 2, int bpp = 24, int descriptor = 0, in
 TEST(ImageSize, HeaderAgreesWithTheImageLibrary)
 {
     const std::string IMAGES = std::string(Z2V_FIXTURES) + "/images";
-    const std::string comment = std::string("\x21\xfe\x03" "abc\x02" "de\x00", 10);
+    const std::string comment = std::string("\x21\xfe\x03"
+                                            "abc\x02"
+                                            "de\x00",
+                                            10);
     const std::string control("\x21\xf9\x04\x01\x00\x00\x00\x00", 8);
     const struct {
         const char *name;
@@ -172,7 +175,7 @@ TEST(ImageSize, DecoderFinishedThenUsedAgain)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -190,8 +193,8 @@ TEST(ImageSize, GifGlobalColourTableIsPassedOver)
     const WorkFolder t;
     for (const std::string &table : tables) {
         SCOPED_TRACE(int(table[0]));
-        const std::string g = "GIF89a" + le16(16384) + le16(1) + '\x81' + std::string(2, '\0') + table +
-                              '\x2c' + le16(0) + le16(0) + le16(16384) + le16(1) + '\0' +
+        const std::string g = "GIF89a" + le16(16384) + le16(1) + '\x81' + std::string(2, '\0') +
+                              table + '\x2c' + le16(0) + le16(0) + le16(16384) + le16(1) + '\0' +
                               std::string("\x02\x02\x44\x01\x00\x3b", 6);
         const std::string path = t.path("wide.gif");
         writeFile(path, g);
@@ -202,4 +205,4 @@ TEST(ImageSize, GifGlobalColourTableIsPassedOver)
     }
 }
 
-} // namespace
+}  // namespace

@@ -62,26 +62,36 @@ void expectRecord(const std::string &B, size_t AT, const Layout &L, const Fields
 
 TEST(Layout, HeaderTextureAndPanelRecords)
 {
-    const std::string H = bytesOf([](MapWriter &W) {
-        WRITEHEADER(W, "name", "author", "desc", "music", "sky", 640, -3);
-    });
+    const std::string H = bytesOf(
+        [](MapWriter &W) { WRITEHEADER(W, "name", "author", "desc", "music", "sky", 640, -3); });
     ASSERT_EQ(H.size(), size_t(BLOCK_HEADER_SIZE + HEADER_RECORD_SIZE));
     expectRecord(H, 0, BLOCK_HEAD_LAYOUT,
                  {{"TYPE", int64_t(BLOCK_HEADER)}, {"RESERVED", 0}, {"SIZE", 452}}, "block");
     expectRecord(H, BLOCK_HEADER_SIZE, HEADER_LAYOUT,
-                 {{"NAME", "name"}, {"AUTHOR", "author"}, {"DESC", "desc"}, {"MUSIC", "music"},
-                  {"SKY", "sky"}, {"WIDTH", 640}, {"HEIGHT", -3}},
+                 {{"NAME", "name"},
+                  {"AUTHOR", "author"},
+                  {"DESC", "desc"},
+                  {"MUSIC", "music"},
+                  {"SKY", "sky"},
+                  {"WIDTH", 640},
+                  {"HEIGHT", -3}},
                  "header");
 
-    expectRecord(bytesOf([](MapWriter &W) { WRITETEXTURE(W, ":walls\\a", 7); }), 0,
-                 TEXTURE_LAYOUT, {{"NAME", ":walls\\a"}, {"ANIM", 7}}, "texture");
+    expectRecord(bytesOf([](MapWriter &W) { WRITETEXTURE(W, ":walls\\a", 7); }), 0, TEXTURE_LAYOUT,
+                 {{"NAME", ":walls\\a"}, {"ANIM", 7}}, "texture");
 
     expectRecord(bytesOf([](MapWriter &W) {
                      WRITEPANEL(W, 3, -5, 100000, 17, 33, 2, PANEL_CLOSEDOOR, 9, 6);
                  }),
                  0, PANEL_LAYOUT,
-                 {{"X", -5}, {"Y", 100000}, {"W", 17}, {"H", 33}, {"TEX", 2},
-                  {"TYP", PANEL_CLOSEDOOR}, {"ALPHA", 9}, {"FLAGS", 6}},
+                 {{"X", -5},
+                  {"Y", 100000},
+                  {"W", 17},
+                  {"H", 33},
+                  {"TEX", 2},
+                  {"TYP", PANEL_CLOSEDOOR},
+                  {"ALPHA", 9},
+                  {"FLAGS", 6}},
                  "panel");
     expectRecord(bytesOf([](MapWriter &W) { WRITEITEM(W, 11, -12, 13, 2); }), 0, ITEM_LAYOUT,
                  {{"X", 11}, {"Y", -12}, {"TYP", 13}, {"OPTIONS", 2}}, "item");
@@ -99,15 +109,24 @@ TEST(Layout, TriggerRecords)
 {
     const TriggerCase CASES[] = {
         {TRIGGER_EXIT, [](MapWriter &W) { EXITTRIGGER(W, "next"); }, {{"MAP", "next"}}},
-        {TRIGGER_TELEPORT, [](MapWriter &W) { TELEPORTTRIGGER(W, 64, -160, true, false, 3); },
+        {TRIGGER_TELEPORT,
+         [](MapWriter &W) { TELEPORTTRIGGER(W, 64, -160, true, false, 3); },
          {{"X", 64}, {"Y", -160}, {"KELT", 1}, {"SILENT", 0}, {"DIR", 3}}},
-        {TRIGGER_CLOSETRAP, [](MapWriter &W) { DOORTRIGGER(W, 9, false, true); },
+        {TRIGGER_CLOSETRAP,
+         [](MapWriter &W) { DOORTRIGGER(W, 9, false, true); },
          {{"PANELID", 9}, {"NOSOUND", 0}, {"KELT", 1}}},
         {TRIGGER_PRESS,
          [](MapWriter &W) { SWITCHTRIGGER(W, 32, -80, 16, 48, 178, 1, 5, true); },
-         {{"X", 32}, {"Y", -80}, {"W", 16}, {"H", 48}, {"WAIT", 178}, {"COUNT", 1},
-          {"MONSTERID", 5}, {"RANDOM", 1}}},
-        {TRIGGER_DAMAGE, [](MapWriter &W) { DAMAGETRIGGER(W, 999, 3, 2); },
+         {{"X", 32},
+          {"Y", -80},
+          {"W", 16},
+          {"H", 48},
+          {"WAIT", 178},
+          {"COUNT", 1},
+          {"MONSTERID", 5},
+          {"RANDOM", 1}}},
+        {TRIGGER_DAMAGE,
+         [](MapWriter &W) { DAMAGETRIGGER(W, 999, 3, 2); },
          {{"DAMAGE", 999}, {"INTERVAL", 3}, {"KIND", 2}}},
     };
     for (const TriggerCase &C : CASES) {
@@ -120,8 +139,15 @@ TEST(Layout, TriggerRecords)
         });
         ASSERT_EQ(B.size(), size_t(TRIGGER_RECORD_SIZE));
         expectRecord(B, 0, TRIGGER_HEAD_LAYOUT,
-                     {{"X", 1}, {"Y", 2}, {"W", 3}, {"H", 4}, {"ENABLED", 1}, {"TEXPAN", -7},
-                      {"TYP", C.TYP}, {"ACT", ACTIVATE_PLAYERPRESS}, {"KEYS", KEY_BLUE}},
+                     {{"X", 1},
+                      {"Y", 2},
+                      {"W", 3},
+                      {"H", 4},
+                      {"ENABLED", 1},
+                      {"TEXPAN", -7},
+                      {"TYP", C.TYP},
+                      {"ACT", ACTIVATE_PLAYERPRESS},
+                      {"KEYS", KEY_BLUE}},
                      "trigger head");
         expectRecord(B, TRIGGER_HEAD_SIZE, *DATA, C.WANT, nameOf(ValueNames::TriggerType, C.TYP));
         EXPECT_EQ(B.find_first_not_of('\0', size_t(TRIGGER_HEAD_SIZE + DATA->size)),
@@ -130,4 +156,4 @@ TEST(Layout, TriggerRecords)
     }
 }
 
-} // namespace
+}  // namespace

@@ -27,14 +27,16 @@ const CollideCase COLLIDE[] = {
     // The corner sums wrap as 32-bit integers instead of overflowing.
     {{INT32_MAX, 0, 2, 1}, {0, 0, 1, 1}, false, "X0 + W0 - 1 wraps to INT32_MIN"},
     {{INT32_MIN, 0, INT32_MAX, 1}, {-1, 0, 1, 1}, false, "wraps to -2 just before -1"},
-    {{INT32_MIN, INT32_MIN, -1, -1}, {INT32_MAX - 1, INT32_MAX - 1, 1, 1}, true, "wraps to the top"},
+    {{INT32_MIN, INT32_MIN, -1, -1},
+     {INT32_MAX - 1, INT32_MAX - 1, 1, 1},
+     true,
+     "wraps to the top"},
 };
 
 TEST(Level, IsCollideTable)
 {
     for (const CollideCase &C : COLLIDE) {
-        EXPECT_EQ(ISCOLLIDE(C.A[0], C.A[1], C.A[2], C.A[3], C.B[0], C.B[1], C.B[2], C.B[3]),
-                  C.HIT)
+        EXPECT_EQ(ISCOLLIDE(C.A[0], C.A[1], C.A[2], C.A[3], C.B[0], C.B[1], C.B[2], C.B[3]), C.HIT)
             << C.WHY;
     }
 }
@@ -47,4 +49,4 @@ TEST(Level, WrappingArithmetic)
     EXPECT_EQ(mul32(-1, INT32_MIN), INT32_MIN);
 }
 
-} // namespace
+}  // namespace

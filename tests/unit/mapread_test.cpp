@@ -122,8 +122,7 @@ TEST(MapRead, DamagedFramingGivesItsProblemsAsData)
              ": block 1 BLOCK_PANELS: size 54 runs past the end of the file (27 bytes left)\n",
          2, 1},
         {"negative size", SIG + HEADER + block(BLOCK_ITEMS, "", -1) + END,
-         std::to_string(afterHeader + 5) + ": block 1 BLOCK_ITEMS: size -1 is negative\n", 2,
-         0},
+         std::to_string(afterHeader + 5) + ": block 1 BLOCK_ITEMS: size -1 is negative\n", 2, 0},
         {"bytes after the end", SIG + HEADER + END + "xy",
          std::to_string(afterHeader + 9) + ": 2 bytes after the end block\n", 2, 0},
         {"order", SIG + block(BLOCK_PANELS, "") + HEADER + END,
@@ -204,11 +203,10 @@ TEST(MapRead, FileSourceRefusesWhatIsNotARegularFile)
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string fifo = std::string(dir) + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const auto &[path, why] :
-         std::vector<std::pair<std::string, std::string>>{{dir, "Is a directory"},
-                                                          {fifo, "not a regular file"},
-                                                          {std::string(dir) + "/none",
-                                                           "No such file or directory"}}) {
+    for (const auto &[path, why] : std::vector<std::pair<std::string, std::string>>{
+             {dir, "Is a directory"},
+             {fifo, "not a regular file"},
+             {std::string(dir) + "/none", "No such file or directory"}}) {
         try {
             mapread::FileSource f(path);
             ADD_FAILURE() << path << " was opened";
@@ -221,4 +219,4 @@ TEST(MapRead, FileSourceRefusesWhatIsNotARegularFile)
     ::rmdir(dir);
 }
 
-} // namespace
+}  // namespace

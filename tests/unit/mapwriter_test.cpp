@@ -94,11 +94,17 @@ struct IntCase {
 TEST(MapBinary, IntegerEncodings)
 {
     const IntCase CASES[] = {
-        {&MapWriter::WRITEINT, 0x12345678, {0x78, 0x56, 0x34, 0x12}, "least significant byte first"},
+        {&MapWriter::WRITEINT,
+         0x12345678,
+         {0x78, 0x56, 0x34, 0x12},
+         "least significant byte first"},
         {&MapWriter::WRITEINT, -1, {0xFF, 0xFF, 0xFF, 0xFF}, "two's complement"},
         {&MapWriter::WRITEINT, -2, {0xFE, 0xFF, 0xFF, 0xFF}, "two's complement"},
         {&MapWriter::WRITEINT, 256, {0x00, 0x01, 0x00, 0x00}, "second byte"},
-        {&MapWriter::WRITEINT, INT32_MIN, {0x00, 0x00, 0x00, 0x80}, "logical shifts of the sign bit"},
+        {&MapWriter::WRITEINT,
+         INT32_MIN,
+         {0x00, 0x00, 0x00, 0x80},
+         "logical shifts of the sign bit"},
         {&MapWriter::WRITEINT16, 65537, {0x01, 0x00}, "bits 16-31 dropped"},
         {&MapWriter::WRITEINT16, -1, {0xFF, 0xFF}, "negative"},
         {&MapWriter::WRITEINT16, 65535, {0xFF, 0xFF}, "same bytes as -1"},
@@ -199,7 +205,8 @@ TEST(MapBinary, BlockFraming)
 
     O.W.WRITEEND();
     const Bytes B = O.bytes();
-    EXPECT_BYTES(B, CAT({STR("MAP\x01"), {2, 0, 0, 0, 0, 0, 0, 0, 0},
+    EXPECT_BYTES(B, CAT({STR("MAP\x01"),
+                         {2, 0, 0, 0, 0, 0, 0, 0, 0},
                          {3, 0, 0, 0, 0, 9, 0, 0, 0, 7, 0, 0, 0, 8, 0, 'x', 0, 0},
                          ZEROS(9)}));
     EXPECT_EQ(std::ftell(O.F), long(B.size())) << "after the end block: the end of the file";
@@ -378,7 +385,7 @@ TEST(MapTriggers, CommonHeaderBytes)
     EXPECT_EQ(O.W.WRTAG, TRIGGER_EXIT);
     EXPECT_BYTES(O.bytes(), Bytes({0x44, 0x33, 0x22, 0x11,  // X
                                    0xFE, 0xFF, 0xFF, 0xFF,  // Y
-                                   0x20, 0x00, 48, 0,       // W (low 16 bits), H
+                                   0x20, 0x00, 48,   0,     // W (low 16 bits), H
                                    0x01,                    // enabled
                                    0xFF, 0xFF, 0xFF, 0xFF,  // texture panel -1 at 13..16
                                    0x01,                    // type at 17
@@ -404,29 +411,38 @@ TEST(MapTriggers, DataLayoutsAndPadding)
         {"exit, empty name", TRIGGER_EXIT, [](MapWriter &W) { EXITTRIGGER(W, ""); }, {}},
         {"exit, 20-byte name cut to 16", TRIGGER_EXIT,
          [&](MapWriter &W) { EXITTRIGGER(W, TWENTY); }, STR(TWENTY.substr(0, 16))},
-        {"teleport", TRIGGER_TELEPORT,
+        {"teleport",
+         TRIGGER_TELEPORT,
          [](MapWriter &W) { TELEPORTTRIGGER(W, 32, -448, true, false, 0); },
          {32, 0, 0, 0, 0x40, 0xFE, 0xFF, 0xFF, 1, 0, 0}},
-        {"teleport, silent, direction 257", TRIGGER_TELEPORT,
+        {"teleport, silent, direction 257",
+         TRIGGER_TELEPORT,
          [](MapWriter &W) { TELEPORTTRIGGER(W, 0, 0, false, true, 257); },
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}},
-        {"door for panel 5", TRIGGER_OPENDOOR,
-         [](MapWriter &W) { DOORTRIGGER(W, 5, false, false); }, {5, 0, 0, 0, 0, 0}},
-        {"lift, no sound, kelt", TRIGGER_LIFT,
-         [](MapWriter &W) { DOORTRIGGER(W, 0x0102, true, true); }, {2, 1, 0, 0, 1, 1}},
-        {"switch, wait 1 second", TRIGGER_PRESS,
+        {"door for panel 5",
+         TRIGGER_OPENDOOR,
+         [](MapWriter &W) { DOORTRIGGER(W, 5, false, false); },
+         {5, 0, 0, 0, 0, 0}},
+        {"lift, no sound, kelt",
+         TRIGGER_LIFT,
+         [](MapWriter &W) { DOORTRIGGER(W, 0x0102, true, true); },
+         {2, 1, 0, 0, 1, 1}},
+        {"switch, wait 1 second",
+         TRIGGER_PRESS,
          [](MapWriter &W) {
              SWITCHTRIGGER(W, 320, -32, 32, 16, SECTOTICK(1), 1, 0x0A0B0C0D, true);
          },
-         {0x40, 1, 0, 0, 0xE0, 0xFF, 0xFF, 0xFF, 32, 0, 16, 0, 0x23, 0, 1, 0, 0x0D, 0x0C, 0x0B,
-          0x0A, 1}},
+         {0x40, 1,    0, 0, 0xE0, 0xFF, 0xFF, 0xFF, 32,   0, 16,
+          0,    0x23, 0, 1, 0,    0x0D, 0x0C, 0x0B, 0x0A, 1}},
         {"switch, wait 1835 seconds", TRIGGER_ON,
          [](MapWriter &W) { SWITCHTRIGGER(W, 0, 0, 0, 0, SECTOTICK(1835), 0, 0, false); },
          CAT({ZEROS(12), {0xFF, 0xFF}, ZEROS(7)})},
         {"switch, wait 1836 seconds keeps the low 16 bits", TRIGGER_ONOFF,
          [](MapWriter &W) { SWITCHTRIGGER(W, 0, 0, 0, 0, SECTOTICK(1836), 0, 0, false); },
          CAT({ZEROS(12), {0x23, 0x00}, ZEROS(7)})},
-        {"damage", TRIGGER_DAMAGE, [](MapWriter &W) { DAMAGETRIGGER(W, 666, 70000, 0x102); },
+        {"damage",
+         TRIGGER_DAMAGE,
+         [](MapWriter &W) { DAMAGETRIGGER(W, 666, 70000, 0x102); },
          {0x9A, 0x02, 0x70, 0x11, 0x02}},
         {"secret: no data", TRIGGER_SECRET, nullptr, {}},
         {"message: no data", TRIGGER_MESSAGE, nullptr, {}},
@@ -483,8 +499,8 @@ TEST(MapTriggers, EveryTypeAcceptsItsOwnDataWriter)
     O.W.ENDBLOCK();
     O.W.WRITEEND();
     const Bytes B = O.bytes();
-    EXPECT_EQ(WALK(B), (std::vector<std::pair<int, int32_t>>{{BLOCK_TRIGGERS, 148 * N},
-                                                             {BLOCK_END, 0}}));
+    EXPECT_EQ(WALK(B),
+              (std::vector<std::pair<int, int32_t>>{{BLOCK_TRIGGERS, 148 * N}, {BLOCK_END, 0}}));
     for (int32_t I = 0; I < 9; ++I)
         EXPECT_EQ(B[size_t(13 + 148 * I + 20)], I) << "door record " << I << " names its panel";
 }
@@ -494,9 +510,15 @@ TEST(MapTriggers, SecToTick)
     const struct {
         int32_t SEC, TICKS;
     } CASES[] = {
-        {0, 0},           {1, 35},     {2, 71},
-        {3, 107},         {10, 357},   {-1, -35},
-        {-3, -107},       {1835, 65535}, {1836, 65571},
+        {0, 0},
+        {1, 35},
+        {2, 71},
+        {3, 107},
+        {10, 357},
+        {-1, -35},
+        {-3, -107},
+        {1835, 65535},
+        {1836, 65571},
         {2147483, 76695821},  // the largest SEC whose product fits
         // The product wraps as a 32-bit two's complement value, then truncates toward zero.
         {2147484, -76695832},  // 2147484000 wraps to -2147483296
@@ -646,8 +668,7 @@ TEST(MapWriteFailures, EveryFaultIsReported)
         StreamSink SINK(F, "out/e1m1.map");
         SilentReport R;
         MapWriter W(SINK, "out/e1m1.map", R);
-        EXPECT_EQ(ERRORFROM([&] { W.BEGINBLOCK(BLOCK_HEADER); }),
-                  "out/e1m1.map: Illegal seek");
+        EXPECT_EQ(ERRORFROM([&] { W.BEGINBLOCK(BLOCK_HEADER); }), "out/e1m1.map: Illegal seek");
         std::fclose(F);
         close(P[0]);
     }
@@ -671,4 +692,4 @@ TEST(MapWriteFailures, EveryFaultIsReported)
     }
 }
 
-} // namespace
+}  // namespace

@@ -29,7 +29,8 @@ const std::string IMAGES = std::string(Z2V_FIXTURES) + "/images/";
 // The kinds of the records of a map, in the order they stand in it.
 struct Kinds final : mapread::MapVisitor {
     void line(const std::string &) override {}
-    void record(const BlockKind &k, int64_t, const uint8_t *, uint64_t, const std::string &) override
+    void record(const BlockKind &k, int64_t, const uint8_t *, uint64_t,
+                const std::string &) override
     {
         kinds.push_back(k.type);
     }
@@ -60,14 +61,10 @@ std::vector<std::string> linesOf(const std::string &text)
 uint8_t blockOf(RecordOrigin::Kind k)
 {
     switch (k) {
-    case RecordOrigin::Kind::panel:
-        return BLOCK_PANELS;
-    case RecordOrigin::Kind::item:
-        return BLOCK_ITEMS;
-    case RecordOrigin::Kind::area:
-        return BLOCK_AREAS;
-    case RecordOrigin::Kind::trigger:
-        return BLOCK_TRIGGERS;
+    case RecordOrigin::Kind::panel: return BLOCK_PANELS;
+    case RecordOrigin::Kind::item: return BLOCK_ITEMS;
+    case RecordOrigin::Kind::area: return BLOCK_AREAS;
+    case RecordOrigin::Kind::trigger: return BLOCK_TRIGGERS;
     }
     return 0;
 }
@@ -81,8 +78,9 @@ void checkOrigins(const std::string &name, const std::string &text, const Textur
     std::vector<std::string> plainLines, lines;
     std::string plainMap, map;
     ConvertOptions options;
-    const ConvertResult plain = convertLevelBytes(
-        text, sizer, options, plainMap, {[&](std::string_view l) { plainLines.emplace_back(l); }, {}});
+    const ConvertResult plain =
+        convertLevelBytes(text, sizer, options, plainMap,
+                          {[&](std::string_view l) { plainLines.emplace_back(l); }, {}});
     options.origins = true;
     const ConvertResult r = convertLevelBytes(
         text, sizer, options, map, {[&](std::string_view l) { lines.emplace_back(l); }, {}});
@@ -122,12 +120,8 @@ void checkOrigins(const std::string &name, const std::string &text, const Textur
         case RecordOrigin::Kind::panel:
             EXPECT_TRUE(isWallKind(kind) && !p.auxiliary) << kind;
             break;
-        case RecordOrigin::Kind::item:
-            EXPECT_TRUE(isItemKind(kind) && !p.auxiliary) << kind;
-            break;
-        case RecordOrigin::Kind::area:
-            EXPECT_TRUE(isAreaKind(kind) && !p.auxiliary) << kind;
-            break;
+        case RecordOrigin::Kind::item: EXPECT_TRUE(isItemKind(kind) && !p.auxiliary) << kind; break;
+        case RecordOrigin::Kind::area: EXPECT_TRUE(isAreaKind(kind) && !p.auxiliary) << kind; break;
         case RecordOrigin::Kind::trigger:
             // A switch wall's cell is machinery of the wall.
             EXPECT_TRUE(isTriggerKind(kind) || (isWallKind(kind) && p.auxiliary)) << kind;
@@ -195,7 +189,8 @@ std::string generatedLevel(uint32_t seed)
         s += std::to_string(x0) + "\n" + std::to_string(y0) + "\n";
         if (subtype == ZARN_TELEPORT)
             continue;
-        s += std::to_string(x0 + pick(-16, 160)) + "\n" + std::to_string(y0 + pick(-16, 160)) + "\n";
+        s +=
+            std::to_string(x0 + pick(-16, 160)) + "\n" + std::to_string(y0 + pick(-16, 160)) + "\n";
     }
     return s;
 }
@@ -225,7 +220,8 @@ TEST(Origins, EveryRecordOfTheGoldenCasesHasItsTile)
 
 TEST(Origins, EveryRecordOfGeneratedLevelsHasItsTile)
 {
-    const TextureSizer sizer = sizesOf({{"img/wall32x16.png", {32, 16}}, {"img/wall16x32.png", {16, 32}}});
+    const TextureSizer sizer =
+        sizesOf({{"img/wall32x16.png", {32, 16}}, {"img/wall16x32.png", {16, 32}}});
     size_t auxiliary = 0, leftOut = 0, records = 0;
     for (uint32_t seed = 1; seed <= 2000; ++seed) {
         const std::string text = generatedLevel(seed);
@@ -233,7 +229,8 @@ TEST(Origins, EveryRecordOfGeneratedLevelsHasItsTile)
         ConvertOptions options;
         options.origins = true;
         std::string map;
-        const ConvertResult r = convertLevelBytes(text, sizer, options, map, {[](std::string_view) {}, {}});
+        const ConvertResult r =
+            convertLevelBytes(text, sizer, options, map, {[](std::string_view) {}, {}});
         for (const RecordOrigin &p : r.origins.records)
             auxiliary += p.auxiliary ? 1 : 0;
         for (const TileOrigin &t : r.origins.tiles)
@@ -247,4 +244,4 @@ TEST(Origins, EveryRecordOfGeneratedLevelsHasItsTile)
     EXPECT_GT(leftOut, 0u);
 }
 
-} // namespace
+}  // namespace

@@ -94,7 +94,7 @@ void expectFields(const Level &L, const Tile &G, const TileFields &W)
     EXPECT_EQ(L.fields(G).Y1, W.Y1);
 }
 
-const std::string CTRLZ = "\x1a"; // ends the file wherever it stands
+const std::string CTRLZ = "\x1a";  // ends the file wherever it stands
 
 // ---------------------------------------------------------------------------
 // The hall level, once per kind of line end.
@@ -157,9 +157,9 @@ TEST(Reader, EndOfFile)
                                      "line 40): remove it";
     struct Case {
         const char *FILE;
-        bool CHOP; // drop the final line end first
+        bool CHOP;  // drop the final line end first
         std::string EXTRA;
-        std::string ERROR; // after the path; empty: the file reads whole
+        std::string ERROR;  // after the path; empty: the file reads whole
     };
     const Case CASES[] = {
         {"hall.qmt", true, "", ""},
@@ -254,7 +254,7 @@ TEST(Reader, IntegerLines)
                      3),
          false, 0},
         {std::string("12\0", 3), false, 0},
-        {"\xef\xbc\x91", false, 0}, // a full-width digit one
+        {"\xef\xbc\x91", false, 0},  // a full-width digit one
     };
     for (const Case &C : CASES) {
         int32_t V = 77;
@@ -271,8 +271,8 @@ TEST(Reader, RealLines)
     constexpr uint32_t NEGZERO = 0x80000000u;
     struct Case {
         std::string L;
-        int R;      // 0 valid, 1 invalid, 2 beyond float32
-        uint32_t V; // bits of the value when valid
+        int R;       // 0 valid, 1 invalid, 2 beyond float32
+        uint32_t V;  // bits of the value when valid
     };
     const Case CASES[] = {
         {" 1.5 ", 0, BITS(1.5f)},
@@ -313,7 +313,7 @@ TEST(Reader, RealLines)
         {"1e1e1", 1, 0},
         {"\x7f"
          "1\x7f",
-         0, 0x3F800000u}, // DEL is a control character too
+         0, 0x3F800000u},  // DEL is a control character too
         {"1.5\xa0", 1, 0},
         // Our choices: no radix prefixes, no names, no degenerate forms.
         {"0x10", 1, 0},
@@ -337,18 +337,18 @@ TEST(Reader, RealLines)
         {"0.1", 0, 0x3DCCCCCDu},
         {"16777217", 0, BITS(16777216.0f)},
         {"16777219", 0, BITS(16777220.0f)},
-        {"1.000000059604644775390625", 0, BITS(1.0f)},      // 1 + 2^-24, a tie
-        {"1.0000000596046447753906250001", 0, 0x3F800001u}, // just above the tie
-        {"1.000000178813934326171875", 0, 0x3F800002u},     // 1 + 3 * 2^-24, a tie
+        {"1.000000059604644775390625", 0, BITS(1.0f)},       // 1 + 2^-24, a tie
+        {"1.0000000596046447753906250001", 0, 0x3F800001u},  // just above the tie
+        {"1.000000178813934326171875", 0, 0x3F800002u},      // 1 + 3 * 2^-24, a tie
         {"0.53125", 0, BITS(0.53125f)},
         {"0.59375", 0, BITS(0.59375f)},
         {"-0.59375", 0, BITS(-0.59375f)},
         {"3.4028234663852886e38", 0, 0x7F7FFFFFu},
-        {"3.4028235677973366e38", 0, 0x7F7FFFFFu}, // just below the tie with 2^128
+        {"3.4028235677973366e38", 0, 0x7F7FFFFFu},  // just below the tie with 2^128
         {"0.00001e43", 0, BITS(1e38f)},
         {"100000e33", 0, BITS(1e38f)},
         // Beyond float32: rounds to infinity.
-        {"340282356779733661637539395458142568448", 2, 0}, // the tie itself rounds up
+        {"340282356779733661637539395458142568448", 2, 0},  // the tie itself rounds up
         {"3.4028235677973367e38", 2, 0},
         {"1e39", 2, 0},
         {"-1e39", 2, 0},
@@ -414,7 +414,8 @@ TEST(Reader, ChunkBoundaries)
     for (size_t N : {size_t(65533), size_t(65534), size_t(65535), size_t(65536), size_t(65537),
                      size_t(131071)}) {
         SCOPED_TRACE(N);
-        L = readLevelFile(D.WRITE(std::string(N, 'a') + "\r\n" + "d\r\n640\r\n480\r\nm\r\ns\r\n1\r\n"));
+        L = readLevelFile(
+            D.WRITE(std::string(N, 'a') + "\r\n" + "d\r\n640\r\n480\r\nm\r\ns\r\n1\r\n"));
         EXPECT_EQ(L.NAME, std::string(nameKept, 'a'));
         EXPECT_EQ(L.nameBytes, int64_t(N));
         EXPECT_EQ(L.DESC, "d");
@@ -488,8 +489,8 @@ TEST(Reader, TextLinesKeepEveryByte)
         "  walls\\brick1 ",     std::string("\\\\srv\\x\0y\0", 10),
         "\"quoted\"",
     };
-    L = readLevelFile(D.WRITE(TEXT[0] + "\n" + TEXT[1] + "\n640\n480\n" + TEXT[2] + "\n" + TEXT[3] + "\n4\n" +
-                    TEXT[4] + "\n" + TEXT[5] + "\n" + TEXT[6] + "\n"));
+    L = readLevelFile(D.WRITE(TEXT[0] + "\n" + TEXT[1] + "\n640\n480\n" + TEXT[2] + "\n" + TEXT[3] +
+                              "\n4\n" + TEXT[4] + "\n" + TEXT[5] + "\n" + TEXT[6] + "\n"));
     EXPECT_EQ(L.NAME, TEXT[0]);
     EXPECT_EQ(L.DESC, TEXT[1]);
     EXPECT_EQ(L.MUSIC, TEXT[2]);
@@ -569,11 +570,11 @@ TEST(Reader, ErrorMessages)
 {
     Level L;
     const Scratch D;
-    const std::string H = HEAD(); // 7 lines
+    const std::string H = HEAD();  // 7 lines
     const std::string INT = "expected an integer from -2147483648 to 2147483647 for ";
     struct Case {
         std::string FILE;
-        std::string ERROR; // after "PATH:"
+        std::string ERROR;  // after "PATH:"
     };
     const Case CASES[] = {
         {"", "3: expected an integer for the level width, found the end of the file"},
@@ -639,7 +640,8 @@ TEST(Reader, FileThatCannotBeOpened)
 {
     Level L;
     const Scratch D;
-    EXPECT_EQ(readError(D.dir + "/missing.qmt", L), D.dir + "/missing.qmt: No such file or directory");
+    EXPECT_EQ(readError(D.dir + "/missing.qmt", L),
+              D.dir + "/missing.qmt: No such file or directory");
     EXPECT_EQ(readError(D.dir, L), D.dir + ": Is a directory");
     EXPECT_EQ(readError("", L), ": No such file or directory");
 }
@@ -675,9 +677,9 @@ TEST(Reader, HugeIntegerLine)
     S += "\n480\n";
     const std::string P = D.WRITE(S);
     EXPECT_EQ(readError(P, L), P +
-                                ":3: expected an integer from -2147483648 to 2147483647 for the "
-                                "level width, found \"" +
-                                std::string(40, '7') + "\"... (100000000 bytes)");
+                                   ":3: expected an integer from -2147483648 to 2147483647 for the "
+                                   "level width, found \"" +
+                                   std::string(40, '7') + "\"... (100000000 bytes)");
 }
 
 TEST(Reader, HugeRealLine)
@@ -688,28 +690,75 @@ TEST(Reader, HugeRealLine)
     S.append(HUGE, '1');
     S += "\n1\n0\n0\n0\n0\n";
     std::string P = D.WRITE(S);
-    EXPECT_EQ(readError(P, L), P + ":12: tile 0: the value of SX, \"" + std::string(40, '1') +
-                                "\"... (100000000 bytes), is beyond the range of a 32-bit float");
+    EXPECT_EQ(readError(P, L),
+              P + ":12: tile 0: the value of SX, \"" + std::string(40, '1') +
+                  "\"... (100000000 bytes), is beyond the range of a 32-bit float");
     // A long run of blanks trims to nothing.
     S = HEAD() + "44\n1\n0\n0\n1\n";
     S.append(HUGE, ' ');
     S += "\n0\n0\n0\n0\n";
     P = D.WRITE(S);
     EXPECT_EQ(readError(P, L), P + ":13: tile 0: expected a real number for SY, found \"" +
-                                std::string(40, ' ') + "\"... (100000000 bytes)");
+                                   std::string(40, ' ') + "\"... (100000000 bytes)");
 }
 
 // A line fed to LineScan piece by piece makes what it makes whole, however
 // it is cut; of a line too long to hold, the number its whole text makes.
 TEST(Reader, LineScanMakesWhatTheWholeLineMakes)
 {
-    const std::string shortLines[] = {
-        "", " ", "\t", "0", "-0", "+7", " \t12", "12 ", "1 2", "- 5", "+", "-", "2147483647",
-        "2147483648", "-2147483648", "-2147483649", "99999999999999", "0000000000000000000042",
-        "x", "1x", "\x01" "5", "1.5", ".5", "5.", ".", "-.5e1", "1e", "1e+", "1e-3", "1E3 ", "e5",
-        ".e5", "1.5.2", "3.4028235e38", "3.4028236e38", "1e39", "-1e39", "1e-46", "1e-45",
-        "0.1e-40", "1.17549435e-38", "16777217", "16777217.0000001", "0e999999", "1e0000000005",
-        " \x7f" "2.5\x7f ", "2.5 x", "1e5e5", "inf", "nan", "0x10"};
+    const std::string shortLines[] = {"",
+                                      " ",
+                                      "\t",
+                                      "0",
+                                      "-0",
+                                      "+7",
+                                      " \t12",
+                                      "12 ",
+                                      "1 2",
+                                      "- 5",
+                                      "+",
+                                      "-",
+                                      "2147483647",
+                                      "2147483648",
+                                      "-2147483648",
+                                      "-2147483649",
+                                      "99999999999999",
+                                      "0000000000000000000042",
+                                      "x",
+                                      "1x",
+                                      "\x01"
+                                      "5",
+                                      "1.5",
+                                      ".5",
+                                      "5.",
+                                      ".",
+                                      "-.5e1",
+                                      "1e",
+                                      "1e+",
+                                      "1e-3",
+                                      "1E3 ",
+                                      "e5",
+                                      ".e5",
+                                      "1.5.2",
+                                      "3.4028235e38",
+                                      "3.4028236e38",
+                                      "1e39",
+                                      "-1e39",
+                                      "1e-46",
+                                      "1e-45",
+                                      "0.1e-40",
+                                      "1.17549435e-38",
+                                      "16777217",
+                                      "16777217.0000001",
+                                      "0e999999",
+                                      "1e0000000005",
+                                      " \x7f"
+                                      "2.5\x7f ",
+                                      "2.5 x",
+                                      "1e5e5",
+                                      "inf",
+                                      "nan",
+                                      "0x10"};
     for (const std::string &l : shortLines) {
         SCOPED_TRACE(testing::PrintToString(l));
         LineScan whole, bytewise;
@@ -780,4 +829,4 @@ TEST(Reader, LineScanMakesWhatTheWholeLineMakes)
     }
 }
 
-} // namespace
+}  // namespace

@@ -99,9 +99,8 @@ TEST(ReadReport, MissingNamesAndFailures)
         int64_t lines;
         bool blank;
     };
-    for (const Case &c : {Case{"\n", 1, true}, Case{" \n\t\n\n", 3, true},
-                          Case{"\nx\n", 2, false}, Case{"abc", 1, false},
-                          Case{"x\n1\n2\n3\n4\n5\n", 4, false},
+    for (const Case &c : {Case{"\n", 1, true}, Case{" \n\t\n\n", 3, true}, Case{"\nx\n", 2, false},
+                          Case{"abc", 1, false}, Case{"x\n1\n2\n3\n4\n5\n", 4, false},
                           Case{"\n\n\n\nx\n1\n2\n", 5, false}}) {
         SCOPED_TRACE(c.rest);
         EXPECT_NE(rd.read(w, header(1) + "0\n1\n0\n0\n" + c.rest), "");
@@ -130,4 +129,4 @@ TEST(ReadReport, TextureCountOverride)
     EXPECT_EQ(rd.level.tileLines[0], 9);
 }
 
-} // namespace
+}  // namespace

@@ -29,16 +29,13 @@ std::vector<uint32_t> BRUTE(const std::vector<R4> &RS, const R4 &Q)
 TEST(RectIndex, AgreesWithIsCollide)
 {
     std::mt19937 G(12345);
-    const int32_t EXTREMES[] = {INT32_MIN, INT32_MIN + 1, -17, -1, 0, 1, 15, 16,
-                                INT32_MAX - 1, INT32_MAX};
+    const int32_t EXTREMES[] = {INT32_MIN, INT32_MIN + 1, -17,      -1, 0, 1, 15,
+                                16,        INT32_MAX - 1, INT32_MAX};
     auto PICK = [&](bool WIDE) -> int32_t {
         switch (G() % 4) {
-        case 0:
-            return EXTREMES[G() % 10];
-        case 1:
-            return WIDE ? int32_t(G()) : int32_t(G() % 200) - 100;
-        default:
-            return int32_t(G() % 64) - 8;
+        case 0: return EXTREMES[G() % 10];
+        case 1: return WIDE ? int32_t(G()) : int32_t(G() % 200) - 100;
+        default: return int32_t(G() % 64) - 8;
         }
     };
     for (int ROUND = 0; ROUND < 50; ++ROUND) {
@@ -76,7 +73,9 @@ TEST(RectIndex, AgreesWithIsCollideOnAGrid)
         for (uint32_t I = 0; I < 500; ++I) {
             const bool ODD = G() % 10 == 0, BIG = G() % 50 == 0;
             const R4 R = {small(-AREA, AREA), small(-AREA, AREA),
-                          ODD ? small(-20, 0) : BIG ? small(500, 5000) : small(1, 48),
+                          ODD   ? small(-20, 0)
+                          : BIG ? small(500, 5000)
+                                : small(1, 48),
                           ODD ? small(-20, 20) : small(1, 48)};
             RS.push_back(R);
             IX.add(I, R.X, R.Y, R.W, R.H);
@@ -87,7 +86,9 @@ TEST(RectIndex, AgreesWithIsCollideOnAGrid)
         for (int QN = 0; QN < 300; ++QN) {
             const int KIND = int(G() % 4);
             const R4 Q = {small(-AREA - 100, AREA + 100), small(-AREA - 100, AREA + 100),
-                          KIND == 0 ? small(-30, 0) : KIND == 1 ? small(200, 9000) : small(1, 96),
+                          KIND == 0   ? small(-30, 0)
+                          : KIND == 1 ? small(200, 9000)
+                                      : small(1, 96),
                           KIND == 0 ? small(-30, 30) : small(1, 96)};
             IX.query(Q.X, Q.Y, Q.W, Q.H, GOT);
             const std::vector<uint32_t> WANT = BRUTE(RS, Q);
@@ -116,12 +117,27 @@ TEST(RectIndex, ColumnsAndNegativeWidthsVisitFewEntries)
         R4 (*QUERY)(uint32_t);
     };
     const Layout LAYOUTS[] = {
-        {"column", [](uint32_t I) { return R4{0, int32_t(16 * I), 16, 16}; },
-         [](uint32_t I) { return R4{4, int32_t(16 * I) + 4, 8, 8}; }},
-        {"negative widths", [](uint32_t I) { return R4{int32_t(32 * I) + 10, 1000, -5, 16}; },
-         [](uint32_t I) { return R4{int32_t(32 * I), 1000, 16, 16}; }},
-        {"column of negative widths", [](uint32_t I) { return R4{10, int32_t(16 * I), -5, 16}; },
-         [](uint32_t I) { return R4{0, int32_t(16 * I) + 4, 16, 8}; }},
+        {"column",
+         [](uint32_t I) {
+             return R4{0, int32_t(16 * I), 16, 16};
+         },
+         [](uint32_t I) {
+             return R4{4, int32_t(16 * I) + 4, 8, 8};
+         }},
+        {"negative widths",
+         [](uint32_t I) {
+             return R4{int32_t(32 * I) + 10, 1000, -5, 16};
+         },
+         [](uint32_t I) {
+             return R4{int32_t(32 * I), 1000, 16, 16};
+         }},
+        {"column of negative widths",
+         [](uint32_t I) {
+             return R4{10, int32_t(16 * I), -5, 16};
+         },
+         [](uint32_t I) {
+             return R4{0, int32_t(16 * I) + 4, 16, 8};
+         }},
     };
     for (const Layout &L : LAYOUTS) {
         SCOPED_TRACE(L.NAME);
@@ -170,4 +186,4 @@ TEST(RectIndex, TouchingEdgesAndOrder)
     EXPECT_EQ(GOT, (std::vector<uint32_t>{5}));
 }
 
-} // namespace
+}  // namespace

@@ -161,4 +161,4 @@ TEST(GuardedFile, PutInPlaceWholeUnderItsName)
     EXPECT_EQ(t.list(), (std::vector<std::string>{"MAP", "dir"}));
 }
 
-} // namespace
+}  // namespace

@@ -28,8 +28,8 @@ struct Conversion {
 
 // Levels with timed doors (timer columns), switch walls (cells), door and
 // damage lookups and plain records, taken from the golden cases.
-const char *const CASES[] = {"trigger_timed_doors", "trigger_doors_switch_walls",
-                             "trigger_damage", "map_items", "trigger_extenders"};
+const char *const CASES[] = {"trigger_timed_doors", "trigger_doors_switch_walls", "trigger_damage",
+                             "map_items", "trigger_extenders"};
 
 // The working folder a golden case runs in: the level, and the images as img/.
 std::string caseFolder(const std::string &ROOT, const std::string &CASE)
@@ -54,9 +54,9 @@ Conversion inProcess(const std::string &W)
         TextureFiles textures;
         ConvertOptions options;
         options.levelName = "level.qmt";
-        const ConvertResult r = convertLevel(
-            level, textures.sizer(), options, map,
-            {[&c](std::string_view line) { c.out += std::string(line) + "\n"; }, {}});
+        const ConvertResult r =
+            convertLevel(level, textures.sizer(), options, map,
+                         {[&c](std::string_view line) { c.out += std::string(line) + "\n"; }, {}});
         EXPECT_TRUE(r.ok) << W << ": " << failureText(r.failure);
         c.map = map.bytes();
     }
@@ -90,4 +90,4 @@ TEST(Rerun, EveryLevelConvertsAsInAFreshProcess)
     removeTree(ROOT);
 }
 
-} // namespace
+}  // namespace

@@ -102,8 +102,8 @@ TEST(OpenBeneath, LinksAndDotsStayInsideTheFolder)
                 ::close(fd);
             } else {
                 EXPECT_EQ(fd, -1) << c.name << (walk ? " (walk)" : "");
-                EXPECT_EQ(error, c.error) << c.name << (walk ? " (walk)" : "") << ": "
-                                          << std::strerror(error);
+                EXPECT_EQ(error, c.error)
+                    << c.name << (walk ? " (walk)" : "") << ": " << std::strerror(error);
                 if (fd >= 0)
                     ::close(fd);
             }
@@ -167,9 +167,10 @@ TEST(DecodingBudget, SpentInTheMapsOrder)
     const WorkFolder t;
     const std::string wall16 = readFile(IMAGES + "/wall16x16.png");
     writeFile(t.path("a.png"), wall16);                                  // 1024 bytes
-    writeFile(t.path("big.png"), readFile(IMAGES + "/wall32x32.png"));  // 4096
+    writeFile(t.path("big.png"), readFile(IMAGES + "/wall32x32.png"));   // 4096
     writeFile(t.path("tall.png"), readFile(IMAGES + "/wall16x32.png"));  // 2048
-    writeFile(t.path("cut.png"), readFile(IMAGES + "/wall32x32.png").substr(0, 33));  // signature, IHDR
+    writeFile(t.path("cut.png"),
+              readFile(IMAGES + "/wall32x32.png").substr(0, 33));  // signature, IHDR
     // A 16 x 8 icon with 32-bit pixels: 512 bytes, its size unknown until decoded.
     std::string ico("\0\0\1\0\1\0\x10\x08\0\0\1\0\x20\0", 14);
     const uint32_t bytes = 40 + 16 * 8 * 4 + 4 * 8;
@@ -185,7 +186,8 @@ TEST(DecodingBudget, SpentInTheMapsOrder)
     MapModel m;
     m.haveHeader = true;
     m.width = m.height = 256;
-    m.textures = {":a.png", ":big.png", ":cut.png", ":tall.png", ":c.png", ":icon.ico", ":.\\a.png"};
+    m.textures = {":a.png", ":big.png",  ":cut.png", ":tall.png",
+                  ":c.png", ":icon.ico", ":.\\a.png"};
     for (int32_t i = 0; i < int32_t(m.textures.size()); ++i)
         m.panels.push_back(PanelRec{{i * 40, 0, 32, 32}, i, 0, 0});
     Options o;
@@ -206,4 +208,4 @@ TEST(DecodingBudget, SpentInTheMapsOrder)
     EXPECT_EQ(ImageFiles().budgetSpent(), "the decoding budget of 512 MiB is spent");
 }
 
-} // namespace
+}  // namespace

@@ -54,12 +54,12 @@ TEST(VokkrenderScene, DefaultScaleFitsAndThePixelLimitHolds)
         double scale;
         int64_t pw, ph;
     } cases[] = {
-        {100, 50, 9, 1044, 594},                // small maps enlarged to about 1000 wide
-        {192, 208, 5, 1040, 1120},              // the bundled example's size
-        {600, 1900, 1, 616, 1916},              // never beyond 2048
-        {2032, 100, 1, 2048, 116},              // wide enough at scale 1
-        {4080, 2032, 0.5, 2048, 1024},          // fitted into 2048
-        {65520, 16, 1.0 / 16, 4096, 2},         // not below 1/16 while that fits
+        {100, 50, 9, 1044, 594},         // small maps enlarged to about 1000 wide
+        {192, 208, 5, 1040, 1120},       // the bundled example's size
+        {600, 1900, 1, 616, 1916},       // never beyond 2048
+        {2032, 100, 1, 2048, 116},       // wide enough at scale 1
+        {4080, 2032, 0.5, 2048, 1024},   // fitted into 2048
+        {65520, 16, 1.0 / 16, 4096, 2},  // not below 1/16 while that fits
         // Below it as far as the pixel limit takes: 2^26 pixels on a side at
         // 1/16 is too many, and the largest scale that fits to three digits
         // is 0.0149 (999.9 k pixels wide).
@@ -83,7 +83,8 @@ TEST(VokkrenderScene, DefaultScaleFitsAndThePixelLimitHolds)
         ADD_FAILURE() << "no pixel limit";
     } catch (const PixelLimitError &e) {
         EXPECT_EQ(e.limit.height, 8193);
-        EXPECT_EQ(pixelLimitText(e.limit), "the picture would be 8192 x 8193 pixels; --scale 0.999 fits");
+        EXPECT_EQ(pixelLimitText(e.limit),
+                  "the picture would be 8192 x 8193 pixels; --scale 0.999 fits");
     }
 }
 
@@ -105,13 +106,15 @@ TEST(VokkrenderScene, SizeHoldsTheLegend)
             const std::vector<LegendEntry> e = legendEntries(s);
             ASSERT_EQ(e.size(), 5u);  // wall, water, no image (no texture block), two items
             const int ui = uiFactor(double(n));
-            EXPECT_EQ(s.legend.empty(), n < legendMinWidth(e, ui) || legendHeight(e, ui, double(n)) >= n)
+            EXPECT_EQ(s.legend.empty(),
+                      n < legendMinWidth(e, ui) || legendHeight(e, ui, double(n)) >= n)
                 << w << "x" << h << " in " << n;
             if (n >= 400) {
                 EXPECT_FALSE(s.legend.empty()) << n;
             }
             for (const LegendEntry &l : s.legend) {
-                EXPECT_LE(l.x + (16 + int64_t(l.label.size()) * GLYPH_ADVANCE) * s.ui, s.width) << l.label;
+                EXPECT_LE(l.x + (16 + int64_t(l.label.size()) * GLYPH_ADVANCE) * s.ui, s.width)
+                    << l.label;
                 EXPECT_LE(l.y + LEGEND_ROW * s.ui, s.height) << l.label << " in " << n;
                 EXPECT_GE(l.y, s.mapHeight) << l.label;
             }
@@ -139,9 +142,9 @@ TEST(VokkrenderScene, LegendOfWhatTheMapHolds)
     std::vector<std::string> labels;
     for (const LegendEntry &e : s.legend)
         labels.push_back(e.label);
-    EXPECT_EQ(labels, (std::vector<std::string>{"lift", "hidden", "open door", "close door", "disabled",
-                                                "link", "closing link", "blue armour", "ammunition",
-                                                "player 1"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"lift", "hidden", "open door", "close door",
+                                                "disabled", "link", "closing link", "blue armour",
+                                                "ammunition", "player 1"}));
     o.hidden = unsigned(Hide::items) | unsigned(Hide::links) | unsigned(Hide::triggers);
     labels.clear();
     for (const LegendEntry &e : makeScene(m, o).legend)
@@ -154,9 +157,12 @@ TEST(VokkrenderScene, LegendOfWhatTheMapHolds)
 TEST(VokkrenderStyle, LooksAndDelays)
 {
     const auto differ = [](Rgba a, Rgba b) { return a.r != b.r || a.g != b.g || a.b != b.b; };
-    EXPECT_TRUE(differ(triggerLook(TRIGGER_OPENDOOR, false).colour, triggerLook(TRIGGER_CLOSEDOOR, false).colour));
-    EXPECT_TRUE(differ(triggerLook(TRIGGER_PRESS, false).colour, triggerLook(TRIGGER_PRESS, true).colour));
-    EXPECT_TRUE(differ(triggerLook(TRIGGER_ON, false).colour, triggerLook(TRIGGER_OFF, false).colour));
+    EXPECT_TRUE(differ(triggerLook(TRIGGER_OPENDOOR, false).colour,
+                       triggerLook(TRIGGER_CLOSEDOOR, false).colour));
+    EXPECT_TRUE(
+        differ(triggerLook(TRIGGER_PRESS, false).colour, triggerLook(TRIGGER_PRESS, true).colour));
+    EXPECT_TRUE(
+        differ(triggerLook(TRIGGER_ON, false).colour, triggerLook(TRIGGER_OFF, false).colour));
     EXPECT_TRUE(triggerLook(TRIGGER_CLOSETRAP, false).closes);
     EXPECT_FALSE(triggerLook(TRIGGER_OPENDOOR, false).closes);
     EXPECT_TRUE(differ(itemLook(ITEM_ARMOR_GREEN).colour, itemLook(ITEM_ARMOR_BLUE).colour));
@@ -210,7 +216,7 @@ TEST(VokkrenderScene, Links)
     EXPECT_DOUBLE_EQ(l[2].from.x, 18);  // the cross at the source's centre
 }
 
-} // namespace
+}  // namespace
 
 // No marker of the bundled example covers a trigger's glyph, at scale 1 or
 // by default (enlarged 5 times), though several lie on them in the map.
@@ -237,7 +243,8 @@ TEST(VokkrenderScene, NoMarkerCoversAGlyph)
                     const Pt at = items ? places.item(i) : places.area(i);
                     EXPECT_FALSE(at.x + r > x0 && at.x - r < x1 && at.y + r > y0 && at.y - r < y1)
                         << (items ? "item " : "area ") << i << " on a glyph at scale " << s.scale;
-                    moved += at.x != s.px(double(points[i].x) + 8) || at.y != s.py(double(points[i].y) + 8);
+                    moved += at.x != s.px(double(points[i].x) + 8) ||
+                             at.y != s.py(double(points[i].y) + 8);
                 }
             }
         }
@@ -288,13 +295,18 @@ TEST(VokkrenderScene, StepsAndTagsKeptAtEveryDefaultScale)
                 if ((isTag ? activationPlace(s, t, tag, step) : stepPlace(s, t, step)).size > 0)
                     continue;
                 const int zoom = labelZoom(s, t, isTag, label, isTag ? step : "");
-                ASSERT_GT(zoom, 0) << "trigger " << i << "'s " << label << " dropped at scale " << s.scale;
+                ASSERT_GT(zoom, 0)
+                    << "trigger " << i << "'s " << label << " dropped at scale " << s.scale;
                 const Glyph g = zoomedLabel(s, t, isTag, label, isTag ? step : "", zoom);
                 const double f = std::ldexp(1.0, zoom);
                 EXPECT_GE(double(g.x - 1), std::ceil(s.px(double(t.r.x)) * f - 0.5)) << i;
                 EXPECT_GE(double(g.y - 1), std::ceil(s.py(double(t.r.y)) * f - 0.5)) << i;
-                EXPECT_LE(double(g.x + int64_t(label.size()) * GLYPH_ADVANCE), std::ceil(s.px(double(t.r.x + t.r.w)) * f - 0.5)) << i;
-                EXPECT_LE(double(g.y + GLYPH_HEIGHT + 1), std::ceil(s.py(double(t.r.y + t.r.h)) * f - 0.5)) << i;
+                EXPECT_LE(double(g.x + int64_t(label.size()) * GLYPH_ADVANCE),
+                          std::ceil(s.px(double(t.r.x + t.r.w)) * f - 0.5))
+                    << i;
+                EXPECT_LE(double(g.y + GLYPH_HEIGHT + 1),
+                          std::ceil(s.py(double(t.r.y + t.r.h)) * f - 0.5))
+                    << i;
                 ++zoomed;
             }
         }
@@ -330,11 +342,23 @@ TEST(VokkrenderStyle, KindColoursStayApartForEveryColourVision)
     using Matrix = std::array<std::array<double, 3>, 3>;
     const std::pair<const char *, Matrix> visions[] = {
         {"normal", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
-        {"protanopia", {{{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}}},
-        {"deuteranopia", {{{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}}},
-        {"tritanopia", {{{1.255528, -0.076749, -0.178779}, {-0.078411, 0.930809, 0.147602}, {0.004733, 0.691367, 0.303900}}}},
+        {"protanopia",
+         {{{0.152286, 1.052583, -0.204868},
+           {0.114503, 0.786281, 0.099216},
+           {-0.003882, -0.048116, 1.051998}}}},
+        {"deuteranopia",
+         {{{0.367322, 0.860646, -0.227968},
+           {0.280085, 0.672501, 0.047413},
+           {-0.011820, 0.042940, 0.968881}}}},
+        {"tritanopia",
+         {{{1.255528, -0.076749, -0.178779},
+           {-0.078411, 0.930809, 0.147602},
+           {0.004733, 0.691367, 0.303900}}}},
     };
-    const auto linear = [](double v) { v /= 255; return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const auto linear = [](double v) {
+        v /= 255;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
     // A colour as seen under m, in Lab.
     const auto seen = [&](Rgba c, const Matrix &m) {
         const double in[3] = {linear(c.r), linear(c.g), linear(c.b)};
@@ -344,7 +368,9 @@ TEST(VokkrenderStyle, KindColoursStayApartForEveryColourVision)
         const double x = (0.4124 * l[0] + 0.3576 * l[1] + 0.1805 * l[2]) / 0.95047;
         const double y = 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
         const double z = (0.0193 * l[0] + 0.1192 * l[1] + 0.9505 * l[2]) / 1.08883;
-        const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+        const auto f = [](double t) {
+            return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116;
+        };
         return std::array<double, 3>{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
     };
     std::vector<std::pair<std::string, Rgba>> kinds;
@@ -357,6 +383,7 @@ TEST(VokkrenderStyle, KindColoursStayApartForEveryColourVision)
             for (size_t b = a + 1; b < kinds.size(); ++b) {
                 const auto p = seen(kinds[a].second, m), q = seen(kinds[b].second, m);
                 const double d = std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
-                EXPECT_GE(d, 12) << kinds[a].first << " and " << kinds[b].first << " under " << vision;
+                EXPECT_GE(d, 12) << kinds[a].first << " and " << kinds[b].first << " under "
+                                 << vision;
             }
 }

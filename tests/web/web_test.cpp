@@ -114,11 +114,11 @@ std::vector<std::pair<std::string, std::string>> filesUnder(const std::string &f
 
 // Leaves the case out in the engines named, saying why: a case that does not
 // pass there yet is skipped whole, not weakened.
-#define SKIP_IN(kinds, why)                                                                             \
-    do {                                                                                                \
-        for (const EngineKind k_ : std::initializer_list<EngineKind> kinds)                            \
-            if (k_ == engine())                                                                         \
-                GTEST_SKIP() << "not passing in " << engineName(k_) << " yet: " << (why);              \
+#define SKIP_IN(kinds, why)                                                                        \
+    do {                                                                                           \
+        for (const EngineKind k_ : std::initializer_list<EngineKind> kinds)                        \
+            if (k_ == engine())                                                                    \
+                GTEST_SKIP() << "not passing in " << engineName(k_) << " yet: " << (why);          \
     } while (false)
 
 // The viewport's pixels once painting has settled: two screenshots alike.
@@ -153,7 +153,8 @@ public:
     bool give(const std::string &input, const std::vector<std::string> &paths, int seconds = 60)
     {
         browser.run("delete document.body.dataset.state");
-        return hand(input, paths) && browser.waitFor("document.body.dataset.state === 'done'", seconds);
+        return hand(input, paths) &&
+               browser.waitFor("document.body.dataset.state === 'done'", seconds);
     }
     // Hands the page the folder (or files), without waiting.
     bool hand(const std::string &input, const std::vector<std::string> &paths)
@@ -169,15 +170,19 @@ public:
                     names += ',';
                 names += jsonQuote(name);
             }
-        return browser.run("const i = document.createElement('input'); i.type = 'file'; i.multiple = true; "
-                           "i.id = 'test-chosen'; i.hidden = true; document.body.append(i);") &&
+        return browser.run(
+                   "const i = document.createElement('input'); i.type = 'file'; i.multiple = true; "
+                   "i.id = 'test-chosen'; i.hidden = true; document.body.append(i);") &&
                browser.chooseFiles("#test-chosen", files) &&
-               browser.run("const names = [" + names + "]; const i = document.getElementById('test-chosen'); "
-                           "const files = Array.from(i.files, (f, k) => { "
-                           "Object.defineProperty(f, 'webkitRelativePath', { value: names[k] }); return f; }); "
-                           "i.remove(); const folder = document.getElementById('folder'); "
-                           "Object.defineProperty(folder, 'files', { value: files, configurable: true }); "
-                           "folder.dispatchEvent(new Event('change')); delete folder.files;");
+               browser.run(
+                   "const names = [" + names +
+                   "]; const i = document.getElementById('test-chosen'); "
+                   "const files = Array.from(i.files, (f, k) => { "
+                   "Object.defineProperty(f, 'webkitRelativePath', { value: names[k] }); return f; "
+                   "}); "
+                   "i.remove(); const folder = document.getElementById('folder'); "
+                   "Object.defineProperty(folder, 'files', { value: files, configurable: true }); "
+                   "folder.dispatchEvent(new Event('change')); delete folder.files;");
     }
     // Drops PATHS (files, not folders) on the page's drop box: chosen in an
     // input of the test's own and handed over through a drop event with a
@@ -185,14 +190,18 @@ public:
     bool drop(const std::vector<std::string> &paths, int seconds = 60)
     {
         browser.run("delete document.body.dataset.state");
-        return browser.run("const i = document.createElement('input'); i.type = 'file'; i.multiple = true; "
-                           "i.id = 'test-dropped'; i.hidden = true; document.body.append(i);") &&
+        return browser.run(
+                   "const i = document.createElement('input'); i.type = 'file'; i.multiple = true; "
+                   "i.id = 'test-dropped'; i.hidden = true; document.body.append(i);") &&
                browser.chooseFiles("#test-dropped", paths) &&
-               browser.run("const i = document.getElementById('test-dropped'); const dt = new DataTransfer(); "
+               browser.run("const i = document.getElementById('test-dropped'); const dt = new "
+                           "DataTransfer(); "
                            "for (const f of i.files) dt.items.add(f); i.remove(); "
                            "const box = document.getElementById('drop'); "
-                           "box.dispatchEvent(new DragEvent('dragover', { dataTransfer: dt, bubbles: true, cancelable: true })); "
-                           "box.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));") &&
+                           "box.dispatchEvent(new DragEvent('dragover', { dataTransfer: dt, "
+                           "bubbles: true, cancelable: true })); "
+                           "box.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: "
+                           "true, cancelable: true }));") &&
                browser.waitFor("document.body.dataset.state === 'done'", seconds);
     }
     // The text value of a JavaScript expression.
@@ -249,7 +258,8 @@ std::string encode64(const std::string &in)
     std::string out;
     size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
-        const unsigned v = unsigned(uint8_t(in[i])) << 16 | unsigned(uint8_t(in[i + 1])) << 8 | uint8_t(in[i + 2]);
+        const unsigned v =
+            unsigned(uint8_t(in[i])) << 16 | unsigned(uint8_t(in[i + 1])) << 8 | uint8_t(in[i + 2]);
         out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], t[v & 63]};
     }
     if (i + 1 == in.size()) {
@@ -269,7 +279,8 @@ TEST(Page, GoldenCasesConvertAsOnTheCommandLine)
     const std::string mod = makeMod(t);
     Page page(t);
     ASSERT_TRUE(page.ok) << "the page did not load";
-    ASSERT_TRUE(page.give("folder", {mod})) << page.text("document.getElementById('status').textContent");
+    ASSERT_TRUE(page.give("folder", {mod}))
+        << page.text("document.getElementById('status').textContent");
 
     const auto maps = pairs(page.text(MAPS, true));
     size_t cases = 0;
@@ -286,26 +297,33 @@ TEST(Page, GoldenCasesConvertAsOnTheCommandLine)
     EXPECT_EQ(maps.count("mod/broken/level.qmt"), 0u);
     // The textures come from the mod's top folder, where img/ is, not from
     // the level's own.
-    page.browser.run("document.querySelector('[aria-label=\"View mod/map_texture_formats/level.qmt\"]').click()");
-    EXPECT_EQ(page.text("document.getElementById('view-root').textContent"), "Texture names taken from mod/.");
+    page.browser.run("document.querySelector('[aria-label=\"View "
+                     "mod/map_texture_formats/level.qmt\"]').click()");
+    EXPECT_EQ(page.text("document.getElementById('view-root').textContent"),
+              "Texture names taken from mod/.");
     // A level that cannot be read has its row, without a map, and stops no other.
-    const auto broken = pairs(page.text(
-        "Array.from(document.querySelectorAll('#levels tbody tr'), (r) => r.cells[0].textContent + '\\t' + "
-        "r.cells[1].textContent + ' ' + r.cells[6].textContent).join('\\n')"));
+    const auto broken =
+        pairs(page.text("Array.from(document.querySelectorAll('#levels tbody tr'), (r) => "
+                        "r.cells[0].textContent + '\\t' + "
+                        "r.cells[1].textContent + ' ' + r.cells[6].textContent).join('\\n')"));
     EXPECT_EQ(broken.at("mod/broken/level.qmt"), "1 no map");
     // Every level is named level.qmt: each map's name keeps its folder.
     EXPECT_EQ(broken.at("mod/map_items/level.qmt"), "0 map_items/level.map");
-    EXPECT_EQ(page.text("document.querySelector('[aria-label=\"View mod/map_items/level.qmt\"]').closest('tr')"
-                        ".querySelector('a[download]').download"),
-              "map_items_level.map");
+    EXPECT_EQ(
+        page.text(
+            "document.querySelector('[aria-label=\"View mod/map_items/level.qmt\"]').closest('tr')"
+            ".querySelector('a[download]').download"),
+        "map_items_level.map");
 
     // The zip holds every map under its level's path.
     page.browser.run("document.getElementById('zip').click()");
     ASSERT_TRUE(page.browser.waitFor("document.getElementById('zip').dataset.url", 30));
-    const std::string zip = Browser::base64Decode(page.text(
-        "(async () => { const b = new Uint8Array(await (await fetch(document.getElementById('zip').dataset.url))"
-        ".arrayBuffer()); let s = ''; for (const x of b) s += String.fromCharCode(x); return btoa(s); })()",
-        true));
+    const std::string zip =
+        Browser::base64Decode(page.text("(async () => { const b = new Uint8Array(await (await "
+                                        "fetch(document.getElementById('zip').dataset.url))"
+                                        ".arrayBuffer()); let s = ''; for (const x of b) s += "
+                                        "String.fromCharCode(x); return btoa(s); })()",
+                                        true));
     writeFile(t.path("maps.zip"), zip);
     std::vector<std::string> check = {"-c",
                                       "import sys, zipfile\n"
@@ -329,7 +347,8 @@ TEST(Page, GoldenCasesConvertAsOnTheCommandLine)
     EXPECT_EQ(unzip.out, want) << unzip.err;
 
     for (const std::string &url : page.requests())
-        EXPECT_TRUE(url == "file://" + PAGE || url.rfind("data:", 0) == 0 || url.rfind("blob:", 0) == 0)
+        EXPECT_TRUE(url == "file://" + PAGE || url.rfind("data:", 0) == 0 ||
+                    url.rfind("blob:", 0) == 0)
             << "a request for " << url << " (" << page.browser.requestsSeen() << ")";
 }
 
@@ -342,26 +361,34 @@ TEST(Page, FilesGivenDuringARunWaitTheirTurn)
     // while the first is being converted.
     std::string large = "Large\nd\n8000\n8000\n*NO_MUSIC\n*NO_BACKGROUND\n1\n";
     for (int i = 0; i < 40000; ++i)
-        large += "11\n0\n" + std::to_string(i % 200 * 32) + "\n" + std::to_string(i / 200 * 32) + "\n";
+        large +=
+            "11\n0\n" + std::to_string(i % 200 * 32) + "\n" + std::to_string(i / 200 * 32) + "\n";
     fs::create_directories(t.path("first"));
     writeFile(t.path("first/large.qmt"), large);
     for (const char *e : {"e1", "e2"}) {
         fs::create_directories(t.path(std::string("second/") + e));
-        writeFile(t.path(std::string("second/") + e + "/map01.qmt"), "Small\nd\n64\n64\n*NO_MUSIC\n*NO_BACKGROUND\n1\n");
+        writeFile(t.path(std::string("second/") + e + "/map01.qmt"),
+                  "Small\nd\n64\n64\n*NO_MUSIC\n*NO_BACKGROUND\n1\n");
     }
     Page page(t);
     ASSERT_TRUE(page.ok) << "the page did not load";
     ASSERT_TRUE(page.hand("folder", {t.path("first")}));
-    ASSERT_TRUE(page.browser.waitFor("document.getElementById('status').textContent.startsWith('Reading 1 level')", 20));
+    ASSERT_TRUE(page.browser.waitFor(
+        "document.getElementById('status').textContent.startsWith('Reading 1 level')", 20));
     ASSERT_TRUE(page.hand("folder", {t.path("second")}));
     ASSERT_TRUE(page.browser.waitFor("!document.getElementById('waiting').hidden", 20))
         << page.text("document.getElementById('status').textContent");
-    EXPECT_EQ(page.text("document.getElementById('waiting').hidden ? '' : document.getElementById('waiting').textContent"),
-              "The files just given (2 levels) wait their turn: they are taken once this run is done.");
-    const char *rows = "Array.from(document.querySelectorAll('#levels tbody tr'), (r) => r.cells[0].textContent + ' ' + "
-                       "r.cells[6].textContent + ' ' + (r.querySelector('a[download]') || {}).download).join('\\n')";
-    ASSERT_TRUE(page.browser.waitFor("document.body.dataset.state === 'done' && " + std::string(rows) +
-                                         ".startsWith('second/')", 120))
+    EXPECT_EQ(
+        page.text("document.getElementById('waiting').hidden ? '' : "
+                  "document.getElementById('waiting').textContent"),
+        "The files just given (2 levels) wait their turn: they are taken once this run is done.");
+    const char *rows = "Array.from(document.querySelectorAll('#levels tbody tr'), (r) => "
+                       "r.cells[0].textContent + ' ' + "
+                       "r.cells[6].textContent + ' ' + (r.querySelector('a[download]') || "
+                       "{}).download).join('\\n')";
+    ASSERT_TRUE(page.browser.waitFor("document.body.dataset.state === 'done' && " +
+                                         std::string(rows) + ".startsWith('second/')",
+                                     120))
         << page.text(rows);
     EXPECT_EQ(page.text(rows), "second/e1/map01.qmt e1/map01.map e1_map01.map\n"
                                "second/e2/map01.qmt e2/map01.map e2_map01.map");
@@ -387,15 +414,19 @@ std::vector<std::string> systemImages(const std::string &dest, size_t most)
 {
     std::vector<std::string> found;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it("/usr/share", fs::directory_options::skip_permission_denied, ec), end;
+    for (fs::recursive_directory_iterator
+             it("/usr/share", fs::directory_options::skip_permission_denied, ec),
+         end;
          it != end; it.increment(ec)) {
         if (ec)
             break;
         std::string ext = it->path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
         const std::string name = it->path().filename().string();
         if (!it->is_regular_file(ec) || it->is_symlink(ec) || it->file_size(ec) > (1u << 20) ||
-            name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") !=
+            name.find_first_not_of(
+                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-") !=
                 std::string::npos ||
             (ext != ".png" && ext != ".jpg" && ext != ".jpeg" && ext != ".gif" && ext != ".bmp" &&
              ext != ".webp" && ext != ".xpm" && ext != ".tif" && ext != ".tiff"))
@@ -407,7 +438,8 @@ std::vector<std::string> systemImages(const std::string &dest, size_t most)
     fs::create_directories(dest);
     const size_t step = found.size() / most + 1;
     for (size_t i = 0; i < found.size(); i += step) {
-        const std::string name = std::to_string(names.size()) + "_" + fs::path(found[i]).filename().string();
+        const std::string name =
+            std::to_string(names.size()) + "_" + fs::path(found[i]).filename().string();
         fs::copy_file(found[i], dest + "/" + name);
         names.push_back(name);
     }
@@ -420,16 +452,18 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
     const std::string mod = t.path("sizes");
     fs::create_directories(mod + "/share");
     std::vector<std::string> names;
-    for (const char *f : {"png_32x16.png", "bmp_64x32.bmp", "gif_16x48.gif", "jpg_24x24.jpg", "tga_128x64.tga",
-                          "pcx_8x40.pcx", "walls/brick.png", "truncated.png", "notimage.png", "empty.png",
-                          "limit_16383x1.png", "limit_16384x1.png", "limit_1x65536.png", "missing.png"}) {
+    for (const char *f :
+         {"png_32x16.png", "bmp_64x32.bmp", "gif_16x48.gif", "jpg_24x24.jpg", "tga_128x64.tga",
+          "pcx_8x40.pcx", "walls/brick.png", "truncated.png", "notimage.png", "empty.png",
+          "limit_16383x1.png", "limit_16384x1.png", "limit_1x65536.png", "missing.png"}) {
         if (pathExists(IMAGES + "/" + f)) {
             fs::create_directories(fs::path(mod + "/" + f).parent_path());
             fs::copy_file(IMAGES + "/" + f, mod + "/" + f);
         }
         names.push_back(f);
     }
-    for (const char *f : {"webp_40x24.webp", "webp_lossless_40x24.webp", "tif_36x20.tif", "xpm_20x12.xpm", "ppm_28x14.ppm"}) {
+    for (const char *f : {"webp_40x24.webp", "webp_lossless_40x24.webp", "tif_36x20.tif",
+                          "xpm_20x12.xpm", "ppm_28x14.ppm"}) {
         fs::copy_file(WEBIMAGES + "/" + f, mod + "/" + f);
         names.push_back(f);
     }
@@ -452,9 +486,11 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
     ASSERT_EQ(maps.size(), 2u);
     writeFile(t.path("page.map"), Browser::base64Decode(maps.at("sizes/sizes.qmt")));
     writeFile(t.path("differs.map"), Browser::base64Decode(maps.at("sizes/differs.qmt")));
-    EXPECT_NE(runProgram(DUMP, {t.path("differs.map")}).out.find("W=28 H=14 TEX=0"), std::string::npos);
+    EXPECT_NE(runProgram(DUMP, {t.path("differs.map")}).out.find("W=28 H=14 TEX=0"),
+              std::string::npos);
     const RunResult differs = runProgram(BIN, {"differs.qmt", t.path("native-differs.map")}, inMod);
-    EXPECT_EQ(differs.out.rfind("warning: texture ppm_cut_28x14.ppm not loaded: ", 0), 0u) << differs.out;
+    EXPECT_EQ(differs.out.rfind("warning: texture ppm_cut_28x14.ppm not loaded: ", 0), 0u)
+        << differs.out;
     // Panel I is the wall on texture I: its size is the texture's.
     const std::vector<std::string> want = splitLines(runProgram(DUMP, {t.path("native.map")}).out);
     const std::vector<std::string> got = splitLines(runProgram(DUMP, {t.path("page.map")}).out);
@@ -467,9 +503,13 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
     EXPECT_EQ(panels, names.size());
     EXPECT_GT(names.size(), 100u) << "few images under /usr/share";
     // The formats the browser cannot decode are sized by their headers.
-    const std::string how = page.text("(document.querySelector('[aria-label=\"View sizes/sizes.qmt\"]').click(), new Promise((ok) => setTimeout(() => "
-                                      "ok(Array.from(document.querySelectorAll('#textures tbody tr'), (r) => r.cells[0].textContent + '\\t' + "
-                                      "r.cells[2].textContent).join('\\n')), 100)))", true);
+    const std::string how =
+        page.text("(document.querySelector('[aria-label=\"View sizes/sizes.qmt\"]').click(), new "
+                  "Promise((ok) => setTimeout(() => "
+                  "ok(Array.from(document.querySelectorAll('#textures tbody tr'), (r) => "
+                  "r.cells[0].textContent + '\\t' + "
+                  "r.cells[2].textContent).join('\\n')), 100)))",
+                  true);
     const auto sizedBy = pairs(how);
     EXPECT_EQ(sizedBy.at("png_32x16.png"), "decoded (PNG)");
     EXPECT_EQ(sizedBy.at("webp_40x24.webp"), "decoded (WebP)");
@@ -496,14 +536,15 @@ TEST(Page, PictureDrawsTexturesAsVokkrenderDoes)
     }
     // Not among vokkrender's textures: hatched there as the page hatches it.
     fs::copy_file(IMAGES + "/pcx_8x40.pcx", mod + "/img/pcx_8x40.pcx");
-    writeFile(mod + "/pic.qmt", "Pic\nd\n256\n160\n*NO_MUSIC\n*NO_BACKGROUND\n5\nimg\\tga_128x64.tga\n"
-                                 "img\\ppm_28x14.ppm\nimg\\pcx_8x40.pcx\nimg\\gone.tga\n"
-                                 "0\n1\n0\n0\n0\n2\n0\n80\n0\n3\n64\n80\n0\n4\n128\n80\n");
+    writeFile(mod + "/pic.qmt",
+              "Pic\nd\n256\n160\n*NO_MUSIC\n*NO_BACKGROUND\n5\nimg\\tga_128x64.tga\n"
+              "img\\ppm_28x14.ppm\nimg\\pcx_8x40.pcx\nimg\\gone.tga\n"
+              "0\n1\n0\n0\n0\n2\n0\n80\n0\n3\n64\n80\n0\n4\n128\n80\n");
     RunOptions inMod;
     inMod.cwd = mod;
     ASSERT_EQ(runProgram(BIN, {"pic.qmt", t.path("pic.map")}, inMod).status, 0);
-    const RunResult png =
-        runProgram(RENDER, {"--hide", "legend", "--textures", ref, t.path("pic.map"), t.path("pic.png")});
+    const RunResult png = runProgram(
+        RENDER, {"--hide", "legend", "--textures", ref, t.path("pic.map"), t.path("pic.png")});
     ASSERT_LE(png.status, 1) << png.err;
     const Picture want = decodePng(t.path("pic.png"));
 
@@ -514,23 +555,30 @@ TEST(Page, PictureDrawsTexturesAsVokkrenderDoes)
     Engine &b = page.browser;
     b.run("document.getElementById('layer-legend').click()");
     b.run("document.querySelector('#levels button').click()");
-    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg [id=\"p3\"]')", 20)) << "no picture";
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg [id=\"p3\"]')", 20))
+        << "no picture";
     EXPECT_EQ(page.text("document.getElementById('picture-note').textContent"),
-              "texture 2 img/pcx_8x40.pcx not loaded: sized by its header, not drawn: the page has no decoder for it\n"
+              "texture 2 img/pcx_8x40.pcx not loaded: sized by its header, not drawn: the page has "
+              "no decoder for it\n"
               "texture 3 img/gone.tga not loaded: Couldn't open img/gone.tga");
-    b.run("const p = document.getElementById('picture'); window.scrollTo(0, p.getBoundingClientRect().top + "
-               "window.scrollY); p.focus()");
+    b.run("const p = document.getElementById('picture'); window.scrollTo(0, "
+          "p.getBoundingClientRect().top + "
+          "window.scrollY); p.focus()");
     ASSERT_TRUE(b.key("1"));
     const Picture shot = b.screenshot();
     // Inside each wall, away from its edges, every other pixel as in the PNG.
     for (const char *id : {"p0", "p1", "p2", "p3"}) {
         const std::string box = page.text(
             "(() => { const p = document.getElementById('picture').getBoundingClientRect(), r = "
-            "document.getElementById('" + std::string(id) + "').getBoundingClientRect(); return [Math.ceil(p.left), "
-            "Math.ceil(p.top), Math.ceil(r.left), Math.ceil(r.top), Math.floor(r.right), Math.floor(r.bottom)].join(' "
+            "document.getElementById('" +
+            std::string(id) +
+            "').getBoundingClientRect(); return [Math.ceil(p.left), "
+            "Math.ceil(p.top), Math.ceil(r.left), Math.ceil(r.top), Math.floor(r.right), "
+            "Math.floor(r.bottom)].join(' "
             "'); })()");
         int px = 0, py = 0, l = 0, top = 0, r = 0, bottom = 0;
-        ASSERT_EQ(std::sscanf(box.c_str(), "%d %d %d %d %d %d", &px, &py, &l, &top, &r, &bottom), 6) << box;
+        ASSERT_EQ(std::sscanf(box.c_str(), "%d %d %d %d %d %d", &px, &py, &l, &top, &r, &bottom), 6)
+            << box;
         size_t compared = 0, same = 0;
         for (int y = top + 2; y < bottom - 2; y += 2)
             for (int x = l + 2; x < r - 2; x += 2) {
@@ -558,17 +606,21 @@ TEST(Page, FindingsAsZarncheckPrintsThem)
     fs::copy_file(IMAGES + "/wall16x16.png", mod + "/img/wall16x16.png");
     const std::map<std::string, std::string> levels = {
         // A missing texture, a name with a trailing blank, a texture index past the list.
-        {"names/level.qmt", "B\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n4\nimg\\wall16x16.png\nnothere.png\n"
-                            "img\\wall16x16.png \n0\n1\n0\n0\n0\n2\n16\n0\n0\n7\n32\n0\n"},
+        {"names/level.qmt",
+         "B\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n4\nimg\\wall16x16.png\nnothere.png\n"
+         "img\\wall16x16.png \n0\n1\n0\n0\n0\n2\n16\n0\n0\n7\n32\n0\n"},
         // A tile record that breaks off.
-        {"broken/level.qmt", "C\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n0\n1\nx\n0\n"},
+        {"broken/level.qmt",
+         "C\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n0\n1\nx\n0\n"},
         {"kinds/level.qmt", readFile(CASES + "/map_unknown_kind/level.qmt")},
         // A texture found only with other letter case: the file found is named
         // from the folder taken too.
-        {"cased/level.qmt", "E\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n3\nimg\\wall16x16.png\nimg\\WALL16x16.png\n"
-                            "0\n2\n0\n0\n"},
+        {"cased/level.qmt",
+         "E\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n3\nimg\\wall16x16.png\nimg\\WALL16x16.png\n"
+         "0\n2\n0\n0\n"},
         // The last line without its line break.
-        {"cut/level.qmt", "D\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n0\n1\n0\n12"},
+        {"cut/level.qmt",
+         "D\nd\n256\n256\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n0\n1\n0\n12"},
     };
     for (const auto &[name, text] : levels) {
         fs::create_directories(fs::path(mod + "/" + name).parent_path());
@@ -595,15 +647,17 @@ TEST(Page, FindingsAsZarncheckPrintsThem)
         std::vector<std::string> want = splitLines(r.out);
         const std::string summary = want.back();
         want.pop_back();
-        EXPECT_EQ(splitLines(page.text("Array.from(document.querySelectorAll('#findings li'), (l) => l.textContent)"
-                                       ".join('\\n')")),
+        EXPECT_EQ(splitLines(page.text(
+                      "Array.from(document.querySelectorAll('#findings li'), (l) => l.textContent)"
+                      ".join('\\n')")),
                   want.empty() ? std::vector<std::string>{"No problem found."} : want)
             << name;
         // The row's counts are the summary's.
-        const std::string counts = page.text(
-            "(() => { const c = document.querySelector('[aria-label=\"View " + path +
-            "\"]').closest('tr').cells; return c[1].textContent + ' errors, ' + c[2].textContent + ' warnings; ' + "
-            "c[3].textContent + ' tiles'; })()");
+        const std::string counts =
+            page.text("(() => { const c = document.querySelector('[aria-label=\"View " + path +
+                      "\"]').closest('tr').cells; return c[1].textContent + ' errors, ' + "
+                      "c[2].textContent + ' warnings; ' + "
+                      "c[3].textContent + ' tiles'; })()");
         // A level read only in part gives its tiles after where the reader stopped.
         std::string read = summary;
         if (const size_t cut = read.find("not read to its end ("); cut != std::string::npos)
@@ -611,12 +665,17 @@ TEST(Page, FindingsAsZarncheckPrintsThem)
         EXPECT_EQ(read.rfind(named + ": " + counts + ", ", 0), 0u) << summary << " vs " << counts;
         if (name == "cased/level.qmt") {
             ASSERT_FALSE(want.empty());
-            EXPECT_EQ(want[0].rfind("cased/level.qmt:9: warning: texture img/WALL16x16.png is not found, but "
-                                    "img/wall16x16.png is, with other letter case", 0), 0u) << want[0];
+            EXPECT_EQ(want[0].rfind(
+                          "cased/level.qmt:9: warning: texture img/WALL16x16.png is not found, but "
+                          "img/wall16x16.png is, with other letter case",
+                          0),
+                      0u)
+                << want[0];
         }
     }
     // A click on a finding with a line shows that line, marked, in the text.
-    page.browser.run("document.querySelector('[aria-label=\"View chk/broken/level.qmt\"]').click()");
+    page.browser.run(
+        "document.querySelector('[aria-label=\"View chk/broken/level.qmt\"]').click()");
     page.browser.run("document.querySelector('#findings li[data-line]').click()");
     ASSERT_TRUE(page.browser.waitFor("document.querySelector('#level-text .hit')", 20));
     EXPECT_EQ(page.text("document.querySelector('#level-text .hit').dataset.line"), "11");
@@ -631,11 +690,13 @@ struct Box {
 TEST(Page, PictureZoomAndHighlight)
 {
     SKIP_IN(({EngineKind::firefox, EngineKind::webkit}),
-            "the pixel sampled beside the weapon's bar is the bar's colour there, and in WebKit three wheel "
+            "the pixel sampled beside the weapon's bar is the bar's colour there, and in WebKit "
+            "three wheel "
             "turns through WebDriver zoom one step");
     const WorkFolder t;
     fs::copy(HALL, t.path("hall"), fs::copy_options::recursive);
-    const RunResult png = runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
+    const RunResult png =
+        runProgram(RENDER, {"--textures", HALL, HALL + "/expected.map", t.path("hall.png")});
     ASSERT_EQ(png.status, 0) << png.err;
     const Picture ref = decodePng(t.path("hall.png"));
 
@@ -648,19 +709,21 @@ TEST(Page, PictureZoomAndHighlight)
     b.run("document.querySelector('#levels button').click()");
     ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg')", 20)) << "no picture";
     // At actual size, the picture's top left corner at the box's.
-    b.run("const p = document.getElementById('picture'); window.scrollTo(0, p.getBoundingClientRect().top + "
-               "window.scrollY); p.focus()");
+    b.run("const p = document.getElementById('picture'); window.scrollTo(0, "
+          "p.getBoundingClientRect().top + "
+          "window.scrollY); p.focus()");
     ASSERT_TRUE(b.key("1"));
     ASSERT_EQ(page.text("document.getElementById('picture').dataset.zoom"), "1");
-    const std::string at = page.text("(() => { const r = document.getElementById('picture').getBoundingClientRect(); "
-                                     "return (r.left + 1) + ' ' + (r.top + 1); })()");
+    const std::string at =
+        page.text("(() => { const r = document.getElementById('picture').getBoundingClientRect(); "
+                  "return (r.left + 1) + ' ' + (r.top + 1); })()");
     Box box;
     ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &box.x, &box.y), 2) << at;
 
     // The same pixels as vokkrender's PNG of the map: walls with their
     // textures, a door's tint, markers, a trigger's area, the background.
-    constexpr int64_t HALLX = 8, HALLY = 88;  // the map's origin in the picture, in map pixels
-    const int64_t S = ref.width / (192 + 16);     // picture pixels a map pixel
+    constexpr int64_t HALLX = 8, HALLY = 88;   // the map's origin in the picture, in map pixels
+    const int64_t S = ref.width / (192 + 16);  // picture pixels a map pixel
     ASSERT_GE(S, 1);
     // The centre of map pixel x, y in the reference, and on the screen.
     const auto rx = [&](int64_t x) { return (x + HALLX) * S + S / 2; };
@@ -671,16 +734,21 @@ TEST(Page, PictureZoomAndHighlight)
         const char *what;
         int64_t x, y;
     } points[] = {
-        {"background outside the map", -4, 130}, {"the map's own area", 150, 20},
-        {"a wall's texture", 5, 85},             {"a door's tint over its texture", 67, 83},
-        {"the medkit's marker", 56, 104},        {"a weapon's bar", 152, 88},
-        {"a red team spawn point", 52, 98},      {"a door trigger's area", 50, 84},
+        {"background outside the map", -4, 130},
+        {"the map's own area", 150, 20},
+        {"a wall's texture", 5, 85},
+        {"a door's tint over its texture", 67, 83},
+        {"the medkit's marker", 56, 104},
+        {"a weapon's bar", 152, 88},
+        {"a red team spawn point", 52, 98},
+        {"a door trigger's area", 50, 84},
     };
     const Picture shot = b.screenshot();
     for (const auto &p : points) {
         const Rgb want = ref.at(rx(p.x), ry(p.y));
         const Rgb got = shot.at(X(p.x), Y(p.y));
-        EXPECT_TRUE(near(got, want, 3)) << p.what << ": " << show(got) << ", expected " << show(want);
+        EXPECT_TRUE(near(got, want, 3))
+            << p.what << ": " << show(got) << ", expected " << show(want);
     }
 
     // A click on trigger 0 lights up its door, panel 8, as the SVG's own
@@ -730,12 +798,46 @@ TEST(Page, RealNumbersReadAsInTheNativeBuild)
         GTEST_SKIP() << "the same in every engine (it runs in node): run with chromium";
     std::mt19937_64 random(20261224);
     std::vector<std::string> lines = {
-        "0", "-0", "+0", "0.0", ".5", "5.", "1e10", "1E-10", "-1.5e+3", " 2.25\t", "\x7f" "3\x01",
-        "3.4028235e38", "3.40282356e38", "3.4028235677973366e38", "3.4028235677973367e38", "1e39",
-        "1.17549435e-38", "1.1754942e-38", "1.4e-45", "7.006e-46", "7.0064923216240861e-46",
-        "7.0064923216240862e-46", "1e-46", "1e-99999999999", "1e99999999999", "0e99999999999",
-        "000000000000000000000000000000001.5", "0.000000000000000000000000000000000000000000001",
-        "1e", "e5", ".", "-", "1.2.3", "0x10", "inf", "nan", "1,5", "", " ",
+        "0",
+        "-0",
+        "+0",
+        "0.0",
+        ".5",
+        "5.",
+        "1e10",
+        "1E-10",
+        "-1.5e+3",
+        " 2.25\t",
+        "\x7f"
+        "3\x01",
+        "3.4028235e38",
+        "3.40282356e38",
+        "3.4028235677973366e38",
+        "3.4028235677973367e38",
+        "1e39",
+        "1.17549435e-38",
+        "1.1754942e-38",
+        "1.4e-45",
+        "7.006e-46",
+        "7.0064923216240861e-46",
+        "7.0064923216240862e-46",
+        "1e-46",
+        "1e-99999999999",
+        "1e99999999999",
+        "0e99999999999",
+        "000000000000000000000000000000001.5",
+        "0.000000000000000000000000000000000000000000001",
+        "1e",
+        "e5",
+        ".",
+        "-",
+        "1.2.3",
+        "0x10",
+        "inf",
+        "nan",
+        "1,5",
+        "",
+        " ",
     };
     const auto digits = [&random](size_t n) {
         std::string d;
@@ -765,7 +867,8 @@ TEST(Page, RealNumbersReadAsInTheNativeBuild)
         std::memcpy(&f, &bits, sizeof f);
         const double mid = (double(f) + double(std::nextafter(f, INFINITY))) / 2;
         char text[256];
-        std::snprintf(text, sizeof text, "%.*e", int(random() % 3 == 0 ? 150 : 8 + random() % 12), mid);
+        std::snprintf(text, sizeof text, "%.*e", int(random() % 3 == 0 ? 150 : 8 + random() % 12),
+                      mid);
         lines.push_back(text);
         std::snprintf(text, sizeof text, "%.9g", double(f));
         lines.push_back(text);
@@ -791,8 +894,8 @@ TEST(Page, RealNumbersReadAsInTheNativeBuild)
     size_t wrong = 0;
     for (size_t i = 0; i < got.size(); ++i)
         if (got[i] != expected[i] && ++wrong <= 10)
-            ADD_FAILURE() << testing::PrintToString(lines[i]) << ": browser build " << got[i] << ", native "
-                          << expected[i];
+            ADD_FAILURE() << testing::PrintToString(lines[i]) << ": browser build " << got[i]
+                          << ", native " << expected[i];
     EXPECT_EQ(wrong, 0u) << "of " << got.size();
 }
 
@@ -817,8 +920,9 @@ TEST(Page, SingleFilesAsOneFolder)
               "Texture names taken from the files given.");
     std::vector<std::string> want = splitLines(check.out);
     want.pop_back();  // the summary
-    EXPECT_EQ(splitLines(page.text("Array.from(document.querySelectorAll('#findings li'), (l) => l.textContent)"
-                                   ".join('\\n')")),
+    EXPECT_EQ(splitLines(page.text(
+                  "Array.from(document.querySelectorAll('#findings li'), (l) => l.textContent)"
+                  ".join('\\n')")),
               want);
 }
 
@@ -846,14 +950,18 @@ TEST(Page, DroppedFilesConvertAsOnTheCommandLine)
     EXPECT_EQ(maps.at("two.qmt"), encode64(readFile(t.path("two.map"))));
     // Without a level among them, the page says so and takes nothing.
     page.browser.run("delete document.body.dataset.state");
-    ASSERT_TRUE(page.browser.run("const i = document.createElement('input'); i.type = 'file'; i.id = 'only-image'; "
-                                 "i.hidden = true; document.body.append(i);"));
+    ASSERT_TRUE(page.browser.run(
+        "const i = document.createElement('input'); i.type = 'file'; i.id = 'only-image'; "
+        "i.hidden = true; document.body.append(i);"));
     ASSERT_TRUE(page.browser.chooseFiles("#only-image", {t.path("wall32x16.png")}));
-    ASSERT_TRUE(page.browser.run("const dt = new DataTransfer(); dt.items.add(document.getElementById('only-image').files[0]); "
-                                 "document.getElementById('drop').dispatchEvent(new DragEvent('drop', "
-                                 "{ dataTransfer: dt, bubbles: true, cancelable: true }));"));
+    ASSERT_TRUE(
+        page.browser.run("const dt = new DataTransfer(); "
+                         "dt.items.add(document.getElementById('only-image').files[0]); "
+                         "document.getElementById('drop').dispatchEvent(new DragEvent('drop', "
+                         "{ dataTransfer: dt, bubbles: true, cancelable: true }));"));
     EXPECT_TRUE(page.browser.waitFor("document.getElementById('status').textContent === "
-                                     "'No level (.qmt file) among the 1 file.'", 20))
+                                     "'No level (.qmt file) among the 1 file.'",
+                                     20))
         << page.text("document.getElementById('status').textContent");
 }
 
@@ -872,21 +980,25 @@ TEST(Page, DroppedFolderFromFileSaysWhatToDo)
     ASSERT_EQ(runProgram(BIN, {"loose.qmt", "loose.map"}, here).status, 0);
     Page page(t);
     ASSERT_TRUE(page.ok) << "the page did not load";
-    const std::string at = page.text("(() => { const r = document.getElementById('drop').getBoundingClientRect(); "
-                                     "return Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2); })()");
+    const std::string at = page.text(
+        "(() => { const r = document.getElementById('drop').getBoundingClientRect(); "
+        "return Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2); })()");
     int x = 0, y = 0;
     ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &x, &y), 2) << at;
     if (!page.browser.dropPaths(x, y, {t.path("mod")}))
-        GTEST_SKIP() << "the " << engineName(engine()) << " driver cannot drop files from outside the browser";
+        GTEST_SKIP() << "the " << engineName(engine())
+                     << " driver cannot drop files from outside the browser";
     const std::string status = "document.getElementById('status').textContent";
     const std::string folderNote =
         "The folder dropped could not be read here: choose it with \"Choose a folder…\" instead.";
-    ASSERT_TRUE(page.browser.waitFor(status + ".startsWith('The folder dropped')", 20)) << page.text(status);
+    ASSERT_TRUE(page.browser.waitFor(status + ".startsWith('The folder dropped')", 20))
+        << page.text(status);
     EXPECT_EQ(page.text(status), folderNote + " No level (.qmt file) among the 0 files.");
     // With a level dropped beside it, the level is converted and the note stays.
     page.browser.run("delete document.body.dataset.state");
     ASSERT_TRUE(page.browser.dropPaths(x, y, {t.path("mod"), t.path("loose.qmt")}));
-    ASSERT_TRUE(page.browser.waitFor("document.body.dataset.state === 'done'", 60)) << page.text(status);
+    ASSERT_TRUE(page.browser.waitFor("document.body.dataset.state === 'done'", 60))
+        << page.text(status);
     EXPECT_EQ(page.text(status), "1 level, 1 map made. " + folderNote);
     const auto maps = pairs(page.text(MAPS, true));
     ASSERT_EQ(maps.size(), 1u);
@@ -902,7 +1014,8 @@ TEST(Page, ManyRecordsDrawnAsPixels)
     const WorkFolder t;
     std::string level = "Many\nmany medkits\n3200\n1120\n*NO_MUSIC\n*NO_BACKGROUND\n1\n";
     for (int i = 0; i < 21000; ++i)  // 150 a row, 32 pixels apart
-        level += "11\n0\n" + std::to_string(i % 150 * 32) + "\n" + std::to_string(i / 150 * 8) + "\n";
+        level +=
+            "11\n0\n" + std::to_string(i % 150 * 32) + "\n" + std::to_string(i / 150 * 8) + "\n";
     fs::create_directories(t.path("many"));
     writeFile(t.path("many/many.qmt"), level);
     ASSERT_EQ(runProgram(BIN, {t.path("many/many.qmt"), t.path("many.map")}).status, 0);
@@ -914,14 +1027,18 @@ TEST(Page, ManyRecordsDrawnAsPixels)
     ASSERT_TRUE(page.give("folder", {t.path("many")}));
     Engine &b = page.browser;
     b.run("document.querySelector('#levels button').click()");
-    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg.pixels image')", 60)) << "no pixels";
-    EXPECT_EQ(page.text("String(document.querySelectorAll('#picture svg:not(.pixels)').length)"), "0");
-    b.run("const p = document.getElementById('picture'); window.scrollTo(0, p.getBoundingClientRect().top + "
-               "window.scrollY); p.focus()");
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg.pixels image')", 60))
+        << "no pixels";
+    EXPECT_EQ(page.text("String(document.querySelectorAll('#picture svg:not(.pixels)').length)"),
+              "0");
+    b.run("const p = document.getElementById('picture'); window.scrollTo(0, "
+          "p.getBoundingClientRect().top + "
+          "window.scrollY); p.focus()");
     ASSERT_TRUE(b.key("1"));
     ASSERT_EQ(page.text("document.getElementById('picture').dataset.zoom"), "1");
-    const std::string at = page.text("(() => { const r = document.getElementById('picture').getBoundingClientRect(); "
-                                     "return (r.left + 1) + ' ' + (r.top + 1); })()");
+    const std::string at =
+        page.text("(() => { const r = document.getElementById('picture').getBoundingClientRect(); "
+                  "return (r.left + 1) + ' ' + (r.top + 1); })()");
     Box box;
     ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &box.x, &box.y), 2) << at;
     const Picture shot = b.screenshot();
@@ -930,20 +1047,21 @@ TEST(Page, ManyRecordsDrawnAsPixels)
         for (int64_t x = 2; x < 1100 && x < ref.width; x += 5) {
             ++compared;
             EXPECT_TRUE(near(shot.at(x + box.x, y + box.y), ref.at(x, y), 0))
-                << x << "," << y << ": " << show(shot.at(x + box.x, y + box.y)) << ", expected " << show(ref.at(x, y));
+                << x << "," << y << ": " << show(shot.at(x + box.x, y + box.y)) << ", expected "
+                << show(ref.at(x, y));
         }
     EXPECT_GT(compared, 10000u);
 }
 
-} // namespace
+}  // namespace
 
 // The hall example with line ends LF or CR LF, and with a change to one of
 // its lines, in a folder of its own with its textures.
 struct Hall {
     std::string folder, level, text;
 };
-Hall hallCopy(const WorkFolder &t, const std::string &name, bool crlf,
-              const std::string &from = "", const std::string &to = "")
+Hall hallCopy(const WorkFolder &t, const std::string &name, bool crlf, const std::string &from = "",
+              const std::string &to = "")
 {
     Hall h;
     h.folder = t.path(name);
@@ -986,15 +1104,18 @@ TEST(Page, FindingsLinesAndRecordsLinked)
     ConvertOptions options;
     options.origins = true;
     std::string map;
-    const ConvertResult native = convertLevelBytes(
-        h.text, [](const std::string &) { return TextureSize{true, 32, 32, {}}; }, options, map,
-        {[](std::string_view) {}, {}});
+    const ConvertResult native = convertLevelBytes(h.text,
+                                                   [](const std::string &) {
+                                                       return TextureSize{true, 32, 32, {}};
+                                                   },
+                                                   options, map, {[](std::string_view) {}, {}});
     ASSERT_TRUE(native.ok);
     const std::vector<std::string> lines = splitLines(h.text);
     RunOptions in;
     in.cwd = h.folder;
     ASSERT_EQ(runProgram(BIN, {"hall.qmt", "hall.map"}, in).status, 0);
-    const std::vector<std::string> listing = splitLines(runProgram(DUMP, {h.folder + "/hall.map"}).out);
+    const std::vector<std::string> listing =
+        splitLines(runProgram(DUMP, {h.folder + "/hall.map"}).out);
     const auto listed = [&listing](const std::string &record) {
         for (const std::string &l : listing)
             if (l.rfind("  " + record + " ", 0) == 0)
@@ -1008,23 +1129,34 @@ TEST(Page, FindingsLinesAndRecordsLinked)
     ASSERT_TRUE(page.give("folder", {h.folder}));
     Engine &b = page.browser;
     b.run("document.querySelector('#levels button').click()");
-    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg') && !document.getElementById('level-edit').disabled", 20));
+    ASSERT_TRUE(b.waitFor(
+        "document.querySelector('#picture svg') && !document.getElementById('level-edit').disabled",
+        20));
     const TileOrigin &six = native.origins.tiles[6];
     ASSERT_EQ(six.records, 1u);
 
     // A finding: its line marked and shown in the text box, its record lit.
-    ASSERT_EQ(page.text("document.querySelector('#findings li[data-tile=\"6\"]').dataset.code"), "no-such-texture");
+    ASSERT_EQ(page.text("document.querySelector('#findings li[data-tile=\"6\"]').dataset.code"),
+              "no-such-texture");
     b.run("document.querySelector('#findings li[data-tile=\"6\"]').click()");
-    EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#level-text .hit'), (e) => e.dataset.line).join(' ')"),
+    EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#level-text .hit'), (e) => "
+                        "e.dataset.line).join(' ')"),
               std::to_string(six.firstLine) + " " + std::to_string(six.firstLine + 1) + " " +
                   std::to_string(six.firstLine + 2) + " " + std::to_string(six.lastLine));
-    EXPECT_EQ(page.text("(() => { const p = document.getElementById('level-text').getBoundingClientRect(), "
-                        "h = document.querySelector('#level-text .hit').getBoundingClientRect(); "
-                        "return String(h.top >= p.top && h.bottom <= p.bottom); })()"),
-              "true");
-    EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#picture .picked'), (e) => e.id).join(' ')"), "p6");
-    EXPECT_EQ(page.text("document.querySelector('#record-info .listing-line').textContent.split('\\n')[0]"),
-              listed("panel 6"));
+    EXPECT_EQ(
+        page.text(
+            "(() => { const p = document.getElementById('level-text').getBoundingClientRect(), "
+            "h = document.querySelector('#level-text .hit').getBoundingClientRect(); "
+            "return String(h.top >= p.top && h.bottom <= p.bottom); })()"),
+        "true");
+    EXPECT_EQ(
+        page.text(
+            "Array.from(document.querySelectorAll('#picture .picked'), (e) => e.id).join(' ')"),
+        "p6");
+    EXPECT_EQ(
+        page.text(
+            "document.querySelector('#record-info .listing-line').textContent.split('\\n')[0]"),
+        listed("panel 6"));
 
     // A record clicked in the picture: its lines marked, its listing line
     // and its lines beside the picture, its tile's finding marked.
@@ -1040,19 +1172,30 @@ TEST(Page, FindingsLinesAndRecordsLinked)
         int x = 0, y = 0;
         ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &x, &y), 2) << id << ": " << at;
         ASSERT_TRUE(b.click(x, y));
-        ASSERT_TRUE(b.waitFor("document.getElementById('record-info').dataset.record === '" + id + "'", 10)) << id;
-        EXPECT_EQ(page.text("document.querySelector('#record-info .listing-line').textContent.split('\\n')[0]"),
-                  listed("panel " + std::to_string(k)));
-        EXPECT_EQ(page.text("document.querySelector('#level-text .hit').dataset.line"), std::to_string(o.firstLine)) << id;
+        ASSERT_TRUE(
+            b.waitFor("document.getElementById('record-info').dataset.record === '" + id + "'", 10))
+            << id;
+        EXPECT_EQ(
+            page.text(
+                "document.querySelector('#record-info .listing-line').textContent.split('\\n')[0]"),
+            listed("panel " + std::to_string(k)));
+        EXPECT_EQ(page.text("document.querySelector('#level-text .hit').dataset.line"),
+                  std::to_string(o.firstLine))
+            << id;
         std::string want;
         for (int64_t n = o.firstLine; n <= o.lastLine; ++n)
             want += (want.empty() ? "" : "\n") + std::to_string(n) + "  " + lines[size_t(n - 1)];
-        EXPECT_EQ(page.text("document.querySelector('#record-info .origin-lines').textContent"), want) << id;
+        EXPECT_EQ(page.text("document.querySelector('#record-info .origin-lines').textContent"),
+                  want)
+            << id;
     }
     // A line of the level: the tile's records lit, its finding marked.
-    b.run("document.querySelector('#level-text .line[data-line=\"" + std::to_string(six.firstLine + 2) +
-               "\"]').click()");
-    EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#picture .picked'), (e) => e.id).join(' ')"), "p6");
+    b.run("document.querySelector('#level-text .line[data-line=\"" +
+          std::to_string(six.firstLine + 2) + "\"]').click()");
+    EXPECT_EQ(
+        page.text(
+            "Array.from(document.querySelectorAll('#picture .picked'), (e) => e.id).join(' ')"),
+        "p6");
     EXPECT_EQ(page.text("document.querySelector('#findings li.current').dataset.tile"), "6");
 }
 
@@ -1070,7 +1213,9 @@ TEST(Page, EditedLevelCheckedConvertedAndDownloaded)
     ASSERT_TRUE(page.give("folder", {h.folder}));
     Engine &b = page.browser;
     b.run("document.querySelector('#levels button').click()");
-    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg') && !document.getElementById('level-edit').disabled", 20));
+    ASSERT_TRUE(b.waitFor(
+        "document.querySelector('#picture svg') && !document.getElementById('level-edit').disabled",
+        20));
     // The edit box holds the lines, each with one line break.
     std::string asEdited;
     for (const char c : h.text)
@@ -1078,23 +1223,30 @@ TEST(Page, EditedLevelCheckedConvertedAndDownloaded)
             asEdited += c;
     EXPECT_EQ(page.text("document.getElementById('level-edit').value"), asEdited);
     const auto type = [&b](const std::string &from, const std::string &to) {
-        b.evaluateJson("(() => { const e = document.getElementById('level-edit'); e.value = e.value.replace(" +
-                   std::string("'") + from + "', '" + to + "'); e.dispatchEvent(new Event('input')); })()");
+        b.evaluateJson(
+            "(() => { const e = document.getElementById('level-edit'); e.value = e.value.replace(" +
+            std::string("'") + from + "', '" + to +
+            "'); e.dispatchEvent(new Event('input')); })()");
     };
     const auto editsDone = [&b](int n) {
-        return b.waitFor("document.body.dataset.edits === '" + std::to_string(n) + "' && document.querySelector('#picture svg')", 30);
+        return b.waitFor("document.body.dataset.edits === '" + std::to_string(n) +
+                             "' && document.querySelector('#picture svg')",
+                         30);
     };
-    const std::string findings = "Array.from(document.querySelectorAll('#findings li'), (l) => l.dataset.code || l.textContent).join(' ')";
+    const std::string findings = "Array.from(document.querySelectorAll('#findings li'), (l) => "
+                                 "l.dataset.code || l.textContent).join(' ')";
     EXPECT_EQ(page.text(findings), "No problem found.");
 
     type("walls\\\\brick.png", "walls\\\\Brick.png");
     ASSERT_TRUE(editsDone(1));
     EXPECT_EQ(page.text(findings), "texture-case");
-    EXPECT_EQ(page.text("document.querySelector('#levels tbody tr .changed').textContent"), "changed");
+    EXPECT_EQ(page.text("document.querySelector('#levels tbody tr .changed').textContent"),
+              "changed");
     // The download: the level's bytes with the one name changed, CR LF kept.
-    const char *const DOWNLOAD = "(async () => { const b = new Uint8Array(await (await fetch("
-                                 "document.getElementById('level-download').href)).arrayBuffer()); "
-                                 "let s = ''; for (const x of b) s += String.fromCharCode(x); return btoa(s); })()";
+    const char *const DOWNLOAD =
+        "(async () => { const b = new Uint8Array(await (await fetch("
+        "document.getElementById('level-download').href)).arrayBuffer()); "
+        "let s = ''; for (const x of b) s += String.fromCharCode(x); return btoa(s); })()";
     EXPECT_EQ(page.text(DOWNLOAD, true), encode64(edited.text));
     // The map: the native converter's on the edited level, from its folder.
     RunOptions in;
@@ -1111,7 +1263,10 @@ TEST(Page, EditedLevelCheckedConvertedAndDownloaded)
     b.run("document.getElementById('edit-undo').click()");
     ASSERT_TRUE(editsDone(3));
     EXPECT_EQ(page.text(findings), "texture-case");
-    EXPECT_EQ(page.text("String(document.getElementById('level-edit').value.includes('walls\\\\Brick.png'))"), "true");
+    EXPECT_EQ(
+        page.text(
+            "String(document.getElementById('level-edit').value.includes('walls\\\\Brick.png'))"),
+        "true");
     // From each edit's first keystroke to its picture, as the page measured it.
     RecordProperty("edit_to_picture_ms", page.text("document.body.dataset.editTimes"));
     std::printf("edit to picture (ms): %s\n", page.text("document.body.dataset.editTimes").c_str());
@@ -1123,13 +1278,14 @@ TEST(Page, EditedLevelCheckedConvertedAndDownloaded)
 TEST(Page, LargeLevelEditedAsTheNativeConverterConverts)
 {
     const WorkFolder t;
-    std::string level = "Large\nfive thousand tiles\n3200\n3200\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n";
+    std::string level = "Large\nfive thousand "
+                        "tiles\n3200\n3200\n*NO_MUSIC\n*NO_BACKGROUND\n2\nimg\\wall16x16.png\n";
     for (int i = 0; i < 5000; ++i) {
         const int x = i % 100 * 32, y = i / 100 * 32;
         if (i % 50 == 7)  // a door trigger on the wall before it
             level += "44\n0\n" + std::to_string(x) + "\n" + std::to_string(y) + "\n1\n1\n" +
-                     std::to_string(x - 32) + "\n" + std::to_string(y) + "\n" + std::to_string(x - 16) + "\n" +
-                     std::to_string(y + 16) + "\n";
+                     std::to_string(x - 32) + "\n" + std::to_string(y) + "\n" +
+                     std::to_string(x - 16) + "\n" + std::to_string(y + 16) + "\n";
         else
             level += i % 5 == 0 ? "11\n0\n" + std::to_string(x) + "\n" + std::to_string(y) + "\n"
                                 : "0\n1\n" + std::to_string(x) + "\n" + std::to_string(y) + "\n";
@@ -1144,19 +1300,24 @@ TEST(Page, LargeLevelEditedAsTheNativeConverterConverts)
     Engine &b = page.browser;
     b.run("document.querySelector('#levels button').click()");
     ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg, #picture canvas') && "
-                          "!document.getElementById('level-edit').disabled", 60));
+                          "!document.getElementById('level-edit').disabled",
+                          60));
     // The second tile's X, line 15 (the records start on line 9).
     bool comparedPatch = false;
     std::string lastPatches = "0";
     for (const int x : {48, 64, 80}) {
         const int n = (x - 32) / 16;
         // Typed over line 15 as a keyboard would, the rest of the text untouched.
-        b.run("(() => { const e = document.getElementById('level-edit'); const l = e.value.split('\\n'); "
-                       "const from = l.slice(0, 14).join('\\n').length + 1; e.focus(); "
-                       "e.setSelectionRange(from, from + l[14].length); })()");
+        b.run("(() => { const e = document.getElementById('level-edit'); const l = "
+              "e.value.split('\\n'); "
+              "const from = l.slice(0, 14).join('\\n').length + 1; e.focus(); "
+              "e.setSelectionRange(from, from + l[14].length); })()");
         ASSERT_TRUE(b.insertText(std::to_string(x)));
-        ASSERT_TRUE(b.waitFor("document.body.dataset.edits === '" + std::to_string(n) + "' && "
-                              "document.querySelector('#picture svg, #picture canvas')", 60)) << x;
+        ASSERT_TRUE(b.waitFor("document.body.dataset.edits === '" + std::to_string(n) +
+                                  "' && "
+                                  "document.querySelector('#picture svg, #picture canvas')",
+                              60))
+            << x;
         std::vector<std::string> lines = splitLines(level);
         lines[14] = std::to_string(x);
         std::string edited;
@@ -1166,7 +1327,9 @@ TEST(Page, LargeLevelEditedAsTheNativeConverterConverts)
         RunOptions in;
         in.cwd = folder;
         ASSERT_EQ(runProgram(BIN, {"edited.qmt", "edited.map"}, in).status, 0);
-        EXPECT_EQ(page.text(MAPS, true), "large/large.qmt changed\t" + encode64(readFile(folder + "/edited.map"))) << x;
+        EXPECT_EQ(page.text(MAPS, true),
+                  "large/large.qmt changed\t" + encode64(readFile(folder + "/edited.map")))
+            << x;
         // A picture patched record by record is the one drawn afresh (a
         // layer switched off and on again redraws it whole), at actual size
         // with the edited wall in the top left corner.
@@ -1184,7 +1347,8 @@ TEST(Page, LargeLevelEditedAsTheNativeConverterConverts)
         for (const int k : {1, 2}) {
             const std::string before = page.text("String(document.body.dataset.picture)");
             b.run("document.getElementById('layer-legend').click()");
-            ASSERT_TRUE(b.waitFor("String(document.body.dataset.picture) !== '" + before + "'", 60)) << k;
+            ASSERT_TRUE(b.waitFor("String(document.body.dataset.picture) !== '" + before + "'", 60))
+                << k;
         }
         EXPECT_TRUE(settledShot(b) == patched) << x;
     }
@@ -1192,11 +1356,12 @@ TEST(Page, LargeLevelEditedAsTheNativeConverterConverts)
     // switched off and on again redraws it whole).
     EXPECT_TRUE(comparedPatch) << "no edit's picture was patched";
     RecordProperty("edit_to_picture_ms", page.text("document.body.dataset.editTimes"));
-    std::printf("edit to picture, 5000 tiles (ms): %s, of which checked and converted: %s, listed and "
-                "drawn: %s\n",
-                page.text("document.body.dataset.editTimes").c_str(),
-                page.text("document.body.dataset.editWorkerTimes").c_str(),
-                page.text("document.body.dataset.editDrawTimes").c_str());
+    std::printf(
+        "edit to picture, 5000 tiles (ms): %s, of which checked and converted: %s, listed and "
+        "drawn: %s\n",
+        page.text("document.body.dataset.editTimes").c_str(),
+        page.text("document.body.dataset.editWorkerTimes").c_str(),
+        page.text("document.body.dataset.editDrawTimes").c_str());
 }
 
 // zarnport's report: the page with the mod inside, opened from disk, shows
@@ -1223,8 +1388,10 @@ TEST(Page, ZarnportReportOpensWithTheModLoaded)
         << page.text("document.getElementById('status').textContent");
     // The table: each level with its errors and warnings, and a map for
     // each level without errors.
-    EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#levels tbody tr'), (r) => r.cells[0].textContent + "
-                        "' ' + r.cells[1].textContent + ' ' + r.cells[2].textContent + ' ' + r.cells[6].textContent)"
+    EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#levels tbody tr'), (r) => "
+                        "r.cells[0].textContent + "
+                        "' ' + r.cells[1].textContent + ' ' + r.cells[2].textContent + ' ' + "
+                        "r.cells[6].textContent)"
                         ".join('\\n')"),
               "mod/e1/map01.qmt 0 0 e1/map01.map\n"
               "mod/e2/map01.qmt 0 0 e2/map01.map\n"
@@ -1235,7 +1402,8 @@ TEST(Page, ZarnportReportOpensWithTheModLoaded)
               "mod/levels/yard.qmt 0 0 yard.map\n"
               "mod/x\xc3\xa9</map01.qmt 0 0 x\xc3\xa9</map01.map");
     // A file name holds no folder: the download says it another way.
-    EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#levels a[download]'), (a) => a.download).join(' ')"),
+    EXPECT_EQ(page.text("Array.from(document.querySelectorAll('#levels a[download]'), (a) => "
+                        "a.download).join(' ')"),
               "e1_map01.map e2_map01.map deep.map hall.map warn.map yard.map x\xc3\xa9<_map01.map");
     // Each map byte for byte zarnport's, which is the converter's.
     const auto maps = pairs(page.text(MAPS, true));
@@ -1258,25 +1426,30 @@ TEST(Page, ZarnportReportOpensWithTheModLoaded)
         std::vector<std::string> findings;
         for (const std::string &line : printed)
             if (line.rfind(level + ":", 0) == 0 && (line.find(": warning: ") != std::string::npos ||
-                                                     line.find(": error: ") != std::string::npos))
+                                                    line.find(": error: ") != std::string::npos))
                 findings.push_back(line.substr(folder.size()));
-        EXPECT_EQ(splitLines(page.text("Array.from(document.querySelectorAll('#findings li'), (l) => l.textContent)"
-                                       ".join('\\n')")),
+        EXPECT_EQ(splitLines(page.text(
+                      "Array.from(document.querySelectorAll('#findings li'), (l) => l.textContent)"
+                      ".join('\\n')")),
                   findings.empty() ? std::vector<std::string>{"No problem found."} : findings)
             << level;
-        const std::string svg = readFile(t.path("out/" + level.substr(4, level.rfind('.') - 4) + ".svg"));
+        const std::string svg =
+            readFile(t.path("out/" + level.substr(4, level.rfind('.') - 4) + ".svg"));
         size_t records = 0;
-        for (size_t at = svg.find(" id=\""); at != std::string::npos; at = svg.find(" id=\"", at + 1))
+        for (size_t at = svg.find(" id=\""); at != std::string::npos;
+             at = svg.find(" id=\"", at + 1))
             if (std::strchr("piat", svg[at + 5]) != nullptr && std::isdigit(uint8_t(svg[at + 6])))
                 ++records;
         EXPECT_GT(records, 0u) << level;
-        const std::string drawn = "String(Array.from(document.querySelectorAll('#picture svg [id]')).filter((e) => "
-                                  "/^[piat]\\d+$/.test(e.id)).length)";
+        const std::string drawn =
+            "String(Array.from(document.querySelectorAll('#picture svg [id]')).filter((e) => "
+            "/^[piat]\\d+$/.test(e.id)).length)";
         EXPECT_TRUE(page.browser.waitFor(drawn + " === '" + std::to_string(records) + "'", 20))
             << level << ": " << page.text(drawn) << " records drawn, not " << records;
     }
     for (const std::string &url : page.requests())
-        EXPECT_TRUE(url == "file://" + report || url.rfind("data:", 0) == 0 || url.rfind("blob:", 0) == 0)
+        EXPECT_TRUE(url == "file://" + report || url.rfind("data:", 0) == 0 ||
+                    url.rfind("blob:", 0) == 0)
             << "a request for " << url << " (" << page.browser.requestsSeen() << ")";
 }
 
@@ -1297,8 +1470,9 @@ TEST(Page, HostileLevelRunsNothing)
     fs::copy_file(IMAGES + "/png_32x16.png", dir + "/" + names[1]);
     fs::copy_file(IMAGES + "/png_32x16.png", dir + "/" + names[2]);
     const std::string name = "<script>window.hit=1</script>]]>";
-    std::string level = name + "\nx\" onload=\"window.hit=2\" ]]><svg onload=window.hit=3>\n640\n480\n"
-                               "</script><script>window.hit=4</script>\n*NO_BACKGROUND\n4\n";
+    std::string level = name +
+                        "\nx\" onload=\"window.hit=2\" ]]><svg onload=window.hit=3>\n640\n480\n"
+                        "</script><script>window.hit=4</script>\n*NO_BACKGROUND\n4\n";
     for (const std::string &n : names)
         level += n + "\n";
     level += "0\n1\n0\n0\n0\n2\n64\n0\n0\n3\n128\n0\n11\n0\n48\n96\n";
@@ -1306,28 +1480,36 @@ TEST(Page, HostileLevelRunsNothing)
     RunOptions here;
     here.cwd = dir;
     ASSERT_EQ(runProgram(BIN, {"level.qmt", t.path("level.map")}, here).status, 0);
-    ASSERT_EQ(runProgram(RENDER, {"--textures", dir, t.path("level.map"), t.path("level.svg")}).status, 0);
+    ASSERT_EQ(
+        runProgram(RENDER, {"--textures", dir, t.path("level.map"), t.path("level.svg")}).status,
+        0);
 
     {
-    Page page(t);
-    ASSERT_TRUE(page.ok) << "the page did not load";
-    ASSERT_TRUE(page.give("folder", {dir}));
-    Engine &b = page.browser;
-    b.run("document.querySelector('#levels button').click()");
-    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg [id^=\"p\"]')", 20))
-        << page.text("document.getElementById('picture').textContent");
-    EXPECT_EQ(page.text("String(document.getElementById('picture').textContent.includes('" + name + "'))"), "true");
-    EXPECT_EQ(page.text("String(document.querySelectorAll('#picture script, #picture [onload], #picture img').length)"),
-              "0");
-    // A handler, a script element and code from text put into the page all
-    // the same: the policy refuses each (and says so).
-    b.run("window.refused = []; document.addEventListener('securitypolicyviolation', "
-               "(e) => window.refused.push(e.violatedDirective)); "
-               "document.body.insertAdjacentHTML('beforeend', '<img src=\"data:,\" onerror=\"window.hit=8\">'); "
-               "const s = document.createElement('script'); s.textContent = 'window.hit = 9'; document.body.append(s); "
-               "setTimeout('window.hit = 10', 0)");
-    EXPECT_TRUE(b.waitFor("window.refused.length >= 3", 10)) << page.text("window.refused.join(' ')");
-    EXPECT_EQ(page.text("typeof window.hit"), "undefined") << page.text("String(window.hit)");
+        Page page(t);
+        ASSERT_TRUE(page.ok) << "the page did not load";
+        ASSERT_TRUE(page.give("folder", {dir}));
+        Engine &b = page.browser;
+        b.run("document.querySelector('#levels button').click()");
+        ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg [id^=\"p\"]')", 20))
+            << page.text("document.getElementById('picture').textContent");
+        EXPECT_EQ(page.text("String(document.getElementById('picture').textContent.includes('" +
+                            name + "'))"),
+                  "true");
+        EXPECT_EQ(page.text("String(document.querySelectorAll('#picture script, #picture [onload], "
+                            "#picture img').length)"),
+                  "0");
+        // A handler, a script element and code from text put into the page all
+        // the same: the policy refuses each (and says so).
+        b.run("window.refused = []; document.addEventListener('securitypolicyviolation', "
+              "(e) => window.refused.push(e.violatedDirective)); "
+              "document.body.insertAdjacentHTML('beforeend', '<img src=\"data:,\" "
+              "onerror=\"window.hit=8\">'); "
+              "const s = document.createElement('script'); s.textContent = 'window.hit = 9'; "
+              "document.body.append(s); "
+              "setTimeout('window.hit = 10', 0)");
+        EXPECT_TRUE(b.waitFor("window.refused.length >= 3", 10))
+            << page.text("window.refused.join(' ')");
+        EXPECT_EQ(page.text("typeof window.hit"), "undefined") << page.text("String(window.hit)");
     }  // one browser at a time on the profile
 
     // vokkrender's SVG: the viewer runs, nothing else does.

@@ -23,7 +23,7 @@ int fail(const char *what)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -19,7 +19,7 @@ uint32_t next()
     return state >> 8;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -37,7 +37,10 @@ int main(int argc, char **argv)
     const long px = side * 32;
     s += std::to_string(px) + "\n" + std::to_string(px) + "\n*NO_MUSIC\n*NO_BACKGROUND\n4\n";
     s += "img\\a.png\nimg\\b.png\nimg\\c.png\n";
-    auto line = [&s](long v) { s += std::to_string(v); s += '\n'; };
+    auto line = [&s](long v) {
+        s += std::to_string(v);
+        s += '\n';
+    };
     for (long i = 0; i < tiles; ++i) {
         const long k = i % 10;
         const long cell = i;
@@ -57,11 +60,11 @@ int main(int argc, char **argv)
             const long r = long(next() % 10);
             long sub;
             if (r == 0)
-                sub = long(next() % 2);             // close / open door
+                sub = long(next() % 2);  // close / open door
             else if (r == 1)
                 sub = next() % 4 == 0 ? 2 : 101 + long(next() % 300);  // timed door
             else if (r == 2)
-                sub = 6;                            // damage
+                sub = 6;  // damage
             else {
                 static const long others[] = {3, 4, 5, 7, 8, 501, 8};
                 sub = others[next() % 7];

@@ -22,7 +22,7 @@ int fail(const char *what)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

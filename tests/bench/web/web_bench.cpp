@@ -36,7 +36,8 @@ namespace {
 
 double now()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 double median(std::vector<double> v)
@@ -60,7 +61,8 @@ long rendererKiB(pid_t group)
         if (::getpgid(pid_t(std::stol(pid))) != group)
             continue;
         std::ifstream cmd("/proc/" + pid + "/cmdline");
-        const std::string line((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+        const std::string line((std::istreambuf_iterator<char>(cmd)),
+                               std::istreambuf_iterator<char>());
         if (line.find("--type=renderer") == std::string::npos)
             continue;
         std::ifstream status("/proc/" + pid + "/status");
@@ -73,7 +75,7 @@ long rendererKiB(pid_t group)
 }
 
 std::string lastTiming;  // the worker's account of the last page run
-long restKiB = 0;  // the renderer's memory with the page loaded, before any level
+long restKiB = 0;        // the renderer's memory with the page loaded, before any level
 
 struct Mod {
     std::string folder;
@@ -90,7 +92,8 @@ Mod makeMod(const std::string &folder, const std::string &genlevel, int levels, 
     fs::copy_file(images + "wall16x32.png", folder + "/img/c.png");
     for (int i = 0; i < levels; ++i) {
         const std::string name = "level" + std::to_string(i) + ".qmt";
-        writeFile(folder + "/" + name, runProgram(genlevel, {std::to_string(tiles), std::to_string(i + 1)}).out);
+        writeFile(folder + "/" + name,
+                  runProgram(genlevel, {std::to_string(tiles), std::to_string(i + 1)}).out);
         m.levels.push_back(name);
     }
     return m;
@@ -127,11 +130,16 @@ double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB, boo
             std::string *viewMs = nullptr)
 {
     b.call("Page.navigate", "{\"url\":\"" + url + "\"}");
-    for (int i = 0; i < 400 && b.evaluateJson("document.readyState === 'complete' && !!document.getElementById('folder')") != "true"; ++i)
+    for (int i = 0;
+         i < 400 &&
+         b.evaluateJson(
+             "document.readyState === 'complete' && !!document.getElementById('folder')") != "true";
+         ++i)
         ::usleep(10000);
     const std::string root = number(b.call("DOM.getDocument"), "nodeId");
-    const std::string node = number(
-        b.call("DOM.querySelector", "{\"nodeId\":" + root + ",\"selector\":\"#folder\"}"), "nodeId");
+    const std::string node =
+        number(b.call("DOM.querySelector", "{\"nodeId\":" + root + ",\"selector\":\"#folder\"}"),
+               "nodeId");
     if (peakKiB != nullptr)
         restKiB = std::max(restKiB, rendererKiB(b.pid()));
     std::atomic<bool> running{true};
@@ -154,9 +162,11 @@ double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB, boo
         // The page's own timing of its view of the first level: from View
         // clicked to the picture painted.
         b.evaluate("document.querySelector('#levels button').click()");
-        for (int i = 0; i < 12000 && b.evaluateJson("!!document.body.dataset.viewTimes") != "true"; ++i)
+        for (int i = 0; i < 12000 && b.evaluateJson("!!document.body.dataset.viewTimes") != "true";
+             ++i)
             ::usleep(10000);
-        *viewMs = b.evaluateJson("document.body.dataset.viewTimes || ''") + ", of which the worker " +
+        *viewMs = b.evaluateJson("document.body.dataset.viewTimes || ''") +
+                  ", of which the worker " +
                   b.evaluateJson("document.body.dataset.viewWorkerTimes || ''");
     }
     running = false;
@@ -166,12 +176,13 @@ double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB, boo
     return t;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
     if (argc != 6 && argc != 7) {
-        std::fprintf(stderr, "usage: z2v-webbench PAGE ZARN2VOKK ZARNCHECK GENLEVEL RUNS [BASELINE_PAGE]\n");
+        std::fprintf(
+            stderr, "usage: z2v-webbench PAGE ZARN2VOKK ZARNCHECK GENLEVEL RUNS [BASELINE_PAGE]\n");
         return 2;
     }
     const std::string url = std::string("file://") + argv[1], conv = argv[2], check = argv[3];
@@ -226,10 +237,13 @@ int main(int argc, char **argv)
             pb.push_back(d > 0 ? c / d : 0);
         }
         std::printf("%-26s %9.3f %9.3f %9.3f %7.2f %7.2f",
-                    m == &big ? "1 level of 100000 tiles" : m == &many ? "50 levels of 2000 tiles" : "300 levels of 100 tiles", median(n),
-                    median(nc), median(p), median(r), median(rc));
+                    m == &big    ? "1 level of 100000 tiles"
+                    : m == &many ? "50 levels of 2000 tiles"
+                                 : "300 levels of 100 tiles",
+                    median(n), median(nc), median(p), median(r), median(rc));
         if (!base.empty())
-            std::printf(" %9.3f %7.2f %7.2f %9.2f", median(bp), median(br), median(brc), median(pb));
+            std::printf(" %9.3f %7.2f %7.2f %9.2f", median(bp), median(br), median(brc),
+                        median(pb));
         std::printf("\n");
         if (!lastTiming.empty())
             std::printf("  the page's last run, in ms: %s\n", lastTiming.c_str());
@@ -238,7 +252,8 @@ int main(int argc, char **argv)
                 viewMs.c_str());
     std::printf("\n");
     std::printf("page file: %lld bytes\n", static_cast<long long>(fs::file_size(argv[1])));
-    std::printf("renderer peak on the 100000-tile level: %ld KiB (%ld KiB with the page loaded, before it)\n",
+    std::printf("renderer peak on the 100000-tile level: %ld KiB (%ld KiB with the page loaded, "
+                "before it)\n",
                 peak, restKiB);
     return 0;
 }
