@@ -496,7 +496,9 @@
     const svg = doc.body.firstElementChild;
     if (!svg || svg.namespaceURI !== SVGNS || doc.body.children.length !== 1) return null;
     for (const e of [svg, ...svg.querySelectorAll('*')]) {
-      if (e.localName.toLowerCase() === 'script') return null;
+      // Only drawing: no script, and nothing that could navigate, submit or
+      // load (a picture of vokkrender's holds none of these).
+      if (/^(script|foreignobject|iframe|object|embed|meta|base|form|a)$/i.test(e.localName)) return null;
       for (const at of e.attributes) if (/^on/i.test(at.name)) return null;
     }
     return document.adoptNode(svg);

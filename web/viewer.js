@@ -196,7 +196,11 @@ function vokkViewer(svg, host) {
   }, {passive: false});
   var keys = host.keys || (alone ? document : svg);
   if (keys === svg) svg.setAttribute('tabindex', '0');
-  keys.addEventListener('keydown', function (ev) {
+  keys.addEventListener('keydown', function onKey(ev) {
+    // A picture shown no more lets go of the page's keys (and of itself).
+    if (!svg.isConnected) { keys.removeEventListener('keydown', onKey); return; }
+    // The browser's own shortcuts (Ctrl + zooms the page) stay the browser's.
+    if (ev.ctrlKey || ev.metaKey || ev.altKey) return;
     var step = Math.max(W, H) / 10, c = ev.key;
     if (c === '+' || c === '=') zoomAt(W / 2, H / 2, 1.25);
     else if (c === '-' || c === '_') zoomAt(W / 2, H / 2, 0.8);

@@ -119,13 +119,17 @@ const RASTERFROM = 20000;
 // The image library refuses surfaces larger than M.imageLimits() (the
 // module's, as the command line's).
 
-// Whether the file ends inside one of the PNG's chunks.
+// Whether the file ends inside one of the PNG's chunks up to its end chunk
+// (IEND): what follows IEND is not the image's, and the image library does
+// without IEND itself.
 function cutShort(b) {
   for (let at = 8; at < b.length;) {
     if (at + 8 > b.length) return true;
     const length = ((b[at] << 24) >>> 0) + (b[at + 1] << 16) + (b[at + 2] << 8) + b[at + 3];
+    const end = b[at + 4] === 0x49 && b[at + 5] === 0x45 && b[at + 6] === 0x4e && b[at + 7] === 0x44;
     at += 12 + length;
     if (at > b.length) return true;
+    if (end) return false;
   }
   return false;
 }

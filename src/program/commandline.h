@@ -42,7 +42,7 @@ struct GivenOption {
     int id;
     std::string name;   // as typed: "-s" or "--scale"
     std::string value;  // empty for a flag
-    const char *needs;  // the spec's
+    const char *needs;  // the OptionSpec's
 };
 
 // Fails with badValue: OPTION's value is not one it takes.

@@ -467,6 +467,9 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
         fs::copy_file(WEBIMAGES + "/" + f, mod + "/" + f);
         names.push_back(f);
     }
+    // Bytes after a PNG's end chunk are not the image's.
+    writeFile(mod + "/trailing_32x16.png", readFile(IMAGES + "/png_32x16.png") + "trailing bytes");
+    names.push_back("trailing_32x16.png");
     for (const std::string &n : systemImages(mod + "/share", 300))
         names.push_back("share/" + n);
     writeFile(mod + "/sizes.qmt", levelOf(names));
