@@ -1,5 +1,6 @@
 #include "core/entry.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -113,6 +114,14 @@ ConvertResult convertLevelBytes(std::string_view levelBytes, const TextureSizer 
     if (result.ok)
         mapBytes = std::move(sink.bytes());
     return result;
+}
+
+int32_t listedTextureNames(std::string_view countLine)
+{
+    int32_t count = 0;
+    if (!parseIntLine(countLine, count) || count <= 1)
+        return 0;
+    return std::min(count, maxTextureCount) - 1;
 }
 
 }  // namespace zarn2vokk

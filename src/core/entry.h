@@ -74,4 +74,12 @@ ConvertResult convertLevelBytes(std::string_view levelBytes, const TextureSizer 
                                 const ConvertOptions &options, std::string &mapBytes,
                                 const ConvertOutput &out);
 
+// For a tool that looks at a level's texture names before converting it
+// (zarnport chooses the texture folder from them): the header's line that
+// holds the texture count, and how many names follow it as the reader takes
+// that line (the count less the built-in entry, at most what a map holds;
+// 0 when the line is no count above 1).
+constexpr int64_t textureCountLine = 7;
+int32_t listedTextureNames(std::string_view countLine);
+
 }  // namespace zarn2vokk

@@ -9,7 +9,7 @@
 #include "analysis/textures.h"
 #include "common/failure.h"
 #include "common/paths.h"
-#include "level/reader.h"
+#include "core/entry.h"
 
 namespace zarn2vokk {
 
@@ -94,9 +94,7 @@ std::vector<ModLevel> findLevels(const std::string &modDir, const std::string &o
 std::vector<std::string> headerTextureNames(std::string_view bytes)
 {
     // Lines as the reader cuts them: at line feeds, a carriage return before one dropped.
-    std::vector<std::string_view> lines;
-    constexpr int64_t countLine = 7;
-    int64_t count = 0;
+    int64_t listed = 0;
     size_t at = 0;
     std::vector<std::string> names;
     for (int64_t n = 1; at < bytes.size(); ++n) {
@@ -107,13 +105,12 @@ std::vector<std::string> headerTextureNames(std::string_view bytes)
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         at = end + 1;
-        if (n == countLine) {
-            int32_t v = 0;
-            if (!parseIntLine(line, v) || v <= 1)
+        if (n == textureCountLine) {
+            listed = listedTextureNames(line);
+            if (listed == 0)
                 return names;
-            count = std::min<int64_t>(v, maxTextureCount);
-        } else if (n > countLine) {
-            if (n >= countLine + count)
+        } else if (n > textureCountLine) {
+            if (n > textureCountLine + listed)
                 break;
             names.push_back(texturePath(std::string(line)));
         }

@@ -22,7 +22,6 @@
 #include "files/levelfile.h"
 #include "files/mapfile.h"
 #include "image/imagefile.h"
-#include "level/reader.h"
 #include "zarncheck/checklevel.h"
 #include "zarncheck/report.h"
 #include "zarnport/picture.h"
@@ -38,7 +37,7 @@ namespace {
 // line of any length costs no more memory.
 std::string readHeader(const std::string &path)
 {
-    constexpr size_t countLine = 7;
+    constexpr size_t countLine = textureCountLine;
     constexpr size_t kept = 4096;
     LevelFile file(path);
     std::string bytes;
@@ -59,10 +58,10 @@ std::string readHeader(const std::string &path)
                 std::string_view line(bytes.data() + lineStart, bytes.size() - lineStart);
                 if (!line.empty() && line.back() == '\r')
                     line.remove_suffix(1);
-                int32_t count = 0;
-                if (!parseIntLine(line, count) || count <= 1)
+                const int32_t listed = listedTextureNames(line);
+                if (listed == 0)
                     return bytes + '\n';
-                want = countLine + size_t(std::min<int32_t>(count, maxTextureCount)) - 1;
+                want = countLine + size_t(listed);
             }
             bytes += '\n';
             lineStart = bytes.size();

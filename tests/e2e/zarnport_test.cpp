@@ -91,6 +91,21 @@ TEST(Zarnport, PortsTheModAsTheConverterDoesFromEachLevelsTextureFolder)
     EXPECT_NE(readFile(w.path("out/e1/map01")), readFile(w.path("out/e2/map01")));
 }
 
+// The texture folder is chosen from every name the header lists, the last
+// one too: beside the level lies only the first (floor.png), in the folder
+// above both, which wins.
+TEST(Zarnport, TextureFolderChosenFromTheHeadersLastNameToo)
+{
+    const ModFolder w;
+    fs::create_directories(w.path("mod/e3/sub"));
+    writeFile(w.path("mod/e3/sub/last.qmt"), readFile(MOD + "/e1/map01.qmt"));
+    for (const char *image : {"e3/sub/floor.png", "e3/floor.png", "e3/brick.png"})
+        fs::copy_file(MOD + "/e1/" + fs::path(image).filename().string(), w.path("mod/") + image);
+    const RunResult r = w.run({"mod", "out"});
+    EXPECT_NE(r.out.find("mod/e3/sub/last.qmt: textures taken from mod/e3\n"), std::string::npos)
+        << r.out;
+}
+
 TEST(Zarnport, ExitStatusFollowsWhatTheLevelsHold)
 {
     struct Row {

@@ -137,3 +137,29 @@ TEST(Entry, NoMapBytesAfterAFailureInTheMap)
 }
 
 }  // namespace
+
+// The names a header's count line announces, as the reader takes that line:
+// the built-in entry left out, no more than a map holds, none on a line that
+// is no count above 1.
+TEST(Entry, ListedTextureNames)
+{
+    const struct {
+        const char *line;
+        int32_t names;
+    } cases[] = {
+        {"2", 1},
+        {"17", 16},
+        {"\t3", 2},
+        {"1", 0},
+        {"0", 0},
+        {"-5", 0},
+        {"", 0},
+        {"3x", 0},
+        {"2.0", 0},
+        {"65537", 65536},
+        {"2147483647", 65536},
+        {"2147483648", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(listedTextureNames(c.line), c.names) << '"' << c.line << '"';
+}
