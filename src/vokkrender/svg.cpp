@@ -176,6 +176,35 @@ std::string opacity(uint8_t a)
     return std::string(b, b[n - 1] == '.' ? n - 1 : n);
 }
 
+// A record's listing line, made only when asked for: as a string, or
+// appended without its leading blanks to a buffer.
+class RecordLine {
+public:
+    RecordLine(const BlockKind &k, int64_t index, const uint8_t *rec, uint64_t at,
+               const mapread::RecordCounts &counts, std::vector<mapread::Problem> &problems)
+        : k_(k), index_(index), rec_(rec), at_(at), counts_(counts), problems_(problems)
+    {
+    }
+    std::string operator()() const
+    {
+        problems_.clear();
+        return mapread::describeRecord(k_, index_, rec_, at_, counts_, problems_);
+    }
+    void appendTo(std::string &out) const
+    {
+        problems_.clear();
+        mapread::appendRecord(out, k_, index_, rec_, at_, counts_, problems_);
+    }
+
+private:
+    const BlockKind &k_;
+    int64_t index_;
+    const uint8_t *rec_;
+    uint64_t at_;
+    const mapread::RecordCounts &counts_;
+    std::vector<mapread::Problem> &problems_;
+};
+
 // The SVG's text, gathered in a buffer written out in large pieces.
 class Out {
 public:
@@ -222,20 +251,27 @@ public:
         buf_ += "<title>";
         return text(line, std::min(line.find_first_not_of(' '), line.size()));
     }
+    // A record's line made straight into the buffer: most tooltips are.
+    Out &openTitle(const RecordLine &line)
+    {
+        buf_ += "<title>";
+        const size_t from = buf_.size();
+        line.appendTo(buf_);
+        if (!plain(buf_, from)) {
+            const std::string t = buf_.substr(from);
+            buf_.resize(from);
+            buf_ += escape(t);
+        }
+        return spill();
+    }
+    Out &title(const RecordLine &line)
+    {
+        openTitle(line);
+        return closeTitle();
+    }
     Out &text(const std::string &t, size_t from = 0)
     {
-        // Plain printable ASCII, as most lines are, goes in as it is.
-        static const auto PLAIN = [] {
-            std::array<bool, 256> p{};
-            for (int c = ' '; c <= '~'; ++c)
-                p[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"';
-            p['\n'] = true;
-            return p;
-        }();
-        bool plain = true;
-        for (size_t i = from; i < t.size(); ++i)
-            plain &= PLAIN[uint8_t(t[i])];
-        if (plain)
+        if (plain(t, from))
             buf_.append(t, from, std::string::npos);
         else
             buf_ += escape(t.substr(from));
@@ -256,6 +292,22 @@ public:
     }
 
 private:
+    // Whether t from FROM on is plain printable ASCII, as most lines are,
+    // which goes in as it is.
+    static bool plain(const std::string &t, size_t from)
+    {
+        static const auto PLAIN = [] {
+            std::array<bool, 256> p{};
+            for (int c = ' '; c <= '~'; ++c)
+                p[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"';
+            p['\n'] = true;
+            return p;
+        }();
+        bool all = true;
+        for (size_t i = from; i < t.size(); ++i)
+            all &= PLAIN[uint8_t(t[i])];
+        return all;
+    }
     Out &spill()
     {
         if (buf_.size() >= (1 << 20))
@@ -373,10 +425,7 @@ public:
                 for (uint64_t j = 0; j < count; ++j) {
                     const uint64_t i = first + j, at = b.contentOffset() + i * rs;
                     const uint8_t *rec = chunk_.data() + j * rs;
-                    const auto line = [&]() {
-                        problems_.clear();
-                        return mapread::describeRecord(k, int64_t(i), rec, at, counts_, problems_);
-                    };
+                    const RecordLine line(k, int64_t(i), rec, at, counts_, problems_);
                     if (!fn(n++, line))
                         return;
                 }
@@ -446,7 +495,7 @@ private:
     void defs();
     void header();
     void panels();
-    void panel(size_t i, const std::string &line);
+    void panel(size_t i, const RecordLine &line);
     void triggers();
     // A trigger's step (tag false) or tag label at the zoom of its level of
     // detail, in map units; nothing for zoom 0.
@@ -595,7 +644,7 @@ void Svg::header()
     out_ << "</g>\n";
 }
 
-void Svg::panel(size_t i, const std::string &line)
+void Svg::panel(size_t i, const RecordLine &line)
 {
     const PanelRec &p = m_.panels[i];
     const PanelKind k = panelKind(p.typ);
@@ -704,7 +753,7 @@ void Svg::panels()
                 return false;
             const int64_t t = m_.panels[size_t(i)].typ;
             if ((t == PANEL_BACK ? 0 : t == PANEL_FORE ? 2 : 1) == rank)
-                panel(size_t(i), line());
+                panel(size_t(i), line);
             return true;
         });
     out_ << "</g>\n";
@@ -738,7 +787,7 @@ void Svg::triggers()
         if (!target.empty())
             out_ << " data-target=\"" << target << "\"";
         out_ << ">";
-        out_.openTitle(line()) << "\n" << look.label;  // our own words: nothing to escape
+        out_.openTitle(line) << "\n" << look.label;  // our own words: nothing to escape
         if (!t.enabled)
             out_ << ", disabled";
         out_.closeTitle();
@@ -892,8 +941,8 @@ void Svg::markers(int type, const std::vector<PointRec> &points, const char *pre
         const PointRec &p = points[size_t(n)];
         const Pt at = type == BLOCK_ITEMS ? places.item(size_t(n)) : places.area(size_t(n));
         out_ << "<g id=\"" << prefix << n << "\">";
-        out_.title(line()) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\""
-                           << pixel(at.x) << "\" y=\"" << pixel(at.y) << "\"/></g>\n";
+        out_.title(line) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\"" << pixel(at.x)
+                         << "\" y=\"" << pixel(at.y) << "\"/></g>\n";
         return true;
     });
     out_ << "</g>\n";
