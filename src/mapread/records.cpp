@@ -52,13 +52,6 @@ void appendValue(std::string &s, ValueNames family, int64_t v)
     appendNum(s, v);
 }
 
-// The key fields, looked up by name once: every record reads them.
-const KeyFields &keys()
-{
-    static const KeyFields k = keyFields();
-    return k;
-}
-
 std::string recordsText(int64_t n) { return num(n) + (n == 1 ? " record" : " records"); }
 
 std::string showType(int64_t typ)
@@ -118,11 +111,12 @@ struct Describer {
 
     void trigger(std::string &s, const uint8_t *r, uint64_t at)
     {
-        const KeyFields &kf = keys();
+        // Each record looks up by name only the fields it reads.
+        const Field &typField = requireField(TRIGGER_HEAD_LAYOUT, "TYP");
         fields(s, TRIGGER_HEAD_LAYOUT, r, at);
-        const int64_t typ = fieldValue(r, kf.triggerType);
+        const int64_t typ = fieldValue(r, typField);
         if (typ < 1 || typ > TRIGGER_MAX)
-            problem(at + kf.triggerType.offset,
+            problem(at + typField.offset,
                     "trigger type " + num(typ) + " is not 1.." + num(int64_t(TRIGGER_MAX)));
         s += " |";
         const uint8_t *d = r + TRIGGER_HEAD_SIZE;
@@ -152,8 +146,9 @@ struct Describer {
                     "non-zero bytes after the " + showType(typ) + " data");
         }
         if (l == &DOOR_DATA_LAYOUT) {
-            const int64_t id = fieldValue(d, kf.doorPanel);
-            const uint64_t idAt = dataAt + kf.doorPanel.offset;
+            const Field &idField = requireField(DOOR_DATA_LAYOUT, "PANELID");
+            const int64_t id = fieldValue(d, idField);
+            const uint64_t idAt = dataAt + idField.offset;
             if (id < 0)
                 problem(idAt, "panel id " + num(id) + " is negative");
             else if (counts.panels < 0)
@@ -201,7 +196,7 @@ void describe(std::string &s, const BlockKind &k, int64_t index, const uint8_t *
     if (k.type == BLOCK_PANELS) {
         // Texture id 0 is what the writer gives lifts and untextured walls,
         // with or without a texture block.
-        const Field &texField = keys().panelTex;
+        const Field &texField = requireField(PANEL_LAYOUT, "TEX");
         const int64_t tex = fieldValue(r, texField);
         const uint64_t texAt = at + texField.offset;
         if (tex > 0 && counts.textures < 0)
