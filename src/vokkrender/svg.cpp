@@ -359,6 +359,7 @@ std::string marker(double cx, double cy, const Shape &s, Rgba c, double rim)
     return o;
 }
 
+// Square-ended strokes, whatever the layer around it says.
 std::string cross(double x, double y, double size)
 {
     std::string o;
@@ -366,7 +367,7 @@ std::string cross(double x, double y, double size)
     for (const double d : {1.0, -1.0})
         o += "<line x1=\"" + num(x - a) + "\" y1=\"" + num(y - d * a) + "\" x2=\"" + num(x + a) +
              "\" y2=\"" + num(y + d * a) + "\" stroke=\"" + cssColour(BROKEN) +
-             "\" stroke-width=\"" + num(CROSS_WIDTH * size) + "\"/>";
+             "\" stroke-width=\"" + num(CROSS_WIDTH * size) + "\" stroke-linecap=\"butt\"/>";
     return o;
 }
 
@@ -764,7 +765,10 @@ void Svg::triggers()
     if (!o_.shows(Hide::triggers))
         return;
     out_ << "<g class=\"layer triggers\">\n";
-    const std::string px1 = num(1.0 / s_.scale);  // one picture pixel in map units
+    // A target's outline, one picture pixel wide and dashed, made once.
+    const std::string targetLine = "fill=\"none\" stroke=\"" + cssColour(SWITCH_TARGET) +
+                                   "\" stroke-width=\"" + num(1.0 / s_.scale) +
+                                   "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\"";
     records_.each(BLOCK_TRIGGERS, false, [&](int64_t n, const auto &line) {
         if (size_t(n) >= m_.triggers.size())
             return false;
@@ -859,9 +863,7 @@ void Svg::triggers()
             const bool inStrip = isAux(t) || t.target.y + t.target.h <= 0;
             out_ << "<g id=\"s" << i << "\" class=\"target" << (inStrip ? " aux" : "") << "\">";
             out_.title("target of trigger " + std::to_string(i) + takenIn(t.target));
-            rect(t.target, "fill=\"none\" stroke=\"" + cssColour(SWITCH_TARGET) +
-                               "\" stroke-width=\"" + px1 + "\" stroke-dasharray=\"" +
-                               num(4 / s_.scale) + "\"");
+            rect(t.target, targetLine);
             rect(t.target, "class=\"lit\"");
             out_ << "</g>\n";
         }
@@ -892,7 +894,8 @@ void Svg::linkLayer()
 {
     if (!o_.shows(Hide::links))
         return;
-    out_ << "<g class=\"layer links\" shape-rendering=\"auto\">\n";
+    // Every link's line has round ends: said once, on the layer.
+    out_ << "<g class=\"layer links\" shape-rendering=\"auto\" stroke-linecap=\"round\">\n";
     forEachLink(s_, [this](const Link &l) {
         const TriggerRec &t = m_.triggers[l.trigger];
         std::string target;
@@ -913,7 +916,7 @@ void Svg::linkLayer()
         const Pt end = lineEnd(l);
         out_ << "<line x1=\"" << pixel(l.from.x) << "\" y1=\"" << pixel(l.from.y) << "\" x2=\""
              << pixel(end.x) << "\" y2=\"" << pixel(end.y) << "\" stroke=\"" << col
-             << "\" stroke-width=\"" << LINK_WIDTH * l.size << "\" stroke-linecap=\"round\"";
+             << "\" stroke-width=\"" << LINK_WIDTH * l.size << "\"";
         if (l.dashed)
             out_ << " stroke-dasharray=\"" << 4 * l.size << " " << 3 * l.size << "\"";
         out_ << "/><polygon points=\"" << pixelPoints(arrowHead(l)) << "\" fill=\"" << col
