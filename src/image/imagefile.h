@@ -64,6 +64,9 @@ public:
 
     bool ok() const { return fd >= 0; }
     const std::string &why() const { return why_; }
+    // Whether decode() failed only because this build has no decoder for the
+    // image's format: the file was sized by its header and is not drawn.
+    bool sizedOnly() const { return sizedOnly_; }
     // The file's identity: the same device and inode are the same image.
     std::pair<dev_t, ino_t> identity() const { return {device, inode}; }
     // The size the file's header declares, read without decoding.
@@ -84,6 +87,7 @@ private:
     dev_t device = 0;
     ino_t inode = 0;
     std::string why_;
+    bool sizedOnly_ = false;
 };
 
 // The size of the image open as FILE (named PATH), decoded by DECODER only to

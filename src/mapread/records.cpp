@@ -1,5 +1,6 @@
 #include "mapread/records.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "common/quote.h"
@@ -11,6 +12,45 @@ namespace mapread {
 namespace {
 
 std::string num(int64_t v) { return std::to_string(v); }
+
+void appendNum(std::string &s, int64_t v)
+{
+    char b[24];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    s.append(b, size_t(r.ptr - b));
+}
+
+// A listing line names most fields of a record: its value is appended in
+// place, with no string of its own.
+void appendValue(std::string &s, ValueNames family, int64_t v)
+{
+    if (family == ValueNames::None) {
+        appendNum(s, v);
+        return;
+    }
+    if (const char *n = nameOf(family, int32_t(v))) {
+        s += n;
+        return;
+    }
+    if (isBitSet(family) && v > 0) {
+        size_t count = 0;
+        const NamedValue *t = familyTable(family, count);
+        const size_t start = s.size();
+        int64_t left = v;
+        for (size_t i = 0; i < count; ++i) {
+            if (t[i].value != 0 && (left & t[i].value) == t[i].value) {
+                if (s.size() > start)
+                    s += '|';
+                s += t[i].name;
+                left &= ~int64_t(t[i].value);
+            }
+        }
+        if (left == 0)
+            return;
+        s.resize(start);
+    }
+    appendNum(s, v);
+}
 
 std::string recordsText(int64_t n) { return num(n) + (n == 1 ? " record" : " records"); }
 
@@ -44,7 +84,7 @@ struct Describer {
                     s += ' ';
                     s += f.name;
                     s += '=';
-                    s += showValue(f.shownAs, v);
+                    appendValue(s, f.shownAs, v);
                 }
                 if (f.encoding == Encoding::Bool && v > 1)
                     problem(at + f.offset, std::string(f.name) + " is " + num(v) + ", not 0 or 1");
@@ -71,11 +111,12 @@ struct Describer {
 
     void trigger(std::string &s, const uint8_t *r, uint64_t at)
     {
-        const KeyFields kf = keyFields();
+        // Each record looks up by name only the fields it reads.
+        const Field &typField = requireField(TRIGGER_HEAD_LAYOUT, "TYP");
         fields(s, TRIGGER_HEAD_LAYOUT, r, at);
-        const int64_t typ = fieldValue(r, kf.triggerType);
+        const int64_t typ = fieldValue(r, typField);
         if (typ < 1 || typ > TRIGGER_MAX)
-            problem(at + kf.triggerType.offset,
+            problem(at + typField.offset,
                     "trigger type " + num(typ) + " is not 1.." + num(int64_t(TRIGGER_MAX)));
         s += " |";
         const uint8_t *d = r + TRIGGER_HEAD_SIZE;
@@ -105,8 +146,9 @@ struct Describer {
                     "non-zero bytes after the " + showType(typ) + " data");
         }
         if (l == &DOOR_DATA_LAYOUT) {
-            const int64_t id = fieldValue(d, kf.doorPanel);
-            const uint64_t idAt = dataAt + kf.doorPanel.offset;
+            const Field &idField = requireField(DOOR_DATA_LAYOUT, "PANELID");
+            const int64_t id = fieldValue(d, idField);
+            const uint64_t idAt = dataAt + idField.offset;
             if (id < 0)
                 problem(idAt, "panel id " + num(id) + " is negative");
             else if (counts.panels < 0)
@@ -129,44 +171,32 @@ KeyFields keyFields()
 
 std::string showValue(ValueNames family, int64_t v)
 {
-    if (family == ValueNames::None)
-        return num(v);
-    if (const char *n = nameOf(family, int32_t(v)))
-        return n;
-    if (isBitSet(family) && v > 0) {
-        size_t count = 0;
-        const NamedValue *t = familyTable(family, count);
-        std::string s;
-        int64_t left = v;
-        for (size_t i = 0; i < count; ++i) {
-            if (t[i].value != 0 && (left & t[i].value) == t[i].value) {
-                s += s.empty() ? "" : "|";
-                s += t[i].name;
-                left &= ~int64_t(t[i].value);
-            }
-        }
-        if (left == 0)
-            return s;
-    }
-    return num(v);
+    std::string s;
+    appendValue(s, family, v);
+    return s;
 }
 
 namespace {
 
-std::string describe(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
-                     const RecordCounts &counts, std::vector<Problem> &problems, bool text)
+// Appends the line (when TEXT) to s.
+void describe(std::string &s, const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
+              const RecordCounts &counts, std::vector<Problem> &problems, bool text)
 {
     Describer d{counts, problems, k, index, text};
-    std::string s = text ? "  " + d.who() : std::string();
+    if (text) {
+        s += k.record;
+        s += ' ';
+        appendNum(s, index);
+    }
     if (k.type == BLOCK_TRIGGERS) {
         d.trigger(s, r, at);
-        return s;
+        return;
     }
     d.fields(s, *k.recordLayout, r, at);
     if (k.type == BLOCK_PANELS) {
         // Texture id 0 is what the writer gives lifts and untextured walls,
         // with or without a texture block.
-        const Field &texField = keyFields().panelTex;
+        const Field &texField = requireField(PANEL_LAYOUT, "TEX");
         const int64_t tex = fieldValue(r, texField);
         const uint64_t texAt = at + texField.offset;
         if (tex > 0 && counts.textures < 0)
@@ -175,7 +205,6 @@ std::string describe(const BlockKind &k, int64_t index, const uint8_t *r, uint64
             d.problem(texAt, "texture id " + num(tex) + " is beyond the texture block of " +
                                  recordsText(counts.textures));
     }
-    return s;
 }
 
 }  // namespace
@@ -183,13 +212,22 @@ std::string describe(const BlockKind &k, int64_t index, const uint8_t *r, uint64
 std::string describeRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
                            const RecordCounts &counts, std::vector<Problem> &problems)
 {
-    return describe(k, index, r, at, counts, problems, true);
+    std::string s = "  ";
+    describe(s, k, index, r, at, counts, problems, true);
+    return s;
+}
+
+void appendRecord(std::string &out, const BlockKind &k, int64_t index, const uint8_t *r,
+                  uint64_t at, const RecordCounts &counts, std::vector<Problem> &problems)
+{
+    describe(out, k, index, r, at, counts, problems, true);
 }
 
 void checkRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
                  const RecordCounts &counts, std::vector<Problem> &problems)
 {
-    describe(k, index, r, at, counts, problems, false);
+    std::string none;
+    describe(none, k, index, r, at, counts, problems, false);
 }
 
 }  // namespace mapread

@@ -25,6 +25,10 @@ struct RecordCounts {
 // the line shows their fields.
 std::string describeRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
                            const RecordCounts &counts, std::vector<Problem> &problems);
+// The same line without its leading blanks, appended to OUT: for a writer
+// that puts a line per record into a buffer of its own.
+void appendRecord(std::string &out, const BlockKind &k, int64_t index, const uint8_t *r,
+                  uint64_t at, const RecordCounts &counts, std::vector<Problem> &problems);
 // The same problems without the line, for a reader that only draws.
 void checkRecord(const BlockKind &k, int64_t index, const uint8_t *r, uint64_t at,
                  const RecordCounts &counts, std::vector<Problem> &problems);

@@ -10,9 +10,10 @@
 namespace zarn2vokk {
 
 bool loadImage(const std::string &path, size_t id, ImageFiles &files, size_t &same, Image &out,
-               std::string &why)
+               std::string &why, bool &sizedOnly)
 {
     same = id;
+    sizedOnly = false;
     // Only a regular file reaches the image library: a FIFO would block it.
     ImageFile file = files.open(path);
     if (!file.ok()) {
@@ -40,6 +41,7 @@ bool loadImage(const std::string &path, size_t id, ImageFiles &files, size_t &sa
     DecodedImage decoded;
     if (!file.decode(files.decoder, true, decoded)) {
         why = file.why();
+        sizedOnly = file.sizedOnly();
         return false;
     }
     // An image whose header could not be read is held to the budget by its

@@ -83,11 +83,18 @@ std::vector<LegendEntry> legendEntries(const Scene &s)
     const Options &o = s.options;
     std::vector<LegendEntry> e;
     if (o.shows(Hide::panels)) {
-        bool seen[10] = {}, hidden = false, missing = false;
+        bool seen[10] = {}, hidden = false, missing = false, sizedOnly = false;
         for (const PanelRec &p : m.panels) {
             seen[int(panelKind(p.typ))] = true;
             hidden = hidden || s.panelHidden(p);
-            missing = missing || (s.panelMissing(p) && p.r.w > 0 && p.r.h > 0);
+            if (s.panelMissing(p) && p.r.w > 0 && p.r.h > 0) {
+                // Hatched alike; the legend tells the page's undecodable
+                // formats apart from images that are missing or broken.
+                if (p.tex >= 0 && size_t(p.tex) < s.sizedOnly.size() && s.sizedOnly[size_t(p.tex)])
+                    sizedOnly = true;
+                else
+                    missing = true;
+            }
         }
         for (PanelKind k : {PanelKind::wall, PanelKind::back, PanelKind::fore, PanelKind::step,
                             PanelKind::water, PanelKind::acid, PanelKind::lift, PanelKind::door,
@@ -105,6 +112,8 @@ std::vector<LegendEntry> legendEntries(const Scene &s)
             e.push_back({S::hidden, panelColour(PanelKind::wall), "hidden"});
         if (missing)
             e.push_back({S::hatch, panelColour(PanelKind::wall), "no image"});
+        if (sizedOnly)
+            e.push_back({S::hatch, panelColour(PanelKind::wall), "sized by header, not drawn"});
     }
     bool targets = false, disabled = false, closing = false, opening = false, broken = false,
          teleports = false, use = false, shot = false, monster = false;
@@ -271,6 +280,7 @@ Scene makeScene(const MapModel &m, const Options &o)
     // area shows none.
     s.images.resize(m.textures.size());
     s.imageOf.resize(m.textures.size());
+    s.sizedOnly.resize(m.textures.size());
     for (size_t i = 0; i < s.imageOf.size(); ++i)
         s.imageOf[i] = i;
     ImageFiles files(o.textures, !o.texturesAnywhere, o.decodingBudget);
@@ -292,8 +302,10 @@ Scene makeScene(const MapModel &m, const Options &o)
             why = outsideTextureFolder(m.textures[i]);
         if (why.empty()) {
             size_t same = i;
-            const bool loaded = loadImage(path, i, files, same, s.images[i], why);
+            bool sizedOnly = false;
+            const bool loaded = loadImage(path, i, files, same, s.images[i], why, sizedOnly);
             s.imageOf[i] = same;
+            s.sizedOnly[i] = same != i ? bool(s.sizedOnly[same]) : sizedOnly;
             if (same != i)
                 why = reasons[same];
             else

@@ -94,6 +94,9 @@ struct Scene {
     // By texture id, the id whose entry of images holds its image: the
     // same file under other names is read and embedded once.
     std::vector<size_t> imageOf;
+    // By texture id: not loaded only for want of a decoder for its format
+    // (the page sizes such an image by its header).
+    std::vector<bool> sizedOnly;
     std::vector<std::string> warnings;  // textures not loaded
 
     // The dark rim around a marker, in picture pixels.

@@ -176,6 +176,35 @@ std::string opacity(uint8_t a)
     return std::string(b, b[n - 1] == '.' ? n - 1 : n);
 }
 
+// A record's listing line, made only when asked for: as a string, or
+// appended without its leading blanks to a buffer.
+class RecordLine {
+public:
+    RecordLine(const BlockKind &k, int64_t index, const uint8_t *rec, uint64_t at,
+               const mapread::RecordCounts &counts, std::vector<mapread::Problem> &problems)
+        : k_(k), index_(index), rec_(rec), at_(at), counts_(counts), problems_(problems)
+    {
+    }
+    std::string operator()() const
+    {
+        problems_.clear();
+        return mapread::describeRecord(k_, index_, rec_, at_, counts_, problems_);
+    }
+    void appendTo(std::string &out) const
+    {
+        problems_.clear();
+        mapread::appendRecord(out, k_, index_, rec_, at_, counts_, problems_);
+    }
+
+private:
+    const BlockKind &k_;
+    int64_t index_;
+    const uint8_t *rec_;
+    uint64_t at_;
+    const mapread::RecordCounts &counts_;
+    std::vector<mapread::Problem> &problems_;
+};
+
 // The SVG's text, gathered in a buffer written out in large pieces.
 class Out {
 public:
@@ -222,20 +251,27 @@ public:
         buf_ += "<title>";
         return text(line, std::min(line.find_first_not_of(' '), line.size()));
     }
+    // A record's line made straight into the buffer: most tooltips are.
+    Out &openTitle(const RecordLine &line)
+    {
+        buf_ += "<title>";
+        const size_t from = buf_.size();
+        line.appendTo(buf_);
+        if (!plain(buf_, from)) {
+            const std::string t = buf_.substr(from);
+            buf_.resize(from);
+            buf_ += escape(t);
+        }
+        return spill();
+    }
+    Out &title(const RecordLine &line)
+    {
+        openTitle(line);
+        return closeTitle();
+    }
     Out &text(const std::string &t, size_t from = 0)
     {
-        // Plain printable ASCII, as most lines are, goes in as it is.
-        static const auto PLAIN = [] {
-            std::array<bool, 256> p{};
-            for (int c = ' '; c <= '~'; ++c)
-                p[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"';
-            p['\n'] = true;
-            return p;
-        }();
-        bool plain = true;
-        for (size_t i = from; i < t.size(); ++i)
-            plain &= PLAIN[uint8_t(t[i])];
-        if (plain)
+        if (plain(t, from))
             buf_.append(t, from, std::string::npos);
         else
             buf_ += escape(t.substr(from));
@@ -256,6 +292,22 @@ public:
     }
 
 private:
+    // Whether t from FROM on is plain printable ASCII, as most lines are,
+    // which goes in as it is.
+    static bool plain(const std::string &t, size_t from)
+    {
+        static const auto PLAIN = [] {
+            std::array<bool, 256> p{};
+            for (int c = ' '; c <= '~'; ++c)
+                p[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"';
+            p['\n'] = true;
+            return p;
+        }();
+        bool all = true;
+        for (size_t i = from; i < t.size(); ++i)
+            all &= PLAIN[uint8_t(t[i])];
+        return all;
+    }
     Out &spill()
     {
         if (buf_.size() >= (1 << 20))
@@ -307,6 +359,7 @@ std::string marker(double cx, double cy, const Shape &s, Rgba c, double rim)
     return o;
 }
 
+// Square-ended strokes, whatever the layer around it says.
 std::string cross(double x, double y, double size)
 {
     std::string o;
@@ -314,7 +367,7 @@ std::string cross(double x, double y, double size)
     for (const double d : {1.0, -1.0})
         o += "<line x1=\"" + num(x - a) + "\" y1=\"" + num(y - d * a) + "\" x2=\"" + num(x + a) +
              "\" y2=\"" + num(y + d * a) + "\" stroke=\"" + cssColour(BROKEN) +
-             "\" stroke-width=\"" + num(CROSS_WIDTH * size) + "\"/>";
+             "\" stroke-width=\"" + num(CROSS_WIDTH * size) + "\" stroke-linecap=\"butt\"/>";
     return o;
 }
 
@@ -373,10 +426,7 @@ public:
                 for (uint64_t j = 0; j < count; ++j) {
                     const uint64_t i = first + j, at = b.contentOffset() + i * rs;
                     const uint8_t *rec = chunk_.data() + j * rs;
-                    const auto line = [&]() {
-                        problems_.clear();
-                        return mapread::describeRecord(k, int64_t(i), rec, at, counts_, problems_);
-                    };
+                    const RecordLine line(k, int64_t(i), rec, at, counts_, problems_);
                     if (!fn(n++, line))
                         return;
                 }
@@ -446,7 +496,7 @@ private:
     void defs();
     void header();
     void panels();
-    void panel(size_t i, const std::string &line);
+    void panel(size_t i, const RecordLine &line);
     void triggers();
     // A trigger's step (tag false) or tag label at the zoom of its level of
     // detail, in map units; nothing for zoom 0.
@@ -595,7 +645,7 @@ void Svg::header()
     out_ << "</g>\n";
 }
 
-void Svg::panel(size_t i, const std::string &line)
+void Svg::panel(size_t i, const RecordLine &line)
 {
     const PanelRec &p = m_.panels[i];
     const PanelKind k = panelKind(p.typ);
@@ -704,7 +754,7 @@ void Svg::panels()
                 return false;
             const int64_t t = m_.panels[size_t(i)].typ;
             if ((t == PANEL_BACK ? 0 : t == PANEL_FORE ? 2 : 1) == rank)
-                panel(size_t(i), line());
+                panel(size_t(i), line);
             return true;
         });
     out_ << "</g>\n";
@@ -715,7 +765,10 @@ void Svg::triggers()
     if (!o_.shows(Hide::triggers))
         return;
     out_ << "<g class=\"layer triggers\">\n";
-    const std::string px1 = num(1.0 / s_.scale);  // one picture pixel in map units
+    // A target's outline, one picture pixel wide and dashed, made once.
+    const std::string targetLine = "fill=\"none\" stroke=\"" + cssColour(SWITCH_TARGET) +
+                                   "\" stroke-width=\"" + num(1.0 / s_.scale) +
+                                   "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\"";
     records_.each(BLOCK_TRIGGERS, false, [&](int64_t n, const auto &line) {
         if (size_t(n) >= m_.triggers.size())
             return false;
@@ -738,7 +791,7 @@ void Svg::triggers()
         if (!target.empty())
             out_ << " data-target=\"" << target << "\"";
         out_ << ">";
-        out_.openTitle(line()) << "\n" << look.label;  // our own words: nothing to escape
+        out_.openTitle(line) << "\n" << look.label;  // our own words: nothing to escape
         if (!t.enabled)
             out_ << ", disabled";
         out_.closeTitle();
@@ -810,9 +863,7 @@ void Svg::triggers()
             const bool inStrip = isAux(t) || t.target.y + t.target.h <= 0;
             out_ << "<g id=\"s" << i << "\" class=\"target" << (inStrip ? " aux" : "") << "\">";
             out_.title("target of trigger " + std::to_string(i) + takenIn(t.target));
-            rect(t.target, "fill=\"none\" stroke=\"" + cssColour(SWITCH_TARGET) +
-                               "\" stroke-width=\"" + px1 + "\" stroke-dasharray=\"" +
-                               num(4 / s_.scale) + "\"");
+            rect(t.target, targetLine);
             rect(t.target, "class=\"lit\"");
             out_ << "</g>\n";
         }
@@ -843,7 +894,8 @@ void Svg::linkLayer()
 {
     if (!o_.shows(Hide::links))
         return;
-    out_ << "<g class=\"layer links\" shape-rendering=\"auto\">\n";
+    // Every link's line has round ends: said once, on the layer.
+    out_ << "<g class=\"layer links\" shape-rendering=\"auto\" stroke-linecap=\"round\">\n";
     forEachLink(s_, [this](const Link &l) {
         const TriggerRec &t = m_.triggers[l.trigger];
         std::string target;
@@ -864,7 +916,7 @@ void Svg::linkLayer()
         const Pt end = lineEnd(l);
         out_ << "<line x1=\"" << pixel(l.from.x) << "\" y1=\"" << pixel(l.from.y) << "\" x2=\""
              << pixel(end.x) << "\" y2=\"" << pixel(end.y) << "\" stroke=\"" << col
-             << "\" stroke-width=\"" << LINK_WIDTH * l.size << "\" stroke-linecap=\"round\"";
+             << "\" stroke-width=\"" << LINK_WIDTH * l.size << "\"";
         if (l.dashed)
             out_ << " stroke-dasharray=\"" << 4 * l.size << " " << 3 * l.size << "\"";
         out_ << "/><polygon points=\"" << pixelPoints(arrowHead(l)) << "\" fill=\"" << col
@@ -892,8 +944,8 @@ void Svg::markers(int type, const std::vector<PointRec> &points, const char *pre
         const PointRec &p = points[size_t(n)];
         const Pt at = type == BLOCK_ITEMS ? places.item(size_t(n)) : places.area(size_t(n));
         out_ << "<g id=\"" << prefix << n << "\">";
-        out_.title(line()) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\""
-                           << pixel(at.x) << "\" y=\"" << pixel(at.y) << "\"/></g>\n";
+        out_.title(line) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\"" << pixel(at.x)
+                         << "\" y=\"" << pixel(at.y) << "\"/></g>\n";
         return true;
     });
     out_ << "</g>\n";

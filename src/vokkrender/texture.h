@@ -65,9 +65,10 @@ private:
 // FILES' decoding budget does not hold it. When the file opened is one that
 // FILES has seen for an earlier texture, nothing is read: SAME is set to that
 // texture's id and the result is that texture's (the caller holds it).
-// Otherwise SAME is ID.
+// Otherwise SAME is ID. SIZEDONLY tells a failure for want of a decoder for
+// the image's format (ImageFile::sizedOnly).
 bool loadImage(const std::string &path, size_t id, ImageFiles &files, size_t &same, Image &out,
-               std::string &why);
+               std::string &why, bool &sizedOnly);
 
 // Why the image of the texture record named STORED may not be read while
 // images are read only under the textures folder: its name is absolute, or

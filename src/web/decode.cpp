@@ -80,6 +80,7 @@ bool ImageFile::decode(ImageDecoder &, bool pixels, DecodedImage &out)
         bytes.insert(bytes.end(), buf, buf + n);
     if (!pixels || !(endsWithTga(path) || binaryPnm(bytes)) || bytes.size() > size_t(INT32_MAX)) {
         why_ = sizedByHeader;
+        sizedOnly_ = true;
         return false;
     }
     int channels = 0;

@@ -623,6 +623,24 @@ TEST(Vokkrender, CommandLine)
     EXPECT_EQ(readFile(t.path("a.png")), readFile(t.path("c.png")));
 }
 
+// A record's tooltip is its listing line as XML text, whatever bytes the
+// record holds: an exit trigger whose map name has a quote, a markup
+// character and a byte that is not UTF-8.
+TEST(Vokkrender, SvgTooltipOfOddBytes)
+{
+    const WorkFolder t;
+    std::string odd = readFile(std::string(Z2V_FIXTURES) + "/maps/small.map");
+    odd.replace(1076, 4, "a\"<\xff");  // trigger 2's MAP field
+    writeFile(t.path("odd.map"), odd);
+    const RunResult r = runProgram(RENDER, {"odd.map", "odd.svg"}, {t.dir});
+    ASSERT_LE(r.status, 1) << r.err;
+    EXPECT_NE(readFile(t.path("odd.svg"))
+                  .find("<title>trigger 2 X=620 Y=0 W=24 H=480 ENABLED=1 TEXPAN=-1 "
+                        "TYP=TRIGGER_EXIT ACT=ACTIVATE_PLAYERCOLLIDE KEYS=0 | "
+                        "MAP=&quot;a\\&quot;&lt;\\xff&quot;\nexit</title>"),
+              std::string::npos);
+}
+
 TEST(Vokkrender, SvgInChromium)
 {
     ASSERT_STRNE(Z2V_CHROMIUM, "") << "chromium is not installed: run scripts/setup-tests.sh";

@@ -152,6 +152,44 @@ TEST(VokkrenderScene, LegendOfWhatTheMapHolds)
     EXPECT_EQ(labels, (std::vector<std::string>{"lift", "hidden", "player 1"}));
 }
 
+// A texture that the page only sized by its header is hatched like a missing
+// one, but the legend says which it is: its own entry, shown only when a
+// drawn panel shows such a texture.
+TEST(VokkrenderScene, LegendOfTexturesSizedOnly)
+{
+    MapModel m = mapOf(64, 64);
+    m.textures = {"no/such/a.pcx", "no/such/b.png"};
+    m.panels = {{{0, 0, 16, 16}, 0, PANEL_WALL, 0},
+                {{16, 0, 16, 16}, 1, PANEL_WALL, 0},
+                {{32, 0, 0, 16}, 1, PANEL_WALL, 0}};
+    const Options o;  // held by reference in the scene
+    const auto labels = [](const Scene &s) {
+        std::vector<std::string> l;
+        for (const LegendEntry &e : legendEntries(s))
+            l.push_back(e.label);
+        return l;
+    };
+    const struct {
+        bool sizedA, sizedB;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {false, false, {"wall", "no image"}},
+        {true, false, {"wall", "no image", "sized by header, not drawn"}},
+        {true, true, {"wall", "sized by header, not drawn"}},
+    };
+    for (const auto &c : cases) {
+        Scene s = makeScene(m, o);
+        ASSERT_EQ(s.sizedOnly, (std::vector<bool>{false, false}));  // files that do not open
+        s.sizedOnly = {c.sizedA, c.sizedB};
+        EXPECT_EQ(labels(s), c.labels) << c.sizedA << c.sizedB;
+    }
+    // Only panels drawn count: not one of no area.
+    m.panels = {{{0, 0, 16, 16}, 0, PANEL_WALL, 0}, {{32, 0, 0, 16}, 1, PANEL_WALL, 0}};
+    Scene s = makeScene(m, o);
+    s.sizedOnly = {false, true};
+    EXPECT_EQ(labels(s), (std::vector<std::string>{"wall", "no image"}));
+}
+
 // Looks the reader must tell apart differ in colour; kinds that play alike
 // share one; delays read in seconds.
 TEST(VokkrenderStyle, LooksAndDelays)
