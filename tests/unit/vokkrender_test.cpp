@@ -318,7 +318,8 @@ TEST(VokkrenderScene, StepsAndTagsKeptAtEveryDefaultScale)
             second.typ = TRIGGER_OPENDOOR;
             m.triggers.insert(m.triggers.end(), {press, first, second});
         }
-        const Scene s = makeScene(m, Options{});
+        const Options options;  // the scene holds its options by reference
+        const Scene s = makeScene(m, options);
         ASSERT_EQ(s.steps.size(), m.triggers.size());
         size_t zoomed = 0;
         for (size_t i = 0; i < m.triggers.size(); ++i) {
