@@ -38,6 +38,9 @@ constexpr int64_t editCost = 20, lineCost = 3;
 // make sense as such is the most common edit of all: cheaper than one
 // record that looks out of step.
 constexpr int64_t keptLinesCost = 4;
+// A trigger that took the next record's first lines as its destination or
+// rectangle: odd enough that the shorter layout it was written with wins.
+constexpr int tookOddness = 2;
 constexpr int64_t infinite = INT64_MAX / 4;
 constexpr int64_t oddWeight = 3;
 // Costs are kept times this, plus the position of each edit: of readings
@@ -114,10 +117,53 @@ struct Step {
 // that run.
 constexpr int32_t runs = 3;
 
+// Where the level's walls start, built the first time it is asked.
+class WallCorners {
+public:
+    explicit WallCorners(const Level &level) : L(level) {}
+    bool has(int32_t x, int32_t y) const
+    {
+        if (!built) {
+            for (const Tile &t : L.TILES)
+                if (isWallKind(t.T))
+                    corners.emplace_back(t.X, t.Y);
+            std::sort(corners.begin(), corners.end());
+            built = true;
+        }
+        return std::binary_search(corners.begin(), corners.end(), std::make_pair(x, y));
+    }
+
+private:
+    const Level &L;
+    mutable bool built = false;
+    mutable std::vector<std::pair<int32_t, int32_t>> corners;
+};
+
+// A trigger whose destination or rectangle starts with what reads as the
+// next record's kind and subtype, a point in the level's corner where no
+// wall starts: a shorter trigger given a longer subtype, which took the
+// next record's first lines as its own.
+bool tookNextRecord(const Level &L, const WallCorners &walls, const Tile &t, const TriggerFields &g)
+{
+    if (!isTriggerKind(t.T) || t.S == ZARN_EXIT || !isKnownTrigger(t.S))
+        return false;
+    const int32_t T = g.X0, S = g.Y0;
+    if (T < 0 || T > ZARN_SUIT || isTriggerKind(T))
+        return false;
+    if (T <= ZARN_ACID2 ? S < 1 || size_t(S) >= L.TEXTURES.size() : S != 0)
+        return false;
+    // A door's rectangle: its far corner is the next record's place.
+    if (t.S != ZARN_TELEPORT &&
+        (g.X1 < 0 || g.Y1 < 0 || g.X1 >= L.WIDTH || g.Y1 >= L.HEIGHT || g.X1 <= T || g.Y1 <= S))
+        return false;
+    return !walls.has(T, S);
+}
+
 class Repairer {
 public:
-    Repairer(LevelCheck &check, const LevelBytes &levelBytes, uint64_t end)
-        : c(check), L(check.level), walker(levelBytes, 0, end)
+    Repairer(LevelCheck &check, const WallCorners &wallCorners, const LevelBytes &levelBytes,
+             uint64_t end)
+        : c(check), L(check.level), walls(wallCorners), walker(levelBytes, 0, end)
     {
         complete = L.TILES.size() - (c.readWhole ? 0 : 1);
     }
@@ -126,6 +172,7 @@ public:
 private:
     LevelCheck &c;
     const Level &L;
+    const WallCorners &walls;
     // The text the reader reads (up to the first byte 26), only ever
     // moved on.
     LineCursor walker;
@@ -201,16 +248,19 @@ private:
 };
 
 // Tile I looks read out of step, or is a wall on the built-in entry 0 right
-// after a trigger, the record whose length most often is off.
-bool readOutOfStep(const Level &L, size_t i)
+// after a trigger, the record whose length most often is off, or a trigger
+// that took the next record's lines.
+bool readOutOfStep(const Level &L, const WallCorners &walls, size_t i)
 {
     const Tile &t = L.TILES[i];
     if (looksOutOfStep(L, t, L.fields(t)))
         return true;
-    return i > 0 && t.T <= ZARN_ACID2 && t.S == 0 && isTriggerKind(L.TILES[i - 1].T);
+    if (i > 0 && t.T <= ZARN_ACID2 && t.S == 0 && isTriggerKind(L.TILES[i - 1].T))
+        return true;
+    return isTriggerKind(t.T) && tookNextRecord(L, walls, t, L.fields(t));
 }
 
-bool Repairer::sign(size_t i) const { return i >= complete || readOutOfStep(L, i); }
+bool Repairer::sign(size_t i) const { return i >= complete || readOutOfStep(L, walls, i); }
 
 void Repairer::readLines(int64_t from, int64_t count)
 {
@@ -306,7 +356,8 @@ int Repairer::recordOddness(const Record &r, int32_t present) const
     (void)present;
     const Tile &t = r.tile;
     const bool spare = t.T > ZARN_ACID2 && t.T <= ZARN_SUIT && !isTriggerKind(t.T) && t.S != 0;
-    return oddness(L, t, r.fields) + (spare ? 1 : 0);
+    return oddness(L, t, r.fields) + (spare ? 1 : 0) +
+           (tookNextRecord(L, walls, t, r.fields) ? tookOddness : 0);
 }
 
 // Whether the D lines after the trigger of LENGTH lines at P are what a
@@ -867,14 +918,15 @@ void checkRecordAlignment(LevelCheck &c)
     const Level &L = c.level;
     const size_t complete = L.TILES.size() - (c.readWhole ? 0 : 1);
     bool any = !c.readWhole;
+    const WallCorners walls(L);
     for (size_t i = 0; i < complete && !any; ++i)
-        any = readOutOfStep(L, i);
+        any = readOutOfStep(L, walls, i);
     if (!any)
         return;
     const LevelBytes *bytes = c.levelBytes();
     if (bytes == nullptr)
         return;
-    Repairer(c, *bytes, bytes->find(26, 0)).run();
+    Repairer(c, walls, *bytes, bytes->find(26, 0)).run();
 }
 
 }  // namespace zarn2vokk
