@@ -27,6 +27,8 @@ constexpr int64_t reach = 48;
 constexpr size_t enough = 16;
 constexpr int32_t mostExtra = 10, longest = 10;
 constexpr size_t mostFindings = 16, mostSearches = 64;
+// Edits of one reading whose alternatives are looked for.
+constexpr size_t mostAlternatives = 4;
 // What an edit costs, beside three for each line it adds or takes (a few
 // lines moved, not whole records lost) and three
 // for each oddness point of the record it leaves (a record that looks out
@@ -244,7 +246,7 @@ private:
         int32_t run = 0;  // the state it ends in
     };
     void name(const std::vector<Step> &edits, const std::vector<int64_t> &editTiles,
-              const std::vector<Record> &meant, int64_t spanEnd, const Other &other);
+              const std::vector<Record> &meant, int64_t spanEnd, const std::vector<Other> &others);
 };
 
 // Tile I looks read out of step, or is a wall on the built-in entry 0 right
@@ -529,7 +531,7 @@ int64_t Repairer::verify(int64_t p) const
         const int32_t length = recordLength(lines[size_t(p)].i, lines[size_t(p + 1)].i);
         if (p + length > n || !record(p, length, 0, 0, r) || looksOutOfStep(L, r.tile, r.fields))
             return infinite;
-        odd += oddWeight * oddness(L, r.tile, r.fields);
+        odd += oddWeight * recordOddness(r, length);
         p += length;
         ++read;
     }
@@ -648,25 +650,33 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
         out.nothing = true;
         return out;
     }
-    // Another reading just as cheap, with another first edit.
-    Other other;
-    const Step &firstEdit = edits[0].count && edits.size() > 1 ? edits[1] : edits[0];
-    search(signAt, firstEdit.count ? -2 : firstEdit.from, firstEdit.trailing ? 0 : firstEdit.delta);
-    const Best b2 = best(signAt);
-    if (b2.end >= 0 && b2.total / scale == b.total / scale) {
+    // For each edit, another reading just as cheap without it: its first
+    // edit that is none of this reading's.
+    std::vector<Other> others(edits.size());
+    for (size_t e = 0; e < edits.size() && e < mostAlternatives; ++e) {
+        const Step &edit = edits[e];
+        search(signAt, edit.count ? -2 : edit.from, edit.trailing ? 0 : edit.delta);
+        const Best b2 = best(signAt);
+        if (b2.end < 0 || b2.total / scale != b.total / scale)
+            continue;
         int64_t k = tileNumber;
         for (const Step &s : path(b2)) {
             if ((s.delta == 0 && !s.trailing) || s.count) {
                 k += s.count ? 0 : 1;
                 continue;
             }
-            other = {true, s.trailing ? k - 1 : k, first + s.from, s.delta, s.trailing};
+            const Other o{true, s.trailing ? k - 1 : k, first + s.from, s.delta, s.trailing};
+            k += s.trailing ? 0 : 1;
             // Lines after the last record, or the last record's lines too
             // many: the same.
-            const size_t at = edits[0].count && edits.size() > 1 ? 1 : 0;
-            if (other.tile == editTiles[at] && other.delta == firstEdit.delta)
-                other.any = false;
-            break;
+            bool known = false;
+            for (size_t j = 0; j < edits.size(); ++j)
+                known = known ||
+                        (!edits[j].count && o.tile == editTiles[j] && o.delta == edits[j].delta);
+            if (!known) {
+                others[e] = o;
+                break;
+            }
         }
     }
 
@@ -706,7 +716,7 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
     }
     if (stop == INT64_MAX)
         stop = cur.line();
-    name(edits, editTiles, meant, stop, other);
+    name(edits, editTiles, meant, stop, others);
     if (synced != SIZE_MAX)
         renumber.emplace_back(synced, tileNumber + int64_t(meant.size()) - int64_t(synced));
     out.synced = synced;
@@ -716,20 +726,22 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
 // Each edit as a finding, with what the reader's reading loses and invents
 // against the one that lines up, from its record to the next edit's.
 void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &editTiles,
-                    const std::vector<Record> &meant, int64_t spanEnd, const Other &o)
+                    const std::vector<Record> &meant, int64_t spanEnd,
+                    const std::vector<Other> &others)
 {
-    // Said with the first edit that is no texture count.
-    const size_t withOther = edits[0].count ? 1 : 0;
-    const std::string otherText =
-        !o.any ? std::string()
-        : o.trailing
-            ? "; or just as well, " + linesText(o.line + c.lineShift, o.delta) + " after tile " +
-                  std::to_string(o.tile) + (o.delta == 1 ? " is" : " are") + " no tile record"
-            : "; or just as well, tile " + std::to_string(o.tile) + " (line " +
-                  std::to_string(o.line + c.lineShift) + ") " +
-                  (o.delta > 0 ? "has " + counted(size_t(o.delta), "line", "lines") + " too many"
-                               : "lacks " + counted(size_t(-o.delta), "line", "lines"));
     for (size_t e = 0; e < edits.size() && findings < mostFindings; ++e) {
+        const Other &o = others[e];
+        const std::string otherText =
+            !o.any ? std::string()
+            : o.trailing
+                ? "; or just as well, " + linesText(o.line + c.lineShift, o.delta) +
+                      " after tile " + std::to_string(o.tile) + (o.delta == 1 ? " is" : " are") +
+                      " no tile record"
+                : "; or just as well, tile " + std::to_string(o.tile) + " (line " +
+                      std::to_string(o.line + c.lineShift) + ") " +
+                      (o.delta > 0
+                           ? "has " + counted(size_t(o.delta), "line", "lines") + " too many"
+                           : "lacks " + counted(size_t(-o.delta), "line", "lines"));
         const Step &s = edits[e];
         const int64_t line = first + s.from;
         const int64_t to = e + 1 < edits.size() ? first + edits[e + 1].from : spanEnd;
@@ -760,8 +772,8 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
             nameCount(s.delta, change);
             continue;
         }
-        const std::string other = e == withOther ? otherText : std::string();
-        const bool alternative = e == withOther && o.any;
+        const std::string &other = otherText;
+        const bool alternative = o.any;
         if (s.trailing) {
             const Record *last = nullptr;
             for (const Record &r : meant)
