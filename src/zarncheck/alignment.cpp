@@ -639,9 +639,9 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
         }
     }
     // The last record lacking lines at the end of the text: a file cut
-    // short, as the reader says.
-    if (!edits.empty() && b.end == int64_t(lines.size()) && toEnd && !b.trailing &&
-        edits.back().delta < 0 &&
+    // short, as the reader says when it stops at that record.
+    if (!edits.empty() && !c.readWhole && L.tileLines.back() == first + edits.back().from &&
+        b.end == int64_t(lines.size()) && toEnd && !b.trailing && edits.back().delta < 0 &&
         edits.back().from + edits.back().lines + edits.back().delta == b.end) {
         edits.pop_back();
         editTiles.pop_back();
