@@ -180,6 +180,9 @@ private:
     LineCursor walker;
     size_t complete = 0;  // the records the reader read whole
     size_t findings = 0;
+    // Records that start among the texture names, with the count named
+    // already: the reader's tiles are numbered that many fewer.
+    int64_t namesOffset = 0;
     std::vector<std::pair<size_t, int64_t>> renumber;
 
     // The lines read again, from line FIRST.
@@ -618,6 +621,11 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
     std::vector<int64_t> editTiles;
     std::vector<Record> meant;
     int64_t number = tileNumber;
+    // Read from the first record without the names that are its lines:
+    // numbered as with the count named.
+    if (from == L.tileLines[0] && (all.empty() || !all[0].count))
+        number += namesOffset;
+    const int64_t firstNumber = number;
     Record r;
     for (const Step &s : all) {
         if (s.count) {
@@ -659,7 +667,7 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
         const Best b2 = best(signAt);
         if (b2.end < 0 || b2.total / scale != b.total / scale)
             continue;
-        int64_t k = tileNumber;
+        int64_t k = firstNumber;
         for (const Step &s : path(b2)) {
             if ((s.delta == 0 && !s.trailing) || s.count) {
                 k += s.count ? 0 : 1;
@@ -708,7 +716,7 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
             // The next search looks back as far, but not into this one's.
             const size_t k = meant.size() > lined + lookBack ? meant.size() - lookBack : lined;
             out.backLine = k < meant.size() ? meant[k].line : line;
-            out.backNumber = tileNumber + int64_t(k);
+            out.backNumber = firstNumber + int64_t(k);
             break;
         }
         previousT = r.tile.T;
@@ -718,7 +726,7 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
         stop = cur.line();
     name(edits, editTiles, meant, stop, others);
     if (synced != SIZE_MAX)
-        renumber.emplace_back(synced, tileNumber + int64_t(meant.size()) - int64_t(synced));
+        renumber.emplace_back(synced, firstNumber + int64_t(meant.size()) - int64_t(synced));
     out.synced = synced;
     return out;
 }
@@ -853,9 +861,10 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
 // record's lines.
 void Repairer::nameCount(int32_t integers, const ReadingChange &change)
 {
-    // Named already, from the level read again with that count; another
-    // count, chosen for the records out of step alone, gives way.
-    if (c.countAdvised && c.countNamed == int64_t(L.TEXTURES.size()) - integers)
+    // Named already, from the level read again with that count, and read
+    // whole that way (else what the map loses is said here); another count,
+    // chosen for the records out of step alone, gives way.
+    if (c.countAdvised && c.countNamed == int64_t(L.TEXTURES.size()) - integers && c.readWhole)
         return;
     if (c.countAdvised)
         c.problems.dropIf(
@@ -888,7 +897,21 @@ void Repairer::nameCount(int32_t integers, const ReadingChange &change)
 void Repairer::run()
 {
     size_t from = 0, searches = 0;
-    int64_t offset = 0;  // the reading that lines up's tile number less the reader's
+    if (c.countAdvised && c.countNamed >= 1 && c.countNamed < int64_t(L.TEXTURES.size())) {
+        auto k = size_t(c.countNamed);
+        int64_t records = 0;
+        int32_t T = 0, S = 0;
+        while (k + 1 < L.TEXTURES.size() && parseIntLine(L.TEXTURES[k].NAME, T) &&
+               parseIntLine(L.TEXTURES[k + 1].NAME, S)) {
+            k += size_t(recordLength(T, S));
+            ++records;
+        }
+        if (k == L.TEXTURES.size() && records > 0) {
+            namesOffset = records;
+            renumber.emplace_back(0, records);
+        }
+    }
+    int64_t offset = namesOffset;  // the reading that lines up's tile number less the reader's
     while (findings < mostFindings && searches < mostSearches) {
         size_t at = from;
         while (at < L.TILES.size() && !sign(at))
@@ -897,7 +920,8 @@ void Repairer::run()
             break;
         const size_t back = at > from + lookBack ? at - lookBack : from;
         ++searches;
-        Outcome o = window(L.tileLines[back], int64_t(back) + offset, L.tileLines[at]);
+        Outcome o =
+            window(L.tileLines[back], int64_t(back) + (back == 0 ? 0 : offset), L.tileLines[at]);
         if (o.nothing) {
             // A record out of step that no edit explains (a kind that is
             // none, written so on purpose) is passed over.
