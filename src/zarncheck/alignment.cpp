@@ -27,6 +27,8 @@ constexpr int64_t reach = 48;
 constexpr size_t enough = 16;
 constexpr int32_t mostExtra = 10, longest = 10;
 constexpr size_t mostFindings = 16, mostSearches = 64;
+// Edits of one reading whose alternatives are looked for.
+constexpr size_t mostAlternatives = 4;
 // What an edit costs, beside three for each line it adds or takes (a few
 // lines moved, not whole records lost) and three
 // for each oddness point of the record it leaves (a record that looks out
@@ -38,6 +40,9 @@ constexpr int64_t editCost = 20, lineCost = 3;
 // make sense as such is the most common edit of all: cheaper than one
 // record that looks out of step.
 constexpr int64_t keptLinesCost = 4;
+// A trigger that took the next record's first lines as its destination or
+// rectangle: odd enough that the shorter layout it was written with wins.
+constexpr int tookOddness = 2;
 constexpr int64_t infinite = INT64_MAX / 4;
 constexpr int64_t oddWeight = 3;
 // Costs are kept times this, plus the position of each edit: of readings
@@ -114,10 +119,53 @@ struct Step {
 // that run.
 constexpr int32_t runs = 3;
 
+// Where the level's walls start, built the first time it is asked.
+class WallCorners {
+public:
+    explicit WallCorners(const Level &level) : L(level) {}
+    bool has(int32_t x, int32_t y) const
+    {
+        if (!built) {
+            for (const Tile &t : L.TILES)
+                if (isWallKind(t.T))
+                    corners.emplace_back(t.X, t.Y);
+            std::sort(corners.begin(), corners.end());
+            built = true;
+        }
+        return std::binary_search(corners.begin(), corners.end(), std::make_pair(x, y));
+    }
+
+private:
+    const Level &L;
+    mutable bool built = false;
+    mutable std::vector<std::pair<int32_t, int32_t>> corners;
+};
+
+// A trigger whose destination or rectangle starts with what reads as the
+// next record's kind and subtype, a point in the level's corner where no
+// wall starts: a shorter trigger given a longer subtype, which took the
+// next record's first lines as its own.
+bool tookNextRecord(const Level &L, const WallCorners &walls, const Tile &t, const TriggerFields &g)
+{
+    if (!isTriggerKind(t.T) || t.S == ZARN_EXIT || !isKnownTrigger(t.S))
+        return false;
+    const int32_t T = g.X0, S = g.Y0;
+    if (T < 0 || T > ZARN_SUIT || isTriggerKind(T))
+        return false;
+    if (T <= ZARN_ACID2 ? S < 1 || size_t(S) >= L.TEXTURES.size() : S != 0)
+        return false;
+    // A door's rectangle: its far corner is the next record's place.
+    if (t.S != ZARN_TELEPORT &&
+        (g.X1 < 0 || g.Y1 < 0 || g.X1 >= L.WIDTH || g.Y1 >= L.HEIGHT || g.X1 <= T || g.Y1 <= S))
+        return false;
+    return !walls.has(T, S);
+}
+
 class Repairer {
 public:
-    Repairer(LevelCheck &check, const LevelBytes &levelBytes, uint64_t end)
-        : c(check), L(check.level), walker(levelBytes, 0, end)
+    Repairer(LevelCheck &check, const WallCorners &wallCorners, const LevelBytes &levelBytes,
+             uint64_t end)
+        : c(check), L(check.level), walls(wallCorners), walker(levelBytes, 0, end)
     {
         complete = L.TILES.size() - (c.readWhole ? 0 : 1);
     }
@@ -126,11 +174,15 @@ public:
 private:
     LevelCheck &c;
     const Level &L;
+    const WallCorners &walls;
     // The text the reader reads (up to the first byte 26), only ever
     // moved on.
     LineCursor walker;
     size_t complete = 0;  // the records the reader read whole
     size_t findings = 0;
+    // Records that start among the texture names, with the count named
+    // already: the reader's tiles are numbered that many fewer.
+    int64_t namesOffset = 0;
     std::vector<std::pair<size_t, int64_t>> renumber;
 
     // The lines read again, from line FIRST.
@@ -197,20 +249,23 @@ private:
         int32_t run = 0;  // the state it ends in
     };
     void name(const std::vector<Step> &edits, const std::vector<int64_t> &editTiles,
-              const std::vector<Record> &meant, int64_t spanEnd, const Other &other);
+              const std::vector<Record> &meant, int64_t spanEnd, const std::vector<Other> &others);
 };
 
 // Tile I looks read out of step, or is a wall on the built-in entry 0 right
-// after a trigger, the record whose length most often is off.
-bool readOutOfStep(const Level &L, size_t i)
+// after a trigger, the record whose length most often is off, or a trigger
+// that took the next record's lines.
+bool readOutOfStep(const Level &L, const WallCorners &walls, size_t i)
 {
     const Tile &t = L.TILES[i];
     if (looksOutOfStep(L, t, L.fields(t)))
         return true;
-    return i > 0 && t.T <= ZARN_ACID2 && t.S == 0 && isTriggerKind(L.TILES[i - 1].T);
+    if (i > 0 && t.T <= ZARN_ACID2 && t.S == 0 && isTriggerKind(L.TILES[i - 1].T))
+        return true;
+    return isTriggerKind(t.T) && tookNextRecord(L, walls, t, L.fields(t));
 }
 
-bool Repairer::sign(size_t i) const { return i >= complete || readOutOfStep(L, i); }
+bool Repairer::sign(size_t i) const { return i >= complete || readOutOfStep(L, walls, i); }
 
 void Repairer::readLines(int64_t from, int64_t count)
 {
@@ -306,7 +361,8 @@ int Repairer::recordOddness(const Record &r, int32_t present) const
     (void)present;
     const Tile &t = r.tile;
     const bool spare = t.T > ZARN_ACID2 && t.T <= ZARN_SUIT && !isTriggerKind(t.T) && t.S != 0;
-    return oddness(L, t, r.fields) + (spare ? 1 : 0);
+    return oddness(L, t, r.fields) + (spare ? 1 : 0) +
+           (tookNextRecord(L, walls, t, r.fields) ? tookOddness : 0);
 }
 
 // Whether the D lines after the trigger of LENGTH lines at P are what a
@@ -478,7 +534,7 @@ int64_t Repairer::verify(int64_t p) const
         const int32_t length = recordLength(lines[size_t(p)].i, lines[size_t(p + 1)].i);
         if (p + length > n || !record(p, length, 0, 0, r) || looksOutOfStep(L, r.tile, r.fields))
             return infinite;
-        odd += oddWeight * oddness(L, r.tile, r.fields);
+        odd += oddWeight * recordOddness(r, length);
         p += length;
         ++read;
     }
@@ -565,6 +621,11 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
     std::vector<int64_t> editTiles;
     std::vector<Record> meant;
     int64_t number = tileNumber;
+    // Read from the first record without the names that are its lines:
+    // numbered as with the count named.
+    if (from == L.tileLines[0] && (all.empty() || !all[0].count))
+        number += namesOffset;
+    const int64_t firstNumber = number;
     Record r;
     for (const Step &s : all) {
         if (s.count) {
@@ -586,9 +647,9 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
         }
     }
     // The last record lacking lines at the end of the text: a file cut
-    // short, as the reader says.
-    if (!edits.empty() && b.end == int64_t(lines.size()) && toEnd && !b.trailing &&
-        edits.back().delta < 0 &&
+    // short, as the reader says when it stops at that record.
+    if (!edits.empty() && !c.readWhole && L.tileLines.back() == first + edits.back().from &&
+        b.end == int64_t(lines.size()) && toEnd && !b.trailing && edits.back().delta < 0 &&
         edits.back().from + edits.back().lines + edits.back().delta == b.end) {
         edits.pop_back();
         editTiles.pop_back();
@@ -597,25 +658,33 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
         out.nothing = true;
         return out;
     }
-    // Another reading just as cheap, with another first edit.
-    Other other;
-    const Step &firstEdit = edits[0].count && edits.size() > 1 ? edits[1] : edits[0];
-    search(signAt, firstEdit.count ? -2 : firstEdit.from, firstEdit.trailing ? 0 : firstEdit.delta);
-    const Best b2 = best(signAt);
-    if (b2.end >= 0 && b2.total / scale == b.total / scale) {
-        int64_t k = tileNumber;
+    // For each edit, another reading just as cheap without it: its first
+    // edit that is none of this reading's.
+    std::vector<Other> others(edits.size());
+    for (size_t e = 0; e < edits.size() && e < mostAlternatives; ++e) {
+        const Step &edit = edits[e];
+        search(signAt, edit.count ? -2 : edit.from, edit.trailing ? 0 : edit.delta);
+        const Best b2 = best(signAt);
+        if (b2.end < 0 || b2.total / scale != b.total / scale)
+            continue;
+        int64_t k = firstNumber;
         for (const Step &s : path(b2)) {
             if ((s.delta == 0 && !s.trailing) || s.count) {
                 k += s.count ? 0 : 1;
                 continue;
             }
-            other = {true, s.trailing ? k - 1 : k, first + s.from, s.delta, s.trailing};
+            const Other o{true, s.trailing ? k - 1 : k, first + s.from, s.delta, s.trailing};
+            k += s.trailing ? 0 : 1;
             // Lines after the last record, or the last record's lines too
             // many: the same.
-            const size_t at = edits[0].count && edits.size() > 1 ? 1 : 0;
-            if (other.tile == editTiles[at] && other.delta == firstEdit.delta)
-                other.any = false;
-            break;
+            bool known = false;
+            for (size_t j = 0; j < edits.size(); ++j)
+                known = known ||
+                        (!edits[j].count && o.tile == editTiles[j] && o.delta == edits[j].delta);
+            if (!known) {
+                others[e] = o;
+                break;
+            }
         }
     }
 
@@ -647,7 +716,7 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
             // The next search looks back as far, but not into this one's.
             const size_t k = meant.size() > lined + lookBack ? meant.size() - lookBack : lined;
             out.backLine = k < meant.size() ? meant[k].line : line;
-            out.backNumber = tileNumber + int64_t(k);
+            out.backNumber = firstNumber + int64_t(k);
             break;
         }
         previousT = r.tile.T;
@@ -655,9 +724,9 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
     }
     if (stop == INT64_MAX)
         stop = cur.line();
-    name(edits, editTiles, meant, stop, other);
+    name(edits, editTiles, meant, stop, others);
     if (synced != SIZE_MAX)
-        renumber.emplace_back(synced, tileNumber + int64_t(meant.size()) - int64_t(synced));
+        renumber.emplace_back(synced, firstNumber + int64_t(meant.size()) - int64_t(synced));
     out.synced = synced;
     return out;
 }
@@ -665,20 +734,22 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
 // Each edit as a finding, with what the reader's reading loses and invents
 // against the one that lines up, from its record to the next edit's.
 void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &editTiles,
-                    const std::vector<Record> &meant, int64_t spanEnd, const Other &o)
+                    const std::vector<Record> &meant, int64_t spanEnd,
+                    const std::vector<Other> &others)
 {
-    // Said with the first edit that is no texture count.
-    const size_t withOther = edits[0].count ? 1 : 0;
-    const std::string otherText =
-        !o.any ? std::string()
-        : o.trailing
-            ? "; or just as well, " + linesText(o.line + c.lineShift, o.delta) + " after tile " +
-                  std::to_string(o.tile) + (o.delta == 1 ? " is" : " are") + " no tile record"
-            : "; or just as well, tile " + std::to_string(o.tile) + " (line " +
-                  std::to_string(o.line + c.lineShift) + ") " +
-                  (o.delta > 0 ? "has " + counted(size_t(o.delta), "line", "lines") + " too many"
-                               : "lacks " + counted(size_t(-o.delta), "line", "lines"));
     for (size_t e = 0; e < edits.size() && findings < mostFindings; ++e) {
+        const Other &o = others[e];
+        const std::string otherText =
+            !o.any ? std::string()
+            : o.trailing
+                ? "; or just as well, " + linesText(o.line + c.lineShift, o.delta) +
+                      " after tile " + std::to_string(o.tile) + (o.delta == 1 ? " is" : " are") +
+                      " no tile record"
+                : "; or just as well, tile " + std::to_string(o.tile) + " (line " +
+                      std::to_string(o.line + c.lineShift) + ") " +
+                      (o.delta > 0
+                           ? "has " + counted(size_t(o.delta), "line", "lines") + " too many"
+                           : "lacks " + counted(size_t(-o.delta), "line", "lines"));
         const Step &s = edits[e];
         const int64_t line = first + s.from;
         const int64_t to = e + 1 < edits.size() ? first + edits[e + 1].from : spanEnd;
@@ -709,8 +780,8 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
             nameCount(s.delta, change);
             continue;
         }
-        const std::string other = e == withOther ? otherText : std::string();
-        const bool alternative = e == withOther && o.any;
+        const std::string &other = otherText;
+        const bool alternative = o.any;
         if (s.trailing) {
             const Record *last = nullptr;
             for (const Record &r : meant)
@@ -790,9 +861,10 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
 // record's lines.
 void Repairer::nameCount(int32_t integers, const ReadingChange &change)
 {
-    // Named already, from the level read again with that count; another
-    // count, chosen for the records out of step alone, gives way.
-    if (c.countAdvised && c.countNamed == int64_t(L.TEXTURES.size()) - integers)
+    // Named already, from the level read again with that count, and read
+    // whole that way (else what the map loses is said here); another count,
+    // chosen for the records out of step alone, gives way.
+    if (c.countAdvised && c.countNamed == int64_t(L.TEXTURES.size()) - integers && c.readWhole)
         return;
     if (c.countAdvised)
         c.problems.dropIf(
@@ -825,7 +897,21 @@ void Repairer::nameCount(int32_t integers, const ReadingChange &change)
 void Repairer::run()
 {
     size_t from = 0, searches = 0;
-    int64_t offset = 0;  // the reading that lines up's tile number less the reader's
+    if (c.countAdvised && c.countNamed >= 1 && c.countNamed < int64_t(L.TEXTURES.size())) {
+        auto k = size_t(c.countNamed);
+        int64_t records = 0;
+        int32_t T = 0, S = 0;
+        while (k + 1 < L.TEXTURES.size() && parseIntLine(L.TEXTURES[k].NAME, T) &&
+               parseIntLine(L.TEXTURES[k + 1].NAME, S)) {
+            k += size_t(recordLength(T, S));
+            ++records;
+        }
+        if (k == L.TEXTURES.size() && records > 0) {
+            namesOffset = records;
+            renumber.emplace_back(0, records);
+        }
+    }
+    int64_t offset = namesOffset;  // the reading that lines up's tile number less the reader's
     while (findings < mostFindings && searches < mostSearches) {
         size_t at = from;
         while (at < L.TILES.size() && !sign(at))
@@ -834,7 +920,8 @@ void Repairer::run()
             break;
         const size_t back = at > from + lookBack ? at - lookBack : from;
         ++searches;
-        Outcome o = window(L.tileLines[back], int64_t(back) + offset, L.tileLines[at]);
+        Outcome o =
+            window(L.tileLines[back], int64_t(back) + (back == 0 ? 0 : offset), L.tileLines[at]);
         if (o.nothing) {
             // A record out of step that no edit explains (a kind that is
             // none, written so on purpose) is passed over.
@@ -867,14 +954,15 @@ void checkRecordAlignment(LevelCheck &c)
     const Level &L = c.level;
     const size_t complete = L.TILES.size() - (c.readWhole ? 0 : 1);
     bool any = !c.readWhole;
+    const WallCorners walls(L);
     for (size_t i = 0; i < complete && !any; ++i)
-        any = readOutOfStep(L, i);
+        any = readOutOfStep(L, walls, i);
     if (!any)
         return;
     const LevelBytes *bytes = c.levelBytes();
     if (bytes == nullptr)
         return;
-    Repairer(c, *bytes, bytes->find(26, 0)).run();
+    Repairer(c, walls, *bytes, bytes->find(26, 0)).run();
 }
 
 }  // namespace zarn2vokk

@@ -119,17 +119,30 @@ void checkTextureCount(LevelCheck &c)
         // A count that makes more records look out of step than the given
         // one is no better.
         const size_t asGiven = c.readWhole ? outOfStep(c.level) : SIZE_MAX;
-        size_t best = 0, bestSigns = SIZE_MAX;
+        // Of those, the one whose records read in step longest from the
+        // first: a later mistake of a record puts those after it out of
+        // step whatever the count, and a count one off may by chance line
+        // up with the lines after it.
+        size_t best = 0, bestSigns = SIZE_MAX, bestLead = 0;
         CountTrial chosen;
         for (size_t j = 1; bytes != nullptr && j <= integers.size(); ++j) {
             CountTrial t = readWithCount(*bytes, c.path, count - int64_t(j));
-            if (!t.whole)
+            // A level the reader stops in may stop as early with the count
+            // that is right, for a mistake further on.
+            if (!t.whole && c.readWhole)
                 continue;
             const size_t odd = outOfStep(t.level);
             const size_t signs = odd + (integers.size() - j);
-            if (signs < bestSigns && odd <= asGiven) {
+            size_t lead = 0;
+            while (
+                lead < t.level.TILES.size() &&
+                !looksOutOfStep(t.level, t.level.TILES[lead], t.level.fields(t.level.TILES[lead])))
+                ++lead;
+            if (odd <= asGiven &&
+                (best == 0 || lead > bestLead || (lead == bestLead && signs < bestSigns))) {
                 best = j;
                 bestSigns = signs;
+                bestLead = lead;
                 chosen = std::move(t);
             }
         }

@@ -663,6 +663,16 @@ TEST(Zarncheck, NamesEachMistakeByTheFewestEdits)
                      "remove lines 43-46, where a longer trigger has its X0, Y0, X1 and Y1; "
                      "converted as it stands, 0 tiles are lost and 1 invented") +
              "l.qmt: 1 errors, 0 warnings; 15 tiles, 1 textures, 0 doors\n"},
+        // An exit given a door trigger's subtype reads the wall after it
+        // as its rectangle, and the level reads clean that way: the wall
+        // is the next record, and the trigger lacks its rectangle.
+        {"an exit given a door trigger's subtype",
+         level({I}, row(0) + SPAWN + tile({"44", "1", "600", "0", "1", "2"}) +
+                        tile({"3", "1", "160", "300"}) + row(100)),
+         problem(37, "error: tile 7: a door trigger (kind 44, subtype 1) lacks 4 lines: its X0, "
+                     "Y0, X1 and Y1 are missing before line 43; converted as it stands, 1 tile is "
+                     "lost and 0 invented") +
+             "l.qmt: 1 errors, 0 warnings; 14 tiles, 1 textures, 10 doors\n"},
         // Not a file cut short: two lines after the last record.
         {"two lines after the last record",
          level({I}, row(0) + SPAWN + tile({"0", "1", "300", "200"}) + tile({"5", "5"})),
