@@ -9,7 +9,7 @@ add_executable(z2vmodule src/web/module.cpp src/web/picture.cpp)
 target_link_libraries(z2vmodule PRIVATE z2vcheck z2vrender)
 target_link_options(z2vmodule PRIVATE
   -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMAXIMUM_MEMORY=4GB
-  -lembind -lworkerfs.js -sMODULARIZE=1 -sEXPORT_NAME=createZarn2vokk -sENVIRONMENT=worker
+  -lembind -sMODULARIZE=1 -sEXPORT_NAME=createZarn2vokk -sENVIRONMENT=worker
   -sEXPORTED_RUNTIME_METHODS=FS -sINCOMING_MODULE_JS_API=print,printErr,texturePixels
   # No code made from text at run time: the page's policy allows none.
   -sDYNAMIC_EXECUTION=0)

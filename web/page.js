@@ -6,11 +6,29 @@
   const LAYERS = [['panels', 1], ['items', 2], ['areas', 4], ['triggers', 8], ['links', 16], ['aux', 32], ['legend', 64]];
   const source = $('worker-source').textContent;
   const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
-  let levels = [];     // what the worker said about each level, by index
-  let mapUrls = [];    // the download link of each level's map
-  let shown = -1;      // the level in the view
-  let hidden = 0;      // layers switched off
-  let busy = false;
+  // The page's state, in one place: what the worker said, the level in the
+  // view, the run going on, the level text's window, the edits sent and
+  // the picture shown.
+  const state = {
+    levels: [],       // what the worker said about each level, by index
+    mapUrls: [],      // the download link of each level's map
+    shown: -1,        // the level in the view
+    hidden: 0,        // layers switched off
+    busy: false,      // a run is going on
+    unread: '',       // what could not be read, said when the run is done
+    waiting: null,    // files given during a run, taken once it is done
+    textFrom: 1,      // the first line of the level's text shown
+    textHit: 0,       // the first and last line marked
+    textHitTo: 0,
+    editSeq: 0,       // the latest edit sent
+    editTimer: 0,     // the pause in typing before an edit is sent
+    editSent: new Map(),  // seq -> when its first keystroke came
+    typedAt: 0,
+    undoStack: [],    // the texts sent before, for Undo
+    lastSent: '',
+    viewAsked: 0,     // when View was last clicked
+    view: { svg: null, index: -1, text: '', viewer: null },  // the picture shown
+  };
 
   function el(tag, props, ...kids) {
     const e = document.createElement(tag);
@@ -24,26 +42,24 @@
   // The files' bytes are read here and handed to the worker: WebKit's
   // worker cannot read files chosen on a page opened from file://, the page
   // itself can, in every engine. NOTE, when given, says what was left out.
-  let unread = '';      // what could not be read, said when the run is done
-  let waiting = null;   // files given during a run, taken once it is done
   async function take(entries, note) { // [{path, file}]
     const qmt = entries.filter((e) => /\.qmt$/i.test(e.path));
     if (qmt.length === 0) {
       status((note ? note + ' ' : '') + 'No level (.qmt file) among the ' + entries.length + (entries.length === 1 ? ' file.' : ' files.'));
       return;
     }
-    if (busy) {
-      waiting = { entries, note };
+    if (state.busy) {
+      state.waiting = { entries, note };
       $('waiting').textContent = 'The files just given (' + qmt.length + (qmt.length === 1 ? ' level' : ' levels') +
         ') wait their turn: they are taken once this run is done.';
       $('waiting').hidden = false;
       return;
     }
-    busy = true;
+    state.busy = true;
     delete document.body.dataset.state;
-    levels = [];
-    for (const u of mapUrls) if (u) URL.revokeObjectURL(u);
-    mapUrls = [];
+    state.levels = [];
+    for (const u of state.mapUrls) if (u) URL.revokeObjectURL(u);
+    state.mapUrls = [];
     $('levels').tBodies[0].replaceChildren();
     $('results').hidden = false;
     $('view').hidden = true;
@@ -55,16 +71,16 @@
     const read = await Promise.all(entries.map((e) => e.file.arrayBuffer().then(
       (bytes) => ({ path: e.path, bytes }), (err) => { failed.push(e.path + ' (' + (err && err.name || err) + ')'); return null; })));
     const files = read.filter((f) => f);
-    unread = [note || '', failed.length === 0 ? '' : failed.length + (failed.length === 1 ? ' file' : ' files') +
+    state.unread = [note || '', failed.length === 0 ? '' : failed.length + (failed.length === 1 ? ' file' : ' files') +
       ' could not be read and were left out: ' + failed.slice(0, 5).join(', ') + (failed.length > 5 ? ', …' : '') + '.']
       .filter((t) => t).join(' ');
     worker.postMessage({ type: 'load', files }, files.map((f) => f.bytes));
   }
   // A run is over: the files given meanwhile have their turn.
   function takeWaiting() {
-    if (!waiting) return;
-    const next = waiting;
-    waiting = null;
+    if (!state.waiting) return;
+    const next = state.waiting;
+    state.waiting = null;
     $('waiting').hidden = true;
     take(next.entries, next.note);
   }
@@ -140,7 +156,7 @@
     const td = el('td');
     if (l.map) {
       const url = URL.createObjectURL(new Blob([l.map], { type: 'application/octet-stream' }));
-      mapUrls[l.index] = url;
+      state.mapUrls[l.index] = url;
       // A file name holds no folder: e1/map01.map downloads as e1_map01.map.
       const name = l.mapPath || l.mapName;
       td.append(el('a', { href: url, download: name.replace(/\//g, '_'), textContent: name }));
@@ -148,10 +164,10 @@
       td.append(el('span', { className: 'failed', textContent: 'no map' }));
     }
     tr.append(td);
-    const view = el('button', { type: 'button', textContent: 'View' });
-    view.setAttribute('aria-label', 'View ' + l.path);
-    view.addEventListener('click', () => openView(l.index));
-    tr.append(el('td', {}, view));
+    const open = el('button', { type: 'button', textContent: 'View' });
+    open.setAttribute('aria-label', 'View ' + l.path);
+    open.addEventListener('click', () => openView(l.index));
+    tr.append(el('td', {}, open));
     return tr;
   }
 
@@ -162,18 +178,18 @@
       $('progress').value = m.done;
       status(m.text);
     } else if (m.type === 'level') {
-      const again = levels[m.level.index];
+      const again = state.levels[m.level.index];
       if (again) m.level.text = again.text;
-      levels[m.level.index] = m.level;
+      state.levels[m.level.index] = m.level;
       indexOrigins(m.level);
       const old = $('levels').tBodies[0].querySelector('tr[data-index="' + m.level.index + '"]');
       if (old) {
-        if (mapUrls[m.level.index]) URL.revokeObjectURL(mapUrls[m.level.index]);
+        if (state.mapUrls[m.level.index]) URL.revokeObjectURL(state.mapUrls[m.level.index]);
         old.replaceWith(row(m.level));
       } else {
         $('levels').tBodies[0].append(row(m.level));
       }
-      if (again && m.level.index === shown) {
+      if (again && m.level.index === state.shown) {
         showFindings(m.level);
         $('console').textContent = m.level.console.join('\n');
       }
@@ -183,19 +199,19 @@
       all.push(Math.round(m.worker * 10) / 10);
       document.body.dataset.editWorkerTimes = JSON.stringify(all);
     } else if (m.type === 'done') {
-      busy = false;
+      state.busy = false;
       $('progress').value = $('progress').max;
       $('progress').hidden = true;
-      const made = levels.filter((l) => l.map).length;
-      status(levels.length + (levels.length === 1 ? ' level, ' : ' levels, ') + made + (made === 1 ? ' map made.' : ' maps made.') +
-        (unread ? ' ' + unread : ''));
+      const made = state.levels.filter((l) => l.map).length;
+      status(state.levels.length + (state.levels.length === 1 ? ' level, ' : ' levels, ') + made + (made === 1 ? ' map made.' : ' maps made.') +
+        (state.unread ? ' ' + state.unread : ''));
       $('zip').disabled = made === 0;
       document.body.dataset.timing = JSON.stringify(m.timing);
       document.body.dataset.state = 'done';
       takeWaiting();
     } else if (m.type === 'view') {
       // Only the view of the latest edit is shown.
-      if (m.index === shown && (m.seq === undefined || m.seq === editSeq)) showPicture(m);
+      if (m.index === state.shown && (m.seq === undefined || m.seq === state.editSeq)) showPicture(m);
     } else if (m.type === 'zip') {
       const a = el('a', { href: URL.createObjectURL(m.blob), download: 'maps.zip' });
       document.body.append(a);
@@ -206,7 +222,7 @@
     } else if (m.type === 'decode') {
       decodeFor(m);
     } else if (m.type === 'failed') {
-      busy = false;
+      state.busy = false;
       $('progress').hidden = true;
       status('The converter stopped: ' + m.text);
       takeWaiting();
@@ -230,26 +246,23 @@
       worker.postMessage({ type: 'decoded', id: m.id, error: String(e && e.message || e) });
     }
   }
-  worker.onerror = (ev) => { busy = false; status('The converter could not start: ' + (ev.message || 'unknown error')); };
+  worker.onerror = (ev) => { state.busy = false; status('The converter could not start: ' + (ev.message || 'unknown error')); };
 
   $('zip').addEventListener('click', () => { $('zip').disabled = true; worker.postMessage({ type: 'zip' }); });
 
   // ---- one level's view ----------------------------------------------------
-  let textFrom = 1;
-  let textHit = 0;     // the first and last line marked
-  let textHitTo = 0;
   const TEXTLINES = 400;
   function showText() {
-    const l = levels[shown];
+    const l = state.levels[state.shown];
     const lines = l.text;
     if (!lines) return;
-    const from = Math.max(1, Math.min(textFrom, Math.max(1, lines.length - TEXTLINES + 1)));
-    textFrom = from;
+    const from = Math.max(1, Math.min(state.textFrom, Math.max(1, lines.length - TEXTLINES + 1)));
+    state.textFrom = from;
     const to = Math.min(lines.length, from + TEXTLINES - 1);
     const pre = $('level-text');
     const frag = document.createDocumentFragment();
     for (let n = from; n <= to; ++n) {
-      const line = el('span', { className: 'line' + (n >= textHit && n <= Math.max(textHit, textHitTo) ? ' hit' : '') });
+      const line = el('span', { className: 'line' + (n >= state.textHit && n <= Math.max(state.textHit, state.textHitTo) ? ' hit' : '') });
       line.dataset.line = n;
       line.append(el('span', { className: 'num', textContent: n }), lines[n - 1]);
       frag.append(line);
@@ -265,13 +278,13 @@
       pre.scrollTop = Math.max(0, into - pre.clientHeight / 3);
     }
   }
-  function goToLine(n, last) { textHit = n; textHitTo = last || n; textFrom = Math.max(1, n - 40); showText(); }
-  $('text-prev').addEventListener('click', () => { textFrom -= TEXTLINES; showText(); });
-  $('text-next').addEventListener('click', () => { textFrom += TEXTLINES; showText(); });
+  function goToLine(n, last) { state.textHit = n; state.textHitTo = last || n; state.textFrom = Math.max(1, n - 40); showText(); }
+  $('text-prev').addEventListener('click', () => { state.textFrom -= TEXTLINES; showText(); });
+  $('text-next').addEventListener('click', () => { state.textFrom += TEXTLINES; showText(); });
 
   function openView(index) {
-    shown = index;
-    const l = levels[index];
+    state.shown = index;
+    const l = state.levels[index];
     $('view').hidden = false;
     $('view-title').textContent = l.path;
     $('view-root').textContent = l.rootNote;
@@ -279,7 +292,7 @@
     $('level-edit').value = '';
     $('level-edit').disabled = true;
     $('edit-open').hidden = true;
-    undoStack = [];
+    state.undoStack = [];
     $('edit-undo').disabled = true;
     showRecord(null);
     const tb = $('textures').tBodies[0];
@@ -293,15 +306,15 @@
     $('header-note').hidden = !l.textures.some((t) => t.how === 'header');
     $('console').textContent = l.console.join('\n');
     showDownload(l);
-    textHit = 0;
-    textFrom = 1;
+    state.textHit = 0;
+    state.textFrom = 1;
     showText();
-    view.svg = null;
-    view.viewer = null;
+    state.view.svg = null;
+    state.view.viewer = null;
     $('picture').replaceChildren(el('p', { textContent: 'Drawing…' }));
     $('listing').textContent = '';
-    viewAsked = performance.now();
-    worker.postMessage({ type: 'view', index, hidden });
+    state.viewAsked = performance.now();
+    worker.postMessage({ type: 'view', index, hidden: state.hidden });
     $('view').scrollIntoView();
   }
 
@@ -356,16 +369,16 @@
   }
   // Lights the records with these ids in the picture and brings the first into view.
   function pickRecords(ids) {
-    if (!view.svg || view.svg.tagName.toLowerCase() !== 'svg') return;
-    for (const e of view.svg.querySelectorAll('.picked')) e.classList.remove('picked');
+    if (!state.view.svg || state.view.svg.tagName.toLowerCase() !== 'svg') return;
+    for (const e of state.view.svg.querySelectorAll('.picked')) e.classList.remove('picked');
     let first = null;
     for (const id of ids) {
-      const e = view.svg.querySelector('[id="' + id + '"]');
+      const e = state.view.svg.querySelector('[id="' + id + '"]');
       if (!e) continue;
       e.classList.add('picked');
       first = first || e;
     }
-    if (first && view.viewer) view.viewer.reveal(first);
+    if (first && state.view.viewer) state.view.viewer.reveal(first);
   }
   // The findings on the lines from N to LAST marked, the first scrolled to.
   function markFindings(n, last) {
@@ -378,7 +391,7 @@
     if (first) scrollInto($('findings'), first);
   }
   function pickFinding(f, li) {
-    const l = levels[shown];
+    const l = state.levels[state.shown];
     const t = f.tile ? f.tile.index : tileAt(l, f.line);
     goToLine(f.line, f.tile ? f.tile.lastLine : f.line);
     for (const e of $('findings').children) e.classList.toggle('current', e === li);
@@ -392,8 +405,8 @@
     box.replaceChildren();
     box.dataset.record = id || '';
     if (!id) { box.append(el('p', { className: 'hint', textContent: 'Click a record in the picture, a finding or a line of the level.' })); return; }
-    const l = levels[shown];
-    const e = view.svg && view.svg.querySelector ? view.svg.querySelector('[id="' + id + '"] > title') : null;
+    const l = state.levels[state.shown];
+    const e = state.view.svg && state.view.svg.querySelector ? state.view.svg.querySelector('[id="' + id + '"] > title') : null;
     box.append(el('p', {}, el('strong', { textContent: 'Listing: ' }), el('code', { className: 'listing-line', textContent: e ? e.textContent : id })));
     const t = l.recordTile ? l.recordTile.get(id) : undefined;
     if (t === undefined) return;
@@ -404,11 +417,11 @@
     box.append(el('pre', { className: 'origin-lines', textContent: lines.map((x, k) => (first + k) + '  ' + x).join('\n') }));
   }
   function pickLine(n) {
-    const l = levels[shown];
+    const l = state.levels[state.shown];
     const t = tileAt(l, n);
     const first = t >= 0 ? l.origins.firstLine[t] : n, last = t >= 0 ? l.origins.lastLine[t] : n;
-    textHit = first;
-    textHitTo = last;
+    state.textHit = first;
+    state.textHitTo = last;
     showText();
     markFindings(first, last);
     const ids = t >= 0 && l.tileRecords ? l.tileRecords.get(t) || [] : [];
@@ -417,10 +430,10 @@
   }
   $('level-text').addEventListener('click', (ev) => {
     const line = ev.target.closest ? ev.target.closest('.line') : null;
-    if (line && shown >= 0) pickLine(Number(line.dataset.line));
+    if (line && state.shown >= 0) pickLine(Number(line.dataset.line));
   });
   function pickRecord(id) {
-    const l = levels[shown];
+    const l = state.levels[state.shown];
     const t = l.recordTile ? l.recordTile.get(id) : undefined;
     showRecord(id);
     if (t === undefined) return;
@@ -432,38 +445,32 @@
   // ---- editing the level's text --------------------------------------------
   // Each change is sent to the worker after a short pause in typing; only
   // the latest edit's results are shown. Undo goes back one sent edit.
-  let editSeq = 0;
-  let editTimer = 0;
-  let editSent = new Map();  // seq -> when its first keystroke came
-  let typedAt = 0;
-  let undoStack = [];
-  let lastSent = '';
   const EDITPAUSE = 25;
   function sendEdit() {
-    editTimer = 0;
+    state.editTimer = 0;
     const text = $('level-edit').value;
-    if (text === lastSent) return;
-    undoStack.push(lastSent);
+    if (text === state.lastSent) return;
+    state.undoStack.push(state.lastSent);
     $('edit-undo').disabled = false;
-    lastSent = text;
-    editSeq += 1;
-    editSent.set(editSeq, typedAt);
-    worker.postMessage({ type: 'edit', index: shown, text, seq: editSeq, hidden });
+    state.lastSent = text;
+    state.editSeq += 1;
+    state.editSent.set(state.editSeq, state.typedAt);
+    worker.postMessage({ type: 'edit', index: state.shown, text, seq: state.editSeq, hidden: state.hidden });
   }
   $('level-edit').addEventListener('input', () => {
-    if (editTimer) clearTimeout(editTimer);
-    else typedAt = performance.now();
-    editTimer = setTimeout(sendEdit, EDITPAUSE);
+    if (state.editTimer) clearTimeout(state.editTimer);
+    else state.typedAt = performance.now();
+    state.editTimer = setTimeout(sendEdit, EDITPAUSE);
   });
   $('edit-undo').addEventListener('click', () => {
-    if (undoStack.length === 0) return;
-    const before = undoStack.pop();
+    if (state.undoStack.length === 0) return;
+    const before = state.undoStack.pop();
     $('level-edit').value = before;
-    lastSent = before;
-    editSeq += 1;
-    editSent.set(editSeq, performance.now());
-    worker.postMessage({ type: 'edit', index: shown, text: before, seq: editSeq, hidden });
-    $('edit-undo').disabled = undoStack.length === 0;
+    state.lastSent = before;
+    state.editSeq += 1;
+    state.editSent.set(state.editSeq, performance.now());
+    worker.postMessage({ type: 'edit', index: state.shown, text: before, seq: state.editSeq, hidden: state.hidden });
+    $('edit-undo').disabled = state.undoStack.length === 0;
   });
   function showDownload(l) {
     const a = $('level-download');
@@ -478,14 +485,13 @@
   for (const [name, bit] of LAYERS) {
     const box = el('input', { type: 'checkbox', checked: true, id: 'layer-' + name });
     box.addEventListener('change', () => {
-      hidden = box.checked ? hidden & ~bit : hidden | bit;
-      if (shown >= 0) worker.postMessage({ type: 'view', index: shown, hidden });
+      state.hidden = box.checked ? state.hidden & ~bit : state.hidden | bit;
+      if (state.shown >= 0) worker.postMessage({ type: 'view', index: state.shown, hidden: state.hidden });
     });
     $('layers').append(el('label', {}, box, ' ' + name));
   }
 
   // ---- the picture: vokkrender's viewer (viewer.js) on the SVG shown ------
-  const view = { svg: null, index: -1, text: '', viewer: null };
   const SVGNS = 'http://www.w3.org/2000/svg';
   // The SVG text as elements, parsed apart from the page (a parsed document
   // runs nothing), and refused whole when any element is a script or has an
@@ -530,20 +536,20 @@
       selected: (e) => { if (e && /^[piat]\d+$/.test(e.id)) pickRecord(e.id); },
     });
   }
-  $('zoom-in').addEventListener('click', () => { if (view.viewer) view.viewer.zoomBy(1.25); });
-  $('zoom-out').addEventListener('click', () => { if (view.viewer) view.viewer.zoomBy(0.8); });
-  $('zoom-fit').addEventListener('click', () => { if (view.viewer) view.viewer.reset(); });
-  $('zoom-one').addEventListener('click', () => { if (view.viewer) view.viewer.actualSize(); });
+  $('zoom-in').addEventListener('click', () => { if (state.view.viewer) state.view.viewer.zoomBy(1.25); });
+  $('zoom-out').addEventListener('click', () => { if (state.view.viewer) state.view.viewer.zoomBy(0.8); });
+  $('zoom-fit').addEventListener('click', () => { if (state.view.viewer) state.view.viewer.reset(); });
+  $('zoom-one').addEventListener('click', () => { if (state.view.viewer) state.view.viewer.actualSize(); });
   const LISTINGLINES = 5000;
   const EDITNOW = 1 << 20;  // characters of a level's text put in the edit box at once
   function showPicture(m) {
-    levels[m.index].text = m.text;
+    state.levels[m.index].text = m.text;
     showText();
     if (m.seq === undefined) {
       // The level as read: the edit box starts from it. A box of a very
       // large level's text takes the browser many seconds to lay out, which
       // would hold up the picture: it is filled when asked for.
-      lastSent = m.editText;
+      state.lastSent = m.editText;
       if (m.editText.length > EDITNOW) {
         $('level-edit').value = '';
         $('level-edit').disabled = true;
@@ -558,7 +564,7 @@
         $('level-edit').disabled = false;
       }
     } else {
-      showDownload(levels[m.index]);
+      showDownload(state.levels[m.index]);
     }
     // A long listing is shown in part, and downloads whole.
     const listing = m.listing + (m.problems.length ? m.problems.join('\n') + '\n' : '');
@@ -567,24 +573,24 @@
     $('listing').textContent = cut >= 0 ? listing.slice(0, cut + 1) + '…\n' : listing;
     if ($('listing-all').href) URL.revokeObjectURL($('listing-all').href);
     $('listing-all').href = URL.createObjectURL(new Blob([listing], { type: 'text/plain' }));
-    $('listing-all').download = levels[m.index].mapName.replace(/\.map$/, '.txt');
+    $('listing-all').download = state.levels[m.index].mapName.replace(/\.map$/, '.txt');
     $('picture-note').textContent = m.warnings.join('\n');
     if (m.error || (!m.svg && !m.image)) {
       $('picture').replaceChildren(el('p', { textContent: 'No picture: ' + (m.error || 'no map') }));
       return;
     }
-    if (m.svg && m.seq !== undefined && view.svg && view.index === m.index && view.text && patchSvg(view.text, m.svg)) {
+    if (m.svg && m.seq !== undefined && state.view.svg && state.view.index === m.index && state.view.text && patchSvg(state.view.text, m.svg)) {
       // An edit's picture: only the records whose lines changed are replaced.
-      view.text = m.svg;
+      state.view.text = m.svg;
       document.body.dataset.patched = (document.body.dataset.patched | 0) + 1;
       finishPicture(m);
       return;
     }
-    const shown = m.image ? pixelSvg(m.image) : parsedSvg(m.svg);
-    if (!shown) {
+    const drawn = m.image ? pixelSvg(m.image) : parsedSvg(m.svg);
+    if (!drawn) {
       $('picture').replaceChildren(el('p', { textContent: 'No picture: it holds a script or an event handler, which this page does not run.' }));
-      view.svg = null;
-      view.viewer = null;
+      state.view.svg = null;
+      state.view.viewer = null;
       return;
     }
     if (m.image) {
@@ -592,13 +598,13 @@
         + 'without tooltips or highlights, so that the page stays quick. ' + $('picture-note').textContent;
     }
     // Another set of layers of the same level keeps the zoom and the place.
-    const kept = view.viewer && view.index === m.index ? view.viewer.state() : null;
-    view.text = m.svg || '';
-    view.svg = shown;
-    view.index = m.index;
-    $('picture').replaceChildren(shown);
-    view.viewer = viewerOn(shown);
-    if (kept) view.viewer.restore(kept);
+    const kept = state.view.viewer && state.view.index === m.index ? state.view.viewer.state() : null;
+    state.view.text = m.svg || '';
+    state.view.svg = drawn;
+    state.view.index = m.index;
+    $('picture').replaceChildren(drawn);
+    state.view.viewer = viewerOn(drawn);
+    if (kept) state.view.viewer.restore(kept);
     finishPicture(m);
   }
   // Replaces in the picture shown the elements of the records whose text
@@ -618,7 +624,7 @@
       const whole = (t) => t.endsWith('>') && (t.startsWith('g') ? 1 : 0) + (t.match(/<g[ >]/g) || []).length ===
         (t.match(/<\/g>/g) || []).length;
       if (!id || !was || id[1] !== was[1] || !whole(now[i]) || !whole(old[i])) return false;
-      const e = view.svg.querySelector('[id="' + id[1] + '"]');
+      const e = state.view.svg.querySelector('[id="' + id[1] + '"]');
       if (!e) return false;
       changed.push([e, '<' + now[i]]);
     }
@@ -631,15 +637,14 @@
     for (const [e, part] of parts) e.replaceWith(part);
     return true;
   }
-  let viewAsked = 0;  // when View was last clicked
   function finishPicture(m) {
     document.body.dataset.picture = (document.body.dataset.picture | 0) + 1;
-    if (m.seq === undefined && viewAsked) {
+    if (m.seq === undefined && state.viewAsked) {
       // From View clicked to its picture painted, for the tests' and
       // benchmarks' note (milliseconds).
       // The worker's part of it in viewWorkerTimes.
-      const from = viewAsked, worker = m.worker;
-      viewAsked = 0;
+      const from = state.viewAsked, worker = m.worker;
+      state.viewAsked = 0;
       requestAnimationFrame(() => setTimeout(() => {
         const all = JSON.parse(document.body.dataset.viewTimes || '[]');
         all.push(Math.round((performance.now() - from) * 10) / 10);
@@ -651,10 +656,10 @@
     }
     const picked = $('record-info').dataset.record;
     if (picked) pickRecords([picked]);
-    if (m.seq !== undefined && editSent.has(m.seq)) {
+    if (m.seq !== undefined && state.editSent.has(m.seq)) {
       // From the edit's first keystroke to its picture painted (the task
       // after the next frame), for the tests' and benchmarks' note.
-      const seq = m.seq, from = editSent.get(m.seq), worker = m.worker;
+      const seq = m.seq, from = state.editSent.get(m.seq), worker = m.worker;
       requestAnimationFrame(() => setTimeout(() => {
         const all = JSON.parse(document.body.dataset.editTimes || '[]');
         all.push(Math.round((performance.now() - from) * 10) / 10);

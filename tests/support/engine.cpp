@@ -467,12 +467,16 @@ public:
                         move((x0 + x1) / 2, (y0 + y1) / 2), move(x1, y1),
                         "{\"type\":\"pointerUp\",\"button\":0}"});
     }
+    // Released after each turn: WebKit's driver, keeping the wheel's input
+    // state between commands, delivers no event for the turns after the
+    // first.
     bool wheel(int x, int y, int deltaY) override
     {
         return actions(
-            "{\"type\":\"wheel\",\"id\":\"wheel\",\"actions\":[{\"type\":\"scroll\",\"x\":" +
-            std::to_string(x) + ",\"y\":" + std::to_string(y) +
-            ",\"deltaX\":0,\"deltaY\":" + std::to_string(deltaY) + ",\"origin\":\"viewport\"}]}");
+                   "{\"type\":\"wheel\",\"id\":\"wheel\",\"actions\":[{\"type\":\"scroll\",\"x\":" +
+                   std::to_string(x) + ",\"y\":" + std::to_string(y) + ",\"deltaX\":0,\"deltaY\":" +
+                   std::to_string(deltaY) + ",\"origin\":\"viewport\"}]}") &&
+               send({"WebDriver:ReleaseActions", "DELETE", "/actions"}, nullptr);
     }
     bool key(const std::string &name, int) override
     {

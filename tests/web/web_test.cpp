@@ -12,9 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <unistd.h>
 #include <filesystem>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -111,15 +109,6 @@ std::vector<std::pair<std::string, std::string>> filesUnder(const std::string &f
     std::sort(out.begin(), out.end());
     return out;
 }
-
-// Leaves the case out in the engines named, saying why: a case that does not
-// pass there yet is skipped whole, not weakened.
-#define SKIP_IN(kinds, why)                                                                        \
-    do {                                                                                           \
-        for (const EngineKind k_ : std::initializer_list<EngineKind> kinds)                        \
-            if (k_ == engine())                                                                    \
-                GTEST_SKIP() << "not passing in " << engineName(k_) << " yet: " << (why);          \
-    } while (false)
 
 // The viewport's pixels once painting has settled: two screenshots alike.
 Picture settledShot(Engine &b)
@@ -692,10 +681,6 @@ struct Box {
 
 TEST(Page, PictureZoomAndHighlight)
 {
-    SKIP_IN(({EngineKind::firefox, EngineKind::webkit}),
-            "the pixel sampled beside the weapon's bar is the bar's colour there, and in WebKit "
-            "three wheel "
-            "turns through WebDriver zoom one step");
     const WorkFolder t;
     fs::copy(HALL, t.path("hall"), fs::copy_options::recursive);
     const RunResult png =
@@ -719,7 +704,7 @@ TEST(Page, PictureZoomAndHighlight)
     ASSERT_EQ(page.text("document.getElementById('picture').dataset.zoom"), "1");
     const std::string at =
         page.text("(() => { const r = document.getElementById('picture').getBoundingClientRect(); "
-                  "return (r.left + 1) + ' ' + (r.top + 1); })()");
+                  "return Math.round(r.left + 1) + ' ' + Math.round(r.top + 1); })()");
     Box box;
     ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &box.x, &box.y), 2) << at;
 
@@ -778,6 +763,12 @@ TEST(Page, PictureZoomAndHighlight)
     // Zooming in at the medkit keeps it under the pointer, twice as large.
     const int mx = X(56), my = Y(104);
     const Rgb medkit = shot.at(mx, my);
+    // WebKit's driver scrolls the page by each wheel action's delta even
+    // though the page's wheel event is cancelable and prevented (so its
+    // scrollY grows under the zoom, and the point moves away from the
+    // pointer): there the page is kept from scrolling at all.
+    if (engine() == EngineKind::webkit)
+        b.run("document.documentElement.style.overflow = 'hidden'");
     ASSERT_TRUE(b.wheel(mx, my, -100));
     ASSERT_TRUE(b.wheel(mx, my, -100));
     ASSERT_TRUE(b.wheel(mx, my, -100));
@@ -1012,8 +1003,6 @@ TEST(Page, DroppedFolderFromFileSaysWhatToDo)
 // so that the page stays quick; at actual size they are the PNG's.
 TEST(Page, ManyRecordsDrawnAsPixels)
 {
-    SKIP_IN(({EngineKind::firefox, EngineKind::webkit}),
-            "at zoom 1 the screenshot shows the pixels fitted to the box, not at actual size");
     const WorkFolder t;
     std::string level = "Many\nmany medkits\n3200\n1120\n*NO_MUSIC\n*NO_BACKGROUND\n1\n";
     for (int i = 0; i < 21000; ++i)  // 150 a row, 32 pixels apart
@@ -1041,7 +1030,7 @@ TEST(Page, ManyRecordsDrawnAsPixels)
     ASSERT_EQ(page.text("document.getElementById('picture').dataset.zoom"), "1");
     const std::string at =
         page.text("(() => { const r = document.getElementById('picture').getBoundingClientRect(); "
-                  "return (r.left + 1) + ' ' + (r.top + 1); })()");
+                  "return Math.round(r.left + 1) + ' ' + Math.round(r.top + 1); })()");
     Box box;
     ASSERT_EQ(std::sscanf(at.c_str(), "%d %d", &box.x, &box.y), 2) << at;
     const Picture shot = b.screenshot();
@@ -1340,20 +1329,31 @@ TEST(Page, LargeLevelEditedAsTheNativeConverterConverts)
         if (comparedPatch || patches == lastPatches)
             continue;
         comparedPatch = true;
-        // Not yet alike in WebKit: its patched picture's pixels differ from
-        // the one drawn afresh (the maps above are still compared there).
-        if (engine() == EngineKind::webkit)
-            continue;
         b.run("const p = document.getElementById('picture'); p.scrollIntoView(); p.focus()");
         ASSERT_TRUE(b.key("1"));
         const Picture patched = settledShot(b);
+        const std::string elements =
+            "new XMLSerializer().serializeToString(document.querySelector('#picture svg'))";
+        const std::string patchedSvg = page.text(elements);
         for (const int k : {1, 2}) {
             const std::string before = page.text("String(document.body.dataset.picture)");
             b.run("document.getElementById('layer-legend').click()");
             ASSERT_TRUE(b.waitFor("String(document.body.dataset.picture) !== '" + before + "'", 60))
                 << k;
         }
-        EXPECT_TRUE(settledShot(b) == patched) << x;
+        EXPECT_TRUE(page.text(elements) == patchedSvg) << x;
+        // WebKit paints the patched records' place apart from the rest, and
+        // its antialiasing there differs from a whole repaint's by one level
+        // at some edges (some 35 pixels of a million, the elements the same).
+        const int tolerance = engine() == EngineKind::webkit ? 1 : 0;
+        const Picture afresh = settledShot(b);
+        ASSERT_EQ(afresh.width, patched.width);
+        ASSERT_EQ(afresh.height, patched.height);
+        int64_t unlike = 0;
+        for (int64_t py = 0; py < afresh.height; ++py)
+            for (int64_t px = 0; px < afresh.width; ++px)
+                unlike += near(afresh.at(px, py), patched.at(px, py), tolerance) ? 0 : 1;
+        EXPECT_EQ(unlike, 0) << x;
     }
     // The picture patched edit by edit is the one drawn afresh (a layer
     // switched off and on again redraws it whole).

@@ -9,8 +9,9 @@
 // each time (its WebAssembly compiled anew). Prints medians of wall seconds,
 // the median of the per-run ratios, the worker's account of where the time
 // of the page's last run went, and the peak memory of the page's renderer
-// process (its worker included) on the large level, and before it, with the
-// page loaded: on the browser's first page. A BASELINE_PAGE (another build
+// processes (its worker included) on the large level, and before it, with the
+// page loaded: on the browser's first page; resident and proportional, and
+// the browser's renderers on about:blank before any page for comparison. A BASELINE_PAGE (another build
 // of the page) is timed in the same alternation, with the ratio of the page
 // to it. The page's own timing of its view of the large level (View clicked
 // to the picture painted) is printed once.
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
@@ -47,8 +49,11 @@ double median(std::vector<double> v)
     return n == 0 ? 0 : n % 2 != 0 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The resident memory in KiB of the renderer processes in the browser's group.
-long rendererKiB(pid_t group)
+// The memory in KiB of the renderer processes in the browser's group:
+// resident (each process counting the pages it shares with the others, the
+// browser's code among them), or, PROPORTIONAL, each shared page divided
+// among the processes that map it.
+long rendererKiB(pid_t group, bool proportional = false)
 {
     long total = 0;
     DIR *d = ::opendir("/proc");
@@ -65,10 +70,13 @@ long rendererKiB(pid_t group)
                                std::istreambuf_iterator<char>());
         if (line.find("--type=renderer") == std::string::npos)
             continue;
-        std::ifstream status("/proc/" + pid + "/status");
+        const char *field = proportional ? "Pss:" : "VmRSS:";
+        std::ifstream status("/proc/" + pid + (proportional ? "/smaps_rollup" : "/status"));
         for (std::string l; std::getline(status, l);)
-            if (l.rfind("VmRSS:", 0) == 0)
-                total += std::atol(l.c_str() + 6);
+            if (l.rfind(field, 0) == 0) {
+                total += std::atol(l.c_str() + std::strlen(field));
+                break;
+            }
     }
     ::closedir(d);
     return total;
@@ -76,6 +84,7 @@ long rendererKiB(pid_t group)
 
 std::string lastTiming;  // the worker's account of the last page run
 long restKiB = 0;        // the renderer's memory with the page loaded, before any level
+long restPssKiB = 0;
 
 struct Mod {
     std::string folder;
@@ -127,7 +136,7 @@ std::string number(const std::string &json, const std::string &key)
 // One page run: seconds, and the peak renderer memory when watched; the
 // worker's account of it kept unless it is the baseline's.
 double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB, bool baseline = false,
-            std::string *viewMs = nullptr)
+            std::string *viewMs = nullptr, long *peakPssKiB = nullptr)
 {
     b.call("Page.navigate", "{\"url\":\"" + url + "\"}");
     for (int i = 0;
@@ -140,13 +149,16 @@ double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB, boo
     const std::string node =
         number(b.call("DOM.querySelector", "{\"nodeId\":" + root + ",\"selector\":\"#folder\"}"),
                "nodeId");
-    if (peakKiB != nullptr)
+    if (peakKiB != nullptr) {
         restKiB = std::max(restKiB, rendererKiB(b.pid()));
+        restPssKiB = std::max(restPssKiB, rendererKiB(b.pid(), true));
+    }
     std::atomic<bool> running{true};
-    std::atomic<long> peak{0};
+    std::atomic<long> peak{0}, peakPss{0};
     std::thread watch([&] {
         while (running && peakKiB != nullptr) {
             peak = std::max(peak.load(), rendererKiB(b.pid()));
+            peakPss = std::max(peakPss.load(), rendererKiB(b.pid(), true));
             ::usleep(20000);
         }
     });
@@ -173,6 +185,8 @@ double page(Browser &b, const std::string &url, const Mod &m, long *peakKiB, boo
     watch.join();
     if (peakKiB != nullptr)
         *peakKiB = std::max(*peakKiB, peak.load());
+    if (peakPssKiB != nullptr)
+        *peakPssKiB = std::max(*peakPssKiB, peakPss.load());
     return t;
 }
 
@@ -197,7 +211,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "webbench: no browser\n");
         return 1;
     }
-    long peak = 0;
+    // The browser's own renderers on about:blank, before any page: what
+    // the figures below hold that is not the page's.
+    ::usleep(2000000);
+    const long blankKiB = rendererKiB(b.pid()), blankPssKiB = rendererKiB(b.pid(), true);
+    long peak = 0, peakPss = 0;
     std::string viewMs;
     std::printf("%-26s %9s %9s %9s %7s %7s", "case", "native s", "+check s", "page s", "ratio",
                 "ratio+c");
@@ -212,17 +230,18 @@ int main(int argc, char **argv)
             // Memory on the first page of the browser only: later ones share
             // the renderer with what the earlier ones left for the collector.
             long *watch = m == &big && i == 0 ? &peak : nullptr;
+            long *watchPss = m == &big && i == 0 ? &peakPss : nullptr;
             std::string *view = m == &big && i == 1 ? &viewMs : nullptr;
             if (i % 2 == 0) {
                 a = native(conv, "", *m);
                 b2 = native(conv, check, *m);
-                c = page(b, url, *m, watch, false, view);
+                c = page(b, url, *m, watch, false, view, watchPss);
                 if (!base.empty())
                     d = page(b, base, *m, nullptr, true);
             } else {
                 if (!base.empty())
                     d = page(b, base, *m, nullptr, true);
-                c = page(b, url, *m, watch, false, view);
+                c = page(b, url, *m, watch, false, view, watchPss);
                 b2 = native(conv, check, *m);
                 a = native(conv, "", *m);
             }
@@ -255,5 +274,12 @@ int main(int argc, char **argv)
     std::printf("renderer peak on the 100000-tile level: %ld KiB (%ld KiB with the page loaded, "
                 "before it)\n",
                 peak, restKiB);
+    std::printf(
+        "  proportional (shared pages divided): %ld KiB peak, %ld KiB with the page loaded\n",
+        peakPss, restPssKiB);
+    std::printf(
+        "  the browser's renderers on about:blank before any page: %ld KiB resident, %ld KiB "
+        "proportional\n",
+        blankKiB, blankPssKiB);
     return 0;
 }
