@@ -270,15 +270,20 @@ std::string Browser::evaluateJson(const std::string &expression, bool awaitPromi
     return end == std::string::npos ? value : value.substr(0, end);
 }
 
-bool Browser::waitFor(const std::string &expression, int seconds)
+bool pollUntil(const std::function<bool()> &done, int seconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (evaluateJson("!!(" + expression + ")") == "true")
+        if (done())
             return true;
         ::usleep(50000);
     }
     return false;
+}
+
+bool Browser::waitFor(const std::string &expression, int seconds)
+{
+    return pollUntil([&] { return evaluateJson("!!(" + expression + ")") == "true"; }, seconds);
 }
 
 std::string Browser::call(const std::string &method, const std::string &params)

@@ -2,11 +2,16 @@
 // DevTools pipe: shared by the tests of vokkrender's SVG and of the page.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 struct WorkFolder;
+
+// Asks DONE every 50 ms until it says yes (true) or SECONDS have passed (false):
+// how every driver waits for a page's expression.
+bool pollUntil(const std::function<bool()> &done, int seconds);
 
 struct Rgb {
     int r, g, b;

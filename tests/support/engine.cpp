@@ -37,13 +37,7 @@ std::string engineName(EngineKind kind)
 
 bool Engine::waitFor(const std::string &expression, int seconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (evaluateJson("!!(" + expression + ")") == "true")
-            return true;
-        ::usleep(50000);
-    }
-    return false;
+    return pollUntil([&] { return evaluateJson("!!(" + expression + ")") == "true"; }, seconds);
 }
 
 // ---- JSON, as far as the drivers' replies need it ---------------------------
