@@ -346,14 +346,8 @@ TEST(Page, GoldenCasesConvertAsOnTheCommandLine)
 TEST(Page, FilesGivenDuringARunWaitTheirTurn)
 {
     const WorkFolder t;
-    // Long enough (tens of thousands of tiles) that the second folder comes
-    // while the first is being converted.
-    std::string large = "Large\nd\n8000\n8000\n*NO_MUSIC\n*NO_BACKGROUND\n1\n";
-    for (int i = 0; i < 40000; ++i)
-        large +=
-            "11\n0\n" + std::to_string(i % 200 * 32) + "\n" + std::to_string(i / 200 * 32) + "\n";
     fs::create_directories(t.path("first"));
-    writeFile(t.path("first/large.qmt"), large);
+    writeFile(t.path("first/large.qmt"), "Large\nd\n64\n64\n*NO_MUSIC\n*NO_BACKGROUND\n1\n");
     for (const char *e : {"e1", "e2"}) {
         fs::create_directories(t.path(std::string("second/") + e));
         writeFile(t.path(std::string("second/") + e + "/map01.qmt"),
@@ -361,9 +355,17 @@ TEST(Page, FilesGivenDuringARunWaitTheirTurn)
     }
     Page page(t);
     ASSERT_TRUE(page.ok) << "the page did not load";
+    // The first run is held at its start (its files kept from the worker
+    // until the test lets them go), so that the second folder surely comes
+    // during it, whatever the machine's speed.
+    ASSERT_TRUE(
+        page.browser.run("const post = Worker.prototype.postMessage; window.heldLoad = null; "
+                         "Worker.prototype.postMessage = function (m, t) { "
+                         "if (m && m.type === 'load' && !window.heldLoad) { window.heldLoad = () "
+                         "=> post.call(this, m, t); "
+                         "return; } return post.call(this, m, t); };"));
     ASSERT_TRUE(page.hand("folder", {t.path("first")}));
-    ASSERT_TRUE(page.browser.waitFor(
-        "document.getElementById('status').textContent.startsWith('Reading 1 level')", 20));
+    ASSERT_TRUE(page.browser.waitFor("window.heldLoad !== null", 20));
     ASSERT_TRUE(page.hand("folder", {t.path("second")}));
     ASSERT_TRUE(page.browser.waitFor("!document.getElementById('waiting').hidden", 20))
         << page.text("document.getElementById('status').textContent");
@@ -371,6 +373,7 @@ TEST(Page, FilesGivenDuringARunWaitTheirTurn)
         page.text("document.getElementById('waiting').hidden ? '' : "
                   "document.getElementById('waiting').textContent"),
         "The files just given (2 levels) wait their turn: they are taken once this run is done.");
+    ASSERT_TRUE(page.browser.run("window.heldLoad()"));
     const char *rows = "Array.from(document.querySelectorAll('#levels tbody tr'), (r) => "
                        "r.cells[0].textContent + ' ' + "
                        "r.cells[6].textContent + ' ' + (r.querySelector('a[download]') || "
