@@ -53,31 +53,31 @@ constexpr int64_t scale = 1 << 16;
 const char *const fieldNames[longest] = {"kind", "subtype", "X",  "Y",  "SX",
                                          "SY",   "X0",      "Y0", "X1", "Y1"};
 
-std::string kindText(int32_t T, int32_t S)
+std::string kindText(int32_t kind, int32_t subtype)
 {
     std::string what;
-    if (isWallKind(T))
+    if (isWallKind(kind))
         what = "a wall";
-    else if (T == ZARN_MEDKIT_SMALL || T == ZARN_MEDKIT_LARGE || T == ZARN_MEDKIT_BLACK)
+    else if (kind == ZARN_MEDKIT_SMALL || kind == ZARN_MEDKIT_LARGE || kind == ZARN_MEDKIT_BLACK)
         what = "a medkit";
-    else if (T >= ZARN_DMPOINT && T <= ZARN_BLUETEAMPOINT)
+    else if (kind >= ZARN_DMPOINT && kind <= ZARN_BLUETEAMPOINT)
         what = "a spawn point";
-    else if (isItemKind(T))
+    else if (isItemKind(kind))
         what = "an item";
-    else if (isAreaKind(T))
+    else if (isAreaKind(kind))
         what = "a point";
-    else if (!isTriggerKind(T))
+    else if (!isTriggerKind(kind))
         what = "a tile of no known kind";
-    else if (S == ZARN_EXIT)
+    else if (subtype == ZARN_EXIT)
         what = "an exit";
-    else if (S == ZARN_TELEPORT)
+    else if (subtype == ZARN_TELEPORT)
         what = "a teleport";
-    else if (S == ZARN_CLOSEDOOR || S == ZARN_OPENDOOR || isTimedDoor(S))
+    else if (subtype == ZARN_CLOSEDOOR || subtype == ZARN_OPENDOOR || isTimedDoor(subtype))
         what = "a door trigger";
     else
         what = "a trigger";
-    return what + " (kind " + std::to_string(T) +
-           (isTriggerKind(T) ? ", subtype " + std::to_string(S) : std::string()) + ")";
+    return what + " (kind " + std::to_string(kind) +
+           (isTriggerKind(kind) ? ", subtype " + std::to_string(subtype) : std::string()) + ")";
 }
 
 // "X1 and Y1", "Y".
@@ -149,16 +149,16 @@ bool tookNextRecord(const Level &L, const WallCorners &walls, const Tile &t, con
 {
     if (!isTriggerKind(t.T) || t.S == ZARN_EXIT || !isKnownTrigger(t.S))
         return false;
-    const int32_t T = g.X0, S = g.Y0;
-    if (T < 0 || T > ZARN_SUIT || isTriggerKind(T))
+    const int32_t kind = g.X0, subtype = g.Y0;
+    if (kind < 0 || kind > ZARN_SUIT || isTriggerKind(kind))
         return false;
-    if (T <= ZARN_ACID2 ? S < 1 || size_t(S) >= L.TEXTURES.size() : S != 0)
+    if (kind <= ZARN_ACID2 ? subtype < 1 || size_t(subtype) >= L.TEXTURES.size() : subtype != 0)
         return false;
     // A door's rectangle: its far corner is the next record's place.
-    if (t.S != ZARN_TELEPORT &&
-        (g.X1 < 0 || g.Y1 < 0 || g.X1 >= L.WIDTH || g.Y1 >= L.HEIGHT || g.X1 <= T || g.Y1 <= S))
+    if (t.S != ZARN_TELEPORT && (g.X1 < 0 || g.Y1 < 0 || g.X1 >= L.WIDTH || g.Y1 >= L.HEIGHT ||
+                                 g.X1 <= kind || g.Y1 <= subtype))
         return false;
-    return !walls.has(T, S);
+    return !walls.has(kind, subtype);
 }
 
 class Repairer {
@@ -205,7 +205,7 @@ private:
     // The GAP lines from AT of the record's layout missing instead.
     bool record(int64_t p, int32_t lineCount, int32_t drop, int32_t at, Record &r,
                 int32_t gap = 0) const;
-    int recordOddness(const Record &r, int32_t present) const;
+    int recordOddness(const Record &r) const;
     bool keptLayout(int64_t p, int32_t length, int32_t d) const;
     bool repeats(int64_t p, int32_t d) const
     {
@@ -219,7 +219,7 @@ private:
         }
         return true;
     }
-    void search(int64_t signAt, int64_t banFrom, int32_t banDelta);
+    void search(int64_t banFrom, int32_t banDelta);
     int64_t verify(int64_t p) const;
     struct Best {
         int64_t total = infinite;
@@ -353,12 +353,11 @@ bool Repairer::record(int64_t p, int32_t lineCount, int32_t drop, int32_t at, Re
     return true;
 }
 
-int Repairer::recordOddness(const Record &r, int32_t present) const
+int Repairer::recordOddness(const Record &r) const
 {
     // Lines it lacks read as plausible, save the kind and the subtype. An
     // item, a point or a lift has no use for its subtype: one that is not 0
     // is more likely a line of another record.
-    (void)present;
     const Tile &t = r.tile;
     const bool spare = t.T > ZARN_ACID2 && t.T <= ZARN_SUIT && !isTriggerKind(t.T) && t.S != 0;
     return oddness(L, t, r.fields) + (spare ? 1 : 0) +
@@ -370,8 +369,9 @@ int Repairer::recordOddness(const Record &r, int32_t present) const
 // with room inside it.
 bool Repairer::keptLayout(int64_t p, int32_t length, int32_t d) const
 {
-    const Line &T = lines[size_t(p)], &S = lines[size_t(p + 1)];
-    if (!isTriggerKind(T.i) || !isKnownTrigger(S.i) || (length + d != 8 && length + d != 10))
+    const Line &kind = lines[size_t(p)], &subtype = lines[size_t(p + 1)];
+    if (!isTriggerKind(kind.i) || !isKnownTrigger(subtype.i) ||
+        (length + d != 8 && length + d != 10))
         return false;
     // The fields from X0 on, the record's own and the kept ones.
     int32_t f[4] = {};
@@ -391,7 +391,7 @@ bool Repairer::keptLayout(int64_t p, int32_t length, int32_t d) const
 
 // The cheapest reading from position 0 to each position, but for the edit
 // at BANFROM with BANDELTA lines more (0: the lines after the last record).
-void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
+void Repairer::search(int64_t banFrom, int32_t banDelta)
 {
     const int64_t n = int64_t(lines.size());
     cost.assign(size_t(n + 1) * runs, infinite);
@@ -399,7 +399,6 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
     trailingCost = infinite;
     // The reading starts where the reader's does, or, the texture count too
     // high by J, J lines before: the last J names are the first record's.
-    (void)signAt;
     // A plain integer as a texture name is as odd as a record that looks
     // out of step.
     for (int64_t j = 0; j <= integerNames; ++j) {
@@ -460,7 +459,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
         const int32_t length = recordLength(lines[size_t(p)].i, lines[size_t(p + 1)].i);
         // As it is.
         if (rest >= length && record(p, length, 0, 0, r)) {
-            const int odd = recordOddness(r, length);
+            const int odd = recordOddness(r);
             offer(p + length, oddWeight * odd, odd, r, {p, length, 0, 0, false, false});
         }
         // Lines too many, from AT in the record: the latest place of the
@@ -476,7 +475,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
                     continue;
                 // Lines that repeat the ones before them: a copy too many,
                 // by a hair the likelier (twice the oddness, less one).
-                const int odd = recordOddness(e, length) * 2 - (repeats(p + at, d) ? 1 : 0);
+                const int odd = recordOddness(e) * 2 - (repeats(p + at, d) ? 1 : 0);
                 if (odd < best) {
                     best = odd;
                     bestAt = at;
@@ -502,7 +501,7 @@ void Repairer::search(int64_t signAt, int64_t banFrom, int32_t banDelta)
                 Record e;
                 if (!record(p, length, 0, at, e, gap))
                     continue;
-                const int odd = recordOddness(e, has);
+                const int odd = recordOddness(e);
                 if (odd < best) {
                     best = odd;
                     bestAt = at;
@@ -534,7 +533,7 @@ int64_t Repairer::verify(int64_t p) const
         const int32_t length = recordLength(lines[size_t(p)].i, lines[size_t(p + 1)].i);
         if (p + length > n || !record(p, length, 0, 0, r) || looksOutOfStep(L, r.tile, r.fields))
             return infinite;
-        odd += oddWeight * recordOddness(r, length);
+        odd += oddWeight * recordOddness(r);
         p += length;
         ++read;
     }
@@ -610,7 +609,7 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
     readLines(from - integerNames,
               signLine - from + integerNames + reach + int64_t(enough) * longest + longest);
     const int64_t signAt = signLine - first;
-    search(signAt, -1, 0);
+    search(-1, 0);
     const Best b = best(signAt);
     if (b.end < 0) {
         out.nothing = true;  // nothing lines up
@@ -663,7 +662,7 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
     std::vector<Other> others(edits.size());
     for (size_t e = 0; e < edits.size() && e < mostAlternatives; ++e) {
         const Step &edit = edits[e];
-        search(signAt, edit.count ? -2 : edit.from, edit.trailing ? 0 : edit.delta);
+        search(edit.count ? -2 : edit.from, edit.trailing ? 0 : edit.delta);
         const Best b2 = best(signAt);
         if (b2.end < 0 || b2.total / scale != b.total / scale)
             continue;
@@ -813,15 +812,15 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
         for (const Record &m : meant)
             if (m.line == line)
                 r = &m;
-        const int32_t T = r ? r->tile.T : 0, S = r ? r->tile.S : 0;
+        const int32_t kind = r ? r->tile.T : 0, subtype = r ? r->tile.S : 0;
         const int32_t has = s.lines + s.delta;
-        std::string text = kindText(T, S);
+        std::string text = kindText(kind, subtype);
         ProblemList::Lines related;
         if (s.delta > 0) {
             const int64_t from = shown + s.at;
             text += " takes " + std::to_string(s.lines) + " lines but has " + std::to_string(has) +
                     ": remove " + linesText(from, s.delta);
-            if (s.at == s.lines && isTriggerKind(T) && (has == 8 || has == 10))
+            if (s.at == s.lines && isTriggerKind(kind) && (has == 8 || has == 10))
                 text += ", where a longer trigger has its " + fieldsText(s.lines, has);
             for (int64_t k = 0; k < s.delta; ++k)
                 related.push_back(from + k);
@@ -834,8 +833,8 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
             related.push_back(shown + s.at);
         }
         text += lossText + other;
-        const FindingValue values[] = {numberValue("kind", T),
-                                       numberValue("subtype", S),
+        const FindingValue values[] = {numberValue("kind", kind),
+                                       numberValue("subtype", subtype),
                                        numberValue("length", s.lines),
                                        numberValue("has", has),
                                        numberValue("next", shown + has),
@@ -900,10 +899,10 @@ void Repairer::run()
     if (c.countAdvised && c.countNamed >= 1 && c.countNamed < int64_t(L.TEXTURES.size())) {
         auto k = size_t(c.countNamed);
         int64_t records = 0;
-        int32_t T = 0, S = 0;
-        while (k + 1 < L.TEXTURES.size() && parseIntLine(L.TEXTURES[k].NAME, T) &&
-               parseIntLine(L.TEXTURES[k + 1].NAME, S)) {
-            k += size_t(recordLength(T, S));
+        int32_t kind = 0, subtype = 0;
+        while (k + 1 < L.TEXTURES.size() && parseIntLine(L.TEXTURES[k].NAME, kind) &&
+               parseIntLine(L.TEXTURES[k + 1].NAME, subtype)) {
+            k += size_t(recordLength(kind, subtype));
             ++records;
         }
         if (k == L.TEXTURES.size() && records > 0) {
