@@ -76,19 +76,19 @@ CommandLine readCommandLine(const std::vector<std::string> &args, std::span<cons
         const bool isLong = arg[1] == '-';
         const size_t eq = isLong ? arg.find('=') : std::string::npos;
         const std::string name = isLong ? arg.substr(0, eq) : arg.substr(0, 2);
-        const OptionSpec *spec =
+        const OptionSpec *option =
             isLong ? findLong(specs, name.substr(2)) : findShort(specs, arg[1]);
         const bool inlineValue = isLong ? eq != std::string::npos : arg.size() > 2;
-        if (spec == nullptr || (spec->needs == nullptr && inlineValue))
+        if (option == nullptr || (option->needs == nullptr && inlineValue))
             failUsage({UsageFailure::Kind::unknownOption, {}, {}, arg});
-        GivenOption given{spec->id, name, {}, spec->needs};
-        if (spec->needs != nullptr) {
+        GivenOption given{option->id, name, {}, option->needs};
+        if (option->needs != nullptr) {
             if (inlineValue)
                 given.value = isLong ? arg.substr(eq + 1) : arg.substr(2);
             else if (i + 1 < args.size())
                 given.value = args[++i];
             else
-                failUsage({UsageFailure::Kind::valueMissing, name, spec->needs, {}});
+                failUsage({UsageFailure::Kind::valueMissing, name, option->needs, {}});
         }
         line.options.push_back(std::move(given));
     }
