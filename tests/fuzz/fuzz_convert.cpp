@@ -425,13 +425,18 @@ void CHECKLISTING(const Level &L)
     std::vector<std::string> WANT;
     for (size_t I = 1; I < L.TEXTURES.size(); ++I) {
         std::string N;
-        for (const char C : L.TEXTURES[I].NAME) {
-            const auto B = static_cast<unsigned char>(C);
+        const std::string &NAME = L.TEXTURES[I].NAME;
+        const char HEX[] = "0123456789abcdef";
+        for (size_t K = 0; K < NAME.size(); ++K) {
+            const auto B = static_cast<unsigned char>(NAME[K]);
+            const auto NEXT = K + 1 < NAME.size() ? static_cast<unsigned char>(NAME[K + 1]) : 0;
             if ((B < 0x20 && B != '\t') || B == 0x7F) {  // shown, not sent to the terminal
-                const char HEX[] = "0123456789abcdef";
                 N += {'\\', 'x', HEX[B >> 4], HEX[B & 15]};
+            } else if (B == 0xC2 && NEXT >= 0x80 && NEXT <= 0x9F) {  // a C1 control, both bytes
+                N += {'\\', 'x', 'c', '2', '\\', 'x', HEX[NEXT >> 4], HEX[NEXT & 15]};
+                ++K;
             } else {
-                N += C == '\\' ? '/' : C;
+                N += B == '\\' ? '/' : char(B);
             }
         }
         WANT.push_back(N);
