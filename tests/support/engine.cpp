@@ -604,7 +604,7 @@ public:
                        "observe(s) { "
                        "const c = s.QueryInterface(Ci.nsIChannel), i = c.loadInfo, "
                        "p = i && (i.loadingPrincipal || i.triggeringPrincipal); "
-                       "if (!p || !p.isSystemPrincipal) seen.push(c.URI.spec); } }, "
+                       "if (!p || !p.isSystemPrincipal) seen.push(c.URI.asciiSpec); } }, "
                        "'http-on-modify-request');",
                        nullptr);
     }
