@@ -209,6 +209,16 @@ public:
     bool ok = false;
 };
 
+// Nothing asked for but the page's own FILE and what it makes itself (data:
+// and blob: URLs): no request leaves the page.
+void expectNoRequestBut(Page &page, const std::string &file)
+{
+    for (const std::string &url : page.requests())
+        EXPECT_TRUE(url == "file://" + file || url.rfind("data:", 0) == 0 ||
+                    url.rfind("blob:", 0) == 0)
+            << "a request for " << url << " (" << page.browser.requestsSeen() << ")";
+}
+
 // The maps the page made, by level path: fetched back from their download links.
 const char MAPS[] = R"((async () => {
   const out = [];
@@ -335,10 +345,7 @@ TEST(Page, GoldenCasesConvertAsOnTheCommandLine)
     const RunResult unzip = runProgram(Z2V_PYTHON, check);
     EXPECT_EQ(unzip.out, want) << unzip.err;
 
-    for (const std::string &url : page.requests())
-        EXPECT_TRUE(url == "file://" + PAGE || url.rfind("data:", 0) == 0 ||
-                    url.rfind("blob:", 0) == 0)
-            << "a request for " << url << " (" << page.browser.requestsSeen() << ")";
+    expectNoRequestBut(page, PAGE);
 }
 
 // Files given while a run is going wait for its end, and the page says so;
@@ -1455,10 +1462,7 @@ TEST(Page, ZarnportReportOpensWithTheModLoaded)
         EXPECT_TRUE(page.browser.waitFor(drawn + " === '" + std::to_string(records) + "'", 20))
             << level << ": " << page.text(drawn) << " records drawn, not " << records;
     }
-    for (const std::string &url : page.requests())
-        EXPECT_TRUE(url == "file://" + report || url.rfind("data:", 0) == 0 ||
-                    url.rfind("blob:", 0) == 0)
-            << "a request for " << url << " (" << page.browser.requestsSeen() << ")";
+    expectNoRequestBut(page, report);
 }
 
 // A level whose strings and texture names carry markup: a script element,
