@@ -83,11 +83,13 @@ const uint8_t *glyphRows(char c)
     return g ? g->rows : nullptr;
 }
 
-Canvas::Canvas(int64_t width, int64_t height, Rgba fill)
+Canvas::Canvas(int64_t width, int64_t height, Rgba fill) : Canvas(width, 0, height, fill) {}
+
+Canvas::Canvas(int64_t width, int64_t top, int64_t rows, Rgba fill) : top_(top), bottom_(top + rows)
 {
     image_.width = width;
-    image_.height = height;
-    image_.pixels.resize(size_t(width * height * 4));
+    image_.height = rows;
+    image_.pixels.resize(size_t(width * rows * 4));
     for (size_t i = 0; i < image_.pixels.size(); i += 4) {
         image_.pixels[i] = fill.r;
         image_.pixels[i + 1] = fill.g;
@@ -98,15 +100,15 @@ Canvas::Canvas(int64_t width, int64_t height, Rgba fill)
 
 Rgba Canvas::at(int64_t x, int64_t y) const
 {
-    const uint8_t *p = &image_.pixels[size_t((y * image_.width + x) * 4)];
+    const uint8_t *p = &image_.pixels[size_t(((y - top_) * image_.width + x) * 4)];
     return {p[0], p[1], p[2], p[3]};
 }
 
 void Canvas::blend(int64_t x, int64_t y, Rgba c)
 {
-    if (x < 0 || y < 0 || x >= image_.width || y >= image_.height || c.a == 0)
+    if (x < 0 || y < top_ || x >= image_.width || y >= bottom_ || c.a == 0)
         return;
-    uint8_t *p = &image_.pixels[size_t((y * image_.width + x) * 4)];
+    uint8_t *p = &image_.pixels[size_t(((y - top_) * image_.width + x) * 4)];
     if (c.a == 255) {
         p[0] = c.r;
         p[1] = c.g;
@@ -142,12 +144,13 @@ template <class Inside> void Canvas::cover(int64_t x, int64_t y, Rgba c, const I
 void Canvas::fill(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Rgba c)
 {
     x0 = std::max<int64_t>(x0, 0);
-    y0 = std::max<int64_t>(y0, 0);
+    y0 = std::max(y0, top_);
     x1 = std::min(x1, image_.width);
-    y1 = std::min(y1, image_.height);
+    y1 = std::min(y1, bottom_);
+    if (x0 >= x1 || c.a == 0)
+        return;
     for (int64_t y = y0; y < y1; ++y)
-        for (int64_t x = x0; x < x1; ++x)
-            blend(x, y, c);
+        blendRun(y, x0, x1 - 1, c);
 }
 
 void Canvas::outline(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Rgba c, bool dashed)
@@ -161,7 +164,7 @@ void Canvas::outline(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Rgba c, boo
             if (y1 - 1 != y0)
                 blend(x, y1 - 1, c);
         }
-    for (int64_t y = std::max<int64_t>(y0 + 1, 0); y < std::min(y1 - 1, image_.height); ++y)
+    for (int64_t y = std::max(y0 + 1, top_); y < std::min(y1 - 1, bottom_); ++y)
         if (on(y - y0)) {
             blend(x0, y, c);
             if (x1 - 1 != x0)
@@ -259,7 +262,7 @@ private:
 
 void Canvas::blendRun(int64_t y, int64_t x0, int64_t x1, Rgba c)
 {
-    uint8_t *p = &image_.pixels[size_t((y * image_.width + x0) * 4)];
+    uint8_t *p = &image_.pixels[size_t(((y - top_) * image_.width + x0) * 4)];
     const size_t n = size_t(x1 - x0 + 1);
     if (c.a == 255) {
         for (size_t i = 0; i < n; ++i, p += 4)
@@ -314,8 +317,8 @@ void Canvas::spans(double top, double bottom, Rgba c, const RowSpan &rowSpan)
         return;
     const double w = double(image_.width);
     const int64_t lastColumn = image_.width - 1;
-    const int64_t first = int64_t(std::floor(std::max(top, -1.0)));
-    const int64_t last = int64_t(std::floor(std::min(bottom, double(image_.height))));
+    const int64_t first = int64_t(std::floor(std::max(top, double(top_) - 1)));
+    const int64_t last = int64_t(std::floor(std::min(bottom, double(bottom_))));
     // The pixels of a row from the first to the last whose point at offset
     // `at` (0.5: the centre) lies in s, held to the picture.
     const auto columns = [w, lastColumn](const Span &s, double at, int64_t &x0, int64_t &x1) {
@@ -324,7 +327,7 @@ void Canvas::spans(double top, double bottom, Rgba c, const RowSpan &rowSpan)
         x0 = std::max<int64_t>(x0, 0);
         x1 = std::min(x1, lastColumn);
     };
-    for (int64_t y = std::max<int64_t>(first, 0); y <= std::min(last, image_.height - 1); ++y) {
+    for (int64_t y = std::max(first, top_); y <= std::min(last, bottom_ - 1); ++y) {
         if (samples_ == 1) {
             const Span s = rowSpan(double(y) + 0.5);
             int64_t x0, x1;
@@ -382,7 +385,8 @@ void Canvas::line(double ax, double ay, double bx, double by, double width, Rgba
 
 void Canvas::disc(double cx, double cy, double r, Rgba c)
 {
-    for (auto y = int64_t(std::floor(cy - r)); y <= int64_t(std::ceil(cy + r)); ++y)
+    for (auto y = std::max(int64_t(std::floor(cy - r)), top_);
+         y <= std::min(int64_t(std::ceil(cy + r)), bottom_ - 1); ++y)
         for (auto x = int64_t(std::floor(cx - r)); x <= int64_t(std::ceil(cx + r)); ++x)
             cover(x, y, c, [&](double px, double py) {
                 const double dx = px - cx, dy = py - cy;
@@ -392,7 +396,8 @@ void Canvas::disc(double cx, double cy, double r, Rgba c)
 
 void Canvas::diamond(double cx, double cy, double r, Rgba c)
 {
-    for (auto y = int64_t(std::floor(cy - r)); y <= int64_t(std::ceil(cy + r)); ++y)
+    for (auto y = std::max(int64_t(std::floor(cy - r)), top_);
+         y <= std::min(int64_t(std::ceil(cy + r)), bottom_ - 1); ++y)
         for (auto x = int64_t(std::floor(cx - r)); x <= int64_t(std::ceil(cx + r)); ++x)
             if (std::fabs(double(x) + 0.5 - cx) + std::fabs(double(y) + 0.5 - cy) <= r)
                 blend(x, y, c);
@@ -498,7 +503,8 @@ void Canvas::text(int64_t x, int64_t y, const std::string &s, Rgba c, int size)
 void Canvas::ring(double cx, double cy, double r, double width, Rgba c)
 {
     const double in = std::max(0.0, r - width / 2), out = r + width / 2;
-    for (auto y = int64_t(std::floor(cy - out)); y <= int64_t(std::ceil(cy + out)); ++y)
+    for (auto y = std::max(int64_t(std::floor(cy - out)), top_);
+         y <= std::min(int64_t(std::ceil(cy + out)), bottom_ - 1); ++y)
         for (auto x = int64_t(std::floor(cx - out)); x <= int64_t(std::ceil(cx + out)); ++x)
             cover(x, y, c, [&](double px, double py) {
                 const double d2 = (px - cx) * (px - cx) + (py - cy) * (py - cy);

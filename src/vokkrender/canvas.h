@@ -18,10 +18,17 @@ struct Image {  // RGBA, row by row
 class Canvas {
 public:
     Canvas(int64_t width, int64_t height, Rgba fill);
+    // Rows top <= y < top + rows of a picture `width` pixels wide: a band of
+    // it, drawn with the picture's coordinates, whose pixels are those of the
+    // whole picture's rows there whatever the band's size.
+    Canvas(int64_t width, int64_t top, int64_t rows, Rgba fill);
     int64_t width() const { return image_.width; }
     int64_t height() const { return image_.height; }
+    int64_t top() const { return top_; }
+    int64_t bottom() const { return bottom_; }
+    // The band's rows (the whole picture's when top is 0 and rows its height).
     const Image &image() const { return image_; }
-    Rgba at(int64_t x, int64_t y) const;
+    Rgba at(int64_t x, int64_t y) const;  // y in the picture's rows
 
     // Blends c over one pixel (ignored outside the picture).
     void blend(int64_t x, int64_t y, Rgba c);
@@ -58,6 +65,7 @@ private:
     // Blends c over pixels x0..x1 of row y, all inside the picture.
     void blendRun(int64_t y, int64_t x0, int64_t x1, Rgba c);
     Image image_;
+    int64_t top_ = 0, bottom_ = 0;  // the picture's rows held
     int samples_ = 1;
 };
 

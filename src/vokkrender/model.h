@@ -84,6 +84,20 @@ public:
         }
         return unpack(runs_[at_]);
     }
+    // Panel i without the cursor of operator[]: safe from several threads.
+    PanelRec at(size_t i) const
+    {
+        if (runs_.size() == size_)
+            return unpack(runs_[i]);
+        return unpack(runs_[size_t(std::upper_bound(starts_.begin(), starts_.end(), uint64_t(i)) -
+                                   starts_.begin()) -
+                            1]);
+    }
+    // The runs of alike panels in a row, in the map's order: run k's panel
+    // and how many panels it stands for.
+    size_t runCount() const { return runs_.size(); }
+    PanelRec runPanel(size_t k) const { return unpack(runs_[k]); }
+    uint32_t runRepeat(size_t k) const { return runs_[k].repeat; }
 
 private:
     // A panel as the map stores it, with the count of alike panels in a row.

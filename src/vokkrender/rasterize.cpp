@@ -1,6 +1,11 @@
 #include "vokkrender/rasterize.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "vokkrender/texture.h"
 
@@ -46,7 +51,7 @@ void smoothTile(Canvas &c, const Scene &s, const MapRect &r, const PixelBox &b, 
 void tile(Canvas &c, const Scene &s, const MapRect &r, const PixelBox &b, const Image &t)
 {
     const int64_t x0 = std::max<int64_t>(b.x0, 0), x1 = std::min(b.x1, c.width());
-    const int64_t y0 = std::max<int64_t>(b.y0, 0), y1 = std::min(b.y1, c.height());
+    const int64_t y0 = std::max(b.y0, c.top()), y1 = std::min(b.y1, c.bottom());
     if (x0 >= x1 || y0 >= y1)
         return;
     if (s.options.antialias && s.scale < 1) {
@@ -238,39 +243,218 @@ void legend(Canvas &c, const Scene &s, const Image &hatch)
     }
 }
 
-}  // namespace
+// The rows a shape may touch, first and last, held to the picture; false
+// for a shape that touches none of it. Generous: a band draws the shapes
+// whose rows meet its own, each clipped to it.
+bool rowsOf(const Scene &s, double top, double bottom, int64_t &first, int64_t &last)
+{
+    if (!(top <= bottom))  // not a number: everywhere, as drawing clips it
+        top = -1, bottom = double(s.height);
+    if (bottom < -1 || top > double(s.height))
+        return false;
+    first = std::max<int64_t>(0, int64_t(std::floor(std::max(top, -1.0))) - 1);
+    last = std::min<int64_t>(s.height - 1,
+                             int64_t(std::floor(std::min(bottom, double(s.height)))) + 1);
+    return first <= last;
+}
 
-Canvas rasterize(const Scene &s)
+// The shapes of one layer, by the bands of rows they meet, in the order
+// they are drawn: those that meet a few bands listed in each, the tall
+// ones (a link across the picture) once with their rows.
+class Bins {
+public:
+    // rows(i, first, last) for each shape i < n.
+    template <class Rows> Bins(size_t n, int64_t bandRows, int64_t bands, const Rows &rows);
+    // Each shape that may meet band b, in order.
+    template <class F> void forEach(int64_t b, const F &f) const;
+
+private:
+    struct Tall {
+        uint32_t shape;
+        int32_t first, last;
+    };
+    static constexpr int64_t TALL_BANDS = 8;
+    int64_t bandRows_;
+    std::vector<uint32_t> start_;  // of each band's entries in shapes_, and one past the last
+    std::vector<uint32_t> shapes_;
+    std::vector<Tall> tall_;
+};
+
+template <class Rows> Bins::Bins(size_t n, int64_t bandRows, int64_t bands, const Rows &rows)
+    : bandRows_(bandRows), start_(size_t(bands) + 1, 0)
+{
+    // Counted first, then filled: each list in one allocation of its size.
+    size_t tall = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            for (size_t b = 1; b < start_.size(); ++b)
+                start_[b] += start_[b - 1];
+            shapes_.resize(start_.back());
+            tall_.reserve(tall);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            int64_t first = 0, last = 0;
+            if (!rows(i, first, last))
+                continue;
+            const int64_t b0 = first / bandRows, b1 = last / bandRows;
+            if (b1 - b0 >= TALL_BANDS) {
+                if (pass == 0)
+                    ++tall;
+                else
+                    tall_.push_back({uint32_t(i), int32_t(first), int32_t(last)});
+                continue;
+            }
+            for (int64_t b = b0; b <= b1; ++b)
+                if (pass == 0)
+                    ++start_[size_t(b) + 1];
+                else
+                    shapes_[start_[size_t(b)]++] = uint32_t(i);
+        }
+    }
+    // The fill moved each start to the next band's; back to its own.
+    for (size_t b = start_.size() - 1; b > 0; --b)
+        start_[b] = start_[b - 1];
+    start_[0] = 0;
+}
+
+template <class F> void Bins::forEach(int64_t b, const F &f) const
+{
+    const int64_t top = b * bandRows_, bottom = top + bandRows_ - 1;
+    const uint32_t *p = shapes_.data() + start_[size_t(b)],
+                   *end = shapes_.data() + start_[size_t(b) + 1];
+    auto t = tall_.begin();
+    const auto next = [&] {
+        while (t != tall_.end() && (t->last < top || t->first > bottom))
+            ++t;
+    };
+    next();
+    while (p != end || t != tall_.end()) {
+        if (t == tall_.end() || (p != end && *p < t->shape)) {
+            f(size_t(*p++));
+        } else {
+            f(size_t(t->shape));
+            ++t;
+            next();
+        }
+    }
+}
+
+// Everything drawn, by band: what a band draws is found without a walk of
+// the whole map.
+struct Plan {
+    Plan(const Scene &s, int64_t bandRows);
+    const Scene &s;
+    int64_t bandRows, bands;
+    const Image hatch = hatchTile();
+    const LinkSpread spread;
+    const MarkerPlaces places;
+    // Panels by rank (backgrounds, the rest, foregrounds), as runs of alike
+    // panels; triggers; links by trigger; items; areas.
+    std::vector<Bins> panels;
+    std::optional<Bins> triggers, links, items, areas;
+};
+
+int panelRank(const PanelRec &p) { return p.typ == PANEL_BACK ? 0 : p.typ == PANEL_FORE ? 2 : 1; }
+
+Plan::Plan(const Scene &scene, int64_t rows)
+    : s(scene), bandRows(std::max<int64_t>(1, rows)),
+      bands(std::max<int64_t>(1, (scene.height + bandRows - 1) / bandRows)),
+      spread(scene.options.shows(Hide::links) ? spreadLinks(scene) : LinkSpread{}), places(scene)
 {
     const MapModel &m = s.model;
     const Options &o = s.options;
-    Canvas c(s.width, s.height, BACKGROUND);
+    if (o.shows(Hide::panels))
+        for (int rank = 0; rank < 3; ++rank)
+            panels.emplace_back(m.panels.runCount(), bandRows, bands,
+                                [&](size_t k, int64_t &first, int64_t &last) {
+                                    const PanelRec p = m.panels.runPanel(k);
+                                    if (panelRank(p) != rank || p.r.w <= 0 || p.r.h <= 0)
+                                        return false;
+                                    const PixelBox b = s.pixels(p.r);
+                                    return rowsOf(s, double(b.y0), double(b.y1), first, last);
+                                });
+    if (o.shows(Hide::triggers)) {
+        // A trigger's labels and glyph lie in its area; its size of text
+        // is at most 4 ui.
+        const double reach = (GLYPH_HEIGHT + 2) * 4.0 * s.ui + 2;
+        triggers.emplace(
+            m.triggers.size(), bandRows, bands, [&](size_t i, int64_t &first, int64_t &last) {
+                const TriggerRec &t = m.triggers[i];
+                if (!s.drawsTrigger(t))
+                    return false;
+                PixelBox b = s.pixels(t.r);
+                if (s.drawsTarget(t)) {
+                    const PixelBox g = s.pixels(t.target);
+                    b.y0 = std::min(b.y0, g.y0);
+                    b.y1 = std::max(b.y1, g.y1);
+                }
+                return rowsOf(s, double(b.y0) - reach, double(b.y1) + reach, first, last);
+            });
+    }
+    if (o.shows(Hide::links)) {
+        links.emplace(
+            m.triggers.size(), bandRows, bands, [&](size_t i, int64_t &first, int64_t &last) {
+                Link l;
+                if (!linkOf(s, spread, i, l))
+                    return false;
+                // The line's width, the arrowhead, a cross, a
+                // destination's ring: each within this of its ends.
+                const double reach =
+                    (LINK_WIDTH + ARROW_LENGTH + ARROW_HALF + CROSS_SIZE + CROSS_WIDTH) * l.size +
+                    (DESTINATION_RADIUS + 2.5) * s.mark + 2;
+                const double top = std::min(l.from.y, l.broken ? l.from.y : l.to.y);
+                const double bottom = std::max(l.from.y, l.broken ? l.from.y : l.to.y);
+                return rowsOf(s, top - reach, bottom + reach, first, last);
+            });
+    }
+    const auto markers = [&](const std::vector<PointRec> &points, Look (*lookOf)(int64_t),
+                             bool isItems) {
+        return Bins(points.size(), bandRows, bands, [&](size_t i, int64_t &first, int64_t &last) {
+            const Pt at = isItems ? places.item(i) : places.area(i);
+            const double r = places.reach(scaled(lookOf(points[i].typ).shape, s.mark)) + 2;
+            return rowsOf(s, at.y - r, at.y + r, first, last);
+        });
+    };
+    if (o.shows(Hide::items))
+        items.emplace(markers(m.items, itemLook, true));
+    if (o.shows(Hide::areas))
+        areas.emplace(markers(m.areas, areaLook, false));
+}
+
+// Band b of the picture, as drawing the whole picture makes its rows.
+Canvas drawBand(const Plan &plan, int64_t b)
+{
+    const Scene &s = plan.s;
+    const MapModel &m = s.model;
+    const Options &o = s.options;
+    const int64_t top = b * plan.bandRows, rows = std::min(plan.bandRows, s.height - top);
+    Canvas c(s.width, top, rows, BACKGROUND);
     if (o.antialias)
         c.setSamples(4);
     if (m.haveHeader && m.width > 0 && m.height > 0) {
-        const PixelBox b = s.pixels({0, 0, m.width, m.height});
-        c.fill(b.x0, b.y0, b.x1, b.y1, MAPAREA);
+        const PixelBox box = s.pixels({0, 0, m.width, m.height});
+        c.fill(box.x0, box.y0, box.x1, box.y1, MAPAREA);
     }
-    const Image hatch = hatchTile();
-    if (o.shows(Hide::panels))
-        // Backgrounds first, foregrounds last, each in the map's order.
-        for (int rank = 0; rank < 3; ++rank)
-            for (const PanelRec &p : m.panels)
-                if ((p.typ == PANEL_BACK ? 0 : p.typ == PANEL_FORE ? 2 : 1) == rank)
-                    panel(c, s, p, hatch);
-    if (o.shows(Hide::triggers))
-        for (size_t i = 0; i < m.triggers.size(); ++i) {
+    for (const Bins &rank : plan.panels)
+        rank.forEach(b, [&](size_t k) {
+            const PanelRec p = m.panels.runPanel(k);
+            for (uint32_t n = m.panels.runRepeat(k); n > 0; --n)
+                panel(c, s, p, plan.hatch);
+        });
+    if (plan.triggers)
+        plan.triggers->forEach(b, [&](size_t i) {
             const TriggerRec &t = m.triggers[i];
-            if (!s.drawsTrigger(t))
-                continue;
             trigger(c, s, t, i < s.steps.size() ? s.steps[i] : 0);
             if (s.drawsTarget(t)) {
                 const PixelBox g = s.pixels(t.target);
                 c.outline(g.x0, g.y0, g.x1, g.y1, SWITCH_TARGET, true);
             }
-        }
-    if (o.shows(Hide::links))
-        forEachLink(s, [&](const Link &l) {
+        });
+    if (plan.links)
+        plan.links->forEach(b, [&](size_t i) {
+            Link l;
+            if (!linkOf(s, plan.spread, i, l))
+                return;
             link(c, l);
             if (l.destination) {
                 const Rgba col = withAlpha(l.colour, LINK_ALPHA);
@@ -278,22 +462,120 @@ Canvas rasterize(const Scene &s)
                 c.disc(l.to.x, l.to.y, s.mark, col);
             }
         });
-    const MarkerPlaces places(s);
-    const auto markers = [&](const std::vector<PointRec> &points, Look (*lookOf)(int64_t),
-                             bool items) {
-        for (size_t i = 0; i < points.size(); ++i) {
+    const auto markers = [&](const Bins &bins, const std::vector<PointRec> &points,
+                             Look (*lookOf)(int64_t), bool items) {
+        bins.forEach(b, [&](size_t i) {
             const Look l = lookOf(points[i].typ);
-            const Pt at = items ? places.item(i) : places.area(i);
+            const Pt at = items ? plan.places.item(i) : plan.places.area(i);
             c.marker(at.x, at.y, scaled(l.shape, s.mark), l.colour, s.rim());
+        });
+    };
+    if (plan.items)
+        markers(*plan.items, m.items, itemLook, true);
+    if (plan.areas)
+        markers(*plan.areas, m.areas, areaLook, false);
+    if (o.shows(Hide::legend) && top + rows > s.mapHeight)
+        legend(c, s, plan.hatch);
+    return c;
+}
+
+}  // namespace
+
+Canvas rasterize(const Scene &s) { return drawBand(Plan(s, std::max<int64_t>(1, s.height)), 0); }
+
+int64_t bandRows(const Scene &s, int threads)
+{
+    // A few bands for each thread, so that none waits long for the slowest,
+    // and none over a mebibyte.
+    const int64_t rowBytes = std::max<int64_t>(1, s.width * 4);
+    const int64_t most = std::max<int64_t>(1, BAND_BYTES / rowBytes);
+    const int64_t share = (s.height + 4 * threads - 1) / (4 * int64_t(std::max(threads, 1)));
+    return std::clamp<int64_t>(share, 1, most);
+}
+
+int renderThreads()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return int(std::clamp(n, 1u, unsigned(MAX_THREADS)));
+}
+
+bool rasterizeBands(const Scene &s, int64_t rows, int threads,
+                    const std::function<bool(const Canvas &)> &take)
+{
+    const Plan plan(s, rows);
+    if (threads <= 1 || plan.bands == 1) {
+        for (int64_t b = 0; b < plan.bands; ++b)
+            if (!take(drawBand(plan, b)))
+                return false;
+        return true;
+    }
+    // Bands are drawn side by side and taken in order, at most `window`
+    // drawn ahead of the one taken, so memory holds a few bands at once.
+    const int64_t window = threads + 2;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::optional<Canvas>> slots(static_cast<size_t>(window));
+    int64_t next = 0, taken = 0;
+    bool stop = false;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        for (;;) {
+            int64_t b;
+            {
+                std::unique_lock<std::mutex> l(lock);
+                changed.wait(l,
+                             [&] { return stop || next >= plan.bands || next < taken + window; });
+                if (stop || next >= plan.bands)
+                    return;
+                b = next++;
+            }
+            try {
+                Canvas c = drawBand(plan, b);
+                const std::lock_guard<std::mutex> l(lock);
+                slots[size_t(b % window)].emplace(std::move(c));
+            } catch (...) {
+                const std::lock_guard<std::mutex> l(lock);
+                if (!failure)
+                    failure = std::current_exception();
+                stop = true;
+            }
+            changed.notify_all();
         }
     };
-    if (o.shows(Hide::items))
-        markers(m.items, itemLook, true);
-    if (o.shows(Hide::areas))
-        markers(m.areas, areaLook, false);
-    if (o.shows(Hide::legend))
-        legend(c, s, hatch);
-    return c;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads; ++i)
+        workers.emplace_back(work);
+    bool ok = true;
+    for (int64_t b = 0; b < plan.bands; ++b) {
+        std::optional<Canvas> band;
+        {
+            std::unique_lock<std::mutex> l(lock);
+            changed.wait(l, [&] { return stop || slots[size_t(b % window)].has_value(); });
+            if (stop)
+                break;
+            band.swap(slots[size_t(b % window)]);
+        }
+        ok = take(*band);
+        band.reset();
+        {
+            const std::lock_guard<std::mutex> l(lock);
+            taken = b + 1;
+            stop = stop || !ok;
+        }
+        changed.notify_all();
+        if (!ok)
+            break;
+    }
+    {
+        const std::lock_guard<std::mutex> l(lock);
+        stop = true;
+    }
+    changed.notify_all();
+    for (std::thread &t : workers)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return ok;
 }
 
 }  // namespace zarn2vokk

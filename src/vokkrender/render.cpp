@@ -45,7 +45,17 @@ Drawing drawMap(const Options &o, bool refuseNonMap)
                 }
                 return true;
             }
-            return writePng(f, rasterize(scene).image(), reason);
+            // Drawn band by band and written as drawn: the picture is never
+            // held whole, and its rows are encoded while the next are drawn.
+            PngStream png(f, scene.width, scene.height);
+            const int threads = renderThreads();
+            if (!rasterizeBands(scene, bandRows(scene, threads), threads,
+                                [&png](const Canvas &band) { return png.write(band.image()); }) ||
+                !png.finish()) {
+                reason = png.why();
+                return false;
+            }
+            return true;
         });
         if (!mapError.empty()) {
             d.end = Drawing::End::mapUnreadable;

@@ -470,7 +470,7 @@ bool baseLink(const Scene &s, size_t i, Link &l)
     if (t.hasPanel) {
         l.dashed = look.closes;
         const bool known = t.panelId >= 0 && t.panelId < m.panelIds;
-        const PanelRec p = known ? m.panels[size_t(t.panelId)] : PanelRec{};
+        const PanelRec p = known ? m.panels.at(size_t(t.panelId)) : PanelRec{};
         l.broken = !known || p.r.w <= 0 || p.r.h <= 0;
         if (!l.broken)
             l.to = centre(p.r);
@@ -497,16 +497,10 @@ LinkKey linkKey(const Link &l)
 
 }  // namespace
 
-void forEachLink(const Scene &s, const std::function<void(const Link &)> &f, bool apart)
+LinkSpread spreadLinks(const Scene &s)
 {
     const size_t n = s.model.triggers.size();
     Link l;
-    if (!apart) {
-        for (size_t i = 0; i < n; ++i)
-            if (baseLink(s, i, l))
-                f(l);
-        return;
-    }
     // Links between the same two points (rounded): the second one step to
     // one side, the third to the other, and so on. Found by sorting the
     // links by a hash of their ends, 16 bytes each, then telling the ends
@@ -516,6 +510,7 @@ void forEachLink(const Scene &s, const std::function<void(const Link &)> &f, boo
         uint32_t trigger;
     };
     std::vector<Keyed> keyed;
+    keyed.reserve(n);  // at most one a trigger: never grown, never held twice
     for (size_t i = 0; i < n; ++i)
         if (baseLink(s, i, l) && !l.broken) {
             uint64_t h = 1469598103934665603ull;
@@ -526,7 +521,8 @@ void forEachLink(const Scene &s, const std::function<void(const Link &)> &f, boo
     std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
         return a.hash != b.hash ? a.hash < b.hash : a.trigger < b.trigger;
     });
-    std::vector<std::pair<uint32_t, uint32_t>> nth;  // trigger, how many before it share its ends
+    LinkSpread spread;
+    auto &nth = spread.nth;  // trigger, how many before it share its ends
     for (size_t a = 0; a < keyed.size();) {
         size_t b = a + 1;
         while (b < keyed.size() && keyed[b].hash == keyed[a].hash)
@@ -548,23 +544,44 @@ void forEachLink(const Scene &s, const std::function<void(const Link &)> &f, boo
         a = b;
     }
     std::sort(nth.begin(), nth.end());
-    keyed = {};
-    size_t next = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (!baseLink(s, i, l))
-            continue;
-        const uint32_t times = next < nth.size() && nth[next].first == i ? nth[next++].second : 0;
-        if (times > 0) {
-            const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y;
-            const double len = std::sqrt(dx * dx + dy * dy);
-            const double step =
-                double((times + 1) / 2) * (LINK_WIDTH + 2) * l.size * (times % 2 ? 1 : -1);
-            const double ox = len > 0 ? -dy / len * step : step, oy = len > 0 ? dx / len * step : 0;
-            l.from = {l.from.x + ox, l.from.y + oy};
-            l.to = {l.to.x + ox, l.to.y + oy};
-        }
-        f(l);
+    nth.shrink_to_fit();
+    return spread;
+}
+
+bool linkOf(const Scene &s, const LinkSpread &spread, size_t i, Link &l)
+{
+    if (!baseLink(s, i, l))
+        return false;
+    const auto &nth = spread.nth;
+    const auto at =
+        std::lower_bound(nth.begin(), nth.end(), std::pair<uint32_t, uint32_t>{uint32_t(i), 0});
+    const uint32_t times = at != nth.end() && at->first == i ? at->second : 0;
+    if (times > 0) {
+        const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y;
+        const double len = std::sqrt(dx * dx + dy * dy);
+        const double step =
+            double((times + 1) / 2) * (LINK_WIDTH + 2) * l.size * (times % 2 ? 1 : -1);
+        const double ox = len > 0 ? -dy / len * step : step, oy = len > 0 ? dx / len * step : 0;
+        l.from = {l.from.x + ox, l.from.y + oy};
+        l.to = {l.to.x + ox, l.to.y + oy};
     }
+    return true;
+}
+
+void forEachLink(const Scene &s, const std::function<void(const Link &)> &f, bool apart)
+{
+    const size_t n = s.model.triggers.size();
+    Link l;
+    if (!apart) {
+        for (size_t i = 0; i < n; ++i)
+            if (baseLink(s, i, l))
+                f(l);
+        return;
+    }
+    const LinkSpread spread = spreadLinks(s);
+    for (size_t i = 0; i < n; ++i)
+        if (linkOf(s, spread, i, l))
+            f(l);
 }
 
 std::vector<Link> links(const Scene &s)

@@ -156,6 +156,15 @@ struct Link {
 // (for what needs only to know which links there are).
 void forEachLink(const Scene &s, const std::function<void(const Link &)> &f, bool apart = true);
 std::vector<Link> links(const Scene &s);
+// Which links lie on one another: for each trigger whose link shares its
+// ends (rounded) with earlier ones, how many come before it, by trigger.
+struct LinkSpread {
+    std::vector<std::pair<uint32_t, uint32_t>> nth;
+};
+LinkSpread spreadLinks(const Scene &s);
+// Trigger i's link as forEachLink gives it, set apart as SPREAD says; false
+// when it has none.
+bool linkOf(const Scene &s, const LinkSpread &spread, size_t i, Link &l);
 // The arrowhead at a link's end, and where its line stops.
 std::vector<Pt> arrowHead(const Link &l);
 Pt lineEnd(const Link &l);
