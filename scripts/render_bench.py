@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times vokkrender against vokkdump's listing of the same generated map.
 
-usage: render_bench.py BUILD_DIR [RUNS]
+usage: render_bench.py BUILD_DIR [RUNS] [BASELINE_BUILD_DIR]
 
 Generates a level of 1 000 000 tiles with BUILD_DIR's z2v-genlevel (walls on a
 grid, items, areas and some 100 000 triggers of every kind, timed doors among
@@ -14,6 +14,12 @@ no option to a PNG (which must draw a picture: exit status 0 or 1). Prints
 the median wall time and peak memory (maximum resident set) of each, and
 each one's ratio to vokkdump, and the 8192 PNG's to the 2048 one, pair by
 pair, as a median.
+
+With BASELINE_BUILD_DIR (another Release tree, such as one of the branch
+the change started from), each vokkrender command is also run with that
+tree's vokkrender, alternating with this one's in every round on the same
+map, and the medians of both and of the ratios, pair by pair, are printed:
+the machine's noise falls on both alike.
 """
 import os
 import shutil
@@ -61,6 +67,7 @@ def main():
         sys.exit("render_bench.py: GNU time is missing: run scripts/setup-tests.sh")
     build = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    baseline = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
     render = os.path.join(build, "vokkrender")
     with tempfile.TemporaryDirectory() as tmp:
         m = make_map(build, tmp)
@@ -71,12 +78,22 @@ def main():
             "PNG --size 8192": [render, "--size", "8192", m, "big.png"],
             "PNG by default": [render, m, "default.png"],
         }
+        old = {}
+        if baseline:
+            for k, argv in cmds.items():
+                if argv[0] == render:
+                    old[k] = [os.path.join(baseline, "vokkrender")] + argv[1:]
         got = {k: [] for k in cmds}
+        before = {k: [] for k in old}
         for i in range(runs + 1):
             for k, argv in cmds.items():
                 r = run(argv, tmp)
                 if i > 0:
                     got[k].append(r)
+                if k in old:
+                    r = run(old[k], tmp)
+                    if i > 0:
+                        before[k].append(r)
         base = got["vokkdump listing"]
         print("map: %d bytes from %d tiles; %d runs each, in turn" % (os.path.getsize(m), TILES, runs))
         print("%-18s %10s %10s %12s %12s" % ("", "wall s", "peak MiB", "time ratio", "memory ratio"))
@@ -87,6 +104,16 @@ def main():
                 k, statistics.median(r[0] for r in rs), statistics.median(r[1] for r in rs), tr, mr))
         print("PNG --size 8192 / --size 2048: %.2f" % statistics.median(
             a[0] / b[0] for a, b in zip(got["PNG --size 8192"], got["PNG --size 2048"])))
+        if before:
+            print("against %s (alternating, pair by pair):" % baseline)
+            print("%-18s %10s %10s %10s %10s %12s" % ("", "before s", "now s", "before MiB",
+                                                     "now MiB", "speed-up"))
+            for k, rs in before.items():
+                now = got[k]
+                print("%-18s %10.3f %10.3f %10.1f %10.1f %12.2f" % (
+                    k, statistics.median(r[0] for r in rs), statistics.median(r[0] for r in now),
+                    statistics.median(r[1] for r in rs), statistics.median(r[1] for r in now),
+                    statistics.median(b[0] / a[0] for a, b in zip(now, rs))))
 
 
 if __name__ == "__main__":

@@ -85,11 +85,18 @@ const uint8_t *glyphRows(char c)
 
 Canvas::Canvas(int64_t width, int64_t height, Rgba fill) : Canvas(width, 0, height, fill) {}
 
-Canvas::Canvas(int64_t width, int64_t top, int64_t rows, Rgba fill) : top_(top), bottom_(top + rows)
+Canvas::Canvas(int64_t width, int64_t top, int64_t rows, Rgba fill)
 {
     image_.width = width;
+    reset(top, rows, fill);
+}
+
+void Canvas::reset(int64_t top, int64_t rows, Rgba fill)
+{
+    top_ = top;
+    bottom_ = top + rows;
     image_.height = rows;
-    image_.pixels.resize(size_t(width * rows * 4));
+    image_.pixels.resize(size_t(image_.width * rows * 4));
     for (size_t i = 0; i < image_.pixels.size(); i += 4) {
         image_.pixels[i] = fill.r;
         image_.pixels[i + 1] = fill.g;

@@ -22,6 +22,9 @@ public:
     // it, drawn with the picture's coordinates, whose pixels are those of the
     // whole picture's rows there whatever the band's size.
     Canvas(int64_t width, int64_t top, int64_t rows, Rgba fill);
+    // Rows top <= y < top + rows of the same picture, all `fill`, drawn
+    // in the pixels held (grown where there are more rows).
+    void reset(int64_t top, int64_t rows, Rgba fill);
     int64_t width() const { return image_.width; }
     int64_t height() const { return image_.height; }
     int64_t top() const { return top_; }

@@ -54,19 +54,21 @@ public:
     {
         const Run r = pack(p);
         if (!runs_.empty() && alike(runs_.back(), r) && runs_.back().repeat < UINT32_MAX) {
+            // The first run of more than one: from here on a run's first
+            // panel is looked up in starts_, until then its index.
+            if (starts_.empty())
+                for (size_t i = 0; i < runs_.size(); ++i)
+                    starts_.push_back(uint32_t(i));
             ++runs_.back().repeat;
         } else {
+            if (!starts_.empty())
+                starts_.push_back(uint32_t(size_));
             runs_.push_back(r);
-            starts_.push_back(uint32_t(size_));
         }
         ++size_;
     }
     // Room for N more runs; pages never written cost no memory.
-    void reserve(size_t n)
-    {
-        runs_.reserve(runs_.size() + n);
-        starts_.reserve(starts_.size() + n);
-    }
+    void reserve(size_t n) { runs_.reserve(runs_.size() + n); }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     // Sequential reads find their record at once; others search.
@@ -157,8 +159,9 @@ private:
         return run < runs_.size() && starts_[run] <= i && i - starts_[run] < runs_[run].repeat;
     }
     std::vector<Run> runs_;
-    // The id of each run's first panel: a panel block holds fewer than
-    // 2^32 records (2 GiB of 18 bytes each).
+    // The id of each run's first panel, once some run holds more than one
+    // (empty while run i is panel i): a panel block holds fewer than 2^32
+    // records (2 GiB of 18 bytes each).
     std::vector<uint32_t> starts_;
     size_t size_ = 0;
     mutable size_t at_ = 0;  // the run read last

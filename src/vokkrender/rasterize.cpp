@@ -137,10 +137,19 @@ void link(Canvas &c, const Link &l)
         return;
     }
     const Rgba col = withAlpha(l.colour, LINK_ALPHA);
-    if (l.dashed)
-        for (const auto &[a, b] : dashes(l))
-            c.line(a.x, a.y, b.x, b.y, LINK_WIDTH * l.size, col);
-    else {
+    if (l.dashed) {
+        // Only the dashes that meet the canvas's rows: a band of a long link
+        // costs the dashes it shows.
+        const double r = LINK_WIDTH * l.size / 2 + 1;
+        const double top = double(c.top()) - r, bottom = double(c.bottom()) + r;
+        forEachDash(
+            l,
+            [&](const Pt &a, const Pt &b) {
+                if (std::max(a.y, b.y) >= top && std::min(a.y, b.y) <= bottom)
+                    c.line(a.x, a.y, b.x, b.y, LINK_WIDTH * l.size, col);
+            },
+            top, bottom);
+    } else {
         const Pt end = lineEnd(l);
         c.line(l.from.x, l.from.y, end.x, end.y, LINK_WIDTH * l.size, col);
     }
@@ -258,185 +267,249 @@ bool rowsOf(const Scene &s, double top, double bottom, int64_t &first, int64_t &
     return first <= last;
 }
 
-// The shapes of one layer, by the bands of rows they meet, in the order
-// they are drawn: those that meet a few bands listed in each, the tall
-// ones (a link across the picture) once with their rows.
+// The shapes of a kind by the bands of rows they meet, in the order they
+// are drawn (by layer, then by index): those that meet a few bands listed
+// in each, 4 bytes an entry, the tall ones (a link across the picture)
+// once with their rows.
 class Bins {
 public:
-    // rows(i, first, last) for each shape i < n.
-    template <class Rows> Bins(size_t n, int64_t bandRows, int64_t bands, const Rows &rows);
+    // rows(i, layer, first, last) for each shape i < n: false for one not
+    // drawn, else its layer (below `layers`) and the rows it may touch.
+    template <class Rows>
+    Bins(size_t n, int layers, int64_t bandRows, int64_t bands, const Rows &rows);
     // Each shape that may meet band b, in order.
     template <class F> void forEach(int64_t b, const F &f) const;
 
 private:
     struct Tall {
         uint32_t shape;
-        int32_t first, last;
+        int32_t layer, first, last;
     };
     static constexpr int64_t TALL_BANDS = 8;
+    int layers_;
     int64_t bandRows_;
-    std::vector<uint32_t> start_;  // of each band's entries in shapes_, and one past the last
+    // Where each band's entries of each layer start in shapes_, band by
+    // band, and one past the last.
+    std::vector<uint32_t> start_;
     std::vector<uint32_t> shapes_;
     std::vector<Tall> tall_;
 };
 
-template <class Rows> Bins::Bins(size_t n, int64_t bandRows, int64_t bands, const Rows &rows)
-    : bandRows_(bandRows), start_(size_t(bands) + 1, 0)
+template <class Rows>
+Bins::Bins(size_t n, int layers, int64_t bandRows, int64_t bands, const Rows &rows)
+    : layers_(layers), bandRows_(bandRows), start_(size_t(bands) * size_t(layers) + 1, 0)
 {
     // Counted first, then filled: each list in one allocation of its size.
     size_t tall = 0;
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1) {
-            for (size_t b = 1; b < start_.size(); ++b)
-                start_[b] += start_[b - 1];
+            for (size_t k = 1; k < start_.size(); ++k)
+                start_[k] += start_[k - 1];
             shapes_.resize(start_.back());
             tall_.reserve(tall);
         }
         for (size_t i = 0; i < n; ++i) {
+            int layer = 0;
             int64_t first = 0, last = 0;
-            if (!rows(i, first, last))
+            if (!rows(i, layer, first, last))
                 continue;
             const int64_t b0 = first / bandRows, b1 = last / bandRows;
             if (b1 - b0 >= TALL_BANDS) {
                 if (pass == 0)
                     ++tall;
                 else
-                    tall_.push_back({uint32_t(i), int32_t(first), int32_t(last)});
+                    tall_.push_back({uint32_t(i), layer, int32_t(first), int32_t(last)});
                 continue;
             }
-            for (int64_t b = b0; b <= b1; ++b)
+            for (int64_t b = b0; b <= b1; ++b) {
+                const size_t list = size_t(b) * size_t(layers) + size_t(layer);
                 if (pass == 0)
-                    ++start_[size_t(b) + 1];
+                    ++start_[list + 1];
                 else
-                    shapes_[start_[size_t(b)]++] = uint32_t(i);
+                    shapes_[start_[list]++] = uint32_t(i);
+            }
         }
     }
-    // The fill moved each start to the next band's; back to its own.
-    for (size_t b = start_.size() - 1; b > 0; --b)
-        start_[b] = start_[b - 1];
+    // The fill moved each start to the next list's; back to its own.
+    for (size_t k = start_.size() - 1; k > 0; --k)
+        start_[k] = start_[k - 1];
     start_[0] = 0;
+    std::stable_sort(tall_.begin(), tall_.end(),
+                     [](const Tall &a, const Tall &b) { return a.layer < b.layer; });
 }
 
 template <class F> void Bins::forEach(int64_t b, const F &f) const
 {
     const int64_t top = b * bandRows_, bottom = top + bandRows_ - 1;
-    const uint32_t *p = shapes_.data() + start_[size_t(b)],
-                   *end = shapes_.data() + start_[size_t(b) + 1];
     auto t = tall_.begin();
-    const auto next = [&] {
-        while (t != tall_.end() && (t->last < top || t->first > bottom))
-            ++t;
-    };
-    next();
-    while (p != end || t != tall_.end()) {
-        if (t == tall_.end() || (p != end && *p < t->shape)) {
-            f(size_t(*p++));
-        } else {
-            f(size_t(t->shape));
-            ++t;
-            next();
+    for (int layer = 0; layer < layers_; ++layer) {
+        const size_t list = size_t(b) * size_t(layers_) + size_t(layer);
+        const uint32_t *p = shapes_.data() + start_[list], *end = shapes_.data() + start_[list + 1];
+        const auto next = [&] {
+            while (t != tall_.end() && t->layer == layer && (t->last < top || t->first > bottom))
+                ++t;
+        };
+        next();
+        while (p != end || (t != tall_.end() && t->layer == layer)) {
+            if (t == tall_.end() || t->layer != layer || (p != end && *p < t->shape)) {
+                f(size_t(*p++));
+            } else {
+                f(size_t(t->shape));
+                ++t;
+                next();
+            }
         }
     }
 }
 
 // Everything drawn, by band: what a band draws is found without a walk of
-// the whole map.
+// the whole map. Its bins call back into it: built in place, never moved.
 struct Plan {
-    Plan(const Scene &s, int64_t bandRows);
+    // With SIDEBYSIDE, its parts are worked out on threads of their own.
+    Plan(const Scene &s, int64_t bandRows, bool sideBySide);
+    Plan(const Plan &) = delete;
+    Plan &operator=(const Plan &) = delete;
     const Scene &s;
     int64_t bandRows, bands;
     const Image hatch = hatchTile();
-    const LinkSpread spread;
-    const MarkerPlaces places;
+    LinkSpread spread;
+    std::optional<MarkerPlaces> places;
     // Panels by rank (backgrounds, the rest, foregrounds), as runs of alike
     // panels; triggers; links by trigger; items; areas.
-    std::vector<Bins> panels;
-    std::optional<Bins> triggers, links, items, areas;
+    std::optional<Bins> panels, triggers, links, items, areas;
 };
 
 int panelRank(const PanelRec &p) { return p.typ == PANEL_BACK ? 0 : p.typ == PANEL_FORE ? 2 : 1; }
 
-Plan::Plan(const Scene &scene, int64_t rows)
+Plan::Plan(const Scene &scene, int64_t rows, bool sideBySide)
     : s(scene), bandRows(std::max<int64_t>(1, rows)),
-      bands(std::max<int64_t>(1, (scene.height + bandRows - 1) / bandRows)),
-      spread(scene.options.shows(Hide::links) ? spreadLinks(scene) : LinkSpread{}), places(scene)
+      bands(std::max<int64_t>(1, (scene.height + bandRows - 1) / bandRows))
 {
     const MapModel &m = s.model;
     const Options &o = s.options;
-    if (o.shows(Hide::panels))
-        for (int rank = 0; rank < 3; ++rank)
-            panels.emplace_back(m.panels.runCount(), bandRows, bands,
-                                [&](size_t k, int64_t &first, int64_t &last) {
-                                    const PanelRec p = m.panels.runPanel(k);
-                                    if (panelRank(p) != rank || p.r.w <= 0 || p.r.h <= 0)
-                                        return false;
-                                    const PixelBox b = s.pixels(p.r);
-                                    return rowsOf(s, double(b.y0), double(b.y1), first, last);
-                                });
-    if (o.shows(Hide::triggers)) {
-        // A trigger's labels and glyph lie in its area; its size of text
-        // is at most 4 ui.
-        const double reach = (GLYPH_HEIGHT + 2) * 4.0 * s.ui + 2;
-        triggers.emplace(
-            m.triggers.size(), bandRows, bands, [&](size_t i, int64_t &first, int64_t &last) {
-                const TriggerRec &t = m.triggers[i];
-                if (!s.drawsTrigger(t))
-                    return false;
-                PixelBox b = s.pixels(t.r);
-                if (s.drawsTarget(t)) {
-                    const PixelBox g = s.pixels(t.target);
-                    b.y0 = std::min(b.y0, g.y0);
-                    b.y1 = std::max(b.y1, g.y1);
-                }
-                return rowsOf(s, double(b.y0) - reach, double(b.y1) + reach, first, last);
-            });
-    }
-    if (o.shows(Hide::links)) {
-        links.emplace(
-            m.triggers.size(), bandRows, bands, [&](size_t i, int64_t &first, int64_t &last) {
-                Link l;
-                if (!linkOf(s, spread, i, l))
-                    return false;
-                // The line's width, the arrowhead, a cross, a
-                // destination's ring: each within this of its ends.
-                const double reach =
-                    (LINK_WIDTH + ARROW_LENGTH + ARROW_HALF + CROSS_SIZE + CROSS_WIDTH) * l.size +
-                    (DESTINATION_RADIUS + 2.5) * s.mark + 2;
-                const double top = std::min(l.from.y, l.broken ? l.from.y : l.to.y);
-                const double bottom = std::max(l.from.y, l.broken ? l.from.y : l.to.y);
-                return rowsOf(s, top - reach, bottom + reach, first, last);
-            });
-    }
+    // Four parts that need nothing of one another.
+    const auto panelBins = [&] {
+        if (o.shows(Hide::panels))
+            panels.emplace(m.panels.runCount(), 3, bandRows, bands,
+                           [this](size_t k, int &layer, int64_t &first, int64_t &last) {
+                               const PanelRec p = s.model.panels.runPanel(k);
+                               if (p.r.w <= 0 || p.r.h <= 0)
+                                   return false;
+                               layer = panelRank(p);
+                               const PixelBox b = s.pixels(p.r);
+                               return rowsOf(s, double(b.y0), double(b.y1), first, last);
+                           });
+    };
+    const auto triggerBins = [&] {
+        if (o.shows(Hide::triggers)) {
+            // A trigger's outline, glyph and labels lie in its area.
+            const double reach = 1;
+            triggers.emplace(m.triggers.size(), 1, bandRows, bands,
+                             [this, reach](size_t i, int &, int64_t &first, int64_t &last) {
+                                 const TriggerRec &t = s.model.triggers[i];
+                                 if (!s.drawsTrigger(t))
+                                     return false;
+                                 PixelBox b = s.pixels(t.r);
+                                 if (s.drawsTarget(t)) {
+                                     const PixelBox g = s.pixels(t.target);
+                                     b.y0 = std::min(b.y0, g.y0);
+                                     b.y1 = std::max(b.y1, g.y1);
+                                 }
+                                 return rowsOf(s, double(b.y0) - reach, double(b.y1) + reach, first,
+                                               last);
+                             });
+        }
+    };
+    const auto linkBins = [&] {
+        if (o.shows(Hide::links)) {
+            spread = spreadLinks(s);
+            links.emplace(
+                m.triggers.size(), 1, bandRows, bands,
+                [this](size_t i, int &, int64_t &first, int64_t &last) {
+                    Link l;
+                    if (!linkOf(s, spread, i, l))
+                        return false;
+                    // Within this of its start: the line's round end, or a
+                    // broken link's cross; of its end: the arrowhead, and a
+                    // destination's ring and dot.
+                    const double size = l.size;
+                    const double fromReach =
+                        l.broken ? (CROSS_SIZE + CROSS_WIDTH) * size : LINK_WIDTH * size / 2;
+                    const double toReach =
+                        l.broken ? fromReach
+                                 : std::max(ARROW_LENGTH + ARROW_HALF, LINK_WIDTH) * size +
+                                       (l.destination ? (DESTINATION_RADIUS + 1.5) * s.mark : 0);
+                    const Pt to = l.broken ? l.from : l.to;
+                    const double top = std::min(l.from.y - fromReach, to.y - toReach) - 1;
+                    const double bottom = std::max(l.from.y + fromReach, to.y + toReach) + 1;
+                    const double reach = 0;
+                    return rowsOf(s, top - reach, bottom + reach, first, last);
+                });
+        }
+    };
     const auto markers = [&](const std::vector<PointRec> &points, Look (*lookOf)(int64_t),
                              bool isItems) {
-        return Bins(points.size(), bandRows, bands, [&](size_t i, int64_t &first, int64_t &last) {
-            const Pt at = isItems ? places.item(i) : places.area(i);
-            const double r = places.reach(scaled(lookOf(points[i].typ).shape, s.mark)) + 2;
-            return rowsOf(s, at.y - r, at.y + r, first, last);
-        });
+        const std::vector<PointRec> *all = &points;
+        return Bins(points.size(), 1, bandRows, bands,
+                    [this, all, lookOf, isItems](size_t i, int &, int64_t &first, int64_t &last) {
+                        const Pt at = isItems ? places->item(i) : places->area(i);
+                        const double r =
+                            places->reach(scaled(lookOf((*all)[i].typ).shape, s.mark)) + 2;
+                        return rowsOf(s, at.y - r, at.y + r, first, last);
+                    });
     };
-    if (o.shows(Hide::items))
-        items.emplace(markers(m.items, itemLook, true));
-    if (o.shows(Hide::areas))
-        areas.emplace(markers(m.areas, areaLook, false));
+    const auto markerBins = [&] {
+        places.emplace(s);
+        if (o.shows(Hide::items))
+            items.emplace(markers(m.items, itemLook, true));
+        if (o.shows(Hide::areas))
+            areas.emplace(markers(m.areas, areaLook, false));
+    };
+    if (!sideBySide) {
+        panelBins();
+        triggerBins();
+        linkBins();
+        markerBins();
+        return;
+    }
+    std::exception_ptr failure;
+    std::mutex lock;
+    const auto guarded = [&](const std::function<void()> &part) {
+        return [&failure, &lock, part] {
+            try {
+                part();
+            } catch (...) {
+                const std::lock_guard<std::mutex> l(lock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        };
+    };
+    std::thread a(guarded(panelBins)), b(guarded(triggerBins)), c(guarded(linkBins));
+    guarded(markerBins)();
+    a.join();
+    b.join();
+    c.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
-// Band b of the picture, as drawing the whole picture makes its rows.
-Canvas drawBand(const Plan &plan, int64_t b)
+// Band b of the picture into c, as drawing the whole picture makes its rows.
+void drawBand(const Plan &plan, int64_t b, Canvas &c)
 {
     const Scene &s = plan.s;
     const MapModel &m = s.model;
     const Options &o = s.options;
     const int64_t top = b * plan.bandRows, rows = std::min(plan.bandRows, s.height - top);
-    Canvas c(s.width, top, rows, BACKGROUND);
+    c.reset(top, rows, BACKGROUND);
     if (o.antialias)
         c.setSamples(4);
     if (m.haveHeader && m.width > 0 && m.height > 0) {
         const PixelBox box = s.pixels({0, 0, m.width, m.height});
         c.fill(box.x0, box.y0, box.x1, box.y1, MAPAREA);
     }
-    for (const Bins &rank : plan.panels)
-        rank.forEach(b, [&](size_t k) {
+    if (plan.panels)
+        plan.panels->forEach(b, [&](size_t k) {
             const PanelRec p = m.panels.runPanel(k);
             for (uint32_t n = m.panels.runRepeat(k); n > 0; --n)
                 panel(c, s, p, plan.hatch);
@@ -466,7 +539,7 @@ Canvas drawBand(const Plan &plan, int64_t b)
                              Look (*lookOf)(int64_t), bool items) {
         bins.forEach(b, [&](size_t i) {
             const Look l = lookOf(points[i].typ);
-            const Pt at = items ? plan.places.item(i) : plan.places.area(i);
+            const Pt at = items ? plan.places->item(i) : plan.places->area(i);
             c.marker(at.x, at.y, scaled(l.shape, s.mark), l.colour, s.rim());
         });
     };
@@ -476,12 +549,16 @@ Canvas drawBand(const Plan &plan, int64_t b)
         markers(*plan.areas, m.areas, areaLook, false);
     if (o.shows(Hide::legend) && top + rows > s.mapHeight)
         legend(c, s, plan.hatch);
-    return c;
 }
 
 }  // namespace
 
-Canvas rasterize(const Scene &s) { return drawBand(Plan(s, std::max<int64_t>(1, s.height)), 0); }
+Canvas rasterize(const Scene &s)
+{
+    Canvas c(s.width, 0, 0, BACKGROUND);
+    drawBand(Plan(s, std::max<int64_t>(1, s.height), false), 0, c);
+    return c;
+}
 
 int64_t bandRows(const Scene &s, int threads)
 {
@@ -502,19 +579,25 @@ int renderThreads()
 bool rasterizeBands(const Scene &s, int64_t rows, int threads,
                     const std::function<bool(const Canvas &)> &take)
 {
-    const Plan plan(s, rows);
+    const Plan plan(s, rows, threads > 1);
     if (threads <= 1 || plan.bands == 1) {
-        for (int64_t b = 0; b < plan.bands; ++b)
-            if (!take(drawBand(plan, b)))
+        Canvas c(s.width, 0, 0, BACKGROUND);
+        for (int64_t b = 0; b < plan.bands; ++b) {
+            drawBand(plan, b, c);
+            if (!take(c))
                 return false;
+        }
         return true;
     }
     // Bands are drawn side by side and taken in order, at most `window`
-    // drawn ahead of the one taken, so memory holds a few bands at once.
+    // drawn ahead of the one taken, each into the slot of its number: band
+    // b's is free once band b - window is taken. The slots' pixels are made
+    // once and drawn over, so memory holds `window` bands however many.
     const int64_t window = threads + 2;
     std::mutex lock;
     std::condition_variable changed;
-    std::vector<std::optional<Canvas>> slots(static_cast<size_t>(window));
+    std::vector<Canvas> slots(static_cast<size_t>(window), Canvas(s.width, 0, 0, BACKGROUND));
+    std::vector<bool> ready(static_cast<size_t>(window), false);
     int64_t next = 0, taken = 0;
     bool stop = false;
     std::exception_ptr failure;
@@ -530,9 +613,9 @@ bool rasterizeBands(const Scene &s, int64_t rows, int threads,
                 b = next++;
             }
             try {
-                Canvas c = drawBand(plan, b);
+                drawBand(plan, b, slots[size_t(b % window)]);
                 const std::lock_guard<std::mutex> l(lock);
-                slots[size_t(b % window)].emplace(std::move(c));
+                ready[size_t(b % window)] = true;
             } catch (...) {
                 const std::lock_guard<std::mutex> l(lock);
                 if (!failure)
@@ -547,18 +630,17 @@ bool rasterizeBands(const Scene &s, int64_t rows, int threads,
         workers.emplace_back(work);
     bool ok = true;
     for (int64_t b = 0; b < plan.bands; ++b) {
-        std::optional<Canvas> band;
+        const size_t slot = size_t(b % window);
         {
             std::unique_lock<std::mutex> l(lock);
-            changed.wait(l, [&] { return stop || slots[size_t(b % window)].has_value(); });
+            changed.wait(l, [&] { return stop || ready[slot]; });
             if (stop)
                 break;
-            band.swap(slots[size_t(b % window)]);
         }
-        ok = take(*band);
-        band.reset();
+        ok = take(slots[slot]);
         {
             const std::lock_guard<std::mutex> l(lock);
+            ready[slot] = false;
             taken = b + 1;
             stop = stop || !ok;
         }

@@ -20,7 +20,7 @@ bool rasterizeBands(const Scene &scene, int64_t rows, int threads,
                     const std::function<bool(const Canvas &)> &take);
 
 constexpr int64_t BAND_BYTES = 1 << 20;  // of pixels a band holds at most
-constexpr int MAX_THREADS = 8;
+constexpr int MAX_THREADS = 4;
 // The bands' height for a picture drawn by THREADS threads: a few bands
 // for each, none over BAND_BYTES (but for a row wider than that).
 int64_t bandRows(const Scene &scene, int threads);

@@ -624,22 +624,41 @@ Pt lineEnd(const Link &l)
     return {l.to.x - d.x * back, l.to.y - d.y * back};
 }
 
-std::vector<std::pair<Pt, Pt>> dashes(const Link &l)
+void forEachDash(const Link &l, const std::function<void(const Pt &, const Pt &)> &f, double top,
+                 double bottom)
 {
     const Pt end = lineEnd(l), d = direction(l);
     const double len = std::hypot(end.x - l.from.x, end.y - l.from.y);
     const double on = 4 * l.size, period = 7 * l.size;
-    std::vector<std::pair<Pt, Pt>> out;
     // A very long link (a teleport across a huge map) keeps its last dashes.
     const double first = std::max(0.0, len - period * 100000);
-    // One allocation a link (at most 100 001 dashes, none when len is not a number).
-    if (const double count = std::ceil((len - first) / period); count > 0 && count <= 100001)
-        out.reserve(size_t(count));
-    for (double a = first; a < len; a += period) {
-        const double b = std::min(len, a + on);
-        out.push_back(
-            {{l.from.x + d.x * a, l.from.y + d.y * a}, {l.from.x + d.x * b, l.from.y + d.y * b}});
+    if (!(len > first))
+        return;  // none, or not a number
+    // Dash k starts at first + k period, so that the dashes between two
+    // heights are found without a walk of those before them.
+    double k0 = 0, k1 = std::ceil((len - first) / period);
+    if (top <= bottom && d.y != 0) {
+        double a0 = (top - l.from.y) / d.y, a1 = (bottom - l.from.y) / d.y;
+        if (a0 > a1)
+            std::swap(a0, a1);
+        // A dash from a to a + on meets the heights when a <= a1 and
+        // a + on >= a0; a dash more on each side for the rounding.
+        k0 = std::max(k0, std::floor((a0 - on - first) / period) - 1);
+        k1 = std::min(k1, std::ceil((a1 - first) / period) + 1);
     }
+    for (double k = k0; k <= k1; ++k) {
+        const double a = first + k * period;
+        if (!(a < len))
+            break;
+        const double b = std::min(len, a + on);
+        f({l.from.x + d.x * a, l.from.y + d.y * a}, {l.from.x + d.x * b, l.from.y + d.y * b});
+    }
+}
+
+std::vector<std::pair<Pt, Pt>> dashes(const Link &l)
+{
+    std::vector<std::pair<Pt, Pt>> out;
+    forEachDash(l, [&out](const Pt &a, const Pt &b) { out.push_back({a, b}); });
     return out;
 }
 

@@ -170,6 +170,10 @@ std::vector<Pt> arrowHead(const Link &l);
 Pt lineEnd(const Link &l);
 // A dashed link's pieces: from, to of each dash, in picture coordinates.
 std::vector<std::pair<Pt, Pt>> dashes(const Link &l);
+// Each dash, or, with top <= bottom, at least those that reach heights
+// between the two (picture coordinates).
+void forEachDash(const Link &l, const std::function<void(const Pt &, const Pt &)> &f,
+                 double top = 1, double bottom = 0);
 
 // Where a trigger's glyph goes and its size (font pixels per glyph pixel),
 // size 0 when its area is too small; likewise its delay label.
