@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -412,10 +413,14 @@ void Canvas::diamond(double cx, double cy, double r, Rgba c)
 
 void Canvas::polygon(const std::vector<Pt> &pts, Rgba c, double grow)
 {
-    if (pts.size() < 3)
+    polygon(pts.data(), pts.size(), c, grow);
+}
+
+void Canvas::polygon(const Pt *pts, size_t n, Rgba c, double grow)
+{
+    if (n < 3)
         return;
     double y0 = pts[0].y, y1 = pts[0].y, area = 0;
-    const size_t n = pts.size();
     for (size_t i = 0; i < n; ++i) {
         const Pt &a = pts[i], &b = pts[(i + 1) % n];
         y0 = std::min(y0, a.y), y1 = std::max(y1, a.y);
@@ -424,10 +429,17 @@ void Canvas::polygon(const std::vector<Pt> &pts, Rgba c, double grow)
     // Inside: on the inner side of every edge (the polygon is convex), or
     // within grow of an edge.
     const double sign = area > 0 ? 1 : -1;
-    std::vector<Capsule> rim;
-    if (grow > 0)
-        for (size_t i = 0; i < n; ++i)
-            rim.emplace_back(pts[i].x, pts[i].y, pts[(i + 1) % n].x, pts[(i + 1) % n].y, grow);
+    // A marker's few edges need no allocation.
+    std::optional<Capsule> fewRim[8];
+    std::vector<std::optional<Capsule>> manyRim;
+    std::optional<Capsule> *rim = fewRim;
+    const size_t rims = grow > 0 ? n : 0;
+    if (rims > 8) {
+        manyRim.resize(rims);
+        rim = manyRim.data();
+    }
+    for (size_t i = 0; i < rims; ++i)
+        rim[i].emplace(pts[i].x, pts[i].y, pts[(i + 1) % n].x, pts[(i + 1) % n].y, grow);
     // Each edge's bound on x at height y, -m / k with k = -ey sign and
     // m = (ex (y - a.y) + ey a.x) sign, split by the sign of k once per
     // polygon instead of once per row.
@@ -471,27 +483,36 @@ void Canvas::polygon(const std::vector<Pt> &pts, Rgba c, double grow)
             }
             s.add(lo, hi);
         }
-        for (const Capsule &e : rim)
-            e.add(s, y);
+        for (size_t i = 0; i < rims; ++i)
+            rim[i]->add(s, y);
         return s;
     });
 }
 
 void Canvas::marker(double cx, double cy, const Shape &s, Rgba c, double rim)
 {
-    const auto placed = [cx, cy](std::vector<Pt> p) {
-        for (Pt &q : p)
-            q = {q.x + cx, q.y + cy};
-        return p;
+    // Each polygon moved to cx, cy, in place on the stack for a marker's few
+    // points.
+    const auto placed = [cx, cy](const std::vector<Pt> &p, Pt *few, std::vector<Pt> &many) {
+        Pt *out = few;
+        if (p.size() > 16) {
+            many.resize(p.size());
+            out = many.data();
+        }
+        for (size_t i = 0; i < p.size(); ++i)
+            out[i] = {p[i].x + cx, p[i].y + cy};
+        return out;
     };
+    Pt few[16];
+    std::vector<Pt> many;
     if (s.disc > 0)
         disc(cx, cy, s.disc + rim, MARKER_OUTLINE);
     for (const auto &p : s.polygons)
-        polygon(placed(p), MARKER_OUTLINE, rim);
+        polygon(placed(p, few, many), p.size(), MARKER_OUTLINE, rim);
     if (s.disc > 0)
         disc(cx, cy, s.disc, c);
     for (const auto &p : s.polygons)
-        polygon(placed(p), c);
+        polygon(placed(p, few, many), p.size(), c, 0);
 }
 
 void Canvas::text(int64_t x, int64_t y, const std::string &s, Rgba c, int size)

@@ -61,6 +61,7 @@ private:
     // Blends c over pixel x, y weighted by the share of its sample points
     // for which inside(px, py) holds.
     template <class Inside> void cover(int64_t x, int64_t y, Rgba c, const Inside &inside);
+    void polygon(const Pt *points, size_t n, Rgba c, double grow);
     // Covers the rows from top to bottom (picture coordinates) of a shape
     // whose points at height y lie in rowSpan(y), one interval a row: the
     // cost is what it covers.

@@ -74,36 +74,36 @@ public:
         }
         case BLOCK_ITEMS:
         case BLOCK_AREAS: {
-            const Layout &l = k.type == BLOCK_ITEMS ? ITEM_LAYOUT : AREA_LAYOUT;
-            const PointRec p{field(l, "X", r), field(l, "Y", r), int32_t(field(l, "TYP", r))};
+            const PointFields &f = k.type == BLOCK_ITEMS ? itemFields_ : areaFields_;
+            const PointRec p{fieldValue(r, f.x), fieldValue(r, f.y), int32_t(fieldValue(r, f.typ))};
             (k.type == BLOCK_ITEMS ? m_.items : m_.areas).push_back(p);
             break;
         }
         case BLOCK_TRIGGERS: {
             TriggerRec t;
-            const Layout &h = TRIGGER_HEAD_LAYOUT;
-            t.r = {field(h, "X", r), field(h, "Y", r), field(h, "W", r), field(h, "H", r)};
-            t.typ = int32_t(field(h, "TYP", r));
-            t.enabled = field(h, "ENABLED", r) != 0;
-            t.act = int32_t(field(h, "ACT", r));
+            const TriggerFields &f = triggerFields_;
+            t.r = {fieldValue(r, f.x), fieldValue(r, f.y), fieldValue(r, f.w), fieldValue(r, f.h)};
+            t.typ = int32_t(fieldValue(r, f.typ));
+            t.enabled = fieldValue(r, f.enabled) != 0;
+            t.act = int32_t(fieldValue(r, f.act));
             const uint8_t *d = r + TRIGGER_HEAD_SIZE;
             const Layout *l = triggerDataLayout(int32_t(t.typ));
             if (l == &DOOR_DATA_LAYOUT) {
                 t.hasPanel = true;
-                t.panelId = field(*l, "PANELID", d);
+                t.panelId = fieldValue(d, f.panelId);
             }
             if (l == &SWITCH_DATA_LAYOUT) {
                 t.hasTarget = true;
-                t.target = {field(*l, "X", d), field(*l, "Y", d), field(*l, "W", d),
-                            field(*l, "H", d)};
+                t.target = {fieldValue(d, f.targetX), fieldValue(d, f.targetY),
+                            fieldValue(d, f.targetW), fieldValue(d, f.targetH)};
                 // The game counts ticks in an unsigned 16-bit field.
-                t.wait = field(*l, "WAIT", d) & 0xFFFF;
-                t.random = field(*l, "RANDOM", d) != 0;
+                t.wait = fieldValue(d, f.wait) & 0xFFFF;
+                t.random = fieldValue(d, f.random) != 0;
             }
             if (l == &TELEPORT_DATA_LAYOUT) {
                 t.hasDestination = true;
-                t.destX = field(*l, "X", d);
-                t.destY = field(*l, "Y", d);
+                t.destX = fieldValue(d, f.destX);
+                t.destY = fieldValue(d, f.destY);
             }
             m_.triggers.push_back(t);
             break;
@@ -139,6 +139,34 @@ private:
                     &flags = requireField(PANEL_LAYOUT, "FLAGS");
     };
     const PanelFields panelFields_;
+    // Triggers, items and areas come next: theirs are looked up once too.
+    struct TriggerFields {
+        const Field &x = requireField(TRIGGER_HEAD_LAYOUT, "X"),
+                    &y = requireField(TRIGGER_HEAD_LAYOUT, "Y"),
+                    &w = requireField(TRIGGER_HEAD_LAYOUT, "W"),
+                    &h = requireField(TRIGGER_HEAD_LAYOUT, "H"),
+                    &typ = requireField(TRIGGER_HEAD_LAYOUT, "TYP"),
+                    &enabled = requireField(TRIGGER_HEAD_LAYOUT, "ENABLED"),
+                    &act = requireField(TRIGGER_HEAD_LAYOUT, "ACT"),
+                    &panelId = requireField(DOOR_DATA_LAYOUT, "PANELID"),
+                    &targetX = requireField(SWITCH_DATA_LAYOUT, "X"),
+                    &targetY = requireField(SWITCH_DATA_LAYOUT, "Y"),
+                    &targetW = requireField(SWITCH_DATA_LAYOUT, "W"),
+                    &targetH = requireField(SWITCH_DATA_LAYOUT, "H"),
+                    &wait = requireField(SWITCH_DATA_LAYOUT, "WAIT"),
+                    &random = requireField(SWITCH_DATA_LAYOUT, "RANDOM"),
+                    &destX = requireField(TELEPORT_DATA_LAYOUT, "X"),
+                    &destY = requireField(TELEPORT_DATA_LAYOUT, "Y");
+    };
+    const TriggerFields triggerFields_;
+    struct PointFields {
+        explicit PointFields(const Layout &l)
+            : x(requireField(l, "X")), y(requireField(l, "Y")), typ(requireField(l, "TYP"))
+        {
+        }
+        const Field &x, &y, &typ;
+    };
+    const PointFields itemFields_{ITEM_LAYOUT}, areaFields_{AREA_LAYOUT};
     MapModel &m_;
     unsigned seen_ = 0;
     bool firstOfKind_ = false;
