@@ -421,31 +421,40 @@ Plan::Plan(const Scene &scene, int64_t rows, bool sideBySide)
         }
     };
     const auto linkBins = [&] {
-        if (o.shows(Hide::links)) {
-            spread = spreadLinks(s);
-            links.emplace(
-                m.triggers.size(), 1, bandRows, bands,
-                [this](size_t i, int &, int64_t &first, int64_t &last) {
-                    Link l;
-                    if (!linkOf(s, spread, i, l))
-                        return false;
-                    // Within this of its start: the line's round end, or a
-                    // broken link's cross; of its end: the arrowhead, and a
-                    // destination's ring and dot.
-                    const double size = l.size;
-                    const double fromReach =
-                        l.broken ? (CROSS_SIZE + CROSS_WIDTH) * size : LINK_WIDTH * size / 2;
-                    const double toReach =
-                        l.broken ? fromReach
-                                 : std::max(ARROW_LENGTH + ARROW_HALF, LINK_WIDTH) * size +
-                                       (l.destination ? (DESTINATION_RADIUS + 1.5) * s.mark : 0);
-                    const Pt to = l.broken ? l.from : l.to;
-                    const double top = std::min(l.from.y - fromReach, to.y - toReach) - 1;
-                    const double bottom = std::max(l.from.y + fromReach, to.y + toReach) + 1;
-                    const double reach = 0;
-                    return rowsOf(s, top - reach, bottom + reach, first, last);
-                });
+        if (!o.shows(Hide::links))
+            return;
+        spread = spreadLinks(s);
+        // Each link's rows worked out once for both of the bins' walks (8
+        // bytes a trigger while they are made): a link costs more to make
+        // than a panel's box.
+        const size_t n = m.triggers.size();
+        std::vector<std::pair<int32_t, int32_t>> rowsOfLink(n, {0, -1});
+        for (size_t i = 0; i < n; ++i) {
+            Link l;
+            if (!linkOf(s, spread, i, l))
+                continue;
+            // Within this of its start: the line's round end, or a broken
+            // link's cross; of its end: the arrowhead, and a destination's
+            // ring and dot.
+            const double size = l.size;
+            const double fromReach =
+                l.broken ? (CROSS_SIZE + CROSS_WIDTH) * size : LINK_WIDTH * size / 2;
+            const double toReach =
+                l.broken ? fromReach
+                         : std::max(ARROW_LENGTH + ARROW_HALF, LINK_WIDTH) * size +
+                               (l.destination ? (DESTINATION_RADIUS + 1.5) * s.mark : 0);
+            const Pt to = l.broken ? l.from : l.to;
+            int64_t first = 0, last = 0;
+            if (rowsOf(s, std::min(l.from.y - fromReach, to.y - toReach) - 1,
+                       std::max(l.from.y + fromReach, to.y + toReach) + 1, first, last))
+                rowsOfLink[i] = {int32_t(first), int32_t(last)};
         }
+        links.emplace(n, 1, bandRows, bands,
+                      [&rowsOfLink](size_t i, int &, int64_t &first, int64_t &last) {
+                          first = rowsOfLink[i].first;
+                          last = rowsOfLink[i].second;
+                          return first <= last;
+                      });
     };
     const auto markers = [&](const std::vector<PointRec> &points, Look (*lookOf)(int64_t),
                              bool isItems) {
