@@ -85,10 +85,10 @@ TEST(VokkrenderBands, TheSameRowsAsTheWholePicture)
         double scale;
         bool antialias;
     } scenes[] = {
-        {&hall, 0, false},    // by default: 5 times, glyphs 2 pixels a dot
-        {&hall, 0, true},     // the same, antialiased
-        {&hall, 0.3, true},   // textures smoothed
-        {&cross, 1.5, false}, // long links over many bands
+        {&hall, 0, false},     // by default: enlarged 5 times
+        {&hall, 0, true},      // the same, antialiased
+        {&hall, 0.3, true},    // textures smoothed
+        {&cross, 1.5, false},  // long links over many bands
         {&cross, 1.5, true},
     };
     for (const auto &c : scenes) {
@@ -143,7 +143,8 @@ std::string simplified(const Image &img)
     png_alloc_size_t size = 0;
     EXPECT_NE(png_image_write_to_memory(&p, nullptr, &size, 0, img.pixels.data(), 0, nullptr), 0);
     std::string out(size, '\0');
-    EXPECT_NE(png_image_write_to_memory(&p, out.data(), &size, 0, img.pixels.data(), 0, nullptr), 0);
+    EXPECT_NE(png_image_write_to_memory(&p, out.data(), &size, 0, img.pixels.data(), 0, nullptr),
+              0);
     out.resize(size);
     return out;
 }
@@ -160,8 +161,8 @@ TEST(VokkrenderBands, ThePngStreamedHasTheWholePicturesBytes)
         ASSERT_NE(f, nullptr);
         {
             PngStream png(f, s.width, s.height);
-            EXPECT_TRUE(rasterizeBands(s, rows, 2,
-                                       [&](const Canvas &band) { return png.write(band.image()); }));
+            EXPECT_TRUE(rasterizeBands(
+                s, rows, 2, [&](const Canvas &band) { return png.write(band.image()); }));
             EXPECT_TRUE(png.finish()) << png.why();
         }
         EXPECT_TRUE(fileBytes(f) == expected) << "bands of " << rows << " rows";
