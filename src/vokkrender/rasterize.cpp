@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "vokkrender/texture.h"
@@ -494,11 +495,19 @@ Plan::Plan(const Scene &scene, int64_t rows, bool sideBySide)
             }
         };
     };
-    std::thread a(guarded(panelBins)), b(guarded(triggerBins)), c(guarded(linkBins));
+    // A part whose thread cannot be had (a limit on processes) is made here.
+    std::vector<std::thread> parts;
+    for (const std::function<void()> &part :
+         {std::function<void()>(panelBins), std::function<void()>(triggerBins),
+          std::function<void()>(linkBins)})
+        try {
+            parts.emplace_back(guarded(part));
+        } catch (const std::system_error &) {
+            guarded(part)();
+        }
     guarded(markerBins)();
-    a.join();
-    b.join();
-    c.join();
+    for (std::thread &t : parts)
+        t.join();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -589,7 +598,7 @@ bool rasterizeBands(const Scene &s, int64_t rows, int threads,
                     const std::function<bool(const Canvas &)> &take)
 {
     const Plan plan(s, rows, threads > 1);
-    if (threads <= 1 || plan.bands == 1) {
+    const auto oneByOne = [&] {
         Canvas c(s.width, 0, 0, BACKGROUND);
         for (int64_t b = 0; b < plan.bands; ++b) {
             drawBand(plan, b, c);
@@ -597,7 +606,9 @@ bool rasterizeBands(const Scene &s, int64_t rows, int threads,
                 return false;
         }
         return true;
-    }
+    };
+    if (threads <= 1 || plan.bands == 1)
+        return oneByOne();
     // Bands are drawn side by side and taken in order, at most `window`
     // drawn ahead of the one taken, each into the slot of its number: band
     // b's is free once band b - window is taken. The slots' pixels are made
@@ -634,9 +645,16 @@ bool rasterizeBands(const Scene &s, int64_t rows, int threads,
             changed.notify_all();
         }
     };
+    // As many threads as can be had (a limit on processes may refuse some),
+    // or none.
     std::vector<std::thread> workers;
-    for (int i = 0; i < threads; ++i)
-        workers.emplace_back(work);
+    try {
+        for (int i = 0; i < threads; ++i)
+            workers.emplace_back(work);
+    } catch (const std::system_error &) {
+        if (workers.empty())
+            return oneByOne();
+    }
     bool ok = true;
     for (int64_t b = 0; b < plan.bands; ++b) {
         const size_t slot = size_t(b % window);
