@@ -111,6 +111,7 @@ struct Step {
     bool trailing = false;  // lines after the last record
     bool count = false;     // names of the texture list that are the first record's lines
     int32_t fromRun = 0;    // the run of records out of step before
+    int32_t copyAt = 0;     // lines too many as likely from here, a copy
 };
 
 // Records out of step one after the other are the mark of lines read out
@@ -467,27 +468,48 @@ void Repairer::search(int64_t banFrom, int32_t banDelta)
         for (int32_t d = 1; d <= mostExtra && length + d <= rest; ++d) {
             if (p == banFrom && d == banDelta)
                 continue;
-            int best = INT_MAX, bestAt = 0;
+            // Of places as good, the latest leaves the record's values where
+            // they are; lines that repeat the ones before them are a copy
+            // too many, by a hair the likelier (the cost less one), unless
+            // every place as good repeats (a run of equal lines), and named
+            // beside it when it is another place.
+            int best = INT_MAX, bestAt = 0, copyAt = 0;
+            bool plain = false;
             Record bestRecord;
             for (int32_t at = length; at >= 2; --at) {
                 Record e;
                 if (!record(p, length + d, d, at, e))
                     continue;
-                // Lines that repeat the ones before them: a copy too many,
-                // by a hair the likelier (twice the oddness, less one).
-                const int odd = recordOddness(e) * 2 - (repeats(p + at, d) ? 1 : 0);
+                const int odd = recordOddness(e);
+                const bool copy = repeats(p + at, d);
                 if (odd < best) {
                     best = odd;
                     bestAt = at;
                     bestRecord = e;
+                    copyAt = 0;
+                    plain = false;
+                }
+                if (odd == best) {
+                    if (copy && copyAt == 0)
+                        copyAt = at;
+                    plain = plain || !copy;
                 }
             }
-            if (best != INT_MAX)
+            if (best != INT_MAX) {
+                const bool copied = copyAt != 0 && plain;
+                const int32_t costAt = copied ? copyAt : bestAt;
+                Step s{p, length, d, bestAt, false, false};
+                if (copied && copyAt != bestAt)
+                    s.copyAt = copyAt;
+                // A trigger's length is the one most often off: of lines too
+                // many that read the same anywhere, those at its end.
+                const bool triggerEnd = costAt == length && isTriggerKind(lines[size_t(p)].i);
                 offer(p + length + d,
-                      (bestAt == length && keptLayout(p, length, d) ? keptLinesCost
+                      (costAt == length && keptLayout(p, length, d) ? keptLinesCost
                                                                     : editCost + lineCost * d) +
-                          oddWeight * ((best + 1) / 2) - (best % 2 != 0 ? 1 : 0),
-                      (best + 1) / 2, bestRecord, {p, length, d, bestAt, false, false});
+                          oddWeight * best - (copied ? 1 : 0) - (triggerEnd ? 1 : 0),
+                      best, bestRecord, s);
+            }
         }
         // Lines missing, from AT on: the kind and the subtype are kept. Of
         // places as good, the latest.
@@ -697,8 +719,9 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
     const auto back =
         size_t(std::lower_bound(L.tileLines.begin(), L.tileLines.begin() + long(complete), from) -
                L.tileLines.begin());
-    const int32_t lastT = meant.empty() ? -1 : meant.back().tile.T;
-    int32_t previousT = lastT;
+    // The record right after the reading's own was weighed by the search
+    // with it: a wall on entry 0 after the trigger it ends with is no mark.
+    int32_t previousT = -1;
     while (!b.trailing && !cur.atEnd()) {
         const int64_t line = cur.line();
         const auto at = std::lower_bound(L.tileLines.begin() + long(back),
@@ -822,6 +845,9 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
                     ": remove " + linesText(from, s.delta);
             if (s.at == s.lines && isTriggerKind(kind) && (has == 8 || has == 10))
                 text += ", where a longer trigger has its " + fieldsText(s.lines, has);
+            if (s.copyAt != 0)
+                text += " (or " + linesText(shown + s.copyAt, s.delta) + ", a copy of " +
+                        (s.delta == 1 ? "the line" : "the lines") + " before)";
             for (int64_t k = 0; k < s.delta; ++k)
                 related.push_back(from + k);
         } else {

@@ -334,10 +334,11 @@ std::vector<Row> rows()
         {"a record with a line too many",
          level({"img/wall32x16.png"},
                WALL + tile({"44", "7", "100", "100", "1", "1", "32", "32", "5"}) + AFTER),
-         // The repeated 32 is taken for the copy.
+         // Without the 5 every value stays in its place; without the repeated
+         // 32 the record is as plausible: both are named.
          "l.qmt:13: error: tile 1: a teleport (kind 44, subtype 7) takes 8 lines but has 9: remove"
-         " line 20; converted as it stands, 6 tiles are lost and 6 invented, an exit and a spawn"
-         " point among the lost\n"
+         " line 21 (or line 20, a copy of the line before); converted as it stands, 5 tiles are"
+         " lost and 5 invented, an exit and a spawn point among the lost\n"
          "l.qmt:44: error: tile 7: expected an integer for Y, found the end of the file\n"
          "l.qmt: 2 errors, 0 warnings; not read to its end (the reader stops at line 44): 7"
          " tiles, 1 textures before it\n"},
@@ -348,8 +349,9 @@ std::vector<Row> rows()
                WALL + tile({"60", "0", "5", "5"}) + SPAWN +
                    tile({"44", "7", "100", "100", "1", "1", "32", "32", "5"}) + AFTER),
          problem(21, "error: tile 3: a teleport (kind 44, subtype 7) takes 8 lines but has 9: "
-                     "remove line 28; converted as it stands, 6 tiles are lost and 6 invented, an "
-                     "exit and a spawn point among the lost") +
+                     "remove line 29 (or line 28, a copy of the line before); converted as it "
+                     "stands, 5 tiles are lost and 5 invented, an exit and a spawn point among "
+                     "the lost") +
              problem(52, "error: tile 9: expected an integer for Y, found the end of the file") +
              stopped(2, 0, 52, 9, 1)},
         // A door trigger without its last two numbers.
@@ -398,15 +400,17 @@ std::vector<Row> rows()
              stopped(2, 0, 72, 14, 1)},
         // Walls of zeros read the same one line out of step: nothing lost or
         // invented, but the reader stops, so the finding is an error. The
-        // lines cannot tell which of two walls has the line too many.
+        // lines cannot tell the trigger's extra line from one after the last
+        // wall: the trigger, whose length is the one most often off, is
+        // named, the other reading beside it.
         {"a record out of step that changes no tile, the reader stopping",
          level({"img/wall32x16.png"},
                WALL + SPAWN +
                    tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260", "0"}) +
                    ZEROS + ZEROS + ZEROS),
-         problem(27, "error: tile 3: a wall (kind 0) takes 4 lines but has 5: remove line 31; "
-                     "converted as it stands, 0 tiles are lost and 0 invented; or just as well, "
-                     "tile 4 (line 31) has 1 line too many") +
+         problem(17, "error: tile 2: a door trigger (kind 44, subtype 1) takes 10 lines but has "
+                     "11: remove line 27; converted as it stands, 0 tiles are lost and 0 "
+                     "invented; or just as well, line 39 after tile 5 is no tile record") +
              problem(40, "error: tile 6: expected an integer for the texture index, found the "
                          "end of the file") +
              stopped(2, 0, 40, 6, 1)},
