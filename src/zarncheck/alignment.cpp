@@ -7,6 +7,7 @@
 // look; every edit of the cheapest reading is named.
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <cstdlib>
 
 #include "common/quote.h"
@@ -30,11 +31,17 @@ constexpr size_t mostFindings = 16, mostSearches = 64;
 // Edits of one reading whose alternatives are looked for.
 constexpr size_t mostAlternatives = 4;
 // What an edit costs, beside three for each line it adds or takes (a few
-// lines moved, not whole records lost) and three
-// for each oddness point of the record it leaves (a record that looks out
-// of step has three): more than two records that look out of step, so
-// that records that line up, however odd, are taken as written.
-constexpr int64_t editCost = 20, lineCost = 3;
+// lines moved, not whole records lost) and three for each oddness point of
+// the record it leaves (a record that looks out of step has three): more
+// than one record that looks out of step, so that a record written odd on
+// purpose is taken as written, but two edits cost about as much as the two
+// such records in a row that lines read out of step between two mistakes
+// give, so that mistakes a few records apart are named each.
+constexpr int64_t editCost = 12, lineCost = 3;
+// A kind no level has, or a texture index far past the list: what a
+// coordinate read as a kind or a texture index looks like, odder than a
+// wrong index written on purpose.
+constexpr int absurdOddness = 4;
 // A trigger that kept the lines of a longer subtype's layout (an exit that
 // kept a teleport's destination or a door trigger's rectangle) where they
 // make sense as such is the most common edit of all: cheaper than one
@@ -185,6 +192,10 @@ private:
     // already: the reader's tiles are numbered that many fewer.
     int64_t namesOffset = 0;
     std::vector<std::pair<size_t, int64_t>> renumber;
+    // The record the reader stops in, numbered in the reading that lines
+    // up when that reading ends at it (-1: as the reader numbers it).
+    int64_t stopNumber = -1;
+    void renumberStop();
 
     // The lines read again, from line FIRST.
     int64_t first = 0;
@@ -361,7 +372,10 @@ int Repairer::recordOddness(const Record &r) const
     // is more likely a line of another record.
     const Tile &t = r.tile;
     const bool spare = t.T > ZARN_ACID2 && t.T <= ZARN_SUIT && !isTriggerKind(t.T) && t.S != 0;
-    return oddness(L, t, r.fields) + (spare ? 1 : 0) +
+    const int64_t textures = int64_t(L.TEXTURES.size());
+    const bool absurd =
+        t.T < 0 || t.T > 255 || (t.T <= ZARN_ACID2 && (t.S < -1 || int64_t(t.S) > textures + 16));
+    return oddness(L, t, r.fields) + (spare ? 1 : 0) + (absurd ? absurdOddness : 0) +
            (tookNextRecord(L, walls, t, r.fields) ? tookOddness : 0);
 }
 
@@ -672,6 +686,7 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
     if (!edits.empty() && !c.readWhole && L.tileLines.back() == first + edits.back().from &&
         b.end == int64_t(lines.size()) && toEnd && !b.trailing && edits.back().delta < 0 &&
         edits.back().from + edits.back().lines + edits.back().delta == b.end) {
+        stopNumber = editTiles.back();
         edits.pop_back();
         editTiles.pop_back();
     }
@@ -968,6 +983,38 @@ void Repairer::run()
         from = o.synced;
     }
     c.problems.renumberTiles(std::move(renumber));
+    renumberStop();
+}
+
+// The reader's finding where it stops was made before any reading lined
+// up: given the number of the record the modder wrote there.
+void Repairer::renumberStop()
+{
+    const auto last = int64_t(L.TILES.size()) - 1;
+    if (stopNumber < 0 || stopNumber == last)
+        return;
+    std::optional<Finding> stop;
+    std::string message;
+    c.problems.forEach([&](const Finding &f) {
+        if (f.code == FindingCode::readStopped && f.tile == last && !stop) {
+            stop = f;
+            const std::string prefix = "tile " + std::to_string(last) + ": ";
+            message = f.message.substr(0, prefix.size()) == prefix
+                          ? "tile " + std::to_string(stopNumber) + ": " +
+                                std::string(f.message.substr(prefix.size()))
+                          : std::string();
+        }
+    });
+    if (!stop || message.empty())
+        return;
+    std::vector<std::string> texts;
+    for (FindingValue &v : stop->values)
+        if (v.isText)
+            v.text = texts.emplace_back(v.text);
+    stop->tile = stopNumber;
+    stop->message = message;
+    c.problems.dropIf([](int64_t, FindingCode code) { return code == FindingCode::readStopped; });
+    c.problems.take(*stop);
 }
 
 }  // namespace
