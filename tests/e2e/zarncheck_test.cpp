@@ -677,6 +677,38 @@ TEST(Zarncheck, NamesEachMistakeByTheFewestEdits)
                      "Y0, X1 and Y1 are missing before line 43; converted as it stands, 1 tile is "
                      "lost and 0 invented") +
              "l.qmt: 1 errors, 0 warnings; 14 tiles, 1 textures, 10 doors\n"},
+        // Two mistakes three records apart: the two records between, read
+        // one line out of step, look out of step (texture indices 520 and
+        // 352) and the ones around them do not; both mistakes are named.
+        {"a medkit without its Y, and a wall with a line doubled three records on",
+         level({I}, row(0) + SPAWN + tile({"12", "0", "296"}) + tile({"35", "0", "520", "452"}) +
+                        tile({"0", "1", "352", "32"}) + tile({"0", "1", "1", "160", "208"}) +
+                        row(100)),
+         problem(37, "error: tile 7: a medkit (kind 12) lacks a line: its Y is missing before "
+                     "line 40; converted as it stands, 2 tiles are lost and 2 invented") +
+             problem(48, "error: tile 10: a wall (kind 0) takes 4 lines but has 5: remove line 52 "
+                         "(or line 50, a copy of the line before); converted as it stands, 1 "
+                         "tile is lost and 1 invented") +
+             "l.qmt: 2 errors, 0 warnings; 17 tiles, 1 textures, 0 doors\n"},
+        // With the count one higher the level reads whole, but still has a
+        // line too many and one missing: the records are checked with that
+        // count too.
+        {"a texture count too low, a line doubled and a line missing",
+         level({I, "img/wall16x16.png"},
+               row(0) + SPAWN + tile({"0", "1", "1", "160", "208"}) + row(100) +
+                   tile({"0", "1", "500"}) + row(300),
+               "2"),
+         problem(7, "warning: the texture count 2 may be too low: with a count of 3, line 9 is the "
+                    "last texture name and the tile records line up") +
+             problem(9, "error: tile 0: expected an integer for the kind, found "
+                        "\"img/wall16x16.png\"") +
+             problem(34, "error: tile 6: a spawn point (kind 39) takes 4 lines but has 5: remove "
+                         "line 38 (or line 37, a copy of the line before); converted as it "
+                         "stands, 7 tiles are lost and 8 invented; or just as well, tile 7 (line "
+                         "38) has 1 line too many") +
+             problem(67, "warning: tile 14: a wall (kind 0) lacks a line: its Y is missing before "
+                         "line 70; converted as it stands, 0 tiles are lost and 0 invented") +
+             stopped(2, 2, 9, 0, 1)},
         // Not a file cut short: two lines after the last record.
         {"two lines after the last record",
          level({I}, row(0) + SPAWN + tile({"0", "1", "300", "200"}) + tile({"5", "5"})),
