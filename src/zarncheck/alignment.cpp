@@ -595,6 +595,33 @@ Repairer::Best Repairer::best(int64_t signAt) const
         if (v < infinite && at + v * scale < b.total)
             b = {at + v * scale, q, false, least};
     }
+    // Another mistake within the records that must read cleanly after the
+    // cheapest ending: the furthest ending that reads cleanly, up to twice
+    // the reach, compares the readings over the same lines, with both
+    // mistakes; its path is taken when it does not start as that one's.
+    if (b.end >= 0) {
+        for (int64_t q = std::min(n, signAt + 2 * reach); q > b.end; --q) {
+            int32_t least = 0;
+            for (int32_t r = 1; r < runs; ++r)
+                if (cost[size_t(q) * runs + size_t(r)] < cost[size_t(q) * runs + size_t(least)])
+                    least = r;
+            const int64_t at = cost[size_t(q) * runs + size_t(least)];
+            if (at >= infinite)
+                continue;
+            const int64_t v = verify(q);
+            if (v < infinite) {
+                const Best later{at + v * scale, q, false, least};
+                const std::vector<Step> one = path(b), two = path(later);
+                bool differs = false;
+                for (size_t k = 0; k < one.size() && !differs; ++k)
+                    differs = k >= two.size() || one[k].from != two[k].from ||
+                              one[k].delta != two[k].delta;
+                if (differs)
+                    b = later;
+                break;
+            }
+        }
+    }
     if (trailingCost < b.total)
         b = {trailingCost, n, true, 0};
     return b;

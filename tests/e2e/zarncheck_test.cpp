@@ -690,6 +690,26 @@ TEST(Zarncheck, NamesEachMistakeByTheFewestEdits)
                          "(or line 50, a copy of the line before); converted as it stands, 1 "
                          "tile is lost and 1 invented") +
              "l.qmt: 2 errors, 0 warnings; 17 tiles, 1 textures, 0 doors\n"},
+        // The second wall's doubled subtype is within the sixteen records
+        // that must read cleanly after it when the third mistake comes: the
+        // readings are compared over the lines past the third, and the
+        // second is named at its own record, not the one before it.
+        {"three walls with a line too many, the last fourteen records on",
+         level({I}, row(0) + SPAWN + tile({"0", "1", "480", "480", "96"}) +
+                        tile({"6", "1", "544", "160"}) + tile({"1", "1", "224", "176"}) +
+                        tile({"6", "1", "0", "352"}) + tile({"6", "1", "1", "544", "208"}) +
+                        tile({"3", "1", "512", "128"}) + row(100) + row(200) +
+                        tile({"6", "1", "192", "192", "300"}) + row(300)),
+         problem(37, "error: tile 7: a wall (kind 0) takes 4 lines but has 5: remove line 40; "
+                     "converted as it stands, 4 tiles are lost and 5 invented") +
+             problem(54, "error: tile 11: a wall (kind 6) takes 4 lines but has 5: remove line 57 "
+                         "(or line 56, a copy of the line before); converted as it stands, 14 "
+                         "tiles are lost and 14 invented") +
+             problem(111, "error: tile 25: a wall (kind 6) takes 4 lines but has 5: remove line "
+                          "115 (or line 114, a copy of the line before); converted as it stands, "
+                          "7 tiles are lost and 6 invented") +
+             problem(140, "error: tile 32: expected an integer for Y, found the end of the file") +
+             stopped(4, 0, 140, 32, 1)},
         // With the count one higher the level reads whole, but still has a
         // line too many and one missing: the records are checked with that
         // count too.
