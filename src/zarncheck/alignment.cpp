@@ -7,8 +7,8 @@
 // look; every edit of the cheapest reading is named.
 #include <algorithm>
 #include <climits>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 
 #include "common/quote.h"
 #include "convert/triggers.h"
