@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 
 #include "common/quote.h"
 #include "convert/triggers.h"
@@ -30,11 +31,17 @@ constexpr size_t mostFindings = 16, mostSearches = 64;
 // Edits of one reading whose alternatives are looked for.
 constexpr size_t mostAlternatives = 4;
 // What an edit costs, beside three for each line it adds or takes (a few
-// lines moved, not whole records lost) and three
-// for each oddness point of the record it leaves (a record that looks out
-// of step has three): more than two records that look out of step, so
-// that records that line up, however odd, are taken as written.
-constexpr int64_t editCost = 20, lineCost = 3;
+// lines moved, not whole records lost) and three for each oddness point of
+// the record it leaves (a record that looks out of step has three): more
+// than one record that looks out of step, so that a record written odd on
+// purpose is taken as written, but two edits cost about as much as the two
+// such records in a row that lines read out of step between two mistakes
+// give, so that mistakes a few records apart are named each.
+constexpr int64_t editCost = 12, lineCost = 3;
+// A kind no level has, or a texture index far past the list: what a
+// coordinate read as a kind or a texture index looks like, odder than a
+// wrong index written on purpose.
+constexpr int absurdOddness = 4;
 // A trigger that kept the lines of a longer subtype's layout (an exit that
 // kept a teleport's destination or a door trigger's rectangle) where they
 // make sense as such is the most common edit of all: cheaper than one
@@ -111,6 +118,7 @@ struct Step {
     bool trailing = false;  // lines after the last record
     bool count = false;     // names of the texture list that are the first record's lines
     int32_t fromRun = 0;    // the run of records out of step before
+    int32_t copyAt = 0;     // lines too many as likely from here, a copy
 };
 
 // Records out of step one after the other are the mark of lines read out
@@ -184,6 +192,10 @@ private:
     // already: the reader's tiles are numbered that many fewer.
     int64_t namesOffset = 0;
     std::vector<std::pair<size_t, int64_t>> renumber;
+    // The record the reader stops in, numbered in the reading that lines
+    // up when that reading ends at it (-1: as the reader numbers it).
+    int64_t stopNumber = -1;
+    void renumberStop();
 
     // The lines read again, from line FIRST.
     int64_t first = 0;
@@ -360,7 +372,10 @@ int Repairer::recordOddness(const Record &r) const
     // is more likely a line of another record.
     const Tile &t = r.tile;
     const bool spare = t.T > ZARN_ACID2 && t.T <= ZARN_SUIT && !isTriggerKind(t.T) && t.S != 0;
-    return oddness(L, t, r.fields) + (spare ? 1 : 0) +
+    const int64_t textures = int64_t(L.TEXTURES.size());
+    const bool absurd =
+        t.T < 0 || t.T > 255 || (t.T <= ZARN_ACID2 && (t.S < -1 || int64_t(t.S) > textures + 16));
+    return oddness(L, t, r.fields) + (spare ? 1 : 0) + (absurd ? absurdOddness : 0) +
            (tookNextRecord(L, walls, t, r.fields) ? tookOddness : 0);
 }
 
@@ -467,27 +482,48 @@ void Repairer::search(int64_t banFrom, int32_t banDelta)
         for (int32_t d = 1; d <= mostExtra && length + d <= rest; ++d) {
             if (p == banFrom && d == banDelta)
                 continue;
-            int best = INT_MAX, bestAt = 0;
+            // Of places as good, the latest leaves the record's values where
+            // they are; lines that repeat the ones before them are a copy
+            // too many, by a hair the likelier (the cost less one), unless
+            // every place as good repeats (a run of equal lines), and named
+            // beside it when it is another place.
+            int best = INT_MAX, bestAt = 0, copyAt = 0;
+            bool plain = false;
             Record bestRecord;
             for (int32_t at = length; at >= 2; --at) {
                 Record e;
                 if (!record(p, length + d, d, at, e))
                     continue;
-                // Lines that repeat the ones before them: a copy too many,
-                // by a hair the likelier (twice the oddness, less one).
-                const int odd = recordOddness(e) * 2 - (repeats(p + at, d) ? 1 : 0);
+                const int odd = recordOddness(e);
+                const bool copy = repeats(p + at, d);
                 if (odd < best) {
                     best = odd;
                     bestAt = at;
                     bestRecord = e;
+                    copyAt = 0;
+                    plain = false;
+                }
+                if (odd == best) {
+                    if (copy && copyAt == 0)
+                        copyAt = at;
+                    plain = plain || !copy;
                 }
             }
-            if (best != INT_MAX)
+            if (best != INT_MAX) {
+                const bool copied = copyAt != 0 && plain;
+                const int32_t costAt = copied ? copyAt : bestAt;
+                Step s{p, length, d, bestAt, false, false};
+                if (copied && copyAt != bestAt)
+                    s.copyAt = copyAt;
+                // A trigger's length is the one most often off: of lines too
+                // many that read the same anywhere, those at its end.
+                const bool triggerEnd = costAt == length && isTriggerKind(lines[size_t(p)].i);
                 offer(p + length + d,
-                      (bestAt == length && keptLayout(p, length, d) ? keptLinesCost
+                      (costAt == length && keptLayout(p, length, d) ? keptLinesCost
                                                                     : editCost + lineCost * d) +
-                          oddWeight * ((best + 1) / 2) - (best % 2 != 0 ? 1 : 0),
-                      (best + 1) / 2, bestRecord, {p, length, d, bestAt, false, false});
+                          oddWeight * best - (copied ? 1 : 0) - (triggerEnd ? 1 : 0),
+                      best, bestRecord, s);
+            }
         }
         // Lines missing, from AT on: the kind and the subtype are kept. Of
         // places as good, the latest.
@@ -558,6 +594,33 @@ Repairer::Best Repairer::best(int64_t signAt) const
         const int64_t v = verify(q);
         if (v < infinite && at + v * scale < b.total)
             b = {at + v * scale, q, false, least};
+    }
+    // Another mistake within the records that must read cleanly after the
+    // cheapest ending: the furthest ending that reads cleanly, up to twice
+    // the reach, compares the readings over the same lines, with both
+    // mistakes; its path is taken when it does not start as that one's.
+    if (b.end >= 0) {
+        for (int64_t q = std::min(n, signAt + 2 * reach); q > b.end; --q) {
+            int32_t least = 0;
+            for (int32_t r = 1; r < runs; ++r)
+                if (cost[size_t(q) * runs + size_t(r)] < cost[size_t(q) * runs + size_t(least)])
+                    least = r;
+            const int64_t at = cost[size_t(q) * runs + size_t(least)];
+            if (at >= infinite)
+                continue;
+            const int64_t v = verify(q);
+            if (v < infinite) {
+                const Best later{at + v * scale, q, false, least};
+                const std::vector<Step> one = path(b), two = path(later);
+                bool differs = false;
+                for (size_t k = 0; k < one.size() && !differs; ++k)
+                    differs = k >= two.size() || one[k].from != two[k].from ||
+                              one[k].delta != two[k].delta;
+                if (differs)
+                    b = later;
+                break;
+            }
+        }
     }
     if (trailingCost < b.total)
         b = {trailingCost, n, true, 0};
@@ -650,6 +713,7 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
     if (!edits.empty() && !c.readWhole && L.tileLines.back() == first + edits.back().from &&
         b.end == int64_t(lines.size()) && toEnd && !b.trailing && edits.back().delta < 0 &&
         edits.back().from + edits.back().lines + edits.back().delta == b.end) {
+        stopNumber = editTiles.back();
         edits.pop_back();
         editTiles.pop_back();
     }
@@ -697,8 +761,9 @@ Repairer::Outcome Repairer::window(int64_t from, int64_t tileNumber, int64_t sig
     const auto back =
         size_t(std::lower_bound(L.tileLines.begin(), L.tileLines.begin() + long(complete), from) -
                L.tileLines.begin());
-    const int32_t lastT = meant.empty() ? -1 : meant.back().tile.T;
-    int32_t previousT = lastT;
+    // The record right after the reading's own was weighed by the search
+    // with it: a wall on entry 0 after the trigger it ends with is no mark.
+    int32_t previousT = -1;
     while (!b.trailing && !cur.atEnd()) {
         const int64_t line = cur.line();
         const auto at = std::lower_bound(L.tileLines.begin() + long(back),
@@ -822,6 +887,9 @@ void Repairer::name(const std::vector<Step> &edits, const std::vector<int64_t> &
                     ": remove " + linesText(from, s.delta);
             if (s.at == s.lines && isTriggerKind(kind) && (has == 8 || has == 10))
                 text += ", where a longer trigger has its " + fieldsText(s.lines, has);
+            if (s.copyAt != 0)
+                text += " (or " + linesText(shown + s.copyAt, s.delta) + ", a copy of " +
+                        (s.delta == 1 ? "the line" : "the lines") + " before)";
             for (int64_t k = 0; k < s.delta; ++k)
                 related.push_back(from + k);
         } else {
@@ -942,6 +1010,38 @@ void Repairer::run()
         from = o.synced;
     }
     c.problems.renumberTiles(std::move(renumber));
+    renumberStop();
+}
+
+// The reader's finding where it stops was made before any reading lined
+// up: given the number of the record the modder wrote there.
+void Repairer::renumberStop()
+{
+    const auto last = int64_t(L.TILES.size()) - 1;
+    if (stopNumber < 0 || stopNumber == last)
+        return;
+    std::optional<Finding> stop;
+    std::string message;
+    c.problems.forEach([&](const Finding &f) {
+        if (f.code == FindingCode::readStopped && f.tile == last && !stop) {
+            stop = f;
+            const std::string prefix = "tile " + std::to_string(last) + ": ";
+            message = f.message.substr(0, prefix.size()) == prefix
+                          ? "tile " + std::to_string(stopNumber) + ": " +
+                                std::string(f.message.substr(prefix.size()))
+                          : std::string();
+        }
+    });
+    if (!stop || message.empty())
+        return;
+    std::vector<std::string> texts;
+    for (FindingValue &v : stop->values)
+        if (v.isText)
+            v.text = texts.emplace_back(v.text);
+    stop->tile = stopNumber;
+    stop->message = message;
+    c.problems.dropIf([](int64_t, FindingCode code) { return code == FindingCode::readStopped; });
+    c.problems.take(*stop);
 }
 
 }  // namespace

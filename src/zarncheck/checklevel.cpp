@@ -97,7 +97,6 @@ constexpr Step steps[] = {
     {whenListRead, checkLargeImages}, {whenListRead, checkTextureImages},
     {whenListRead, checkTextLengths}, {whenReadWhole, checkTiles},
     {whenReadWhole, checkDoors},      {whenReadWhole, checkDuplicateWalls},
-    {whenReadWhole, checkMapFits},
 };
 
 // With a header line added or left out, or another texture count, the

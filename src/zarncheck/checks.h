@@ -102,9 +102,12 @@ void checkTextureImages(LevelCheck &c);  // why a texture did not load (textures
 void checkTextLengths(LevelCheck &c);    // texts cut to their field (textures.cpp)
 void checkTiles(LevelCheck &c);          // each tile, the level's size, spawn points (tiles.cpp)
 // Doors that move no wall, empty targets, walls made doors by no door
-// trigger (doors.cpp).
+// trigger, and then whether the map fits (doors.cpp).
 void checkDoors(LevelCheck &c);
 void checkDuplicateWalls(LevelCheck &c);  // tiles.cpp
-void checkMapFits(LevelCheck &c);         // what the writer would stop on (mapfits.cpp)
+// What the writer would stop on, with the door walls checkDoors indexed
+// (mapfits.cpp): a second index would raise the check's peak memory.
+class DoorWalls;
+void checkMapFits(LevelCheck &c, const DoorWalls &doors);
 
 }  // namespace zarn2vokk

@@ -76,6 +76,7 @@ void checkDoors(LevelCheck &c)
         }
     }
     checkUnmeantDoors(c, doors);
+    checkMapFits(c, doors);
 }
 
 // A trigger that sets off others after a delay (subtypes 501 to 800) also

@@ -1,8 +1,6 @@
 // Whether the converter would stop on the map's size: the format addresses
 // at most 2 GiB, and a level of few lines can call for more (every door
 // trigger writes one record per door wall it takes in).
-#include <optional>
-
 #include "analysis/doors.h"
 #include "analysis/warnings.h"
 #include "common/failure.h"
@@ -21,16 +19,14 @@ namespace {
 // reach and each timed door its six own records besides. The door walls in
 // reach are all of them at first; when that bound is too coarse, those its
 // rectangle takes in (the same index the conversion looks them up in).
-double sizeBound(const Level &L, bool fine)
+double sizeBound(const Level &L, const DoorWalls *doors)
 {
+    const bool fine = doors != nullptr;
     double doorWalls = 0, switchWalls = 0;
     for (const Tile &t : L.TILES) {
         doorWalls += t.DOOR ? 1 : 0;
         switchWalls += t.SWITCH ? 1 : 0;
     }
-    std::optional<DoorWalls> doors;
-    if (fine)
-        doors.emplace(L, false);
     double bound = 4096.0 + double(L.TEXTURES.size()) * TEXTURE_RECORD_SIZE +
                    double(L.TILES.size()) * PANEL_RECORD_SIZE +
                    switchWalls * 3 * TRIGGER_RECORD_SIZE;
@@ -51,10 +47,10 @@ double sizeBound(const Level &L, bool fine)
 // there is an error all the same. Only when an upper bound of the size
 // reaches the limit is the converter's own writer run, into a sink that
 // counts bytes and keeps none.
-void checkMapFits(LevelCheck &c)
+void checkMapFits(LevelCheck &c, const DoorWalls &doors)
 {
     const double limit = double(INT32_MAX) - 65536.0;
-    if (sizeBound(c.level, false) < limit || sizeBound(c.level, true) < limit)
+    if (sizeBound(c.level, nullptr) < limit || sizeBound(c.level, &doors) < limit)
         return;
     CountingSink counter;
     SilentReport silent;  // the writer's progress and warnings are the converter's, not ours

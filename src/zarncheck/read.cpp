@@ -216,9 +216,10 @@ void checkTextureCount(LevelCheck &c)
         }
         if (!names)
             continue;
+        // The records are checked with that count too: read whole, they may
+        // still be out of step between two mistakes.
         c.countAdvised = true;
-        if (intoRecords)
-            c.countRepaired = fits;
+        c.countRepaired = fits;
         const int64_t first = countLine + base, last = countLine + fits - 1;
         c.problems.warning(
             countLine, FindingCode::countTooLow,

@@ -167,8 +167,8 @@ TEST(LongLines, ZarncheckTrialsFindTheSameAcrossLongLines)
          "L\n\n640\n480\n\n\n1\n" + spawn + "44\n7\n100\n100\n1\n1\n32\n32\n5\n" + spawn + exit +
              spawn + "40\n0\n64\n64\n",
          "l.qmt:12: error: tile 1: a teleport (kind 44, subtype 7) takes 8 lines but has 9: remove "
-         "line 19; converted as it stands, 5 tiles are lost and 5 invented, an exit and 3 spawn "
-         "points among the lost\n"
+         "line 20 (or line 19, a copy of the line before); converted as it stands, 4 tiles are "
+         "lost and 4 invented, an exit and 3 spawn points among the lost\n"
          "l.qmt:39: error: tile 6: expected an integer for Y, found the end of the file\n"
          "l.qmt: 2 errors, 0 warnings; not read to its end (the reader stops at line 39): 6 "
          "tiles, 0 textures before it\n"},

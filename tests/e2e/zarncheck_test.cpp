@@ -334,10 +334,11 @@ std::vector<Row> rows()
         {"a record with a line too many",
          level({"img/wall32x16.png"},
                WALL + tile({"44", "7", "100", "100", "1", "1", "32", "32", "5"}) + AFTER),
-         // The repeated 32 is taken for the copy.
+         // Without the 5 every value stays in its place; without the repeated
+         // 32 the record is as plausible: both are named.
          "l.qmt:13: error: tile 1: a teleport (kind 44, subtype 7) takes 8 lines but has 9: remove"
-         " line 20; converted as it stands, 6 tiles are lost and 6 invented, an exit and a spawn"
-         " point among the lost\n"
+         " line 21 (or line 20, a copy of the line before); converted as it stands, 5 tiles are"
+         " lost and 5 invented, an exit and a spawn point among the lost\n"
          "l.qmt:44: error: tile 7: expected an integer for Y, found the end of the file\n"
          "l.qmt: 2 errors, 0 warnings; not read to its end (the reader stops at line 44): 7"
          " tiles, 1 textures before it\n"},
@@ -348,8 +349,9 @@ std::vector<Row> rows()
                WALL + tile({"60", "0", "5", "5"}) + SPAWN +
                    tile({"44", "7", "100", "100", "1", "1", "32", "32", "5"}) + AFTER),
          problem(21, "error: tile 3: a teleport (kind 44, subtype 7) takes 8 lines but has 9: "
-                     "remove line 28; converted as it stands, 6 tiles are lost and 6 invented, an "
-                     "exit and a spawn point among the lost") +
+                     "remove line 29 (or line 28, a copy of the line before); converted as it "
+                     "stands, 5 tiles are lost and 5 invented, an exit and a spawn point among "
+                     "the lost") +
              problem(52, "error: tile 9: expected an integer for Y, found the end of the file") +
              stopped(2, 0, 52, 9, 1)},
         // A door trigger without its last two numbers.
@@ -398,15 +400,17 @@ std::vector<Row> rows()
              stopped(2, 0, 72, 14, 1)},
         // Walls of zeros read the same one line out of step: nothing lost or
         // invented, but the reader stops, so the finding is an error. The
-        // lines cannot tell which of two walls has the line too many.
+        // lines cannot tell the trigger's extra line from one after the last
+        // wall: the trigger, whose length is the one most often off, is
+        // named, the other reading beside it.
         {"a record out of step that changes no tile, the reader stopping",
          level({"img/wall32x16.png"},
                WALL + SPAWN +
                    tile({"44", "1", "100", "100", "1", "1", "200", "200", "260", "260", "0"}) +
                    ZEROS + ZEROS + ZEROS),
-         problem(27, "error: tile 3: a wall (kind 0) takes 4 lines but has 5: remove line 31; "
-                     "converted as it stands, 0 tiles are lost and 0 invented; or just as well, "
-                     "tile 4 (line 31) has 1 line too many") +
+         problem(17, "error: tile 2: a door trigger (kind 44, subtype 1) takes 10 lines but has "
+                     "11: remove line 27; converted as it stands, 0 tiles are lost and 0 "
+                     "invented; or just as well, line 39 after tile 5 is no tile record") +
              problem(40, "error: tile 6: expected an integer for the texture index, found the "
                          "end of the file") +
              stopped(2, 0, 40, 6, 1)},
@@ -673,6 +677,58 @@ TEST(Zarncheck, NamesEachMistakeByTheFewestEdits)
                      "Y0, X1 and Y1 are missing before line 43; converted as it stands, 1 tile is "
                      "lost and 0 invented") +
              "l.qmt: 1 errors, 0 warnings; 14 tiles, 1 textures, 10 doors\n"},
+        // Two mistakes three records apart: the two records between, read
+        // one line out of step, look out of step (texture indices 520 and
+        // 352) and the ones around them do not; both mistakes are named.
+        {"a medkit without its Y, and a wall with a line doubled three records on",
+         level({I}, row(0) + SPAWN + tile({"12", "0", "296"}) + tile({"35", "0", "520", "452"}) +
+                        tile({"0", "1", "352", "32"}) + tile({"0", "1", "1", "160", "208"}) +
+                        row(100)),
+         problem(37, "error: tile 7: a medkit (kind 12) lacks a line: its Y is missing before "
+                     "line 40; converted as it stands, 2 tiles are lost and 2 invented") +
+             problem(48, "error: tile 10: a wall (kind 0) takes 4 lines but has 5: remove line 52 "
+                         "(or line 50, a copy of the line before); converted as it stands, 1 "
+                         "tile is lost and 1 invented") +
+             "l.qmt: 2 errors, 0 warnings; 17 tiles, 1 textures, 0 doors\n"},
+        // The second wall's doubled subtype is within the sixteen records
+        // that must read cleanly after it when the third mistake comes: the
+        // readings are compared over the lines past the third, and the
+        // second is named at its own record, not the one before it.
+        {"three walls with a line too many, the last fourteen records on",
+         level({I}, row(0) + SPAWN + tile({"0", "1", "480", "480", "96"}) +
+                        tile({"6", "1", "544", "160"}) + tile({"1", "1", "224", "176"}) +
+                        tile({"6", "1", "0", "352"}) + tile({"6", "1", "1", "544", "208"}) +
+                        tile({"3", "1", "512", "128"}) + row(100) + row(200) +
+                        tile({"6", "1", "192", "192", "300"}) + row(300)),
+         problem(37, "error: tile 7: a wall (kind 0) takes 4 lines but has 5: remove line 40; "
+                     "converted as it stands, 4 tiles are lost and 5 invented") +
+             problem(54, "error: tile 11: a wall (kind 6) takes 4 lines but has 5: remove line 57 "
+                         "(or line 56, a copy of the line before); converted as it stands, 14 "
+                         "tiles are lost and 14 invented") +
+             problem(111, "error: tile 25: a wall (kind 6) takes 4 lines but has 5: remove line "
+                          "115 (or line 114, a copy of the line before); converted as it stands, "
+                          "7 tiles are lost and 6 invented") +
+             problem(140, "error: tile 32: expected an integer for Y, found the end of the file") +
+             stopped(4, 0, 140, 32, 1)},
+        // With the count one higher the level reads whole, but still has a
+        // line too many and one missing: the records are checked with that
+        // count too.
+        {"a texture count too low, a line doubled and a line missing",
+         level({I, "img/wall16x16.png"},
+               row(0) + SPAWN + tile({"0", "1", "1", "160", "208"}) + row(100) +
+                   tile({"0", "1", "500"}) + row(300),
+               "2"),
+         problem(7, "warning: the texture count 2 may be too low: with a count of 3, line 9 is the "
+                    "last texture name and the tile records line up") +
+             problem(9, "error: tile 0: expected an integer for the kind, found "
+                        "\"img/wall16x16.png\"") +
+             problem(34, "error: tile 6: a spawn point (kind 39) takes 4 lines but has 5: remove "
+                         "line 38 (or line 37, a copy of the line before); converted as it "
+                         "stands, 7 tiles are lost and 8 invented; or just as well, tile 7 (line "
+                         "38) has 1 line too many") +
+             problem(67, "warning: tile 14: a wall (kind 0) lacks a line: its Y is missing before "
+                         "line 70; converted as it stands, 0 tiles are lost and 0 invented") +
+             stopped(2, 2, 9, 0, 1)},
         // Not a file cut short: two lines after the last record.
         {"two lines after the last record",
          level({I}, row(0) + SPAWN + tile({"0", "1", "300", "200"}) + tile({"5", "5"})),
