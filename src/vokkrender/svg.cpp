@@ -443,6 +443,11 @@ private:
     std::vector<uint8_t> chunk_;
 };
 
+std::string stepLabel(const Scene &s, size_t trigger)
+{
+    return trigger < s.steps.size() && s.steps[trigger] > 0 ? std::to_string(s.steps[trigger]) : "";
+}
+
 class Svg {
 public:
     Svg(std::FILE *f, const Scene &s, mapread::MapSource &source)
@@ -835,28 +840,15 @@ void Svg::triggers()
         };
         const std::string delay = delayLabel(t.wait);
         label(delayPlace(s_, t, delay), delay);
-        const std::string step =
-            i < s_.steps.size() && s_.steps[i] > 0 ? std::to_string(s_.steps[i]) : "";
-        // In a corner here (beside a glyph), a label stays at every zoom;
-        // in the middle or nowhere, its zoomed copy takes a corner later.
-        const Glyph stepAt = stepPlace(s_, t, step);
-        const bool stepHere = stepAt.size > 0 && g.size > 0;
-        label(stepAt, step);
+        const std::string step = stepLabel(s_, i);
+        label(stepPlace(s_, t, step), step);
         const std::string way = activationLabel(t.act);
-        const Glyph wayAt = activationPlace(s_, t, way, step);
-        const bool wayHere = wayAt.size > 0 && g.size > 0;
-        label(wayAt, way);
+        label(activationPlace(s_, t, way, step), way);
         if (!pixels.empty())
             out_ << inPixels(pixels);
-        // A step or a tag the picture's scale has no room for comes back
-        // once zoomed in, as the glyphs do. With both, they come together,
-        // placed side by side at one zoom.
-        const int wayZoom = wayHere || stepHere ? 0 : labelZoom(s_, t, true, way, step);
-        const int stepZoom = stepHere                       ? 0
-                             : wayZoom > 0 && !step.empty() ? wayZoom
-                                                            : labelZoom(s_, t, false, step, "");
-        zoomedLabels(t, false, step, "", stepZoom);
-        zoomedLabels(t, true, way, step, wayZoom);
+        const LabelZooms zooms = labelZooms(s_, i);
+        zoomedLabels(t, false, step, "", zooms.step);
+        zoomedLabels(t, true, way, step, zooms.tag);
         out_ << "</g>\n";
         if (s_.drawsTarget(t)) {
             // A target in the strip goes with the strip, whoever points at it.
@@ -1201,6 +1193,34 @@ bool Svg::write()
 }
 
 }  // namespace
+
+LabelZooms labelZooms(const Scene &s, size_t trigger)
+{
+    const TriggerRec &t = s.model.triggers[trigger];
+    const std::string step = stepLabel(s, trigger), way = activationLabel(t.act);
+    // In a corner here (beside a glyph), a label stays at every zoom; in
+    // the middle or nowhere, its zoomed copy takes a corner later.
+    const bool glyph = triggerGlyph(s, t).size > 0;
+    const Glyph stepAt = stepPlace(s, t, step);
+    const bool stepHere = stepAt.size > 0 && glyph,
+               wayHere = activationPlace(s, t, way, step).size > 0 && glyph;
+    LabelZooms z;
+    if (!wayHere && stepHere) {
+        // The step stays, growing with the zoom: the tag's copy waits for a
+        // zoom that leaves it room clear of the step as drawn.
+        const int64_t stepEnd = stepAt.x + int64_t(step.size()) * GLYPH_ADVANCE * stepAt.size;
+        for (int zoom = 1; zoom <= MAX_LABEL_ZOOM && z.tag == 0; ++zoom) {
+            const Glyph g = zoomedLabel(s, t, true, way, step, zoom);
+            if (g.size > 0 && double(g.x - 1) >= std::ldexp(double(stepEnd), zoom))
+                z.tag = zoom;
+        }
+    } else if (!wayHere) {
+        // With both left out, they come together, side by side at one zoom.
+        z.tag = labelZoom(s, t, true, way, step);
+    }
+    z.step = stepHere ? 0 : z.tag > 0 && !step.empty() ? z.tag : labelZoom(s, t, false, step, "");
+    return z;
+}
 
 bool writeSvg(std::FILE *f, const Scene &scene, mapread::MapSource &source)
 {
