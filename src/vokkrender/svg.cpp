@@ -545,7 +545,8 @@ private:
     Records records_;
     std::vector<bool> targeted_;  // panels some drawn trigger acts on
     // What a switch's target area takes in, as its tooltip says it.
-    std::string takenIn(const MapRect &target) const;
+    void takenIn(const MapRect &target);
+    std::vector<uint32_t> takenIn_;  // the triggers it takes in
     // The drawn triggers by 256-pixel cell of the map (the cell's key and
     // the trigger, sorted: 16 bytes a trigger and cell), for takenIn; those
     // over more than 64 cells in a list of their own.
@@ -923,7 +924,9 @@ void Svg::triggers()
             // A target in the strip goes with the strip, whoever points at it.
             const bool inStrip = isAux(t) || t.target.y + t.target.h <= 0;
             out_ << "<g id=\"s" << i << "\" class=\"target" << (inStrip ? " aux" : "") << "\">";
-            out_.title("target of trigger " + std::to_string(i) + takenIn(t.target));
+            out_ << "<title>target of trigger " << i;
+            takenIn(t.target);
+            out_.closeTitle();
             // Its dashed outline said once, in the style.
             rect(t.target, "");
             rect(t.target, "class=\"lit\"");
@@ -1165,14 +1168,15 @@ void Svg::viewer()
             "document.documentElement);\n]]></script>\n";
 }
 
-std::string Svg::takenIn(const MapRect &a) const
+void Svg::takenIn(const MapRect &a)
 {
     if (a.w <= 0 || a.h <= 0)
-        return "";
+        return;
     const auto overlaps = [&a](const MapRect &b) {
         return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
     };
-    std::vector<uint32_t> in;
+    std::vector<uint32_t> &in = takenIn_;
+    in.clear();
     for (int64_t cy = a.y >> 8; cy <= (a.y + a.h - 1) >> 8; ++cy)
         for (int64_t cx = a.x >> 8; cx <= (a.x + a.w - 1) >> 8; ++cx) {
             const uint64_t key = cellKey(cx, cy);
@@ -1187,18 +1191,20 @@ std::string Svg::takenIn(const MapRect &a) const
             in.push_back(i);
     std::sort(in.begin(), in.end());
     in.erase(std::unique(in.begin(), in.end()), in.end());
-    if (in.empty())
-        return ": takes in no trigger";
-    std::string text = in.size() == 1 ? ": takes in trigger " : ": takes in triggers ";
+    if (in.empty()) {
+        out_ << ": takes in no trigger";
+        return;
+    }
+    out_ << (in.size() == 1 ? ": takes in trigger " : ": takes in triggers ");
     constexpr size_t NAMED = 8;
     for (size_t k = 0; k < in.size() && k < NAMED; ++k) {
         const TriggerRec &t = m_.triggers[in[k]];
-        text += (k ? ", " : "") + std::to_string(in[k]) + " (" +
-                triggerLook(t.typ, t.random).label + ")";
+        // The looks' labels are our own words: nothing to escape.
+        out_ << (k ? ", " : "") << size_t(in[k]) << " (" << triggerLook(t.typ, t.random).label
+             << ")";
     }
     if (in.size() > NAMED)
-        text += " and " + std::to_string(in.size() - NAMED) + " more";
-    return text;
+        out_ << " and " << in.size() - NAMED << " more";
 }
 
 bool Svg::write()
