@@ -203,22 +203,15 @@ private:
 class Out {
 public:
     explicit Out(std::FILE *f) : f_(f) { buf_.reserve((1 << 20) + (1 << 16)); }
+    // A literal's length is known: no overload for a plain pointer, which
+    // would be chosen before this one, counting each literal again (text
+    // at a pointer goes as a string_view).
     template <size_t N> Out &operator<<(const char (&t)[N])
     {
         buf_.append(t, N - 1);
         return spill();
     }
-    Out &operator<<(const char *t)
-    {
-        buf_ += t;
-        return spill();
-    }
     Out &operator<<(std::string_view t)
-    {
-        buf_ += t;
-        return spill();
-    }
-    Out &operator<<(const std::string &t)
     {
         buf_ += t;
         return spill();
@@ -1311,6 +1304,14 @@ bool Svg::write()
 LabelZooms labelZooms(const Scene &s, size_t trigger)
 {
     const TriggerRec &t = s.model.triggers[trigger];
+    // A label's corner needs the area 40 pixels across: an area short of
+    // that at the largest zoom (most of a large map's strip) has no copy.
+    const double most = std::ldexp(1.0, MAX_LABEL_ZOOM);
+    if (std::min((s.px(double(t.r.x + t.r.w)) - s.px(double(t.r.x))) * most,
+                 (s.py(double(t.r.y + t.r.h)) - s.py(double(t.r.y))) * most) +
+            2 <
+        40)
+        return {};
     const std::string step = stepLabel(s, trigger), way = activationLabel(t.act);
     // In a corner here (beside a glyph), a label stays at every zoom; in
     // the middle or nowhere, its zoomed copy takes a corner later.
