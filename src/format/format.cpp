@@ -297,7 +297,7 @@ const Layout *triggerDataLayout(int32_t triggerType)
 const Field *findField(const Layout &layout, const char *name)
 {
     for (size_t i = 0; i < layout.count; ++i)
-        if (std::strcmp(layout.fields[i].name, name) == 0)
+        if (layout.fields[i].name == name)
             return &layout.fields[i];
     return nullptr;
 }

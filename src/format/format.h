@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace zarn2vokk {
 
@@ -98,7 +99,7 @@ enum class ValueNames : uint8_t {
 };
 
 struct Field {
-    const char *name;
+    std::string_view name;  // its length known: listing lines name most fields
     uint16_t offset;
     uint16_t size;
     Encoding encoding;

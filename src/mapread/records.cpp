@@ -60,30 +60,6 @@ std::string showType(int64_t typ)
     return n ? std::string(n) : "type " + num(typ);
 }
 
-// " NAME=" for each field of the layouts that listing lines show, made
-// once: a line names most fields of its record, and a name's length is then
-// known instead of counted for every record.
-const std::vector<std::string> *fieldLabels(const Layout &l)
-{
-    static const std::vector<std::pair<const Layout *, std::vector<std::string>>> all = [] {
-        std::vector<std::pair<const Layout *, std::vector<std::string>>> v;
-        for (const Layout *layout :
-             {&HEADER_LAYOUT, &TEXTURE_LAYOUT, &PANEL_LAYOUT, &ITEM_LAYOUT, &AREA_LAYOUT,
-              &TRIGGER_HEAD_LAYOUT, &EXIT_DATA_LAYOUT, &TELEPORT_DATA_LAYOUT, &DOOR_DATA_LAYOUT,
-              &SWITCH_DATA_LAYOUT, &DAMAGE_DATA_LAYOUT}) {
-            std::vector<std::string> labels;
-            for (size_t i = 0; i < layout->count; ++i)
-                labels.push_back(std::string(" ") + layout->fields[i].name + "=");
-            v.emplace_back(layout, std::move(labels));
-        }
-        return v;
-    }();
-    for (const auto &[layout, labels] : all)
-        if (layout == &l)
-            return &labels;
-    return nullptr;
-}
-
 struct Describer {
     const RecordCounts &counts;
     std::vector<Problem> &problems;
@@ -100,22 +76,14 @@ struct Describer {
     // Appends " NAME=value" for every field of l, read from r at file offset at.
     void fields(std::string &s, const Layout &l, const uint8_t *r, uint64_t at)
     {
-        const std::vector<std::string> *labels = text ? fieldLabels(l) : nullptr;
-        const auto label = [&](size_t i) {
-            if (labels != nullptr) {
-                s += (*labels)[i];
-                return;
-            }
-            s += ' ';
-            s += l.fields[i].name;
-            s += '=';
-        };
         for (size_t i = 0; i < l.count; ++i) {
             const Field &f = l.fields[i];
             if (f.encoding != Encoding::String) {
                 const int64_t v = fieldValue(r, f);
                 if (text) {
-                    label(i);
+                    s += ' ';
+                    s += f.name;
+                    s += '=';
                     appendValue(s, f.shownAs, v);
                 }
                 if (f.encoding == Encoding::Bool && v > 1)
@@ -124,7 +92,9 @@ struct Describer {
             }
             if (!text)
                 continue;
-            label(i);
+            s += ' ';
+            s += f.name;
+            s += '=';
             // A string is shown up to its last non-zero byte, so bytes after a
             // zero show too; the converter keeps a level's text byte for byte,
             // NUL bytes included, so they are no problem. "(full)" marks a
@@ -141,8 +111,8 @@ struct Describer {
 
     void trigger(std::string &s, const uint8_t *r, uint64_t at)
     {
-        // Each record reads by name only the fields it needs, looked up once.
-        static const Field &typField = requireField(TRIGGER_HEAD_LAYOUT, "TYP");
+        // Each record looks up by name only the fields it reads.
+        const Field &typField = requireField(TRIGGER_HEAD_LAYOUT, "TYP");
         fields(s, TRIGGER_HEAD_LAYOUT, r, at);
         const int64_t typ = fieldValue(r, typField);
         if (typ < 1 || typ > TRIGGER_MAX)
@@ -176,7 +146,7 @@ struct Describer {
                     "non-zero bytes after the " + showType(typ) + " data");
         }
         if (l == &DOOR_DATA_LAYOUT) {
-            static const Field &idField = requireField(DOOR_DATA_LAYOUT, "PANELID");
+            const Field &idField = requireField(DOOR_DATA_LAYOUT, "PANELID");
             const int64_t id = fieldValue(d, idField);
             const uint64_t idAt = dataAt + idField.offset;
             if (id < 0)
@@ -226,7 +196,7 @@ void describe(std::string &s, const BlockKind &k, int64_t index, const uint8_t *
     if (k.type == BLOCK_PANELS) {
         // Texture id 0 is what the writer gives lifts and untextured walls,
         // with or without a texture block.
-        static const Field &texField = requireField(PANEL_LAYOUT, "TEX");
+        const Field &texField = requireField(PANEL_LAYOUT, "TEX");
         const int64_t tex = fieldValue(r, texField);
         const uint64_t texAt = at + texField.offset;
         if (tex > 0 && counts.textures < 0)

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <map>
 #include <string>
+#ifndef __EMSCRIPTEN__
+#include <future>
+#endif
 #include <string_view>
 #include <vector>
 
@@ -199,10 +202,18 @@ private:
     std::vector<mapread::Problem> &problems_;
 };
 
-// The SVG's text, gathered in a buffer written out in large pieces.
+// The SVG's text, gathered in a buffer written out in large pieces, each
+// while the next is made (but in the browser's build, which has no threads).
 class Out {
 public:
-    explicit Out(std::FILE *f) : f_(f) { buf_.reserve((1 << 20) + (1 << 16)); }
+    explicit Out(std::FILE *f) : f_(f)
+    {
+        buf_.reserve((1 << 20) + (1 << 16));
+        full_.reserve(buf_.capacity());
+    }
+    Out(const Out &) = delete;
+    Out &operator=(const Out &) = delete;
+    ~Out() { wait(); }
     // A literal's length is known: no overload for a plain pointer, which
     // would be chosen before this one, counting each literal again (text
     // at a pointer goes as a string_view).
@@ -297,6 +308,7 @@ public:
     bool finish()
     {
         write();
+        wait();
         if (!ok_)
             errno = error_;
         return ok_;
@@ -325,18 +337,42 @@ private:
             write();
         return *this;
     }
+    // Hands the buffer to the writer once it has written the last one.
     void write()
     {
-        if (ok_ && !buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size()) {
-            ok_ = false;
-            error_ = errno != 0 ? errno : EIO;  // the rest of the drawing may change errno
-        }
+        wait();
+        std::swap(buf_, full_);
         buf_.clear();
+        if (full_.empty())
+            return;
+#ifndef __EMSCRIPTEN__
+        writing_ = std::async(std::launch::async, [this] { writeFull(); });
+#else
+        writeFull();
+#endif
+    }
+    void wait()
+    {
+#ifndef __EMSCRIPTEN__
+        if (writing_.valid())
+            writing_.get();
+#endif
+    }
+    // ok_ and error_ are the writer's until wait() has returned.
+    void writeFull()
+    {
+        if (ok_ && std::fwrite(full_.data(), 1, full_.size(), f_) != full_.size()) {
+            ok_ = false;
+            error_ = errno != 0 ? errno : EIO;  // errno is the writer's own
+        }
     }
     std::FILE *f_;
-    std::string buf_;
+    std::string buf_, full_;  // being made, being written
     bool ok_ = true;
     int error_ = 0;
+#ifndef __EMSCRIPTEN__
+    std::future<void> writing_;  // last: waited for before the buffers go
+#endif
 };
 
 std::string points(const std::vector<Pt> &p, double cx = 0, double cy = 0)
