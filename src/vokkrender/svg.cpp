@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -319,17 +318,15 @@ private:
     // which goes in as it is.
     static bool plain(const std::string &t, size_t from)
     {
-        static const auto PLAIN = [] {
-            std::array<bool, 256> p{};
-            for (int c = ' '; c <= '~'; ++c)
-                p[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"';
-            p['\n'] = true;
-            return p;
-        }();
-        bool all = true;
-        for (size_t i = from; i < t.size(); ++i)
-            all &= PLAIN[uint8_t(t[i])];
-        return all;
+        // Tested a byte at a time with no table and no branch, which the
+        // compiler can do many bytes at a time: every line is tested.
+        unsigned bad = 0;
+        for (size_t i = from; i < t.size(); ++i) {
+            const unsigned c = uint8_t(t[i]);
+            bad |= unsigned((c - 0x20u > 0x7Eu - 0x20u && c != '\n') || c == '&' || c == '<' ||
+                            c == '>' || c == '"');
+        }
+        return bad == 0;
     }
     Out &spill()
     {
