@@ -953,8 +953,8 @@ void Svg::triggers()
             out_ << "<title>target of trigger " << i;
             takenIn(t.target);
             out_.closeTitle();
-            // Its dashed outline said once, in the style.
-            rect(t.target, "");
+            // One rectangle, its dashed outline said once in the style, and
+            // what a hover or a selection lights up.
             rect(t.target, "class=\"lit\"");
             out_ << "</g>\n";
         }
@@ -1157,6 +1157,7 @@ const char STYLE[] = R"(<style>
 CLASSRULES
 .vokkmap .lit{fill:none}
 .vokkmap .hl>.lit,.vokkmap .hls>.lit{fill:#ffff00;fill-opacity:.6;stroke:#ffff00;stroke-width:2px;vector-effect:non-scaling-stroke}
+.vokkmap .hl>.lit,.vokkmap .hls>.lit,.vokkmap .sel.target>rect{stroke-dasharray:none}
 .vokkmap .lod{display:none}
 LODRULES
 .vokkmap .link{opacity:LINKOPACITY}
@@ -1298,12 +1299,12 @@ bool Svg::write()
         classRules += ".vokkmap :where(.c" + n + "){fill:" + col + "}.vokkmap :where(.c" + n +
                       ">line){stroke:" + col + "}\n";
     }
-    classRules +=
-        ".vokkmap :where(.trigger>rect){fill-opacity:" + opacity(TRIGGER_FILL_ALPHA) +
-        "}\n.vokkmap :where(.target>rect:not(.lit)){fill:none;stroke:" + cssColour(SWITCH_TARGET) +
-        ";stroke-width:" + num(1.0 / s_.scale) + "px;stroke-dasharray:" + num(4 / s_.scale) +
-        "px}\n.vokkmap :where(.link.d>line){stroke-dasharray:" + num(4 * int64_t(s_.ui)) + "px " +
-        num(3 * int64_t(s_.ui)) + "px}";
+    classRules += ".vokkmap :where(.trigger>rect){fill-opacity:" + opacity(TRIGGER_FILL_ALPHA) +
+                  "}\n.vokkmap :where(.target>rect){fill:none;stroke:" + cssColour(SWITCH_TARGET) +
+                  ";stroke-width:" + num(1.0 / s_.scale) +
+                  "px;stroke-dasharray:" + num(4 / s_.scale) +
+                  "px}\n.vokkmap :where(.link.d>line){stroke-dasharray:" + num(4 * int64_t(s_.ui)) +
+                  "px " + num(3 * int64_t(s_.ui)) + "px}";
     out_ << replaced(
         replaced(replaced(replaced(STYLE, "CLASSRULES", classRules), "LODRULES", lodRules),
                  "LINKOPACITY", opacity(LINK_ALPHA)),
