@@ -146,12 +146,14 @@ const BlockKind *blockKindOf(int32_t type);
 
 struct NamedValue {
     int32_t value;
-    const char *name;
+    std::string_view name;  // of a literal: its data() ends with a zero byte
 };
 // The name of VALUE in FAMILY; null when it has none. For a bit set this is
 // the name of that exact value: one bit, or a whole-byte value such as
 // ACTIVATE_CUSTOM.
 const char *nameOf(ValueNames family, int32_t value);
+// The same with its length; empty when it has none.
+std::string_view valueName(ValueNames family, int32_t value);
 // Families whose values combine bits (panel flags, item options, activation, keys).
 bool isBitSet(ValueNames family);
 // The name of a block type ("BLOCK_PANELS"), or null.
