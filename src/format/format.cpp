@@ -248,12 +248,12 @@ constexpr NamedValue KEY_NAMES[] = {
     {KEY_REDTEAM, "KEY_REDTEAM"}, {KEY_BLUETEAM, "KEY_BLUETEAM"},
 };
 
-template <size_t N> const char *lookup(const NamedValue (&table)[N], int32_t value)
+template <size_t N> std::string_view lookup(const NamedValue (&table)[N], int32_t value)
 {
     for (const NamedValue &entry : table)
         if (entry.value == value)
             return entry.name;
-    return nullptr;
+    return {};
 }
 
 }  // namespace
@@ -297,7 +297,7 @@ const Layout *triggerDataLayout(int32_t triggerType)
 const Field *findField(const Layout &layout, const char *name)
 {
     for (size_t i = 0; i < layout.count; ++i)
-        if (std::strcmp(layout.fields[i].name, name) == 0)
+        if (layout.fields[i].name == name)
             return &layout.fields[i];
     return nullptr;
 }
@@ -372,7 +372,7 @@ const NamedValue *familyTable(ValueNames family, size_t &count)
     return nullptr;
 }
 
-const char *nameOf(ValueNames family, int32_t value)
+std::string_view valueName(ValueNames family, int32_t value)
 {
     size_t count = 0;
     const NamedValue *table = familyTable(family, count);
@@ -381,9 +381,19 @@ const char *nameOf(ValueNames family, int32_t value)
             return table[i].name;
     if (family == ValueNames::Activation)
         return lookup(ACTIVATION_WHOLE_NAMES, value);
-    return nullptr;
+    return {};
 }
 
-const char *blockName(int32_t type) { return lookup(BLOCK_NAMES, type); }
+const char *nameOf(ValueNames family, int32_t value)
+{
+    const std::string_view n = valueName(family, value);
+    return n.empty() ? nullptr : n.data();
+}
+
+const char *blockName(int32_t type)
+{
+    const std::string_view n = lookup(BLOCK_NAMES, type);
+    return n.empty() ? nullptr : n.data();
+}
 
 }  // namespace zarn2vokk

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace zarn2vokk {
 
@@ -98,7 +99,7 @@ enum class ValueNames : uint8_t {
 };
 
 struct Field {
-    const char *name;
+    std::string_view name;  // its length known: listing lines name most fields
     uint16_t offset;
     uint16_t size;
     Encoding encoding;
@@ -145,12 +146,14 @@ const BlockKind *blockKindOf(int32_t type);
 
 struct NamedValue {
     int32_t value;
-    const char *name;
+    std::string_view name;  // of a literal: its data() ends with a zero byte
 };
 // The name of VALUE in FAMILY; null when it has none. For a bit set this is
 // the name of that exact value: one bit, or a whole-byte value such as
 // ACTIVATE_CUSTOM.
 const char *nameOf(ValueNames family, int32_t value);
+// The same with its length; empty when it has none.
+std::string_view valueName(ValueNames family, int32_t value);
 // Families whose values combine bits (panel flags, item options, activation, keys).
 bool isBitSet(ValueNames family);
 // The name of a block type ("BLOCK_PANELS"), or null.

@@ -28,7 +28,7 @@ void appendValue(std::string &s, ValueNames family, int64_t v)
         appendNum(s, v);
         return;
     }
-    if (const char *n = nameOf(family, int32_t(v))) {
+    if (const std::string_view n = valueName(family, int32_t(v)); !n.empty()) {
         s += n;
         return;
     }

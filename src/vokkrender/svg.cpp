@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <string>
+#ifndef __EMSCRIPTEN__
+#include <future>
+#endif
 #include <string_view>
 #include <vector>
 
@@ -108,56 +110,50 @@ std::string escape(const std::string &s)
     return o;
 }
 
-// The shortest form that reads back as v.
-std::string num(double v)
+// The shortest form that reads back as v, written at b (48 bytes); its length.
+size_t numChars(char *b, double v)
 {
-    char b[40];
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-    const auto r = std::to_chars(b, b + sizeof b, v);
-    return std::string(b, size_t(r.ptr - b));
+    return size_t(std::to_chars(b, b + 48, v).ptr - b);
 #else
     // Where the library has no real-number to_chars (the browser build's):
     // the fewest significant digits that read back, in printf's %g form,
     // which an SVG reads as well (the text may differ, never the number).
     for (int digits = 1;; ++digits) {
-        std::snprintf(b, sizeof b, "%.*g", digits, v);
+        const int n = std::snprintf(b, 48, "%.*g", digits, v);
         if (digits >= 17 || std::strtod(b, nullptr) == v)
-            return b;
+            return size_t(n);
     }
 #endif
+}
+std::string num(double v)
+{
+    char b[48];
+    return std::string(b, numChars(b, v));
 }
 std::string num(int64_t v) { return std::to_string(v); }
 
 // A position in picture pixels to a thousandth of a pixel, trailing zeros
-// dropped: what a link's ends and marks need, at a third of the length of
-// the shortest exact form.
-std::string pixel(double v)
+// dropped, written at b (48 bytes); its length: what a link's ends and
+// marks need, at a third of the length of the shortest exact form.
+size_t pixelChars(char *b, double v)
 {
-    char b[48];
     if (!(std::fabs(v) < 1e15))
-        return num(v);
+        return numChars(b, v);
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-    size_t n = size_t(std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 3).ptr - b);
+    size_t n = size_t(std::to_chars(b, b + 48, v, std::chars_format::fixed, 3).ptr - b);
 #else
-    size_t n = size_t(std::snprintf(b, sizeof b, "%.3f", v));
+    size_t n = size_t(std::snprintf(b, 48, "%.3f", v));
 #endif
     while (b[n - 1] == '0')
         --n;
     if (b[n - 1] == '.')
         --n;
-    std::string out(b, n);
-    return out == "-0" ? "0" : out;
-}
-
-std::string pixelPoints(const std::vector<Pt> &p)
-{
-    std::string s;
-    for (const Pt &q : p) {
-        if (!s.empty())
-            s += ' ';
-        s += pixel(q.x) + "," + pixel(q.y);
+    if (n == 2 && b[0] == '-' && b[1] == '0') {
+        b[0] = '0';
+        n = 1;
     }
-    return s;
+    return n;
 }
 
 // a / 255 to three decimals, which reads back as the same byte (the error,
@@ -205,26 +201,27 @@ private:
     std::vector<mapread::Problem> &problems_;
 };
 
-// The SVG's text, gathered in a buffer written out in large pieces.
+// The SVG's text, gathered in a buffer written out in large pieces, each
+// while the next is made (but in the browser's build, which has no threads).
 class Out {
 public:
-    explicit Out(std::FILE *f) : f_(f) { buf_.reserve((1 << 20) + (1 << 16)); }
+    explicit Out(std::FILE *f) : f_(f)
+    {
+        buf_.reserve((1 << 20) + (1 << 16));
+        full_.reserve(buf_.capacity());
+    }
+    Out(const Out &) = delete;
+    Out &operator=(const Out &) = delete;
+    ~Out() { wait(); }
+    // A literal's length is known: no overload for a plain pointer, which
+    // would be chosen before this one, counting each literal again (text
+    // at a pointer goes as a string_view).
     template <size_t N> Out &operator<<(const char (&t)[N])
     {
         buf_.append(t, N - 1);
         return spill();
     }
-    Out &operator<<(const char *t)
-    {
-        buf_ += t;
-        return spill();
-    }
     Out &operator<<(std::string_view t)
-    {
-        buf_ += t;
-        return spill();
-    }
-    Out &operator<<(const std::string &t)
     {
         buf_ += t;
         return spill();
@@ -238,7 +235,31 @@ public:
     }
     Out &operator<<(size_t v) { return *this << int64_t(v); }
     Out &operator<<(int v) { return *this << int64_t(v); }
-    Out &operator<<(double v) { return *this << num(v); }
+    Out &operator<<(double v)
+    {
+        char b[48];
+        buf_.append(b, numChars(b, v));
+        return spill();
+    }
+    // A position in picture pixels, as pixelChars writes it.
+    Out &px(double v)
+    {
+        char b[48];
+        buf_.append(b, pixelChars(b, v));
+        return spill();
+    }
+    // Points "x,y x,y ..." in picture pixels.
+    Out &points(const std::vector<Pt> &p)
+    {
+        for (size_t i = 0; i < p.size(); ++i) {
+            if (i > 0)
+                buf_ += ' ';
+            px(p[i].x);
+            buf_ += ',';
+            px(p[i].y);
+        }
+        return *this;
+    }
     // A record's line as a tooltip, without its leading blanks.
     Out &title(const std::string &line)
     {
@@ -286,6 +307,7 @@ public:
     bool finish()
     {
         write();
+        wait();
         if (!ok_)
             errno = error_;
         return ok_;
@@ -296,17 +318,15 @@ private:
     // which goes in as it is.
     static bool plain(const std::string &t, size_t from)
     {
-        static const auto PLAIN = [] {
-            std::array<bool, 256> p{};
-            for (int c = ' '; c <= '~'; ++c)
-                p[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"';
-            p['\n'] = true;
-            return p;
-        }();
-        bool all = true;
-        for (size_t i = from; i < t.size(); ++i)
-            all &= PLAIN[uint8_t(t[i])];
-        return all;
+        // Tested a byte at a time with no table and no branch, which the
+        // compiler can do many bytes at a time: every line is tested.
+        unsigned bad = 0;
+        for (size_t i = from; i < t.size(); ++i) {
+            const unsigned c = uint8_t(t[i]);
+            bad |= unsigned((c - 0x20u > 0x7Eu - 0x20u && c != '\n') || c == '&' || c == '<' ||
+                            c == '>' || c == '"');
+        }
+        return bad == 0;
     }
     Out &spill()
     {
@@ -314,18 +334,42 @@ private:
             write();
         return *this;
     }
+    // Hands the buffer to the writer once it has written the last one.
     void write()
     {
-        if (ok_ && !buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size()) {
-            ok_ = false;
-            error_ = errno != 0 ? errno : EIO;  // the rest of the drawing may change errno
-        }
+        wait();
+        std::swap(buf_, full_);
         buf_.clear();
+        if (full_.empty())
+            return;
+#ifndef __EMSCRIPTEN__
+        writing_ = std::async(std::launch::async, [this] { writeFull(); });
+#else
+        writeFull();
+#endif
+    }
+    void wait()
+    {
+#ifndef __EMSCRIPTEN__
+        if (writing_.valid())
+            writing_.get();
+#endif
+    }
+    // ok_ and error_ are the writer's until wait() has returned.
+    void writeFull()
+    {
+        if (ok_ && std::fwrite(full_.data(), 1, full_.size(), f_) != full_.size()) {
+            ok_ = false;
+            error_ = errno != 0 ? errno : EIO;  // errno is the writer's own
+        }
     }
     std::FILE *f_;
-    std::string buf_;
+    std::string buf_, full_;  // being made, being written
     bool ok_ = true;
     int error_ = 0;
+#ifndef __EMSCRIPTEN__
+    std::future<void> writing_;  // last: waited for before the buffers go
+#endif
 };
 
 std::string points(const std::vector<Pt> &p, double cx = 0, double cy = 0)
@@ -443,6 +487,16 @@ private:
     std::vector<uint8_t> chunk_;
 };
 
+uint32_t rgbaKey(Rgba c)
+{
+    return uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a;
+}
+
+std::string stepLabel(const Scene &s, size_t trigger)
+{
+    return trigger < s.steps.size() && s.steps[trigger] > 0 ? std::to_string(s.steps[trigger]) : "";
+}
+
 class Svg {
 public:
     Svg(std::FILE *f, const Scene &s, mapread::MapSource &source)
@@ -456,7 +510,9 @@ private:
     void rect(const MapRect &r, std::string_view attrs, std::string_view inner = {})
     {
         out_ << "<rect x=\"" << r.x << "\" y=\"" << r.y << "\" width=\"" << r.w << "\" height=\""
-             << r.h << "\" " << attrs;
+             << r.h << "\"";
+        if (!attrs.empty())
+            out_ << " " << attrs;
         if (inner.empty())
             out_ << "/>";
         else
@@ -515,7 +571,8 @@ private:
     Records records_;
     std::vector<bool> targeted_;  // panels some drawn trigger acts on
     // What a switch's target area takes in, as its tooltip says it.
-    std::string takenIn(const MapRect &target) const;
+    void takenIn(const MapRect &target);
+    std::vector<uint32_t> takenIn_;  // the triggers it takes in
     // The drawn triggers by 256-pixel cell of the map (the cell's key and
     // the trigger, sorted: 16 bytes a trigger and cell), for takenIn; those
     // over more than 64 cells in a list of their own.
@@ -525,27 +582,58 @@ private:
     {
         return uint64_t(cx) << 32 ^ (uint64_t(cy) & 0xFFFFFFFFu);
     }
-    std::vector<std::string> itemMarks_, areaMarks_;          // ids of the markers in defs, by type
-    std::vector<std::pair<std::string, std::string>> looks_;  // tint and outline, by panel type
-    std::vector<std::string> widths_;                         // of insets, by picture pixels
+    std::vector<std::string> itemMarks_, areaMarks_;  // ids of the markers in defs, by type
+    std::vector<std::string> outlines_;               // by panel type
+    std::vector<std::string> widths_;                 // of insets, by picture pixels
     // A trigger look's colour, its area's fill and its outline's stroke.
+    // A look's colour class (" c3"), or, for a colour with none, its fill
+    // and its glyph's fill as attributes.
     struct TriggerAttrs {
         uint32_t key;
-        std::string colour, fill, stroke, dashedStroke;
+        std::string colour, colourClass, fill, glyphFill, stroke, dashedStroke;
     };
     std::vector<TriggerAttrs> triggerAttrs_;
     const TriggerAttrs &triggerAttrs(Rgba c)
     {
-        const uint32_t key = uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a;
+        const uint32_t key = rgbaKey(c);
         for (const TriggerAttrs &a : triggerAttrs_)
             if (a.key == key)
                 return a;
         const std::string col = cssColour(c);
+        const int cls = colourClass(c);
         triggerAttrs_.push_back(
-            {key, col, "fill=\"" + col + "\" fill-opacity=\"" + opacity(TRIGGER_FILL_ALPHA) + "\"",
-             "stroke=\"" + col + "\"",
+            {key, col, cls >= 0 ? " c" + std::to_string(cls) : "",
+             cls >= 0 ? ""
+                      : "fill=\"" + col + "\" fill-opacity=\"" + opacity(TRIGGER_FILL_ALPHA) + "\"",
+             cls >= 0 ? "" : "fill=\"" + col + "\" ", "stroke=\"" + col + "\"",
              "stroke=\"" + col + "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\""});
         return triggerAttrs_.back();
+    }
+    // The trigger looks' colours, each with a class of its own (cN, N its
+    // place here) that fills a trigger's area and glyph and colours a link.
+    std::vector<Rgba> colours_ = [] {
+        std::vector<Rgba> c;
+        for (int64_t typ = 0; typ <= TRIGGER_MAX + 1; ++typ)
+            for (const bool random : {false, true}) {
+                const Rgba col = triggerLook(typ, random).colour;
+                if (std::none_of(c.begin(), c.end(),
+                                 [col](Rgba o) { return rgbaKey(o) == rgbaKey(col); }))
+                    c.push_back(col);
+            }
+        return c;
+    }();
+    int colourClass(Rgba c) const
+    {
+        for (size_t i = 0; i < colours_.size(); ++i)
+            if (rgbaKey(colours_[i]) == rgbaKey(c))
+                return int(i);
+        return -1;
+    }
+    // Whether a link is drawn as the style says: its colour has a class,
+    // its size is the picture's.
+    bool usual(const Link &l, const TriggerAttrs &a) const
+    {
+        return !a.colourClass.empty() && l.size == double(s_.ui);
     }
     std::string hiddenOutline_ = "stroke=\"" + cssColour(HIDDEN_OUTLINE) +
                                  "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\"";
@@ -564,9 +652,12 @@ void Svg::defs()
     out_ << "<defs>\n";
     // Each trigger glyph at one unit a dot, for the glyphs of triggers too
     // small for one at the picture's scale, shown once zoomed in.
+    // A symbol 14 dots square with the glyph in its middle, so that a <use>
+    // sized as the trigger's area draws it there a 14th of the shorter side
+    // a dot.
     for (const char c : std::string(LOD_GLYPHS))
-        out_ << "<path id=\"gl" << int(c) << "\" d=\"" << textDots(0, 0, std::string(1, c), 1)
-             << "\"/>\n";
+        out_ << "<symbol id=\"gl" << int(c) << "\" viewBox=\"-4.5 -3.5 14 14\"><path d=\""
+             << textDots(0, 0, std::string(1, c), 1) << "\"/></symbol>\n";
     const Image hatch = hatchTile();
     pattern("hatch", hatch);
     // A panel whose image is missing: its type's colour under the stripes.
@@ -587,6 +678,29 @@ void Svg::defs()
     for (size_t i = 0; i < used.size(); ++i)
         if (used[i])
             pattern("x" + std::to_string(i), s_.images[i]);
+    // A tinted panel's fill: its image (or stripes) with the tint over it,
+    // in one pattern of the same tile, so that it is one rectangle.
+    // A panel with no image is striped: -1 for its image.
+    std::vector<std::pair<int64_t, int>> tinted;
+    if (o_.shows(Hide::panels))
+        for (const PanelRec &p : m_.panels)
+            if (const PanelKind k = panelKind(p.typ); !s_.panelHidden(p) && panelTint(k).a > 0) {
+                const std::pair<int64_t, int> t{s_.panelImage(p) ? int64_t(s_.imageId(p)) : -1,
+                                                int(k)};
+                if (std::find(tinted.begin(), tinted.end(), t) == tinted.end())
+                    tinted.push_back(t);
+            }
+    for (const auto &[image, k] : tinted) {
+        const Image *img = image >= 0 ? &s_.images[size_t(image)] : nullptr;
+        const int64_t w = img ? img->width : HATCH_PERIOD, h = img ? img->height : HATCH_PERIOD;
+        const Rgba tint = panelTint(PanelKind(k));
+        const std::string base = image >= 0 ? "x" + std::to_string(image) : "h" + std::to_string(k);
+        out_ << "<pattern id=\"" << base << "t" << k
+             << "\" patternUnits=\"userSpaceOnUse\" width=\"" << w << "\" height=\"" << h
+             << "\"><rect width=\"" << w << "\" height=\"" << h << "\" fill=\"url(#" << base
+             << ")\"/><rect width=\"" << w << "\" height=\"" << h << "\" fill=\"" << cssColour(tint)
+             << "\" fill-opacity=\"" << opacity(tint.a) << "\"/></pattern>\n";
+    }
     // One marker per look, used by every item or area of that look.
     const auto marks = [&](const std::vector<PointRec> &points, const char *prefix,
                            Look (*lookOf)(int64_t), std::vector<std::string> &ids) {
@@ -664,9 +778,14 @@ void Svg::panel(size_t i, const RecordLine &line)
             out_ << "fill=\"" << cssColour(panelColour(k)) << "\" fill-opacity=\""
                  << opacity(HIDDEN_FILL_ALPHA) << "\"";
         else if (missing)
-            out_ << "fill=\"url(#h" << int(k) << ")\"";
+            out_ << "fill=\"url(#h" << int(k);
         else
-            out_ << "fill=\"url(#x" << s_.imageId(p) << ")\"";
+            out_ << "fill=\"url(#x" << s_.imageId(p);
+        if (s_.panelHidden(p))
+            return;
+        if (panelTint(k).a > 0)
+            out_ << "t" << int(k);  // the image and the tint in one
+        out_ << ")\"";
     };
     // A pattern repeats from the origin of the user space: a panel whose
     // corner is not on the pattern's grid gets a user space of its own that
@@ -700,8 +819,8 @@ void Svg::panel(size_t i, const RecordLine &line)
     }
     const bool hidden = s_.panelHidden(p);
     const int dir = liftDirection(p.typ);
-    if (!hidden && !panelOutlined(k) && panelTint(k).a == 0 && dir < 0 && !lit) {
-        // The common case, a wall: one element.
+    if (!hidden && !panelOutlined(k) && dir < 0 && !lit) {
+        // The common case, a wall, a background or a liquid: one element.
         place();
         out_ << "id=\"p" << i << "\" ";
         fill();
@@ -715,22 +834,14 @@ void Svg::panel(size_t i, const RecordLine &line)
     place();
     fill();
     out_ << "/>";
-    // Attributes made once per type: a map may hold many doors and liquids.
-    if (looks_.empty())
-        for (int kind = 0; kind < 10; ++kind) {
-            const Rgba tint = panelTint(PanelKind(kind));
-            looks_.push_back(
-                {"fill=\"" + cssColour(tint) + "\" fill-opacity=\"" + opacity(tint.a) + "\"",
-                 "stroke=\"" + cssColour(panelColour(PanelKind(kind))) + "\""});
-        }
+    // Made once per type: a map may hold many doors and liquids.
+    if (outlines_.empty())
+        for (int kind = 0; kind < 10; ++kind)
+            outlines_.push_back("stroke=\"" + cssColour(panelColour(PanelKind(kind))) + "\"");
     if (hidden)
         inset(p.r, hiddenOutline_, 1);
-    if (!hidden && panelTint(k).a > 0) {
-        place();
-        out_ << looks_[size_t(k)].first << "/>";
-    }
     if (!hidden && panelOutlined(k))
-        inset(p.r, looks_[size_t(k)].second, PANEL_OUTLINE * s_.ui);
+        inset(p.r, outlines_[size_t(k)], PANEL_OUTLINE * s_.ui);
     // The lift's arrow, placed on the panel's pixels as the PNG places it.
     const auto [x0, y0, x1, y1] = s_.pixels(p.r);
     const double size = liftArrowSize(x1 - x0, y1 - y0, 8 * s_.mark);
@@ -765,10 +876,6 @@ void Svg::triggers()
     if (!o_.shows(Hide::triggers))
         return;
     out_ << "<g class=\"layer triggers\">\n";
-    // A target's outline, one picture pixel wide and dashed, made once.
-    const std::string targetLine = "fill=\"none\" stroke=\"" + cssColour(SWITCH_TARGET) +
-                                   "\" stroke-width=\"" + num(1.0 / s_.scale) +
-                                   "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\"";
     records_.each(BLOCK_TRIGGERS, false, [&](int64_t n, const auto &line) {
         if (size_t(n) >= m_.triggers.size())
             return false;
@@ -776,20 +883,17 @@ void Svg::triggers()
         const TriggerRec &t = m_.triggers[i];
         if (!s_.drawsTrigger(t))
             return true;
-        std::string target;
-        if (t.hasPanel && t.panelId >= 0 && t.panelId < m_.panelIds && o_.shows(Hide::panels))
-            target = "p" + std::to_string(t.panelId);
-        else if (s_.drawsTarget(t))
-            target = "s" + std::to_string(i);
         const TriggerLook look = triggerLook(t.typ, t.random);
         // Each look's attributes are made once: a large map holds hundreds
-        // of thousands of triggers of a few looks.
+        // of thousands of triggers of a few looks. Its colour is a class:
+        // the area and the glyph take it as their fill.
         const TriggerAttrs &a = triggerAttrs(look.colour);
-        const std::string_view col = a.colour;
         out_ << "<g id=\"t" << i << "\" class=\"trigger " << triggerGroup(t.typ)
-             << (isAux(t) ? " aux" : "") << "\"";
-        if (!target.empty())
-            out_ << " data-target=\"" << target << "\"";
+             << (isAux(t) ? " aux" : "") << a.colourClass << "\"";
+        if (t.hasPanel && t.panelId >= 0 && t.panelId < m_.panelIds && o_.shows(Hide::panels))
+            out_ << " data-target=\"p" << int64_t(t.panelId) << "\"";
+        else if (s_.drawsTarget(t))
+            out_ << " data-target=\"s" << i << "\"";
         out_ << ">";
         out_.openTitle(line) << "\n" << look.label;  // our own words: nothing to escape
         if (!t.enabled)
@@ -810,12 +914,9 @@ void Svg::triggers()
             const int level = int(std::ceil(std::log2(needs) - 1e-9));
             if (level >= 1 && level <= MAX_LOD) {
                 glyphLevel = level;
-                const double u = side / 14;
-                out_ << "<use href=\"#gl" << int(look.glyph) << "\" class=\"lod z" << level
-                     << "\" fill=\"" << col << "\" transform=\"translate("
-                     << num(double(t.r.x) + double(t.r.w) / 2 - 2.5 * u) << " "
-                     << num(double(t.r.y) + double(t.r.h) / 2 - 3.5 * u) << ") scale(" << num(u)
-                     << ")\"/>";
+                out_ << "<use href=\"#gl" << int(look.glyph) << "\" class=\"lod z" << level << "\" "
+                     << a.glyphFill << "x=\"" << t.r.x << "\" y=\"" << t.r.y << "\" width=\""
+                     << t.r.w << "\" height=\"" << t.r.h << "\"/>";
             }
         }
         // A label in the middle of an area too small for its glyph gives
@@ -835,35 +936,25 @@ void Svg::triggers()
         };
         const std::string delay = delayLabel(t.wait);
         label(delayPlace(s_, t, delay), delay);
-        const std::string step =
-            i < s_.steps.size() && s_.steps[i] > 0 ? std::to_string(s_.steps[i]) : "";
-        // In a corner here (beside a glyph), a label stays at every zoom;
-        // in the middle or nowhere, its zoomed copy takes a corner later.
-        const Glyph stepAt = stepPlace(s_, t, step);
-        const bool stepHere = stepAt.size > 0 && g.size > 0;
-        label(stepAt, step);
+        const std::string step = stepLabel(s_, i);
+        label(stepPlace(s_, t, step), step);
         const std::string way = activationLabel(t.act);
-        const Glyph wayAt = activationPlace(s_, t, way, step);
-        const bool wayHere = wayAt.size > 0 && g.size > 0;
-        label(wayAt, way);
+        label(activationPlace(s_, t, way, step), way);
         if (!pixels.empty())
             out_ << inPixels(pixels);
-        // A step or a tag the picture's scale has no room for comes back
-        // once zoomed in, as the glyphs do. With both, they come together,
-        // placed side by side at one zoom.
-        const int wayZoom = wayHere || stepHere ? 0 : labelZoom(s_, t, true, way, step);
-        const int stepZoom = stepHere                       ? 0
-                             : wayZoom > 0 && !step.empty() ? wayZoom
-                                                            : labelZoom(s_, t, false, step, "");
-        zoomedLabels(t, false, step, "", stepZoom);
-        zoomedLabels(t, true, way, step, wayZoom);
+        const LabelZooms zooms = labelZooms(s_, i);
+        zoomedLabels(t, false, step, "", zooms.step);
+        zoomedLabels(t, true, way, step, zooms.tag);
         out_ << "</g>\n";
         if (s_.drawsTarget(t)) {
             // A target in the strip goes with the strip, whoever points at it.
             const bool inStrip = isAux(t) || t.target.y + t.target.h <= 0;
             out_ << "<g id=\"s" << i << "\" class=\"target" << (inStrip ? " aux" : "") << "\">";
-            out_.title("target of trigger " + std::to_string(i) + takenIn(t.target));
-            rect(t.target, targetLine);
+            out_ << "<title>target of trigger " << i;
+            takenIn(t.target);
+            out_.closeTitle();
+            // One rectangle, its dashed outline said once in the style, and
+            // what a hover or a selection lights up.
             rect(t.target, "class=\"lit\"");
             out_ << "</g>\n";
         }
@@ -894,39 +985,58 @@ void Svg::linkLayer()
 {
     if (!o_.shows(Hide::links))
         return;
-    // Every link's line has round ends: said once, on the layer.
-    out_ << "<g class=\"layer links\" shape-rendering=\"auto\" stroke-linecap=\"round\">\n";
+    // Every link's line has round ends and, but for one of another size,
+    // the same width: said once, on the layer; its colour and dashes are
+    // its classes' (cN, d).
+    out_ << "<g class=\"layer links\" shape-rendering=\"auto\" stroke-linecap=\"round\" "
+            "stroke-width=\""
+         << LINK_WIDTH * s_.ui << "\">\n";
     forEachLink(s_, [this](const Link &l) {
         const TriggerRec &t = m_.triggers[l.trigger];
-        std::string target;
-        if (t.hasPanel && !l.broken)
-            target = "p" + std::to_string(t.panelId);
-        else if (t.hasTarget && !l.broken)
-            target = "s" + std::to_string(l.trigger);
         const bool strip = isAux(t) || (t.hasTarget && !t.hasPanel && t.target.y + t.target.h <= 0);
-        out_ << "<g class=\"link" << (l.broken ? " broken" : "") << (strip ? " aux" : "")
-             << "\" data-trigger=\"t" << l.trigger << "\""
-             << (target.empty() ? "" : " data-target=\"" + target + "\"") << ">";
+        out_ << "<g class=\"link" << (l.broken ? " broken" : "") << (strip ? " aux" : "");
+        if (!l.broken && usual(l, triggerAttrs(l.colour)))
+            out_ << triggerAttrs(l.colour).colourClass << (l.dashed ? " d" : "");
+        out_ << "\" data-trigger=\"t" << l.trigger << "\"";
+        if (t.hasPanel && !l.broken)
+            out_ << " data-target=\"p" << int64_t(t.panelId) << "\"";
+        else if (t.hasTarget && !l.broken)
+            out_ << " data-target=\"s" << l.trigger << "\"";
+        out_ << ">";
         if (l.broken) {
             out_.title("trigger " + std::to_string(l.trigger) + ": broken link")
                 << cross(l.from.x, l.from.y, l.size) << "</g>\n";
             return;
         }
-        const std::string_view col = triggerAttrs(l.colour).colour;
+        const TriggerAttrs &a = triggerAttrs(l.colour);
+        const std::string_view col = a.colour;
         const Pt end = lineEnd(l);
-        out_ << "<line x1=\"" << pixel(l.from.x) << "\" y1=\"" << pixel(l.from.y) << "\" x2=\""
-             << pixel(end.x) << "\" y2=\"" << pixel(end.y) << "\" stroke=\"" << col
-             << "\" stroke-width=\"" << LINK_WIDTH * l.size << "\"";
-        if (l.dashed)
-            out_ << " stroke-dasharray=\"" << 4 * l.size << " " << 3 * l.size << "\"";
-        out_ << "/><polygon points=\"" << pixelPoints(arrowHead(l)) << "\" fill=\"" << col
-             << "\"/>";
-        if (l.destination)
-            out_ << "<circle cx=\"" << pixel(l.to.x) << "\" cy=\"" << pixel(l.to.y) << "\" r=\""
-                 << pixel(DESTINATION_RADIUS * s_.mark) << "\" fill=\"none\" stroke=\"" << col
-                 << "\" stroke-width=\"" << pixel(1.5 * s_.mark) << "\"/><circle cx=\""
-                 << pixel(l.to.x) << "\" cy=\"" << pixel(l.to.y) << "\" r=\"" << pixel(s_.mark)
-                 << "\" fill=\"" << col << "\"/>";
+        out_ << "<line x1=\"";
+        out_.px(l.from.x) << "\" y1=\"";
+        out_.px(l.from.y) << "\" x2=\"";
+        out_.px(end.x) << "\" y2=\"";
+        out_.px(end.y) << "\"";
+        if (!usual(l, a)) {
+            out_ << " stroke=\"" << col << "\" stroke-width=\"" << LINK_WIDTH * l.size << "\"";
+            if (l.dashed)
+                out_ << " stroke-dasharray=\"" << 4 * l.size << " " << 3 * l.size << "\"";
+        }
+        out_ << "/><polygon points=\"";
+        out_.points(arrowHead(l)) << "\"";
+        if (!usual(l, a))
+            out_ << " fill=\"" << col << "\"";
+        out_ << "/>";
+        if (l.destination) {
+            out_ << "<circle cx=\"";
+            out_.px(l.to.x) << "\" cy=\"";
+            out_.px(l.to.y) << "\" r=\"";
+            out_.px(DESTINATION_RADIUS * s_.mark)
+                << "\" fill=\"none\" stroke=\"" << col << "\" stroke-width=\"";
+            out_.px(1.5 * s_.mark) << "\"/><circle cx=\"";
+            out_.px(l.to.x) << "\" cy=\"";
+            out_.px(l.to.y) << "\" r=\"";
+            out_.px(s_.mark) << "\" fill=\"" << col << "\"/>";
+        }
         out_ << "</g>\n";
     });
     out_ << "</g>\n";
@@ -944,8 +1054,9 @@ void Svg::markers(int type, const std::vector<PointRec> &points, const char *pre
         const PointRec &p = points[size_t(n)];
         const Pt at = type == BLOCK_ITEMS ? places.item(size_t(n)) : places.area(size_t(n));
         out_ << "<g id=\"" << prefix << n << "\">";
-        out_.title(line) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\"" << pixel(at.x)
-                         << "\" y=\"" << pixel(at.y) << "\"/></g>\n";
+        out_.title(line) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\"";
+        out_.px(at.x) << "\" y=\"";
+        out_.px(at.y) << "\"/></g>\n";
         return true;
     });
     out_ << "</g>\n";
@@ -1043,8 +1154,10 @@ void Svg::legend()
 // page's own coordinates, with no network and nothing outside this file. It
 // finds its own <svg>, so it also works when the SVG is inlined in a page.
 const char STYLE[] = R"(<style>
+CLASSRULES
 .vokkmap .lit{fill:none}
 .vokkmap .hl>.lit,.vokkmap .hls>.lit{fill:#ffff00;fill-opacity:.6;stroke:#ffff00;stroke-width:2px;vector-effect:non-scaling-stroke}
+.vokkmap .hl>.lit,.vokkmap .hls>.lit,.vokkmap .sel.target>rect{stroke-dasharray:none}
 .vokkmap .lod{display:none}
 LODRULES
 .vokkmap .link{opacity:LINKOPACITY}
@@ -1082,14 +1195,15 @@ void Svg::viewer()
             "document.documentElement);\n]]></script>\n";
 }
 
-std::string Svg::takenIn(const MapRect &a) const
+void Svg::takenIn(const MapRect &a)
 {
     if (a.w <= 0 || a.h <= 0)
-        return "";
+        return;
     const auto overlaps = [&a](const MapRect &b) {
         return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
     };
-    std::vector<uint32_t> in;
+    std::vector<uint32_t> &in = takenIn_;
+    in.clear();
     for (int64_t cy = a.y >> 8; cy <= (a.y + a.h - 1) >> 8; ++cy)
         for (int64_t cx = a.x >> 8; cx <= (a.x + a.w - 1) >> 8; ++cx) {
             const uint64_t key = cellKey(cx, cy);
@@ -1104,18 +1218,20 @@ std::string Svg::takenIn(const MapRect &a) const
             in.push_back(i);
     std::sort(in.begin(), in.end());
     in.erase(std::unique(in.begin(), in.end()), in.end());
-    if (in.empty())
-        return ": takes in no trigger";
-    std::string text = in.size() == 1 ? ": takes in trigger " : ": takes in triggers ";
+    if (in.empty()) {
+        out_ << ": takes in no trigger";
+        return;
+    }
+    out_ << (in.size() == 1 ? ": takes in trigger " : ": takes in triggers ");
     constexpr size_t NAMED = 8;
     for (size_t k = 0; k < in.size() && k < NAMED; ++k) {
         const TriggerRec &t = m_.triggers[in[k]];
-        text += (k ? ", " : "") + std::to_string(in[k]) + " (" +
-                triggerLook(t.typ, t.random).label + ")";
+        // The looks' labels are our own words: nothing to escape.
+        out_ << (k ? ", " : "") << size_t(in[k]) << " (" << triggerLook(t.typ, t.random).label
+             << ")";
     }
     if (in.size() > NAMED)
-        text += " and " + std::to_string(in.size() - NAMED) + " more";
-    return text;
+        out_ << " and " << in.size() - NAMED << " more";
 }
 
 bool Svg::write()
@@ -1173,8 +1289,25 @@ bool Svg::write()
         lodRules += std::string(n > 1 ? "," : "\n") + ".vokkmap.z" + std::to_string(n) +
                     " .lod-off.z" + std::to_string(n);
     lodRules += "{display:none}";
+    // What most elements would otherwise each repeat: a look's colour, a
+    // trigger's translucency, a target's outline, a closing link's dashes.
+    // Each as weak as an element's own attribute would be (:where adds
+    // nothing), so that every other rule, the page's too, still overrides it.
+    std::string classRules;
+    for (size_t c = 0; c < colours_.size(); ++c) {
+        const std::string n = std::to_string(c), col = cssColour(colours_[c]);
+        classRules += ".vokkmap :where(.c" + n + "){fill:" + col + "}.vokkmap :where(.c" + n +
+                      ">line){stroke:" + col + "}\n";
+    }
+    classRules += ".vokkmap :where(.trigger>rect){fill-opacity:" + opacity(TRIGGER_FILL_ALPHA) +
+                  "}\n.vokkmap :where(.target>rect){fill:none;stroke:" + cssColour(SWITCH_TARGET) +
+                  ";stroke-width:" + num(1.0 / s_.scale) +
+                  "px;stroke-dasharray:" + num(4 / s_.scale) +
+                  "px}\n.vokkmap :where(.link.d>line){stroke-dasharray:" + num(4 * int64_t(s_.ui)) +
+                  "px " + num(3 * int64_t(s_.ui)) + "px}";
     out_ << replaced(
-        replaced(replaced(STYLE, "LODRULES", lodRules), "LINKOPACITY", opacity(LINK_ALPHA)),
+        replaced(replaced(replaced(STYLE, "CLASSRULES", classRules), "LODRULES", lodRules),
+                 "LINKOPACITY", opacity(LINK_ALPHA)),
         "LINKSTRONG", num(2 * LINK_WIDTH * s_.ui) + "px");
     defs();
     out_ << "<g class=\"view\">\n<rect id=\"backdrop\" width=\"" << s_.width << "\" height=\""
@@ -1201,6 +1334,42 @@ bool Svg::write()
 }
 
 }  // namespace
+
+LabelZooms labelZooms(const Scene &s, size_t trigger)
+{
+    const TriggerRec &t = s.model.triggers[trigger];
+    // A label's corner needs the area 40 pixels across: an area short of
+    // that at the largest zoom (most of a large map's strip) has no copy.
+    const double most = std::ldexp(1.0, MAX_LABEL_ZOOM);
+    if (std::min((s.px(double(t.r.x + t.r.w)) - s.px(double(t.r.x))) * most,
+                 (s.py(double(t.r.y + t.r.h)) - s.py(double(t.r.y))) * most) +
+            2 <
+        40)
+        return {};
+    const std::string step = stepLabel(s, trigger), way = activationLabel(t.act);
+    // In a corner here (beside a glyph), a label stays at every zoom; in
+    // the middle or nowhere, its zoomed copy takes a corner later.
+    const bool glyph = triggerGlyph(s, t).size > 0;
+    const Glyph stepAt = stepPlace(s, t, step);
+    const bool stepHere = stepAt.size > 0 && glyph,
+               wayHere = activationPlace(s, t, way, step).size > 0 && glyph;
+    LabelZooms z;
+    if (!wayHere && stepHere) {
+        // The step stays, growing with the zoom: the tag's copy waits for a
+        // zoom that leaves it room clear of the step as drawn.
+        const int64_t stepEnd = stepAt.x + int64_t(step.size()) * GLYPH_ADVANCE * stepAt.size;
+        for (int zoom = 1; zoom <= MAX_LABEL_ZOOM && z.tag == 0; ++zoom) {
+            const Glyph g = zoomedLabel(s, t, true, way, step, zoom);
+            if (g.size > 0 && double(g.x - 1) >= std::ldexp(double(stepEnd), zoom))
+                z.tag = zoom;
+        }
+    } else if (!wayHere) {
+        // With both left out, they come together, side by side at one zoom.
+        z.tag = labelZoom(s, t, true, way, step);
+    }
+    z.step = stepHere ? 0 : z.tag > 0 && !step.empty() ? z.tag : labelZoom(s, t, false, step, "");
+    return z;
+}
 
 bool writeSvg(std::FILE *f, const Scene &scene, mapread::MapSource &source)
 {

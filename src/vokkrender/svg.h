@@ -13,4 +13,12 @@ namespace zarn2vokk {
 // model was read from; false when a write failed (errno tells why).
 bool writeSvg(std::FILE *f, const Scene &scene, mapread::MapSource &source);
 
+// The zooms (2^N times) at which the SVG brings back a trigger's step
+// number and tag that the picture's scale leaves out; 0 for a label drawn at
+// every zoom, or none.
+struct LabelZooms {
+    int step = 0, tag = 0;
+};
+LabelZooms labelZooms(const Scene &s, size_t trigger);
+
 }  // namespace zarn2vokk

@@ -652,7 +652,7 @@ TEST(Vokkrender, SvgInChromium)
     // One element per record, its tooltip the record's vokkdump line and,
     // for a trigger, what it does.
     EXPECT_NE(
-        svg.find("<g id=\"t0\" class=\"trigger door\" data-target=\"p8\"><title>trigger 0 X=48 "
+        svg.find("<g id=\"t0\" class=\"trigger door c3\" data-target=\"p8\"><title>trigger 0 X=48 "
                  "Y=80 W=16 H=32 ENABLED=1 TEXPAN=-1 TYP=TRIGGER_OPENDOOR "
                  "ACT=ACTIVATE_PLAYERPRESS KEYS=0 | PANELID=8 NOSOUND=0 KELT=0\nopen door</title>"),
         std::string::npos);
@@ -876,8 +876,9 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
         ASSERT_NE(p.find(','), std::string::npos) << p;
         const int px = std::stoi(p), py = std::stoi(p.substr(p.find(',') + 1));
         EXPECT_EQ(chromium.evaluate("document.elementsFromPoint(" + std::to_string(px) + "," +
-                                    std::to_string(py) + ")[0].parentNode.getAttribute('class')"),
-                  "link")
+                                    std::to_string(py) +
+                                    ")[0].parentNode.classList.contains('link') + ''"),
+                  "true")
             << "the arrowhead is on top there";
         ASSERT_TRUE(chromium.click(px, py));
         EXPECT_EQ(chromium.evaluate(selected), "p8");
@@ -916,7 +917,8 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
         return n;
     };
     EXPECT_GT(count("<g class=\"lod-off z"), 0u);
-    EXPECT_EQ(count("<path d="), count("<g class=\"lod z") + count("<g class=\"lod-off z"))
+    EXPECT_EQ(count("<path d=") - count("<symbol id=\"gl"),
+              count("<g class=\"lod z") + count("<g class=\"lod-off z"))
         << "a glyph drawn at this scale";
     EXPECT_NE(
         half.find(
@@ -924,10 +926,9 @@ TEST(Vokkrender, SvgViewerFindsWhatItNames)
             "y=\"-1\" width=\"19\" height=\"9\" fill=\"#101010\" fill-opacity=\"0.753\"/><path "
             "d=\"M0 0h1"),
         std::string::npos);
-    EXPECT_NE(
-        half.find("<use href=\"#gl79\" class=\"lod z1\" fill=\"#ffe63c\" transform=\"translate("
-                  "53.142857142857146 92) scale(1.1428571428571428)\"/>"),
-        std::string::npos);
+    EXPECT_NE(half.find("<use href=\"#gl79\" class=\"lod z1\" x=\"48\" y=\"80\" width=\"16\" "
+                        "height=\"32\"/>"),
+              std::string::npos);
     Browser small(t, "file://" + t.path("half.svg"));
     ASSERT_TRUE(small.open(104, 112));  // the picture's size: a picture pixel a screen pixel
     ASSERT_TRUE(small.waitFor(viewer, 10));

@@ -51,7 +51,7 @@ void expectRecord(const std::string &B, size_t AT, const Layout &L, const Fields
     EXPECT_EQ(L.count, WANT.size()) << WHAT << ": fields to check";
     for (size_t I = 0; I < L.count; ++I) {
         const Field &FD = L.fields[I];
-        const auto IT = WANT.find(FD.name);
+        const auto IT = WANT.find(std::string(FD.name));
         if (IT == WANT.end()) {
             ADD_FAILURE() << WHAT << ": no expected value for " << FD.name;
             continue;

@@ -12,6 +12,7 @@
 #include "format/format.h"
 #include "mapread/source.h"
 #include "vokkrender/scene.h"
+#include "vokkrender/svg.h"
 
 using namespace zarn2vokk;
 
@@ -350,6 +351,56 @@ TEST(VokkrenderScene, StepsAndTagsKeptAtEveryDefaultScale)
             }
         }
         EXPECT_GT(zoomed, size_t(n)) << "nothing left for the zoom at " << width;
+    }
+}
+
+// A tag with no room beside a step number that stays in its corner comes
+// back once zoomed in, clear of that step as the zoom draws it, and inside
+// the area.
+TEST(VokkrenderScene, ATagBesideAStepComesBackZoomed)
+{
+    const struct {
+        int64_t width;
+        int step;
+        bool zoomed;  // false: the tag is drawn at the picture's scale
+    } cases[] = {
+        {40, 123, true}, {45, 123, true}, {46, 123, false}, {40, 7, false}, {45, 1000, true}};
+    for (const auto &c : cases) {
+        MapModel m = mapOf(1000, 1000);
+        TriggerRec shot;
+        shot.r = {100, 100, c.width, 42};
+        shot.typ = TRIGGER_PRESS;
+        shot.act = ACTIVATE_SHOT;
+        m.triggers = {shot};
+        Options o;
+        o.scale = 1;
+        o.hidden = unsigned(Hide::legend);
+        Scene s = makeScene(m, o);
+        s.steps = {c.step};
+        const std::string step = std::to_string(c.step);
+        const Glyph stepAt = stepPlace(s, shot, step);
+        ASSERT_GT(stepAt.size, 0) << c.width;
+        ASSERT_GT(triggerGlyph(s, shot).size, 0) << c.width;
+        const LabelZooms z = labelZooms(s, 0);
+        EXPECT_EQ(z.step, 0) << c.width << ": the step stays in its corner";
+        EXPECT_EQ(activationPlace(s, shot, "SHOT", step).size > 0, !c.zoomed) << c.width;
+        if (!c.zoomed) {
+            EXPECT_EQ(z.tag, 0) << c.width;
+            continue;
+        }
+        ASSERT_GT(z.tag, 0) << c.width << " " << c.step << ": the tag is lost";
+        const Glyph g = zoomedLabel(s, shot, true, "SHOT", step, z.tag);
+        const double f = std::ldexp(1.0, z.tag);
+        const double stepEnd =
+            double(stepAt.x + int64_t(step.size()) * GLYPH_ADVANCE * stepAt.size) * f;
+        EXPECT_GE(double(g.x - 1), stepEnd) << c.width << ": over the step";
+        EXPECT_LE(double(g.x + 4 * GLYPH_ADVANCE), s.px(double(shot.r.x + shot.r.w)) * f)
+            << c.width;
+        // The least zoom that leaves it room.
+        if (z.tag > 1) {
+            const Glyph before = zoomedLabel(s, shot, true, "SHOT", step, z.tag - 1);
+            EXPECT_TRUE(before.size == 0 || double(before.x - 1) < stepEnd / 2) << c.width;
+        }
     }
 }
 
