@@ -340,13 +340,9 @@ async function doLevel(index, path, edited) {
   level.console = r.lines;
   if (r.error) level.console.push(r.error);
   if (r.map) level.map = r.map;
-  if (r.origins) {
-    const o = r.origins;
-    o.records = Array.from(o.kind, (k, i) => 'piat'[k] + o.index[i]);
-    delete o.kind;
-    delete o.index;
-    level.origins = o;
-  }
+  // The origins go as they are (typed arrays, handed over, not copied): the
+  // page names the records only for the level it shows.
+  if (r.origins) level.origins = r.origins;
   // The findings as the check gives them, as if zarncheck ran from the
   // folder taken.
   state.printed = [];
@@ -378,7 +374,10 @@ async function doLevel(index, path, edited) {
     level.edited = true;
     level.bytes = bytes.slice();
   }
-  post('level', { level }, level.map ? [level.map.buffer] : []);
+  const transfer = level.map ? [level.map.buffer] : [];
+  if (level.origins)
+    for (const a of Object.values(level.origins)) if (ArrayBuffer.isView(a) && !transfer.includes(a.buffer)) transfer.push(a.buffer);
+  post('level', { level }, transfer);
   spent('rest', t);
 }
 
@@ -417,6 +416,8 @@ async function load(given) {
     }
   }
   state.timing.done = performance.now();
+  // Beside the times, the module's memory then (it grows, never shrinks).
+  state.timing.heapBytes = state.M.HEAPU8.length;
   post('done', { total: levels.length, timing: state.timing });
 }
 
