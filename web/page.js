@@ -159,6 +159,9 @@
     if (l.map) {
       const url = URL.createObjectURL(new Blob([l.map], { type: 'application/octet-stream' }));
       state.mapUrls[l.index] = url;
+      // The map's bytes are kept once, in its Blob; the level keeps their count.
+      l.mapLength = l.map.length;
+      l.map = null;
       // A file name holds no folder: e1/map01.map downloads as e1_map01.map.
       const name = l.mapPath || l.mapName;
       td.append(el('a', { href: url, download: name.replace(/\//g, '_'), textContent: name }));
@@ -204,7 +207,7 @@
       state.busy = false;
       $('progress').value = $('progress').max;
       $('progress').hidden = true;
-      const made = state.levels.filter((l) => l.map).length;
+      const made = state.levels.filter((l) => l.mapLength).length;
       status(state.levels.length + (state.levels.length === 1 ? ' level, ' : ' levels, ') + made + (made === 1 ? ' map made.' : ' maps made.') +
         (state.unread ? ' ' + state.unread : ''));
       $('zip').disabled = made === 0;

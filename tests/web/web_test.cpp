@@ -1197,6 +1197,10 @@ TEST(Page, FindingsLinesAndRecordsLinked)
         EXPECT_EQ(page.text("document.querySelector('#record-info .origin-lines').textContent"),
                   want)
             << id;
+        EXPECT_EQ(page.text("document.querySelectorAll('#record-info p')[1].textContent"),
+                  "Record " + id + ", from tile " + std::to_string(tile) + ", lines " +
+                      std::to_string(o.firstLine) + "\u2013" + std::to_string(o.lastLine) + ":")
+            << id;
     }
     // A line of the level: the tile's records lit, its finding marked.
     b.run("document.querySelector('#level-text .line[data-line=\"" +
