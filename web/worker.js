@@ -376,7 +376,8 @@ async function doLevel(index, path, edited) {
   }
   const transfer = level.map ? [level.map.buffer] : [];
   if (level.origins)
-    for (const a of Object.values(level.origins)) if (ArrayBuffer.isView(a) && !transfer.includes(a.buffer)) transfer.push(a.buffer);
+    for (const a of Object.values(level.origins))
+      if (ArrayBuffer.isView(a) && a.buffer !== state.M.HEAPU8.buffer && !transfer.includes(a.buffer)) transfer.push(a.buffer);
   post('level', { level }, transfer);
   spent('rest', t);
 }
