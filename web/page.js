@@ -4,8 +4,10 @@
 (function () {
   const $ = (id) => document.getElementById(id);
   const LAYERS = [['panels', 1], ['items', 2], ['areas', 4], ['triggers', 8], ['links', 16], ['aux', 32], ['legend', 64]];
-  const source = $('worker-source').textContent;
-  const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  // The worker's source (the module's code inside) is needed only to start
+  // it: its element goes, and with it the page's copy of that text.
+  const worker = new Worker(URL.createObjectURL(new Blob([$('worker-source').textContent], { type: 'text/javascript' })));
+  $('worker-source').remove();
   // The page's state, in one place: what the worker said, the level in the
   // view, the run going on, the level text's window, the edits sent and
   // the picture shown.
@@ -157,6 +159,9 @@
     if (l.map) {
       const url = URL.createObjectURL(new Blob([l.map], { type: 'application/octet-stream' }));
       state.mapUrls[l.index] = url;
+      // The map's bytes are kept once, in its Blob; the level keeps their count.
+      l.mapLength = l.map.length;
+      l.map = null;
       // A file name holds no folder: e1/map01.map downloads as e1_map01.map.
       const name = l.mapPath || l.mapName;
       td.append(el('a', { href: url, download: name.replace(/\//g, '_'), textContent: name }));
@@ -181,7 +186,6 @@
       const again = state.levels[m.level.index];
       if (again) m.level.text = again.text;
       state.levels[m.level.index] = m.level;
-      indexOrigins(m.level);
       const old = $('levels').tBodies[0].querySelector('tr[data-index="' + m.level.index + '"]');
       if (old) {
         if (state.mapUrls[m.level.index]) URL.revokeObjectURL(state.mapUrls[m.level.index]);
@@ -190,6 +194,7 @@
         $('levels').tBodies[0].append(row(m.level));
       }
       if (again && m.level.index === state.shown) {
+        indexOrigins(m.level);
         showFindings(m.level);
         $('console').textContent = m.level.console.join('\n');
       }
@@ -202,7 +207,7 @@
       state.busy = false;
       $('progress').value = $('progress').max;
       $('progress').hidden = true;
-      const made = state.levels.filter((l) => l.map).length;
+      const made = state.levels.filter((l) => l.mapLength).length;
       status(state.levels.length + (state.levels.length === 1 ? ' level, ' : ' levels, ') + made + (made === 1 ? ' map made.' : ' maps made.') +
         (state.unread ? ' ' + state.unread : ''));
       $('zip').disabled = made === 0;
@@ -283,8 +288,11 @@
   $('text-next').addEventListener('click', () => { state.textFrom += TEXTLINES; showText(); });
 
   function openView(index) {
+    const before = state.levels[state.shown];
+    if (before) dropIndex(before);
     state.shown = index;
     const l = state.levels[index];
+    indexOrigins(l);
     $('view').hidden = false;
     $('view-title').textContent = l.path;
     $('view-root').textContent = l.rootNote;
@@ -319,18 +327,27 @@
   }
 
   // ---- links: findings, level lines and the picture's records -----------
-  // Per level, from the conversion's origins: each tile's record ids in the
-  // picture, and each record id's tile.
+  // For the level in the view, from the conversion's origins: each tile's
+  // record ids in the picture, and each record id's tile. Made when the
+  // level is viewed and dropped when another is: for a large level the two
+  // maps hold hundreds of thousands of entries, which the table never needs.
+  function dropIndex(l) {
+    delete l.tileRecords;
+    delete l.recordTile;
+    delete l.auxRecords;
+  }
   function indexOrigins(l) {
     l.tileRecords = new Map();
     l.recordTile = new Map();
+    l.auxRecords = new Set();  // the records that are their tile's machinery
     const o = l.origins;
     if (!o) return;
-    for (let i = 0; i < o.records.length; ++i) {
-      const t = o.tile[i];
+    for (let i = 0; i < o.kind.length; ++i) {
+      const id = 'piat'[o.kind[i]] + o.index[i], t = o.tile[i];
       if (!l.tileRecords.has(t)) l.tileRecords.set(t, []);
-      l.tileRecords.get(t).push(o.records[i]);
-      l.recordTile.set(o.records[i], t);
+      l.tileRecords.get(t).push(id);
+      l.recordTile.set(id, t);
+      if (o.aux[i]) l.auxRecords.add(id);
     }
   }
   // The tile whose record holds line N, or -1.
@@ -411,7 +428,7 @@
     const t = l.recordTile ? l.recordTile.get(id) : undefined;
     if (t === undefined) return;
     const o = l.origins, first = o.firstLine[t], last = o.lastLine[t];
-    const aux = o.aux[o.records.indexOf(id)] ? ', machinery of' : ', from';
+    const aux = l.auxRecords.has(id) ? ', machinery of' : ', from';
     box.append(el('p', { textContent: 'Record ' + id + aux + ' tile ' + t + ', lines ' + first + '–' + last + ':' }));
     const lines = (l.text || []).slice(first - 1, last);
     box.append(el('pre', { className: 'origin-lines', textContent: lines.map((x, k) => (first + k) + '  ' + x).join('\n') }));

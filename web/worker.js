@@ -119,19 +119,28 @@ const RASTERFROM = 20000;
 // The image library refuses surfaces larger than M.imageLimits() (the
 // module's, as the command line's).
 
-// Whether the file ends inside one of the PNG's chunks up to its end chunk
-// (IEND): what follows IEND is not the image's, and the image library does
-// without IEND itself.
-function cutShort(b) {
+// Where a PNG's chunks end: 'short' when the file ends inside one of them
+// up to its end chunk (IEND), 'none' when every chunk is whole but IEND is
+// missing, '' when IEND is there: what follows IEND is not the image's, and
+// the image library does without IEND itself.
+function pngEnd(b) {
   for (let at = 8; at < b.length;) {
-    if (at + 8 > b.length) return true;
+    if (at + 8 > b.length) return 'short';
     const length = ((b[at] << 24) >>> 0) + (b[at + 1] << 16) + (b[at + 2] << 8) + b[at + 3];
     const end = b[at + 4] === 0x49 && b[at + 5] === 0x45 && b[at + 6] === 0x4e && b[at + 7] === 0x44;
     at += 12 + length;
-    if (at > b.length) return true;
-    if (end) return false;
+    if (at > b.length) return 'short';
+    if (end) return '';
   }
-  return false;
+  return 'none';
+}
+// Chromium's decoder refuses a PNG without IEND: it is given one, so that
+// every engine sizes and draws it as the image library does.
+function withEnd(b) {
+  const out = new Uint8Array(b.length + 12);
+  out.set(b);
+  out.set([0, 0, 0, 0, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82], b.length);
+  return out;
 }
 
 // An image's size and, with keep (and not too large), its pixels: {width,
@@ -176,10 +185,11 @@ async function sizeTexture(root, name, keep) {
   let size = null, how = '';
   // Firefox and WebKit size a PNG cut short from what arrived; the image
   // library fails on it, and so does Chromium: failed in every engine.
-  if (kind === 'PNG' && cutShort(bytes)) return { reason: 'the browser cannot decode this PNG image', how: 'failed (PNG)' };
+  const end = kind === 'PNG' ? pngEnd(bytes) : '';
+  if (end === 'short') return { reason: 'the browser cannot decode this PNG image', how: 'failed (PNG)' };
   if (kind !== '') {
     try {
-      const d = await decodeImage(bytes, keep);
+      const d = await decodeImage(end === 'none' ? withEnd(bytes) : bytes, keep);
       size = { width: d.width, height: d.height };
       how = 'decoded (' + kind + ')';
       if (d.data) state.pixels.set(path, d);
@@ -330,13 +340,9 @@ async function doLevel(index, path, edited) {
   level.console = r.lines;
   if (r.error) level.console.push(r.error);
   if (r.map) level.map = r.map;
-  if (r.origins) {
-    const o = r.origins;
-    o.records = Array.from(o.kind, (k, i) => 'piat'[k] + o.index[i]);
-    delete o.kind;
-    delete o.index;
-    level.origins = o;
-  }
+  // The origins go as they are (typed arrays, handed over, not copied): the
+  // page names the records only for the level it shows.
+  if (r.origins) level.origins = r.origins;
   // The findings as the check gives them, as if zarncheck ran from the
   // folder taken.
   state.printed = [];
@@ -368,7 +374,11 @@ async function doLevel(index, path, edited) {
     level.edited = true;
     level.bytes = bytes.slice();
   }
-  post('level', { level }, level.map ? [level.map.buffer] : []);
+  const transfer = level.map ? [level.map.buffer] : [];
+  if (level.origins)
+    for (const a of Object.values(level.origins))
+      if (ArrayBuffer.isView(a) && a.buffer !== state.M.HEAPU8.buffer && !transfer.includes(a.buffer)) transfer.push(a.buffer);
+  post('level', { level }, transfer);
   spent('rest', t);
 }
 
@@ -407,6 +417,8 @@ async function load(given) {
     }
   }
   state.timing.done = performance.now();
+  // Beside the times, the module's memory then (it grows, never shrinks).
+  state.timing.heapBytes = state.M.HEAPU8.length;
   post('done', { total: levels.length, timing: state.timing });
 }
 

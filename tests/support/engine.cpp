@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -33,6 +34,39 @@ std::string engineName(EngineKind kind)
     return kind == EngineKind::firefox  ? "firefox"
            : kind == EngineKind::webkit ? "webkit"
                                         : "chromium";
+}
+
+std::vector<pid_t> Engine::pageProcesses() const
+{
+    std::vector<pid_t> out;
+    const pid_t g = group();
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = pid_t(std::stol(name));
+        if (g <= 0 || ::getpgid(pid) != g)
+            continue;
+        // The arguments, each ended by a zero byte, or (Chromium's
+        // renderers rewrite theirs) one string of them.
+        std::string cmd = readFile("/proc/" + name + "/cmdline");
+        std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+        while (!cmd.empty() && cmd.back() == ' ')
+            cmd.pop_back();
+        const auto endsWith = [&](const std::string &end) {
+            return cmd.size() >= end.size() &&
+                   cmd.compare(cmd.size() - end.size(), end.size(), end) == 0;
+        };
+        const bool renders =
+            kind_ == EngineKind::chromium ? cmd.find(" --type=renderer") != std::string::npos
+            : kind_ == EngineKind::firefox
+                ? cmd.find(" -contentproc") != std::string::npos && endsWith(" tab")
+                : cmd.find("WebKitWebProcess") != std::string::npos;
+        if (renders)
+            out.push_back(pid);
+    }
+    return out;
 }
 
 bool Engine::waitFor(const std::string &expression, int seconds)
@@ -276,8 +310,11 @@ public:
     bool ok() const override { return ok_; }
     bool open(const std::string &url) override
     {
+        // Only the new page's worker: an earlier page's attached before.
+        browser_.drain();
+        const size_t seen = browser_.events().size();
         return !browser_.call("Page.navigate", "{\"url\":" + jsonQuote(url) + "}").empty() &&
-               watchWorker() && waitFor("document.readyState === 'complete'", 30);
+               watchWorker(seen) && waitFor("document.readyState === 'complete'", 30);
     }
     std::string evaluateJson(const std::string &expression, bool awaitPromise) override
     {
@@ -355,12 +392,15 @@ public:
     }
 
 private:
-    // Network watched in the page's worker, which then runs.
-    bool watchWorker()
+    // Network watched in the page's worker, which then runs: the first one
+    // attached after event SEEN.
+    bool watchWorker(size_t seen)
     {
         for (int i = 0; i < 800; ++i) {
             browser_.drain();
-            for (const std::string &e : browser_.events()) {
+            const std::vector<std::string> &events = browser_.events();
+            for (size_t k = seen; k < events.size(); ++k) {
+                const std::string &e = events[k];
                 if (e.find("\"method\":\"Target.attachedToTarget\"") == std::string::npos ||
                     e.find("\"type\":\"worker\"") == std::string::npos)
                     continue;
@@ -381,6 +421,8 @@ private:
         const size_t from = at + key.size() + 3;
         return json.substr(from, json.find_first_not_of("0123456789", from) - from);
     }
+
+    pid_t group() const override { return browser_.pid(); }
 
     Browser browser_;
     bool ok_ = false;
@@ -635,6 +677,7 @@ public:
     }
 
 protected:
+    pid_t group() const override { return pid_; }
     bool send(const Command &c, std::string *value) override
     {
         return sendRaw(c.marionette, c.params, value);
@@ -792,6 +835,8 @@ public:
     }
 
 protected:
+    // The driver's: the browser it starts and its web processes stay in it.
+    pid_t group() const override { return driver_; }
     bool send(const Command &c, std::string *value) override
     {
         std::string reply;

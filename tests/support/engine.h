@@ -63,8 +63,14 @@ public:
     // driver tells; requestsSeen() says how (for the messages).
     virtual std::vector<std::string> requests() = 0;
     virtual std::string requestsSeen() const = 0;
+    // The processes that render its pages (Chromium's renderers, Firefox's
+    // content processes, WebKit's web processes), their workers included.
+    std::vector<pid_t> pageProcesses() const;
 
 protected:
+    // The process group the browser and its helpers run in.
+    virtual pid_t group() const = 0;
+
     explicit Engine(EngineKind kind) : kind_(kind) {}
 
 private:

@@ -469,6 +469,12 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
     // Bytes after a PNG's end chunk are not the image's.
     writeFile(mod + "/trailing_32x16.png", readFile(IMAGES + "/png_32x16.png") + "trailing bytes");
     names.push_back("trailing_32x16.png");
+    // Nor is the end chunk needed: the image library sizes a PNG without it
+    // (Chromium's decoder alone refuses it).
+    const std::string png = readFile(IMAGES + "/png_32x16.png");
+    ASSERT_EQ(png.substr(png.size() - 8, 4), "IEND");
+    writeFile(mod + "/noend_32x16.png", png.substr(0, png.size() - 12));
+    names.push_back("noend_32x16.png");
     for (const std::string &n : systemImages(mod + "/share", 300))
         names.push_back("share/" + n);
     writeFile(mod + "/sizes.qmt", levelOf(names));
@@ -514,6 +520,7 @@ TEST(Page, TextureSizesAsTheConverterMeasuresThem)
                   true);
     const auto sizedBy = pairs(how);
     EXPECT_EQ(sizedBy.at("png_32x16.png"), "decoded (PNG)");
+    EXPECT_EQ(sizedBy.at("noend_32x16.png"), "decoded (PNG)");
     EXPECT_EQ(sizedBy.at("webp_40x24.webp"), "decoded (WebP)");
     EXPECT_EQ(sizedBy.at("tga_128x64.tga"), "header");
     EXPECT_EQ(sizedBy.at("tif_36x20.tif"), "header");
@@ -1189,6 +1196,10 @@ TEST(Page, FindingsLinesAndRecordsLinked)
             want += (want.empty() ? "" : "\n") + std::to_string(n) + "  " + lines[size_t(n - 1)];
         EXPECT_EQ(page.text("document.querySelector('#record-info .origin-lines').textContent"),
                   want)
+            << id;
+        EXPECT_EQ(page.text("document.querySelectorAll('#record-info p')[1].textContent"),
+                  "Record " + id + ", from tile " + std::to_string(tile) + ", lines " +
+                      std::to_string(o.firstLine) + "\u2013" + std::to_string(o.lastLine) + ":")
             << id;
     }
     // A line of the level: the tile's records lit, its finding marked.
