@@ -5,7 +5,14 @@
   const $ = (id) => document.getElementById(id);
   const LAYERS = [['panels', 1], ['items', 2], ['areas', 4], ['triggers', 8], ['links', 16], ['aux', 32], ['legend', 64]];
   const source = $('worker-source').textContent;
-  const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  const workerUrl = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+  const worker = new Worker(workerUrl);
+  // A second copy of the worker is its helper: it checks each level while
+  // the worker converts it, and lists a map while the worker draws it.
+  const helper = new Worker(workerUrl);
+  const channel = new MessageChannel();
+  worker.postMessage({ type: 'helper', port: channel.port1 }, [channel.port1]);
+  helper.postMessage({ type: 'serve', port: channel.port2 }, [channel.port2]);
   // The page's state, in one place: what the worker said, the level in the
   // view, the run going on, the level text's window, the edits sent and
   // the picture shown.

@@ -36,14 +36,23 @@ std::string readAll(std::FILE *f)
     return out;
 }
 
+// The listing's text and problems, or with LINES false only the count of
+// its records.
 class Listing : public mapread::MapVisitor {
 public:
-    explicit Listing(std::string name) : name_(std::move(name)) {}
-    void line(const std::string &text) override { text_ += text + '\n'; }
+    explicit Listing(std::string name, bool lines = true) : name_(std::move(name)), lines_(lines) {}
+    bool wantsLines() const override { return lines_; }
+    void line(const std::string &text) override
+    {
+        if (lines_)
+            text_.append(text).push_back('\n');
+    }
     void record(const BlockKind &, int64_t, const uint8_t *, uint64_t,
                 const std::string &text) override
     {
-        text_ += text + '\n';
+        if (lines_)
+            text_.append(text).push_back('\n');
+        ++records_;
     }
     void problem(const mapread::Problem &p) override
     {
@@ -52,14 +61,18 @@ public:
     }
     std::string text_;
     std::vector<std::string> problems_;
+    size_t records_ = 0;
 
 private:
     std::string name_;
+    bool lines_;
 };
 
-// vokkdump's listing of MAP (bytes) and its problem lines, the map named NAME.
-val dump(const std::string &map, const std::string &name)
+// vokkdump's listing of the map BYTES and its problem lines, the map named
+// NAME, and how many records it lists.
+val dump(const val &bytes, const std::string &name)
 {
+    const std::string map = bytesFrom(bytes);
     Listing listing(name);
     val result = val::object();
     try {
@@ -70,15 +83,32 @@ val dump(const std::string &map, const std::string &name)
     }
     result.set("text", listing.text_);
     result.set("problems", jsArray(listing.problems_));
+    result.set("records", double(listing.records_));
     return result;
 }
 
-// vokkrender's picture of MAP with the textures from the folder TEXTURES,
+// How many records vokkdump would list of the map BYTES: what decides how
+// the page draws it, without making the listing.
+double records(const val &bytes)
+{
+    const std::string map = bytesFrom(bytes);
+    Listing count("", false);
+    try {
+        mapread::MemoryMapSource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
+        mapread::readMap(source, count);
+    } catch (const std::exception &) {
+        // What was read until the map failed counts.
+    }
+    return double(count.records_);
+}
+
+// vokkrender's picture of the map BYTES with the textures from the folder TEXTURES,
 // the kinds in HIDDEN left out: its SVG, or with RASTER its pixels as the
 // PNG has them (RGBA rows, width and height), for a map whose SVG would take
 // the page too long to show; warnings holds its texture lines.
-val picture(const std::string &map, const std::string &textures, unsigned hidden, bool raster)
+val picture(const val &bytes, const std::string &textures, unsigned hidden, bool raster)
 {
+    const std::string map = bytesFrom(bytes);
     val result = val::object();
     try {
         mapread::MemoryMapSource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
@@ -122,5 +152,6 @@ using namespace zarn2vokk;
 EMSCRIPTEN_BINDINGS(picture)
 {
     emscripten::function("dump", &dump);
+    emscripten::function("records", &records);
     emscripten::function("picture", &picture);
 }

@@ -281,6 +281,9 @@ public:
     }
     std::string evaluateJson(const std::string &expression, bool awaitPromise) override
     {
+        // A worker the page starts later (its worker's helper) waits too.
+        browser_.drain();
+        resumeWorkers();
         return browser_.evaluateJson(expression, awaitPromise);
     }
     bool run(const std::string &statements) override
@@ -355,23 +358,35 @@ public:
     }
 
 private:
-    // Network watched in the page's worker, which then runs.
+    // Network watched in the page's first worker, which then runs.
     bool watchWorker()
     {
         for (int i = 0; i < 800; ++i) {
             browser_.drain();
-            for (const std::string &e : browser_.events()) {
-                if (e.find("\"method\":\"Target.attachedToTarget\"") == std::string::npos ||
-                    e.find("\"type\":\"worker\"") == std::string::npos)
-                    continue;
-                const std::string session =
-                    Browser::string(e.substr(e.find("\"params\"")), "sessionId");
-                return !browser_.callOn(session, "Network.enable").empty() &&
-                       !browser_.callOn(session, "Runtime.runIfWaitingForDebugger").empty();
-            }
+            if (resumeWorkers())
+                return true;
             ::usleep(25000);
         }
         return false;
+    }
+    // Network watched in every worker attached since the last call, each of
+    // which then runs; false when there was none.
+    bool resumeWorkers()
+    {
+        bool any = false;
+        const std::vector<std::string> &events = browser_.events();
+        for (; eventsSeen_ < events.size(); ++eventsSeen_) {
+            const std::string &e = events[eventsSeen_];
+            if (e.find("\"method\":\"Target.attachedToTarget\"") == std::string::npos ||
+                e.find("\"type\":\"worker\"") == std::string::npos)
+                continue;
+            const std::string session =
+                Browser::string(e.substr(e.find("\"params\"")), "sessionId");
+            browser_.callOn(session, "Network.enable");
+            browser_.callOn(session, "Runtime.runIfWaitingForDebugger");
+            any = true;
+        }
+        return any;
     }
     static std::string number(const std::string &json, const std::string &key)
     {
@@ -383,6 +398,7 @@ private:
     }
 
     Browser browser_;
+    size_t eventsSeen_ = 0;  // browser_.events() looked at for workers
     bool ok_ = false;
 };
 
