@@ -26,6 +26,7 @@ const state = {
   queue: Promise.resolve(), // the messages, one at a time, in order
   decodes: { next: 0, waiting: new Map() }, // the page's decodes asked for, by id
   blobsRead: null,     // a promise: whether this worker can decode a Blob itself
+  tile: null,          // the canvas decoded images are read from (see tileCanvas)
   // The helper's port and the answers awaited from it, by id; null when the
   // page gave none (then this worker does the helper's part itself).
   helper: null,
@@ -146,8 +147,42 @@ function cutShort(b) {
 // from file://, so there the page decodes it (a tiny image tried once says
 // which); decoding is the browser's in both.
 const TINYPNG = Uint8Array.from(atob('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGNgAAAAAgABSK+kcQAAAABJRU5ErkJggg=='), (c) => c.charCodeAt(0));
+// Whether this worker can decode a Blob itself; the tiny image is drawn on
+// the canvas the pixels are read from (see pixelsOf).
+function probeBlobs() {
+  return createImageBitmap(new Blob([TINYPNG])).then((b) => {
+    tileCanvas().drawImage(b, 0, 0);
+    b.close();
+    return true;
+  }, () => false);
+}
+// The one canvas this worker reads decoded images from, a tile of TILE x
+// TILE pixels at a time. A worker's canvas first drawn on waits for the
+// page's main thread, which is busy for a while once View is clicked: this
+// one is made and drawn on at once, while the page waits for files.
+const TILE = 1024;
+function tileCanvas() {
+  if (!state.tile) state.tile = new OffscreenCanvas(TILE, TILE).getContext('2d');
+  return state.tile;
+}
+// A decoded image's pixels (RGBA rows), as a canvas of its own size holds them.
+function pixelsOf(bitmap) {
+  const w = bitmap.width, h = bitmap.height;
+  const g = tileCanvas();
+  const data = new Uint8ClampedArray(w * h * 4);
+  for (let y = 0; y < h; y += TILE)
+    for (let x = 0; x < w; x += TILE) {
+      const tw = Math.min(TILE, w - x), th = Math.min(TILE, h - y);
+      g.clearRect(0, 0, tw, th);
+      g.drawImage(bitmap, x, y, tw, th, 0, 0, tw, th);
+      const part = g.getImageData(0, 0, tw, th).data;
+      for (let row = 0; row < th; ++row)
+        data.set(part.subarray(row * tw * 4, (row + 1) * tw * 4), ((y + row) * w + x) * 4);
+    }
+  return data;
+}
 async function decodeImage(bytes, keep) {
-  if (!state.blobsRead) state.blobsRead = createImageBitmap(new Blob([TINYPNG])).then((b) => { b.close(); return true; }, () => false);
+  if (!state.blobsRead) state.blobsRead = probeBlobs();
   if (!(await state.blobsRead)) {
     const id = ++state.decodes.next;
     const copy = bytes.slice();
@@ -157,12 +192,7 @@ async function decodeImage(bytes, keep) {
   }
   const bitmap = await createImageBitmap(new Blob([bytes]));
   const d = { width: bitmap.width, height: bitmap.height };
-  if (keep && d.width * d.height <= 4096 * 4096) {
-    const canvas = new OffscreenCanvas(d.width, d.height);
-    const g = canvas.getContext('2d');
-    g.drawImage(bitmap, 0, 0);
-    d.data = g.getImageData(0, 0, d.width, d.height).data;
-  }
+  if (keep && d.width * d.height <= 4096 * 4096) d.data = pixelsOf(bitmap);
   bitmap.close();
   return d;
 }
@@ -506,6 +536,9 @@ async function view(index, hidden, seq) {
 // This worker's end of the channel to its helper.
 function connect(port) {
   state.helper = { port, next: 0, waiting: new Map() };
+  // This is the worker that draws (its helper draws nothing): its canvas
+  // made now, while the page waits for files.
+  if (!state.blobsRead) state.blobsRead = probeBlobs();
   port.onmessage = (ev) => {
     const w = state.helper.waiting.get(ev.data.id);
     state.helper.waiting.delete(ev.data.id);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mapread/blocks.h"
 #include "mapread/mapread.h"
 #include "vokkrender/model.h"
 #include "vokkrender/rasterize.h"
@@ -36,23 +37,14 @@ std::string readAll(std::FILE *f)
     return out;
 }
 
-// The listing's text and problems, or with LINES false only the count of
-// its records.
 class Listing : public mapread::MapVisitor {
 public:
-    explicit Listing(std::string name, bool lines = true) : name_(std::move(name)), lines_(lines) {}
-    bool wantsLines() const override { return lines_; }
-    void line(const std::string &text) override
-    {
-        if (lines_)
-            text_.append(text).push_back('\n');
-    }
+    explicit Listing(std::string name) : name_(std::move(name)) {}
+    void line(const std::string &text) override { text_.append(text).push_back('\n'); }
     void record(const BlockKind &, int64_t, const uint8_t *, uint64_t,
                 const std::string &text) override
     {
-        if (lines_)
-            text_.append(text).push_back('\n');
-        ++records_;
+        text_.append(text).push_back('\n');
     }
     void problem(const mapread::Problem &p) override
     {
@@ -61,15 +53,13 @@ public:
     }
     std::string text_;
     std::vector<std::string> problems_;
-    size_t records_ = 0;
 
 private:
     std::string name_;
-    bool lines_;
 };
 
 // vokkdump's listing of the map BYTES and its problem lines, the map named
-// NAME, and how many records it lists.
+// NAME.
 val dump(const val &bytes, const std::string &name)
 {
     const std::string map = bytesFrom(bytes);
@@ -83,23 +73,25 @@ val dump(const val &bytes, const std::string &name)
     }
     result.set("text", listing.text_);
     result.set("problems", jsArray(listing.problems_));
-    result.set("records", double(listing.records_));
     return result;
 }
 
-// How many records vokkdump would list of the map BYTES: what decides how
-// the page draws it, without making the listing.
+// How many records vokkdump would list of the map BYTES (those its blocks
+// hold): what decides how the page draws it, read from the block headers.
 double records(const val &bytes)
 {
     const std::string map = bytesFrom(bytes);
-    Listing count("", false);
+    uint64_t n = 0;
     try {
         mapread::MemoryMapSource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
-        mapread::readMap(source, count);
+        mapread::BlockIterator it(source);
+        mapread::Block b;
+        while (it.next(b))
+            n += b.records;
     } catch (const std::exception &) {
-        // What was read until the map failed counts.
+        // The blocks read until the map failed count.
     }
-    return double(count.records_);
+    return double(n);
 }
 
 // vokkrender's picture of the map BYTES with the textures from the folder TEXTURES,
