@@ -188,7 +188,6 @@
       const again = state.levels[m.level.index];
       if (again) m.level.text = again.text;
       state.levels[m.level.index] = m.level;
-      indexOrigins(m.level);
       const old = $('levels').tBodies[0].querySelector('tr[data-index="' + m.level.index + '"]');
       if (old) {
         if (state.mapUrls[m.level.index]) URL.revokeObjectURL(state.mapUrls[m.level.index]);
@@ -327,7 +326,12 @@
 
   // ---- links: findings, level lines and the picture's records -----------
   // Per level, from the conversion's origins: each tile's record ids in the
-  // picture, and each record id's tile.
+  // picture, and each record id's tile; made when first asked for (a large
+  // level's would hold up the table's row for a tenth of a second).
+  function indexed(l) {
+    if (!l.tileRecords) indexOrigins(l);
+    return l;
+  }
   function indexOrigins(l) {
     l.tileRecords = new Map();
     l.recordTile = new Map();
@@ -402,7 +406,7 @@
     const t = f.tile ? f.tile.index : tileAt(l, f.line);
     goToLine(f.line, f.tile ? f.tile.lastLine : f.line);
     for (const e of $('findings').children) e.classList.toggle('current', e === li);
-    const ids = t >= 0 && l.tileRecords ? l.tileRecords.get(t) || [] : [];
+    const ids = t >= 0 ? indexed(l).tileRecords.get(t) || [] : [];
     pickRecords(ids);
     showRecord(ids.length ? ids[0] : null);
   }
@@ -415,7 +419,7 @@
     const l = state.levels[state.shown];
     const e = state.view.svg && state.view.svg.querySelector ? state.view.svg.querySelector('[id="' + id + '"] > title') : null;
     box.append(el('p', {}, el('strong', { textContent: 'Listing: ' }), el('code', { className: 'listing-line', textContent: e ? e.textContent : id })));
-    const t = l.recordTile ? l.recordTile.get(id) : undefined;
+    const t = indexed(l).recordTile.get(id);
     if (t === undefined) return;
     const o = l.origins, first = o.firstLine[t], last = o.lastLine[t];
     const aux = o.aux[o.records.indexOf(id)] ? ', machinery of' : ', from';
@@ -431,7 +435,7 @@
     state.textHitTo = last;
     showText();
     markFindings(first, last);
-    const ids = t >= 0 && l.tileRecords ? l.tileRecords.get(t) || [] : [];
+    const ids = t >= 0 ? indexed(l).tileRecords.get(t) || [] : [];
     pickRecords(ids);
     showRecord(ids.length ? ids[0] : null);
   }
@@ -441,7 +445,7 @@
   });
   function pickRecord(id) {
     const l = state.levels[state.shown];
-    const t = l.recordTile ? l.recordTile.get(id) : undefined;
+    const t = indexed(l).recordTile.get(id);
     showRecord(id);
     if (t === undefined) return;
     const first = l.origins.firstLine[t], last = l.origins.lastLine[t];
@@ -516,11 +520,31 @@
     }
     return document.adoptNode(svg);
   }
+  // vokkrender's pixels (RGBA rows, opaque) as an uncompressed BMP file:
+  // its header and the pixels as they are (the bit masks say which byte is
+  // which colour, the negative height that the rows go down), which the
+  // browser shows without first encoding it as a PNG, as a canvas would.
+  function bmpOf(image) {
+    const header = new DataView(new ArrayBuffer(66));
+    const size = 66 + image.rgba.length;
+    header.setUint16(0, 0x4d42, true);  // "BM"
+    header.setUint32(2, size, true);
+    header.setUint32(10, 66, true);     // where the pixels start
+    header.setUint32(14, 40, true);     // the info header's size
+    header.setInt32(18, image.width, true);
+    header.setInt32(22, -image.height, true);
+    header.setUint16(26, 1, true);      // planes
+    header.setUint16(28, 32, true);     // bits a pixel
+    header.setUint32(30, 3, true);      // bit fields
+    header.setUint32(34, image.rgba.length, true);
+    header.setUint32(54, 0x000000ff, true);
+    header.setUint32(58, 0x0000ff00, true);
+    header.setUint32(62, 0x00ff0000, true);
+    return new Blob([header, image.rgba], { type: 'image/bmp' });
+  }
   // vokkrender's pixels, for a map with very many records, as an SVG of one
   // image, so that the same viewer zooms and pans it.
   function pixelSvg(image) {
-    const canvas = el('canvas', { width: image.width, height: image.height });
-    canvas.getContext('2d').putImageData(new ImageData(image.rgba, image.width, image.height), 0, 0);
     const svg = document.createElementNS(SVGNS, 'svg');
     for (const [k, v] of [['class', 'vokkmap pixels'], ['width', '100%'], ['height', '100%'],
       ['viewBox', '0 0 ' + image.width + ' ' + image.height], ['preserveAspectRatio', 'xMidYMid meet'],
@@ -530,7 +554,10 @@
     const img = document.createElementNS(SVGNS, 'image');
     img.setAttribute('width', image.width);
     img.setAttribute('height', image.height);
-    img.setAttribute('href', canvas.toDataURL());
+    const url = URL.createObjectURL(bmpOf(image));
+    // Once loaded, the image keeps its pixels without the address.
+    img.addEventListener('load', () => URL.revokeObjectURL(url), { once: true });
+    img.setAttribute('href', url);
     g.append(img);
     svg.append(g);
     return svg;
