@@ -337,6 +337,8 @@
     l.recordTile = new Map();
     const o = l.origins;
     if (!o) return;
+    // Each record's id in the picture: its kind's letter and its index.
+    if (!o.records) o.records = Array.from(o.kind, (k, i) => 'piat'[k] + o.index[i]);
     for (let i = 0; i < o.records.length; ++i) {
       const t = o.tile[i];
       if (!l.tileRecords.has(t)) l.tileRecords.set(t, []);

@@ -392,13 +392,9 @@ async function doLevel(index, path, edited) {
   level.console = r.lines;
   if (r.error) level.console.push(r.error);
   if (r.map) level.map = r.map;
-  if (r.origins) {
-    const o = r.origins;
-    o.records = Array.from(o.kind, (k, i) => 'piat'[k] + o.index[i]);
-    delete o.kind;
-    delete o.index;
-    level.origins = o;
-  }
+  // The origins as the module gives them, typed arrays handed over whole:
+  // the page makes the records' ids when it first links them.
+  if (r.origins) level.origins = r.origins;
   // The findings as the check gives them (the time beyond the conversion's
   // counts as the check's).
   const { c, printed } = checking ? await checking : checkHere(named, bytes, root, sizes);
@@ -421,7 +417,8 @@ async function doLevel(index, path, edited) {
     level.edited = true;
     level.bytes = bytes.slice();
   }
-  post('level', { level }, level.map ? [level.map.buffer] : []);
+  const handed = level.origins ? Object.values(level.origins).map((a) => a.buffer) : [];
+  post('level', { level }, level.map ? handed.concat([level.map.buffer]) : handed);
   spent('rest', t);
 }
 

@@ -53,11 +53,11 @@ TextureSizer sizerOf(val sizer)
 // Where the map's records come from, as the page's picture names them:
 // kind and index give each record's id in the picture (kind 0 to 3 for
 // "p", "i", "a", "t": panel, item, area, trigger; "p3" is panel 3), in the
-// order written, as typed arrays (the worker makes the ids: a string a
-// record through the binding costs more than the conversion); tile, aux
-// its tile and whether it is that tile's machinery; per tile, firstLine,
-// lastLine and leftOut (0: it has records; 1 unknown kind, 2 unknown
-// trigger, 3 a door trigger that takes in no door wall).
+// order written, as typed arrays (the page makes the ids when it first
+// links records: a string a record through the binding costs more than the
+// conversion); tile, aux its tile and whether it is that tile's machinery;
+// per tile, firstLine, lastLine and leftOut (0: it has records; 1 unknown
+// kind, 2 unknown trigger, 3 a door trigger that takes in no door wall).
 val originsOf(const MapOrigins &o)
 {
     std::string kinds, aux;
