@@ -579,7 +579,7 @@
   const LISTINGLINES = 5000;
   const EDITNOW = 1 << 20;  // characters of a level's text put in the edit box at once
   function showPicture(m) {
-    state.levels[m.index].text = m.text;
+    state.levels[m.index].text = m.text.split('\n');
     showText();
     if (m.seq === undefined) {
       // The level as read: the edit box starts from it. A box of a very

@@ -462,17 +462,14 @@ async function load(given) {
   post('done', { total: levels.length, timing: state.timing });
 }
 
-function levelText(bytes) {
-  const text = lineDecoder.decode(bytes);
-  const lines = text.split(/\r?\n/);
-  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-  return lines;
-}
-
-// The level's text as the view shows it (its lines) and as the edit box
-// starts from it; empty when its bytes could not be read.
+// The level's text as the view shows it (its lines, joined by LF: one
+// string crosses to the page much faster than a string a line) and as the
+// edit box starts from it; empty when its bytes could not be read.
 function textsOf(bytes) {
-  return bytes ? { text: levelText(bytes), editText: lineTexts(bytes).join('\n') } : { text: [], editText: '' };
+  if (!bytes) return { text: '', editText: '' };
+  // Split at LF and CR LF, a lone CR kept in its line, no empty last line.
+  const text = lineDecoder.decode(bytes).replace(/\r\n/g, '\n');
+  return { text: text.endsWith('\n') ? text.slice(0, -1) : text, editText: lineTexts(bytes).join('\n') };
 }
 
 // vokkdump's listing of MAP (bytes), named NAME, and its problems, with the
@@ -485,7 +482,7 @@ function listingOf(map, name, bytes) {
 async function view(index, hidden, seq) {
   const started = performance.now();
   const r = state.results[index];
-  const out = { index, listing: '', problems: [], warnings: [], svg: '', text: [], editText: '', seq };
+  const out = { index, listing: '', problems: [], warnings: [], svg: '', text: '', editText: '', seq };
   let bytes = null;
   try { bytes = r.bytes || state.M.FS.readFile(r.fsPath); } catch (e) { /* no text to show */ }
   if (!r.map) {
