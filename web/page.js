@@ -576,7 +576,6 @@
   $('zoom-out').addEventListener('click', () => { if (state.view.viewer) state.view.viewer.zoomBy(0.8); });
   $('zoom-fit').addEventListener('click', () => { if (state.view.viewer) state.view.viewer.reset(); });
   $('zoom-one').addEventListener('click', () => { if (state.view.viewer) state.view.viewer.actualSize(); });
-  const LISTINGLINES = 5000;
   const EDITNOW = 1 << 20;  // characters of a level's text put in the edit box at once
   function showPicture(m) {
     state.levels[m.index].text = m.text.split('\n');
@@ -602,13 +601,11 @@
     } else {
       showDownload(state.levels[m.index]);
     }
-    // A long listing is shown in part, and downloads whole.
-    const listing = m.listing + (m.problems.length ? m.problems.join('\n') + '\n' : '');
-    let cut = 0;
-    for (let n = 0; n < LISTINGLINES && cut >= 0; ++n) cut = listing.indexOf('\n', cut + 1);
-    $('listing').textContent = cut >= 0 ? listing.slice(0, cut + 1) + '…\n' : listing;
+    // A long listing is shown in part, and downloads whole (the worker
+    // made both).
+    $('listing').textContent = m.listing;
     if ($('listing-all').href) URL.revokeObjectURL($('listing-all').href);
-    $('listing-all').href = URL.createObjectURL(new Blob([listing], { type: 'text/plain' }));
+    $('listing-all').href = URL.createObjectURL(m.listingAll);
     $('listing-all').download = state.levels[m.index].mapName.replace(/\.map$/, '.txt');
     $('picture-note').textContent = m.warnings.join('\n');
     if (m.error || (!m.svg && !m.image)) {

@@ -472,17 +472,29 @@ function textsOf(bytes) {
   return { text: text.endsWith('\n') ? text.slice(0, -1) : text, editText: lineTexts(bytes).join('\n') };
 }
 
+// Lines of a listing the view shows; the rest only downloads.
+const LISTINGLINES = 5000;
+// A listing's TEXT with its PROBLEMS' lines after it, as the view shows it
+// (its first LISTINGLINES lines) and as it downloads (a Blob of the whole:
+// the page never holds the whole as a string).
+function listingParts(text, problems) {
+  const listing = text + (problems.length ? problems.join('\n') + '\n' : '');
+  let cut = 0;
+  for (let n = 0; n < LISTINGLINES && cut >= 0; ++n) cut = listing.indexOf('\n', cut + 1);
+  return { listing: cut >= 0 ? listing.slice(0, cut + 1) + '…\n' : listing, problems,
+    listingAll: new Blob([listing], { type: 'text/plain' }) };
+}
 // vokkdump's listing of MAP (bytes), named NAME, and its problems, with the
 // texts of the level's BYTES.
 function listingOf(map, name, bytes) {
   const d = state.M.dump(map, name);
-  return Object.assign(textsOf(bytes), { listing: d.text, problems: d.problems });
+  return Object.assign(textsOf(bytes), listingParts(d.text, d.problems));
 }
 
 async function view(index, hidden, seq) {
   const started = performance.now();
   const r = state.results[index];
-  const out = { index, listing: '', problems: [], warnings: [], svg: '', text: '', editText: '', seq };
+  const out = Object.assign({ index, warnings: [], svg: '', text: '', editText: '', seq }, listingParts('', []));
   let bytes = null;
   try { bytes = r.bytes || state.M.FS.readFile(r.fsPath); } catch (e) { /* no text to show */ }
   if (!r.map) {
@@ -514,7 +526,7 @@ async function view(index, hidden, seq) {
   r.pixels = state.pixels;
   state.pixels = new Map();
   const l = listed ? await listed : listingOf(r.map, name, bytes);
-  for (const k of ['listing', 'problems', 'text', 'editText']) out[k] = l[k];
+  for (const k of ['listing', 'listingAll', 'problems', 'text', 'editText']) out[k] = l[k];
   const transfer = [];
   if (p.error) out.error = p.error;
   else if (raster) {

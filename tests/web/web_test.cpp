@@ -1576,3 +1576,40 @@ TEST(Page, EditBoxLinesDecodedOneByOne)
         "let s = ''; for (const x of b) s += String.fromCharCode(x); return btoa(s); })()";
     EXPECT_EQ(page.text(DOWNLOAD, true), encode64(level.substr(0, level.size() - 3) + "64\n"));
 }
+
+// A long listing: the view shows vokkdump's first 5000 lines and a mark of
+// the rest; the download is vokkdump's whole listing, byte for byte.
+TEST(Page, LongListingShownInPartDownloadedWhole)
+{
+    const WorkFolder t;
+    std::string level = "Long\nmany medkits\n3200\n1120\n*NO_MUSIC\n*NO_BACKGROUND\n1\n";
+    for (int i = 0; i < 6000; ++i)  // 150 a row, 32 pixels apart
+        level +=
+            "11\n0\n" + std::to_string(i % 150 * 32) + "\n" + std::to_string(i / 150 * 8) + "\n";
+    fs::create_directories(t.path("long"));
+    writeFile(t.path("long/long.qmt"), level);
+    ASSERT_EQ(runProgram(BIN, {t.path("long/long.qmt"), t.path("long.map")}).status, 0);
+    const std::string dump = runProgram(DUMP, {t.path("long.map")}).out;
+    size_t cut = 0;
+    for (int n = 0; n < 5000; ++n)
+        cut = dump.find('\n', cut) + 1;
+    ASSERT_LT(cut, dump.size()) << "the listing is not longer than the part shown";
+
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("folder", {t.path("long")}));
+    Engine &b = page.browser;
+    b.run("document.querySelector('#levels button').click()");
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg') && "
+                          "document.getElementById('listing-all').href",
+                          60));
+    EXPECT_EQ(page.text("btoa(unescape(encodeURIComponent(document.getElementById('listing')."
+                        "textContent)))"),
+              encode64(dump.substr(0, cut) + "\xE2\x80\xA6\n"));
+    EXPECT_EQ(page.text("(async () => { const b = new Uint8Array(await (await fetch("
+                        "document.getElementById('listing-all').href)).arrayBuffer()); "
+                        "let s = ''; for (const x of b) s += String.fromCharCode(x); "
+                        "return btoa(s); })()",
+                        true),
+              encode64(dump));
+}
