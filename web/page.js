@@ -4,10 +4,17 @@
 (function () {
   const $ = (id) => document.getElementById(id);
   const LAYERS = [['panels', 1], ['items', 2], ['areas', 4], ['triggers', 8], ['links', 16], ['aux', 32], ['legend', 64]];
+  const workerUrl = URL.createObjectURL(new Blob([$('worker-source').textContent], { type: 'text/javascript' }));
   // The worker's source (the module's code inside) is needed only to start
-  // it: its element goes, and with it the page's copy of that text.
-  const worker = new Worker(URL.createObjectURL(new Blob([$('worker-source').textContent], { type: 'text/javascript' })));
+  // the workers: its element goes, and with it the page's copy of that text.
   $('worker-source').remove();
+  const worker = new Worker(workerUrl);
+  // A second copy of the worker is its helper: it checks each level while
+  // the worker converts it, and lists a map while the worker draws it.
+  const helper = new Worker(workerUrl);
+  const channel = new MessageChannel();
+  worker.postMessage({ type: 'helper', port: channel.port1 }, [channel.port1]);
+  helper.postMessage({ type: 'serve', port: channel.port2 }, [channel.port2]);
   // The page's state, in one place: what the worker said, the level in the
   // view, the run going on, the level text's window, the edits sent and
   // the picture shown.
@@ -194,7 +201,6 @@
         $('levels').tBodies[0].append(row(m.level));
       }
       if (again && m.level.index === state.shown) {
-        indexOrigins(m.level);
         showFindings(m.level);
         $('console').textContent = m.level.console.join('\n');
       }
@@ -292,7 +298,6 @@
     if (before) dropIndex(before);
     state.shown = index;
     const l = state.levels[index];
-    indexOrigins(l);
     $('view').hidden = false;
     $('view-title').textContent = l.path;
     $('view-root').textContent = l.rootNote;
@@ -328,9 +333,14 @@
 
   // ---- links: findings, level lines and the picture's records -----------
   // For the level in the view, from the conversion's origins: each tile's
-  // record ids in the picture, and each record id's tile. Made when the
-  // level is viewed and dropped when another is: for a large level the two
+  // record ids in the picture, and each record id's tile. Made when first
+  // asked for (a large level's would hold up its table row for a tenth of a
+  // second) and dropped when another level is viewed: for a large level the
   // maps hold hundreds of thousands of entries, which the table never needs.
+  function indexed(l) {
+    if (!l.tileRecords) indexOrigins(l);
+    return l;
+  }
   function dropIndex(l) {
     delete l.tileRecords;
     delete l.recordTile;
@@ -412,7 +422,7 @@
     const t = f.tile ? f.tile.index : tileAt(l, f.line);
     goToLine(f.line, f.tile ? f.tile.lastLine : f.line);
     for (const e of $('findings').children) e.classList.toggle('current', e === li);
-    const ids = t >= 0 && l.tileRecords ? l.tileRecords.get(t) || [] : [];
+    const ids = t >= 0 ? indexed(l).tileRecords.get(t) || [] : [];
     pickRecords(ids);
     showRecord(ids.length ? ids[0] : null);
   }
@@ -425,7 +435,7 @@
     const l = state.levels[state.shown];
     const e = state.view.svg && state.view.svg.querySelector ? state.view.svg.querySelector('[id="' + id + '"] > title') : null;
     box.append(el('p', {}, el('strong', { textContent: 'Listing: ' }), el('code', { className: 'listing-line', textContent: e ? e.textContent : id })));
-    const t = l.recordTile ? l.recordTile.get(id) : undefined;
+    const t = indexed(l).recordTile.get(id);
     if (t === undefined) return;
     const o = l.origins, first = o.firstLine[t], last = o.lastLine[t];
     const aux = l.auxRecords.has(id) ? ', machinery of' : ', from';
@@ -441,7 +451,7 @@
     state.textHitTo = last;
     showText();
     markFindings(first, last);
-    const ids = t >= 0 && l.tileRecords ? l.tileRecords.get(t) || [] : [];
+    const ids = t >= 0 ? indexed(l).tileRecords.get(t) || [] : [];
     pickRecords(ids);
     showRecord(ids.length ? ids[0] : null);
   }
@@ -451,7 +461,7 @@
   });
   function pickRecord(id) {
     const l = state.levels[state.shown];
-    const t = l.recordTile ? l.recordTile.get(id) : undefined;
+    const t = indexed(l).recordTile.get(id);
     showRecord(id);
     if (t === undefined) return;
     const first = l.origins.firstLine[t], last = l.origins.lastLine[t];
@@ -526,11 +536,31 @@
     }
     return document.adoptNode(svg);
   }
+  // vokkrender's pixels (RGBA rows, opaque) as an uncompressed BMP file:
+  // its header and the pixels as they are (the bit masks say which byte is
+  // which colour, the negative height that the rows go down), which the
+  // browser shows without first encoding it as a PNG, as a canvas would.
+  function bmpOf(image) {
+    const header = new DataView(new ArrayBuffer(66));
+    const size = 66 + image.rgba.length;
+    header.setUint16(0, 0x4d42, true);  // "BM"
+    header.setUint32(2, size, true);
+    header.setUint32(10, 66, true);     // where the pixels start
+    header.setUint32(14, 40, true);     // the info header's size
+    header.setInt32(18, image.width, true);
+    header.setInt32(22, -image.height, true);
+    header.setUint16(26, 1, true);      // planes
+    header.setUint16(28, 32, true);     // bits a pixel
+    header.setUint32(30, 3, true);      // bit fields
+    header.setUint32(34, image.rgba.length, true);
+    header.setUint32(54, 0x000000ff, true);
+    header.setUint32(58, 0x0000ff00, true);
+    header.setUint32(62, 0x00ff0000, true);
+    return new Blob([header, image.rgba], { type: 'image/bmp' });
+  }
   // vokkrender's pixels, for a map with very many records, as an SVG of one
   // image, so that the same viewer zooms and pans it.
   function pixelSvg(image) {
-    const canvas = el('canvas', { width: image.width, height: image.height });
-    canvas.getContext('2d').putImageData(new ImageData(image.rgba, image.width, image.height), 0, 0);
     const svg = document.createElementNS(SVGNS, 'svg');
     for (const [k, v] of [['class', 'vokkmap pixels'], ['width', '100%'], ['height', '100%'],
       ['viewBox', '0 0 ' + image.width + ' ' + image.height], ['preserveAspectRatio', 'xMidYMid meet'],
@@ -540,7 +570,10 @@
     const img = document.createElementNS(SVGNS, 'image');
     img.setAttribute('width', image.width);
     img.setAttribute('height', image.height);
-    img.setAttribute('href', canvas.toDataURL());
+    const url = URL.createObjectURL(bmpOf(image));
+    // Once loaded, the image keeps its pixels without the address.
+    img.addEventListener('load', () => URL.revokeObjectURL(url), { once: true });
+    img.setAttribute('href', url);
     g.append(img);
     svg.append(g);
     return svg;
@@ -557,10 +590,9 @@
   $('zoom-out').addEventListener('click', () => { if (state.view.viewer) state.view.viewer.zoomBy(0.8); });
   $('zoom-fit').addEventListener('click', () => { if (state.view.viewer) state.view.viewer.reset(); });
   $('zoom-one').addEventListener('click', () => { if (state.view.viewer) state.view.viewer.actualSize(); });
-  const LISTINGLINES = 5000;
   const EDITNOW = 1 << 20;  // characters of a level's text put in the edit box at once
   function showPicture(m) {
-    state.levels[m.index].text = m.text;
+    state.levels[m.index].text = m.text.split('\n');
     showText();
     if (m.seq === undefined) {
       // The level as read: the edit box starts from it. A box of a very
@@ -583,13 +615,11 @@
     } else {
       showDownload(state.levels[m.index]);
     }
-    // A long listing is shown in part, and downloads whole.
-    const listing = m.listing + (m.problems.length ? m.problems.join('\n') + '\n' : '');
-    let cut = 0;
-    for (let n = 0; n < LISTINGLINES && cut >= 0; ++n) cut = listing.indexOf('\n', cut + 1);
-    $('listing').textContent = cut >= 0 ? listing.slice(0, cut + 1) + '…\n' : listing;
+    // A long listing is shown in part, and downloads whole (the worker
+    // made both).
+    $('listing').textContent = m.listing;
     if ($('listing-all').href) URL.revokeObjectURL($('listing-all').href);
-    $('listing-all').href = URL.createObjectURL(new Blob([listing], { type: 'text/plain' }));
+    $('listing-all').href = URL.createObjectURL(m.listingAll);
     $('listing-all').download = state.levels[m.index].mapName.replace(/\.map$/, '.txt');
     $('picture-note').textContent = m.warnings.join('\n');
     if (m.error || (!m.svg && !m.image)) {

@@ -1,5 +1,9 @@
 // The worker: the dropped files in the module's file system, and for every
-// level its texture sizes, conversion, findings, listing and picture.
+// level its texture sizes, conversion, findings, listing and picture. The
+// page starts it twice: the second copy is this one's helper (connected
+// through a MessageChannel), which checks each level while this one converts
+// it and lists a map while this one draws it; the two share nothing but the
+// files' bytes, copied to both.
 'use strict';
 const MOD = '/mod';
 // Everything the worker holds, in one place.
@@ -22,6 +26,10 @@ const state = {
   queue: Promise.resolve(), // the messages, one at a time, in order
   decodes: { next: 0, waiting: new Map() }, // the page's decodes asked for, by id
   blobsRead: null,     // a promise: whether this worker can decode a Blob itself
+  tile: null,          // the canvas decoded images are read from (see tileCanvas)
+  // The helper's port and the answers awaited from it, by id; null when the
+  // page gave none (then this worker does the helper's part itself).
+  helper: null,
 };
 // Adds the time since T0 to WHAT; returns now.
 function spent(what, t0) {
@@ -148,8 +156,42 @@ function withEnd(b) {
 // from file://, so there the page decodes it (a tiny image tried once says
 // which); decoding is the browser's in both.
 const TINYPNG = Uint8Array.from(atob('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGNgAAAAAgABSK+kcQAAAABJRU5ErkJggg=='), (c) => c.charCodeAt(0));
+// Whether this worker can decode a Blob itself; the tiny image is drawn on
+// the canvas the pixels are read from (see pixelsOf).
+function probeBlobs() {
+  return createImageBitmap(new Blob([TINYPNG])).then((b) => {
+    tileCanvas().drawImage(b, 0, 0);
+    b.close();
+    return true;
+  }, () => false);
+}
+// The one canvas this worker reads decoded images from, a tile of TILE x
+// TILE pixels at a time. A worker's canvas first drawn on waits for the
+// page's main thread, which is busy for a while once View is clicked: this
+// one is made and drawn on at once, while the page waits for files.
+const TILE = 1024;
+function tileCanvas() {
+  if (!state.tile) state.tile = new OffscreenCanvas(TILE, TILE).getContext('2d');
+  return state.tile;
+}
+// A decoded image's pixels (RGBA rows), as a canvas of its own size holds them.
+function pixelsOf(bitmap) {
+  const w = bitmap.width, h = bitmap.height;
+  const g = tileCanvas();
+  const data = new Uint8ClampedArray(w * h * 4);
+  for (let y = 0; y < h; y += TILE)
+    for (let x = 0; x < w; x += TILE) {
+      const tw = Math.min(TILE, w - x), th = Math.min(TILE, h - y);
+      g.clearRect(0, 0, tw, th);
+      g.drawImage(bitmap, x, y, tw, th, 0, 0, tw, th);
+      const part = g.getImageData(0, 0, tw, th).data;
+      for (let row = 0; row < th; ++row)
+        data.set(part.subarray(row * tw * 4, (row + 1) * tw * 4), ((y + row) * w + x) * 4);
+    }
+  return data;
+}
 async function decodeImage(bytes, keep) {
-  if (!state.blobsRead) state.blobsRead = createImageBitmap(new Blob([TINYPNG])).then((b) => { b.close(); return true; }, () => false);
+  if (!state.blobsRead) state.blobsRead = probeBlobs();
   if (!(await state.blobsRead)) {
     const id = ++state.decodes.next;
     const copy = bytes.slice();
@@ -159,12 +201,7 @@ async function decodeImage(bytes, keep) {
   }
   const bitmap = await createImageBitmap(new Blob([bytes]));
   const d = { width: bitmap.width, height: bitmap.height };
-  if (keep && d.width * d.height <= 4096 * 4096) {
-    const canvas = new OffscreenCanvas(d.width, d.height);
-    const g = canvas.getContext('2d');
-    g.drawImage(bitmap, 0, 0);
-    d.data = g.getImageData(0, 0, d.width, d.height).data;
-  }
+  if (keep && d.width * d.height <= 4096 * 4096) d.data = pixelsOf(bitmap);
   bitmap.close();
   return d;
 }
@@ -266,10 +303,17 @@ function segmentsOf(bytes) {
     i = end - 1;
   }
   segs.push({ content: bytes.subarray(from), end: new Uint8Array(0) });
-  for (const g of segs) g.text = lineDecoder.decode(g.content);
+  const texts = lineTexts(bytes);
+  segs.forEach((g, i) => { g.text = texts[i]; });
   return segs;
 }
-function editTextOf(segs) { return segs.map((g) => g.text).join('\n'); }
+// Each line's text, as if decoded on its own, from one decoding of the
+// whole: a line break is never part of a UTF-8 sequence, so only the byte
+// order mark that starts a line is dropped apart.
+const bomKept = new TextDecoder('utf-8', { ignoreBOM: true });
+function lineTexts(bytes) {
+  return bomKept.decode(bytes).replace(/(^|\r\n|\r|\n)\uFEFF/g, '$1').split(/\r\n|\r|\n/);
+}
 
 // The level's bytes after an edit of its text: the lines before and after
 // the edited ones keep their bytes and line ends; the edited ones are UTF-8
@@ -298,6 +342,21 @@ function editedBytes(original, text) {
   let at = 0;
   for (const p of parts) { out.set(p, at); at += p.length; }
   return out;
+}
+
+// zarncheck's check of the level NAMED (as the command line run from ROOT
+// names it), its BYTES, with the texture sizes known in SIZES, as if
+// zarncheck ran from ROOT: its result, and anything the module printed meanwhile.
+function checkHere(named, bytes, root, sizes) {
+  state.printed = [];
+  state.M.FS.chdir(root === '.' ? MOD : MOD + '/' + root);
+  try {
+    const c = state.M.check(named, bytes, '', (name) => (sizes.has(name) ? sizes.get(name) : headerOnly(root, name)));
+    return { c, printed: state.printed };
+  } finally {
+    state.M.FS.chdir(MOD);
+    state.printed = null;
+  }
 }
 
 async function doLevel(index, path, edited) {
@@ -330,6 +389,9 @@ async function doLevel(index, path, edited) {
     asked.push(name);
     return sizes.get(name);
   };
+  // The helper checks the level while this worker converts it.
+  const checking = state.helper ? ask('check', { named, bytes, root, sizes }) : null;
+  if (checking) checking.catch(() => {});  // awaited below, after the conversion
   const r = state.M.convert(bytes, named, level.mapName, sizer);
   t = spent('convert', t);
   for (const n of asked) {
@@ -340,25 +402,16 @@ async function doLevel(index, path, edited) {
   level.console = r.lines;
   if (r.error) level.console.push(r.error);
   if (r.map) level.map = r.map;
-  // The origins go as they are (typed arrays, handed over, not copied): the
-  // page names the records only for the level it shows.
+  // The origins as the module gives them, typed arrays handed over whole:
+  // the page makes the records' ids when it first links them.
   if (r.origins) level.origins = r.origins;
-  // The findings as the check gives them, as if zarncheck ran from the
-  // folder taken.
-  state.printed = [];
-  let c;
-  state.M.FS.chdir(root === '.' ? MOD : MOD + '/' + root);
-  try {
-    c = state.M.check(named, bytes, '', (name) => (sizes.has(name) ? sizes.get(name) : headerOnly(root, name)));
-  } finally {
-    state.M.FS.chdir(MOD);
-  }
-  const out = state.printed;
-  state.printed = null;
+  // The findings as the check gives them (the time beyond the conversion's
+  // counts as the check's).
+  const { c, printed } = checking ? await checking : checkHere(named, bytes, root, sizes);
   t = spent('check', t);
   // Anything the module printed meanwhile is no finding of the check: the
   // check itself failed somewhere, as are its failures.
-  for (const text of out.concat(c.failures)) level.findings.push({ severity: 'error', line: 0, code: null, tile: null, values: {}, related: [], text });
+  for (const text of printed.concat(c.failures)) level.findings.push({ severity: 'error', line: 0, code: null, tile: null, values: {}, related: [], text });
   for (const f of c.findings) level.findings.push(f);
   if (c.summary) {
     level.errors = c.summary.errors;
@@ -388,6 +441,8 @@ async function load(given) {
   state.timing.running = performance.now();
   // The page read the files: their bytes come as ArrayBuffers.
   state.files = given.map((f) => ({ path: f.path, bytes: new Uint8Array(f.bytes) }));
+  // The helper gets copies: it reads the textures' files for the checks.
+  if (state.helper) ask('files', { files: state.files }).catch(() => {});
   state.results = [];
   state.decoded = new Map();
   mount();
@@ -422,33 +477,57 @@ async function load(given) {
   post('done', { total: levels.length, timing: state.timing });
 }
 
-function levelText(bytes) {
-  const text = lineDecoder.decode(bytes);
-  const lines = text.split(/\r?\n/);
-  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-  return lines;
+// The level's text as the view shows it (its lines, joined by LF: one
+// string crosses to the page much faster than a string a line) and as the
+// edit box starts from it; empty when its bytes could not be read.
+function textsOf(bytes) {
+  if (!bytes) return { text: '', editText: '' };
+  // Split at LF and CR LF, a lone CR kept in its line, no empty last line.
+  const text = lineDecoder.decode(bytes).replace(/\r\n/g, '\n');
+  return { text: text.endsWith('\n') ? text.slice(0, -1) : text, editText: lineTexts(bytes).join('\n') };
+}
+
+// Lines of a listing the view shows; the rest only downloads.
+const LISTINGLINES = 5000;
+// A listing's TEXT with its PROBLEMS' lines after it, as the view shows it
+// (its first LISTINGLINES lines) and as it downloads (a Blob of the whole:
+// the page never holds the whole as a string).
+function listingParts(text, problems) {
+  const listing = text + (problems.length ? problems.join('\n') + '\n' : '');
+  let cut = 0;
+  for (let n = 0; n < LISTINGLINES && cut >= 0; ++n) cut = listing.indexOf('\n', cut + 1);
+  return { listing: cut >= 0 ? listing.slice(0, cut + 1) + '…\n' : listing, problems,
+    listingAll: new Blob([listing], { type: 'text/plain' }) };
+}
+// vokkdump's listing of MAP (bytes), named NAME, and its problems, with the
+// texts of the level's BYTES.
+function listingOf(map, name, bytes) {
+  const d = state.M.dump(map, name);
+  return Object.assign(textsOf(bytes), listingParts(d.text, d.problems));
 }
 
 async function view(index, hidden, seq) {
   const started = performance.now();
   const r = state.results[index];
-  const out = { index, listing: '', problems: [], warnings: [], svg: '', text: [], editText: '', seq };
-  try {
-    const bytes = r.bytes || state.M.FS.readFile(r.fsPath);
-    out.text = levelText(bytes);
-    out.editText = editTextOf(segmentsOf(bytes));
-  } catch (e) { out.text = []; }
-  if (!r.map) { out.error = 'the level was not converted'; post('view', out); return; }
-  const d = state.M.dump(r.map, r.path.replace(/\.qmt$/i, '.map'));
-  out.listing = d.text;
-  out.problems = d.problems;
+  const out = Object.assign({ index, warnings: [], svg: '', text: '', editText: '', seq }, listingParts('', []));
+  let bytes = null;
+  try { bytes = r.bytes || state.M.FS.readFile(r.fsPath); } catch (e) { /* no text to show */ }
+  if (!r.map) {
+    Object.assign(out, textsOf(bytes), { error: 'the level was not converted' });
+    post('view', out);
+    return;
+  }
   // The textures' state.pixels are kept for the level last viewed, for its edits.
   for (const other of state.results) if (other && other !== r) other.pixels = null;
   state.pixels = r.pixels || new Map();
   for (const n of r.names) if (!state.pixels.has(absolute(r.root, n))) await sizeTexture(r.root, n, true);
+  // The helper lists the map while this worker draws it.
+  const name = r.path.replace(/\.qmt$/i, '.map');
+  const listed = state.helper ? ask('listing', { map: r.map, name, bytes }) : null;
+  if (listed) listed.catch(() => {});  // awaited below, after the picture
   // An SVG of very many elements would hold up the page for seconds while
   // it is parsed and laid out: such a map is shown as state.pixels instead.
-  out.records = (d.text.match(/\n {2}/g) || []).length;
+  out.records = state.M.records(r.map);
   const raster = out.records > RASTERFROM;
   // Drawn from the texture folder, so that its notes name files as the
   // level does.
@@ -461,6 +540,8 @@ async function view(index, hidden, seq) {
   }
   r.pixels = state.pixels;
   state.pixels = new Map();
+  const l = listed ? await listed : listingOf(r.map, name, bytes);
+  for (const k of ['listing', 'listingAll', 'problems', 'text', 'editText']) out[k] = l[k];
   const transfer = [];
   if (p.error) out.error = p.error;
   else if (raster) {
@@ -470,6 +551,61 @@ async function view(index, hidden, seq) {
   out.warnings = p.warnings || [];
   out.worker = performance.now() - started;
   post('view', out, transfer);
+}
+
+// ---- the helper -----------------------------------------------------------
+// This worker's end of the channel to its helper.
+function connect(port) {
+  state.helper = { port, next: 0, waiting: new Map() };
+  // This is the worker that draws (its helper draws nothing): its canvas
+  // made now, while the page waits for files.
+  if (!state.blobsRead) state.blobsRead = probeBlobs();
+  port.onmessage = (ev) => {
+    const w = state.helper.waiting.get(ev.data.id);
+    state.helper.waiting.delete(ev.data.id);
+    // A failure's text as this worker would have said it.
+    if (w) ev.data.error === undefined ? w.ok(ev.data) : w.fail(ev.data.error);
+  };
+}
+// The helper's answer to WHAT (files, check, listing), as a promise.
+function ask(what, data) {
+  const h = state.helper;
+  const id = ++h.next;
+  return new Promise((ok, fail) => {
+    h.waiting.set(id, { ok, fail });
+    h.port.postMessage(Object.assign({ id, what }, data));
+  });
+}
+// The helper's side: the questions on PORT, one at a time, in order.
+function serve(port) {
+  let queue = Promise.resolve();
+  port.onmessage = (ev) => {
+    const m = ev.data;
+    queue = queue.then(async () => {
+      let answer;
+      try {
+        await module();
+        if (m.what === 'files') {
+          state.files = m.files;
+          mount();
+          answer = {};
+        } else if (m.what === 'check') {
+          answer = checkHere(m.named, m.bytes, m.root, m.sizes);
+        } else {
+          answer = listingOf(m.map, m.name, m.bytes);
+        }
+      } catch (e) {
+        answer = { error: String(e) };
+        // A module that trapped is started afresh for the next question.
+        if (e instanceof WebAssembly.RuntimeError || /Aborted/.test(String(e))) {
+          state.modulePromise = null;
+          await module();
+          mount();
+        }
+      }
+      port.postMessage(Object.assign({ id: m.id }, answer));
+    });
+  };
 }
 
 function zip() {
@@ -502,6 +638,9 @@ async function edit(m) {
 // One message at a time, in order.
 self.onmessage = (ev) => {
   const m = ev.data;
+  // The channel between this worker and its helper, from the page.
+  if (m.type === 'helper') { connect(m.port); return; }
+  if (m.type === 'serve') { serve(m.port); return; }
   // A decode the page did for us answers a level in progress: not queued.
   if (m.type === 'decoded') {
     const ok = state.decodes.waiting.get(m.id);

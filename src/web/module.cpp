@@ -53,11 +53,11 @@ TextureSizer sizerOf(val sizer)
 // Where the map's records come from, as the page's picture names them:
 // kind and index give each record's id in the picture (kind 0 to 3 for
 // "p", "i", "a", "t": panel, item, area, trigger; "p3" is panel 3), in the
-// order written, as typed arrays (the page makes the ids: a string a
-// record through the binding costs more than the conversion); tile, aux
-// its tile and whether it is that tile's machinery; per tile, firstLine,
-// lastLine and leftOut (0: it has records; 1 unknown kind, 2 unknown
-// trigger, 3 a door trigger that takes in no door wall).
+// order written, as typed arrays (the page makes the ids when it first
+// links records: a string a record through the binding costs more than the
+// conversion); tile, aux its tile and whether it is that tile's machinery;
+// per tile, firstLine, lastLine and leftOut (0: it has records; 1 unknown
+// kind, 2 unknown trigger, 3 a door trigger that takes in no door wall).
 val originsOf(const MapOrigins &o)
 {
     std::string kinds, aux;
@@ -95,9 +95,9 @@ val originsOf(const MapOrigins &o)
 // Converts the level's bytes, named NAME in failures, its map named MAPNAME;
 // lines holds the console lines as the command line prints them, map the
 // map's bytes, or error the line the command line would end with.
-val convert(const std::string &level, const std::string &name, const std::string &mapName,
-            val sizer)
+val convert(const val &bytes, const std::string &name, const std::string &mapName, val sizer)
 {
+    const std::string level = bytesFrom(bytes);
     val result = val::object();
     std::vector<std::string> console;
     ConvertOptions options;
@@ -152,12 +152,13 @@ val findingObject(const std::string &path, const Finding &f)
 }
 
 // zarncheck's check of the level at PATH (in the module's file system, as
-// the page names it), its bytes LEVEL as the page read them for the
+// the page names it), its BYTES as the page read them for the
 // converter, with the texture names taken from ROOT and sized by SIZER:
 // its findings as objects, its summary (null when the level could not be
 // checked), the reasons it could not, and its exit status.
-val check(const std::string &path, const std::string &level, const std::string &root, val sizer)
+val check(const std::string &path, const val &bytes, const std::string &root, val sizer)
 {
+    std::string level = bytesFrom(bytes);
     char *here = ::getcwd(nullptr, 0);
     const std::string cwd = here != nullptr ? here : "/";
     std::free(here);
@@ -167,7 +168,7 @@ val check(const std::string &path, const std::string &level, const std::string &
     options.decodedSizes = sizerOf(sizer);
     CheckOutcome out;
     try {
-        out = runCheck(path, options, level);
+        out = runCheck(path, options, std::move(level));
     } catch (const std::exception &e) {
         out.status = 2;
         out.failures.push_back(path + ": " + e.what());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mapread/blocks.h"
 #include "mapread/mapread.h"
 #include "vokkrender/model.h"
 #include "vokkrender/rasterize.h"
@@ -39,11 +40,11 @@ std::string readAll(std::FILE *f)
 class Listing : public mapread::MapVisitor {
 public:
     explicit Listing(std::string name) : name_(std::move(name)) {}
-    void line(const std::string &text) override { text_ += text + '\n'; }
+    void line(const std::string &text) override { text_.append(text).push_back('\n'); }
     void record(const BlockKind &, int64_t, const uint8_t *, uint64_t,
                 const std::string &text) override
     {
-        text_ += text + '\n';
+        text_.append(text).push_back('\n');
     }
     void problem(const mapread::Problem &p) override
     {
@@ -57,9 +58,11 @@ private:
     std::string name_;
 };
 
-// vokkdump's listing of MAP (bytes) and its problem lines, the map named NAME.
-val dump(const std::string &map, const std::string &name)
+// vokkdump's listing of the map BYTES and its problem lines, the map named
+// NAME.
+val dump(const val &bytes, const std::string &name)
 {
+    const std::string map = bytesFrom(bytes);
     Listing listing(name);
     val result = val::object();
     try {
@@ -73,12 +76,31 @@ val dump(const std::string &map, const std::string &name)
     return result;
 }
 
-// vokkrender's picture of MAP with the textures from the folder TEXTURES,
+// How many records vokkdump would list of the map BYTES (those its blocks
+// hold): what decides how the page draws it, read from the block headers.
+double records(const val &bytes)
+{
+    const std::string map = bytesFrom(bytes);
+    uint64_t n = 0;
+    try {
+        mapread::MemoryMapSource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
+        mapread::BlockIterator it(source);
+        mapread::Block b;
+        while (it.next(b))
+            n += b.records;
+    } catch (const std::exception &) {
+        // The blocks read until the map failed count.
+    }
+    return double(n);
+}
+
+// vokkrender's picture of the map BYTES with the textures from the folder TEXTURES,
 // the kinds in HIDDEN left out: its SVG, or with RASTER its pixels as the
 // PNG has them (RGBA rows, width and height), for a map whose SVG would take
 // the page too long to show; warnings holds its texture lines.
-val picture(const std::string &map, const std::string &textures, unsigned hidden, bool raster)
+val picture(const val &bytes, const std::string &textures, unsigned hidden, bool raster)
 {
+    const std::string map = bytesFrom(bytes);
     val result = val::object();
     try {
         mapread::MemoryMapSource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
@@ -122,5 +144,6 @@ using namespace zarn2vokk;
 EMSCRIPTEN_BINDINGS(picture)
 {
     emscripten::function("dump", &dump);
+    emscripten::function("records", &records);
     emscripten::function("picture", &picture);
 }

@@ -310,14 +310,18 @@ public:
     bool ok() const override { return ok_; }
     bool open(const std::string &url) override
     {
-        // Only the new page's worker: an earlier page's attached before.
+        // Workers of an earlier page seen first, so that the one waited for
+        // is the new page's.
         browser_.drain();
-        const size_t seen = browser_.events().size();
+        resumeWorkers();
         return !browser_.call("Page.navigate", "{\"url\":" + jsonQuote(url) + "}").empty() &&
-               watchWorker(seen) && waitFor("document.readyState === 'complete'", 30);
+               watchWorker() && waitFor("document.readyState === 'complete'", 30);
     }
     std::string evaluateJson(const std::string &expression, bool awaitPromise) override
     {
+        // A worker the page starts later (its worker's helper) waits too.
+        browser_.drain();
+        resumeWorkers();
         return browser_.evaluateJson(expression, awaitPromise);
     }
     bool run(const std::string &statements) override
@@ -392,26 +396,35 @@ public:
     }
 
 private:
-    // Network watched in the page's worker, which then runs: the first one
-    // attached after event SEEN.
-    bool watchWorker(size_t seen)
+    // Network watched in the page's first worker, which then runs.
+    bool watchWorker()
     {
         for (int i = 0; i < 800; ++i) {
             browser_.drain();
-            const std::vector<std::string> &events = browser_.events();
-            for (size_t k = seen; k < events.size(); ++k) {
-                const std::string &e = events[k];
-                if (e.find("\"method\":\"Target.attachedToTarget\"") == std::string::npos ||
-                    e.find("\"type\":\"worker\"") == std::string::npos)
-                    continue;
-                const std::string session =
-                    Browser::string(e.substr(e.find("\"params\"")), "sessionId");
-                return !browser_.callOn(session, "Network.enable").empty() &&
-                       !browser_.callOn(session, "Runtime.runIfWaitingForDebugger").empty();
-            }
+            if (resumeWorkers())
+                return true;
             ::usleep(25000);
         }
         return false;
+    }
+    // Network watched in every worker attached since the last call, each of
+    // which then runs; false when there was none.
+    bool resumeWorkers()
+    {
+        bool any = false;
+        const std::vector<std::string> &events = browser_.events();
+        for (; eventsSeen_ < events.size(); ++eventsSeen_) {
+            const std::string &e = events[eventsSeen_];
+            if (e.find("\"method\":\"Target.attachedToTarget\"") == std::string::npos ||
+                e.find("\"type\":\"worker\"") == std::string::npos)
+                continue;
+            const std::string session =
+                Browser::string(e.substr(e.find("\"params\"")), "sessionId");
+            browser_.callOn(session, "Network.enable");
+            browser_.callOn(session, "Runtime.runIfWaitingForDebugger");
+            any = true;
+        }
+        return any;
     }
     static std::string number(const std::string &json, const std::string &key)
     {
@@ -425,6 +438,7 @@ private:
     pid_t group() const override { return browser_.pid(); }
 
     Browser browser_;
+    size_t eventsSeen_ = 0;  // browser_.events() looked at for workers
     bool ok_ = false;
 };
 

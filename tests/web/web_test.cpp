@@ -1541,3 +1541,86 @@ TEST(Page, HostileLevelRunsNothing)
     EXPECT_TRUE(svg.waitFor("document.querySelector('.ui')", 10));
     EXPECT_EQ(unquote(svg.evaluateJson("typeof window.hit")), "undefined");
 }
+
+// The edit box holds each line as if decoded on its own: a byte order mark
+// that starts any line is dropped, a sequence cut short by its line's end
+// is one replacement character; line ends LF, CR LF and a lone CR. An edit
+// of one line keeps every other line's bytes.
+TEST(Page, EditBoxLinesDecodedOneByOne)
+{
+    const WorkFolder t;
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string level = bom + "Level\r\n" + bom + "notes \xC3\n320\r320\n*NO_MUSIC\n" +
+                              "*NO_BACKGROUND\n1\n11\n0\n32\n32\n";
+    fs::create_directories(t.path("odd"));
+    writeFile(t.path("odd/odd.qmt"), level);
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("folder", {t.path("odd")}));
+    Engine &b = page.browser;
+    b.run("document.querySelector('#levels button').click()");
+    ASSERT_TRUE(b.waitFor(
+        "document.querySelector('#picture svg') && !document.getElementById('level-edit').disabled",
+        20));
+    // Code points, as the driver's text may not carry U+FFFD faithfully.
+    const std::string points = "Array.from(document.getElementById('level-edit').value, (c) => "
+                               "c.codePointAt(0).toString(16)).join(' ')";
+    std::string expected;
+    for (const char32_t c : std::u32string(U"Level\nnotes \uFFFD\n320\n320\n*NO_MUSIC\n"
+                                           U"*NO_BACKGROUND\n1\n11\n0\n32\n32\n")) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%x", unsigned(c));
+        if (!expected.empty())
+            expected += ' ';
+        expected += hex;
+    }
+    EXPECT_EQ(page.text(points), expected);
+
+    b.run(
+        "const e = document.getElementById('level-edit'); e.value = "
+        "e.value.replace('\\n32\\n32\\n', '\\n32\\n64\\n'); e.dispatchEvent(new Event('input'));");
+    ASSERT_TRUE(b.waitFor(
+        "document.body.dataset.edits === '1' && document.querySelector('#picture svg')", 30));
+    const char *const DOWNLOAD =
+        "(async () => { const b = new Uint8Array(await (await fetch("
+        "document.getElementById('level-download').href)).arrayBuffer()); "
+        "let s = ''; for (const x of b) s += String.fromCharCode(x); return btoa(s); })()";
+    EXPECT_EQ(page.text(DOWNLOAD, true), encode64(level.substr(0, level.size() - 3) + "64\n"));
+}
+
+// A long listing: the view shows vokkdump's first 5000 lines and a mark of
+// the rest; the download is vokkdump's whole listing, byte for byte.
+TEST(Page, LongListingShownInPartDownloadedWhole)
+{
+    const WorkFolder t;
+    std::string level = "Long\nmany medkits\n3200\n1120\n*NO_MUSIC\n*NO_BACKGROUND\n1\n";
+    for (int i = 0; i < 6000; ++i)  // 150 a row, 32 pixels apart
+        level +=
+            "11\n0\n" + std::to_string(i % 150 * 32) + "\n" + std::to_string(i / 150 * 8) + "\n";
+    fs::create_directories(t.path("long"));
+    writeFile(t.path("long/long.qmt"), level);
+    ASSERT_EQ(runProgram(BIN, {t.path("long/long.qmt"), t.path("long.map")}).status, 0);
+    const std::string dump = runProgram(DUMP, {t.path("long.map")}).out;
+    size_t cut = 0;
+    for (int n = 0; n < 5000; ++n)
+        cut = dump.find('\n', cut) + 1;
+    ASSERT_LT(cut, dump.size()) << "the listing is not longer than the part shown";
+
+    Page page(t);
+    ASSERT_TRUE(page.ok) << "the page did not load";
+    ASSERT_TRUE(page.give("folder", {t.path("long")}));
+    Engine &b = page.browser;
+    b.run("document.querySelector('#levels button').click()");
+    ASSERT_TRUE(b.waitFor("document.querySelector('#picture svg') && "
+                          "document.getElementById('listing-all').href",
+                          60));
+    EXPECT_EQ(page.text("btoa(unescape(encodeURIComponent(document.getElementById('listing')."
+                        "textContent)))"),
+              encode64(dump.substr(0, cut) + "\xE2\x80\xA6\n"));
+    EXPECT_EQ(page.text("(async () => { const b = new Uint8Array(await (await fetch("
+                        "document.getElementById('listing-all').href)).arrayBuffer()); "
+                        "let s = ''; for (const x of b) s += String.fromCharCode(x); "
+                        "return btoa(s); })()",
+                        true),
+              encode64(dump));
+}
