@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "common/quote.h"
 #include "convert/triggers.h"
@@ -578,17 +579,21 @@ int64_t Repairer::verify(int64_t p) const
 
 Repairer::Best Repairer::best(int64_t signAt) const
 {
+    // The cheapest way to have read up to line Q, whatever the run.
+    const auto cheapestAt = [this](int64_t q) {
+        int32_t least = 0;
+        for (int32_t r = 1; r < runs; ++r)
+            if (cost[size_t(q) * runs + size_t(r)] < cost[size_t(q) * runs + size_t(least)])
+                least = r;
+        return std::pair{cost[size_t(q) * runs + size_t(least)], least};
+    };
     Best b;
     const int64_t n = int64_t(lines.size());
     for (int64_t q = signAt + 1; q <= n; ++q) {
         // Past the reach, only the end of the text.
         if (q > signAt + reach && !(q == n && toEnd))
             continue;
-        int32_t least = 0;
-        for (int32_t r = 1; r < runs; ++r)
-            if (cost[size_t(q) * runs + size_t(r)] < cost[size_t(q) * runs + size_t(least)])
-                least = r;
-        const int64_t at = cost[size_t(q) * runs + size_t(least)];
+        const auto [at, least] = cheapestAt(q);
         if (at >= infinite)
             continue;
         const int64_t v = verify(q);
@@ -601,11 +606,7 @@ Repairer::Best Repairer::best(int64_t signAt) const
     // mistakes; its path is taken when it does not start as that one's.
     if (b.end >= 0) {
         for (int64_t q = std::min(n, signAt + 2 * reach); q > b.end; --q) {
-            int32_t least = 0;
-            for (int32_t r = 1; r < runs; ++r)
-                if (cost[size_t(q) * runs + size_t(r)] < cost[size_t(q) * runs + size_t(least)])
-                    least = r;
-            const int64_t at = cost[size_t(q) * runs + size_t(least)];
+            const auto [at, least] = cheapestAt(q);
             if (at >= infinite)
                 continue;
             const int64_t v = verify(q);

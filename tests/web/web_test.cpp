@@ -1016,15 +1016,22 @@ TEST(Page, DroppedFolderFromFileSaysWhatToDo)
     EXPECT_EQ(maps.at("loose.qmt"), encode64(readFile(t.path("loose.map"))));
 }
 
+// A level named NAME of COUNT medkits, 150 a row, 32 pixels apart.
+std::string medkitsLevel(const std::string &name, int count)
+{
+    std::string level = name + "\nmany medkits\n3200\n1120\n*NO_MUSIC\n*NO_BACKGROUND\n1\n";
+    for (int i = 0; i < count; ++i)
+        level +=
+            "11\n0\n" + std::to_string(i % 150 * 32) + "\n" + std::to_string(i / 150 * 8) + "\n";
+    return level;
+}
+
 // A map of very many records is drawn as vokkrender's pixels, not as an SVG,
 // so that the page stays quick; at actual size they are the PNG's.
 TEST(Page, ManyRecordsDrawnAsPixels)
 {
     const WorkFolder t;
-    std::string level = "Many\nmany medkits\n3200\n1120\n*NO_MUSIC\n*NO_BACKGROUND\n1\n";
-    for (int i = 0; i < 21000; ++i)  // 150 a row, 32 pixels apart
-        level +=
-            "11\n0\n" + std::to_string(i % 150 * 32) + "\n" + std::to_string(i / 150 * 8) + "\n";
+    const std::string level = medkitsLevel("Many", 21000);
     fs::create_directories(t.path("many"));
     writeFile(t.path("many/many.qmt"), level);
     ASSERT_EQ(runProgram(BIN, {t.path("many/many.qmt"), t.path("many.map")}).status, 0);
@@ -1593,10 +1600,7 @@ TEST(Page, EditBoxLinesDecodedOneByOne)
 TEST(Page, LongListingShownInPartDownloadedWhole)
 {
     const WorkFolder t;
-    std::string level = "Long\nmany medkits\n3200\n1120\n*NO_MUSIC\n*NO_BACKGROUND\n1\n";
-    for (int i = 0; i < 6000; ++i)  // 150 a row, 32 pixels apart
-        level +=
-            "11\n0\n" + std::to_string(i % 150 * 32) + "\n" + std::to_string(i / 150 * 8) + "\n";
+    const std::string level = medkitsLevel("Long", 6000);
     fs::create_directories(t.path("long"));
     writeFile(t.path("long/long.qmt"), level);
     ASSERT_EQ(runProgram(BIN, {t.path("long/long.qmt"), t.path("long.map")}).status, 0);
