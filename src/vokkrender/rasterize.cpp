@@ -495,14 +495,16 @@ Plan::Plan(const Scene &scene, int64_t rows, bool sideBySide)
             }
         };
     };
-    // A part whose thread cannot be had (a limit on processes) is made here.
+    // A part whose thread cannot be had (a limit on processes, no memory
+    // for it) is made here.
     std::vector<std::thread> parts;
+    parts.reserve(3);
     for (const std::function<void()> &part :
          {std::function<void()>(panelBins), std::function<void()>(triggerBins),
           std::function<void()>(linkBins)})
         try {
             parts.emplace_back(guarded(part));
-        } catch (const std::system_error &) {
+        } catch (const std::exception &) {
             guarded(part)();
         }
     guarded(markerBins)();
@@ -648,32 +650,40 @@ bool rasterizeBands(const Scene &s, int64_t rows, int threads,
     // As many threads as can be had (a limit on processes may refuse some),
     // or none.
     std::vector<std::thread> workers;
+    workers.reserve(size_t(threads));
     try {
         for (int i = 0; i < threads; ++i)
             workers.emplace_back(work);
-    } catch (const std::system_error &) {
+    } catch (const std::exception &) {
         if (workers.empty())
             return oneByOne();
     }
+    // Whatever stops the bands being taken, the workers are stopped and
+    // joined before it goes on.
     bool ok = true;
-    for (int64_t b = 0; b < plan.bands; ++b) {
-        const size_t slot = size_t(b % window);
-        {
-            std::unique_lock<std::mutex> l(lock);
-            changed.wait(l, [&] { return stop || ready[slot]; });
-            if (stop)
+    std::exception_ptr taking;
+    try {
+        for (int64_t b = 0; b < plan.bands; ++b) {
+            const size_t slot = size_t(b % window);
+            {
+                std::unique_lock<std::mutex> l(lock);
+                changed.wait(l, [&] { return stop || ready[slot]; });
+                if (stop)
+                    break;
+            }
+            ok = take(slots[slot]);
+            {
+                const std::lock_guard<std::mutex> l(lock);
+                ready[slot] = false;
+                taken = b + 1;
+                stop = stop || !ok;
+            }
+            changed.notify_all();
+            if (!ok)
                 break;
         }
-        ok = take(slots[slot]);
-        {
-            const std::lock_guard<std::mutex> l(lock);
-            ready[slot] = false;
-            taken = b + 1;
-            stop = stop || !ok;
-        }
-        changed.notify_all();
-        if (!ok)
-            break;
+    } catch (...) {
+        taking = std::current_exception();
     }
     {
         const std::lock_guard<std::mutex> l(lock);
@@ -682,6 +692,8 @@ bool rasterizeBands(const Scene &s, int64_t rows, int threads,
     changed.notify_all();
     for (std::thread &t : workers)
         t.join();
+    if (taking)
+        std::rethrow_exception(taking);
     if (failure)
         std::rethrow_exception(failure);
     return ok;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -1035,7 +1036,9 @@ void Repairer::renumberStop()
     });
     if (!stop || message.empty())
         return;
-    std::vector<std::string> texts;
+    // The values' texts outlive the finding dropped below; a deque keeps
+    // each where it was made, so the views into it stay good.
+    std::deque<std::string> texts;
     for (FindingValue &v : stop->values)
         if (v.isText)
             v.text = texts.emplace_back(v.text);
