@@ -12,6 +12,9 @@
   // A second copy of the worker is its helper: it checks each level while
   // the worker converts it, and lists a map while the worker draws it.
   const helper = new Worker(workerUrl);
+  // A helper that cannot start or fails outside a question: the worker
+  // does its part itself.
+  helper.onerror = () => worker.postMessage({ type: 'helper-lost' });
   const channel = new MessageChannel();
   worker.postMessage({ type: 'helper', port: channel.port1 }, [channel.port1]);
   helper.postMessage({ type: 'serve', port: channel.port2 }, [channel.port2]);
@@ -36,7 +39,8 @@
     undoStack: [],    // the texts sent before, for Undo
     lastSent: '',
     viewAsked: 0,     // when View was last clicked
-    view: { svg: null, index: -1, text: '', viewer: null },  // the picture shown
+    // The picture shown; pixelUrl the address of its pixels while they load.
+    view: { svg: null, index: -1, text: '', viewer: null, pixelUrl: null },
   };
 
   function el(tag, props, ...kids) {
@@ -570,9 +574,12 @@
     const img = document.createElementNS(SVGNS, 'image');
     img.setAttribute('width', image.width);
     img.setAttribute('height', image.height);
-    const url = URL.createObjectURL(bmpOf(image));
-    // Once loaded, the image keeps its pixels without the address.
-    img.addEventListener('load', () => URL.revokeObjectURL(url), { once: true });
+    // Once loaded (or failed) the image needs no address; one still
+    // loading when another picture comes is let go then.
+    if (state.view.pixelUrl) URL.revokeObjectURL(state.view.pixelUrl);
+    const url = state.view.pixelUrl = URL.createObjectURL(bmpOf(image));
+    for (const type of ['load', 'error'])
+      img.addEventListener(type, () => URL.revokeObjectURL(url), { once: true });
     img.setAttribute('href', url);
     g.append(img);
     svg.append(g);

@@ -407,7 +407,7 @@ async function doLevel(index, path, edited) {
   if (r.origins) level.origins = r.origins;
   // The findings as the check gives them (the time beyond the conversion's
   // counts as the check's).
-  const { c, printed } = checking ? await checking : checkHere(named, bytes, root, sizes);
+  const { c, printed } = await answerOr(checking, () => checkHere(named, bytes, root, sizes));
   t = spent('check', t);
   // Anything the module printed meanwhile is no finding of the check: the
   // check itself failed somewhere, as are its failures.
@@ -540,7 +540,7 @@ async function view(index, hidden, seq) {
   }
   r.pixels = state.pixels;
   state.pixels = new Map();
-  const l = listed ? await listed : listingOf(r.map, name, bytes);
+  const l = await answerOr(listed, () => listingOf(r.map, name, bytes));
   for (const k of ['listing', 'listingAll', 'problems', 'text', 'editText']) out[k] = l[k];
   const transfer = [];
   if (p.error) out.error = p.error;
@@ -563,9 +563,23 @@ function connect(port) {
   port.onmessage = (ev) => {
     const w = state.helper.waiting.get(ev.data.id);
     state.helper.waiting.delete(ev.data.id);
+    if (ev.data.lost) { if (w) w.fail(LOST); loseHelper(); return; }
     // A failure's text as this worker would have said it.
     if (w) ev.data.error === undefined ? w.ok(ev.data) : w.fail(ev.data.error);
   };
+}
+// The helper gone: every answer awaited fails as LOST, and this worker does
+// the helper's part from now on.
+const LOST = Symbol('helper lost');
+function loseHelper() {
+  const h = state.helper;
+  if (!h) return;
+  state.helper = null;
+  for (const w of h.waiting.values()) w.fail(LOST);
+}
+// What the helper answers, or, when it is gone, what DO makes here.
+function answerOr(promise, doHere) {
+  return promise ? promise.catch((e) => { if (e === LOST) return doHere(); throw e; }) : doHere();
 }
 // The helper's answer to WHAT (files, check, listing), as a promise.
 function ask(what, data) {
@@ -585,6 +599,12 @@ function serve(port) {
       let answer;
       try {
         await module();
+      } catch (e) {
+        // No module here: the worker asking does it all itself.
+        port.postMessage({ id: m.id, lost: true });
+        return;
+      }
+      try {
         if (m.what === 'files') {
           state.files = m.files;
           mount();
@@ -599,8 +619,12 @@ function serve(port) {
         // A module that trapped is started afresh for the next question.
         if (e instanceof WebAssembly.RuntimeError || /Aborted/.test(String(e))) {
           state.modulePromise = null;
-          await module();
-          mount();
+          try {
+            await module();
+            mount();
+          } catch (again) {
+            // Said when the next question finds no module.
+          }
         }
       }
       port.postMessage(Object.assign({ id: m.id }, answer));
@@ -641,6 +665,7 @@ self.onmessage = (ev) => {
   // The channel between this worker and its helper, from the page.
   if (m.type === 'helper') { connect(m.port); return; }
   if (m.type === 'serve') { serve(m.port); return; }
+  if (m.type === 'helper-lost') { loseHelper(); return; }
   // A decode the page did for us answers a level in progress: not queued.
   if (m.type === 'decoded') {
     const ok = state.decodes.waiting.get(m.id);
