@@ -388,6 +388,8 @@ public:
                 urls.push_back(
                     e.substr(at + 18, std::min<size_t>(e.find('"', at + 18) - at - 18, 80)));
         }
+        if (unwatched_)
+            urls.push_back("(a worker whose network was not watched)");
         return urls;
     }
     std::string requestsSeen() const override
@@ -420,7 +422,10 @@ private:
                 continue;
             const std::string session =
                 Browser::string(e.substr(e.find("\"params\"")), "sessionId");
-            browser_.callOn(session, "Network.enable");
+            // A worker whose network could not be watched is itself a request
+            // unaccounted for: the no-request checks see it.
+            if (browser_.callOn(session, "Network.enable").empty())
+                unwatched_ = true;
             browser_.callOn(session, "Runtime.runIfWaitingForDebugger");
             any = true;
         }
@@ -438,7 +443,8 @@ private:
     pid_t group() const override { return browser_.pid(); }
 
     Browser browser_;
-    size_t eventsSeen_ = 0;  // browser_.events() looked at for workers
+    size_t eventsSeen_ = 0;   // browser_.events() looked at for workers
+    bool unwatched_ = false;  // a worker's Network.enable failed
     bool ok_ = false;
 };
 
