@@ -80,9 +80,7 @@ public:
             if (holds(at_ + 1, i))
                 ++at_;
             else
-                at_ = size_t(std::upper_bound(starts_.begin(), starts_.end(), uint64_t(i)) -
-                             starts_.begin()) -
-                      1;
+                at_ = runOf(i);
         }
         return unpack(runs_[at_]);
     }
@@ -91,9 +89,7 @@ public:
     {
         if (runs_.size() == size_)
             return unpack(runs_[i]);
-        return unpack(runs_[size_t(std::upper_bound(starts_.begin(), starts_.end(), uint64_t(i)) -
-                                   starts_.begin()) -
-                            1]);
+        return unpack(runs_[runOf(i)]);
     }
     // The runs of alike panels in a row, in the map's order: run k's panel
     // and how many panels it stands for.
@@ -102,6 +98,13 @@ public:
     uint32_t runRepeat(size_t k) const { return runs_[k].repeat; }
 
 private:
+    // The run that holds panel i, when some run holds more than one.
+    size_t runOf(size_t i) const
+    {
+        return size_t(std::upper_bound(starts_.begin(), starts_.end(), uint64_t(i)) -
+                      starts_.begin()) -
+               1;
+    }
     // A panel as the map stores it, with the count of alike panels in a row.
     struct Run {
         int32_t x, y;
