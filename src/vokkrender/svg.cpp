@@ -608,7 +608,7 @@ private:
 
 // Records a piece holds: its text, some hundred kilobytes, is made while
 // the pieces before it are written.
-constexpr size_t PIECE_RECORDS = 512;
+constexpr size_t PIECE_RECORDS = 256;
 
 uint32_t rgbaKey(Rgba c)
 {

@@ -83,9 +83,8 @@ std::string svgOf(const Scene &scene, const std::string &map, int threads)
 TEST(VokkrenderSvg, TheSameBytesOnAnyNumberOfThreads)
 {
     std::string map;
-    const ConvertResult r =
-        convertLevelBytes(gridLevel(12000), sizesOf({{"img/a.png", {32, 32}}}), {}, map,
-                          {[](std::string_view) {}, {}});
+    const ConvertResult r = convertLevelBytes(gridLevel(12000), sizesOf({{"img/a.png", {32, 32}}}),
+                                              {}, map, {[](std::string_view) {}, {}});
     ASSERT_TRUE(r.ok) << failureText(r.failure);
     mapread::MemoryMapSource source(reinterpret_cast<const uint8_t *>(map.data()), map.size());
     const MapModel model = readModel(source);
@@ -101,9 +100,9 @@ TEST(VokkrenderSvg, TheSameBytesOnAnyNumberOfThreads)
         // Every kind of record, and the layers' last records.
         for (const std::string &id : std::vector<std::string>{
                  "<g id=\"header\"", "id=\"x-record0\"", "<g id=\"t0\"", "<g id=\"s",
-              "class=\"link", "<g id=\"i0\"", "<g id=\"a0\"",
-              "<g id=\"t" + std::to_string(model.triggers.size() - 1) + "\"",
-              "<g id=\"a" + std::to_string(model.areas.size() - 1) + "\""})
+                 "class=\"link", "<g id=\"i0\"", "<g id=\"a0\"",
+                 "<g id=\"t" + std::to_string(model.triggers.size() - 1) + "\"",
+                 "<g id=\"a" + std::to_string(model.areas.size() - 1) + "\""})
             EXPECT_NE(one.find(id), std::string::npos) << id;
         EXPECT_EQ(one.find("id=\"p" + std::to_string(model.panels.size() - 1) + "\"") ==
                       std::string::npos,
