@@ -8,8 +8,13 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <deque>
 #ifndef __EMSCRIPTEN__
+#include <condition_variable>
+#include <exception>
 #include <future>
+#include <mutex>
+#include <thread>
 #endif
 #include <string_view>
 #include <vector>
@@ -19,6 +24,7 @@
 #include "mapread/mapread.h"
 #include "mapread/records.h"
 #include "vokkrender/png.h"
+#include "vokkrender/rasterize.h"
 #include "vokkrender/texture.h"
 #include "viewer.h"  // web/viewer.js, made by the build
 
@@ -210,6 +216,8 @@ public:
         buf_.reserve((1 << 20) + (1 << 16));
         full_.reserve(buf_.capacity());
     }
+    // A piece's text, kept until taken: for a piece of a layer made apart.
+    Out() : f_(nullptr) {}
     Out(const Out &) = delete;
     Out &operator=(const Out &) = delete;
     ~Out() { wait(); }
@@ -303,6 +311,13 @@ public:
         buf_ += "</title>";
         return spill();
     }
+    // A piece's text, appended, the piece left empty.
+    Out &take(Out &piece)
+    {
+        buf_ += piece.buf_;
+        piece.buf_.clear();
+        return spill();
+    }
     // False, errno set to the first write's failure, when any write failed.
     bool finish()
     {
@@ -330,7 +345,7 @@ private:
     }
     Out &spill()
     {
-        if (buf_.size() >= (1 << 20))
+        if (f_ != nullptr && buf_.size() >= (1 << 20))
             write();
         return *this;
     }
@@ -480,12 +495,120 @@ public:
         }
     }
 
+    mapread::MapSource &source() { return source_; }
+    const mapread::RecordCounts &counts() const { return counts_; }
+
 private:
     mapread::MapSource &source_;
     mapread::RecordCounts counts_;
     std::vector<mapread::Problem> problems_;
     std::vector<uint8_t> chunk_;
 };
+
+// A trigger look's colour, its area's fill and its outline's stroke.
+// A look's colour class (" c3"), or, for a colour with none, its fill
+// and its glyph's fill as attributes.
+struct TriggerAttrs {
+    uint32_t key;
+    std::string colour, colourClass, fill, glyphFill, stroke, dashedStroke;
+};
+
+// The records of a layer whose text is made apart from the others': their
+// bytes, copied from the map, or a range of triggers (for their links),
+// and the text made of them with what making it needs of its own.
+struct Piece {
+    struct Rec {
+        const BlockKind *kind;
+        int64_t index;  // in its block
+        uint64_t at;    // in the file
+        int64_t n;      // among the records of its type
+        size_t offset;  // in bytes
+    };
+    std::vector<Rec> recs;
+    std::vector<uint8_t> bytes;
+    size_t first = 0, count = 0;  // the triggers, for links
+    Out out;
+    std::vector<mapread::Problem> problems;
+    std::vector<uint32_t> takenIn;
+    std::deque<TriggerAttrs> attrs;  // of colours with no class
+    template <class Fn> void each(const mapread::RecordCounts &counts, const Fn &fn)
+    {
+        for (const Rec &r : recs)
+            fn(r.n, RecordLine(*r.kind, r.index, bytes.data() + r.offset, r.at, counts, problems));
+    }
+};
+
+// The records of a type in file order, a piece at a time.
+class RecordCursor {
+public:
+    RecordCursor(mapread::MapSource &source, int type) : source_(source), it_(source), type_(type)
+    {
+    }
+    // The next `most` records (or fewer) that keep(n) takes into p: 1 takes
+    // record n, 0 passes over it, -1 ends the walk. False for none.
+    template <class Keep> bool fill(Piece &p, size_t most, const Keep &keep)
+    {
+        p.recs.clear();
+        p.bytes.clear();
+        while (p.recs.size() < most && !ended_) {
+            if (j_ >= count_ && !refill()) {
+                ended_ = true;
+                break;
+            }
+            const uint64_t j = j_++;
+            const int64_t n = n_++;
+            const int k = keep(n);
+            if (k < 0)
+                ended_ = true;
+            if (k <= 0)
+                continue;
+            const size_t offset = p.bytes.size();
+            const uint8_t *rec = chunk_.data() + j * rs_;
+            p.bytes.insert(p.bytes.end(), rec, rec + rs_);
+            p.recs.push_back(
+                {b_.kind, int64_t(first_ + j), b_.contentOffset() + (first_ + j) * rs_, n, offset});
+        }
+        return !p.recs.empty();
+    }
+
+private:
+    // The next few thousand records, read in order with no seek between;
+    // false at the end of the map.
+    bool refill()
+    {
+        for (;;) {
+            if (inBlock_ && first_ + count_ < b_.records) {
+                first_ += count_;
+                count_ = std::min(std::max<uint64_t>(1, (1 << 16) / rs_), b_.records - first_);
+                chunk_.resize(size_t(count_ * rs_));
+                source_.read(b_.contentOffset() + first_ * rs_, chunk_.data(), chunk_.size());
+                j_ = 0;
+                return true;
+            }
+            inBlock_ = it_.next(b_);
+            if (!inBlock_)
+                return false;
+            if (b_.kind == nullptr || b_.kind->type != type_) {
+                inBlock_ = false;
+                continue;
+            }
+            rs_ = uint64_t(b_.recordSize());
+            first_ = count_ = j_ = 0;
+        }
+    }
+    mapread::MapSource &source_;
+    mapread::BlockIterator it_;
+    int type_;
+    mapread::Block b_;
+    bool inBlock_ = false, ended_ = false;
+    uint64_t rs_ = 1, first_ = 0, count_ = 0, j_ = 0;
+    int64_t n_ = 0;
+    std::vector<uint8_t> chunk_;
+};
+
+// Records a piece holds: its text, some hundred kilobytes, is made while
+// the pieces before it are written.
+constexpr size_t PIECE_RECORDS = 256;
 
 uint32_t rgbaKey(Rgba c)
 {
@@ -499,27 +622,27 @@ std::string stepLabel(const Scene &s, size_t trigger)
 
 class Svg {
 public:
-    Svg(std::FILE *f, const Scene &s, mapread::MapSource &source)
-        : out_(f), s_(s), m_(s.model), o_(s.options), records_(source)
+    Svg(std::FILE *f, const Scene &s, mapread::MapSource &source, int threads)
+        : out_(f), s_(s), m_(s.model), o_(s.options), records_(source), threads_(threads)
     {
     }
     bool write();
 
 private:
     // A rectangle at r, in map coordinates, of a plain colour.
-    void rect(const MapRect &r, std::string_view attrs, std::string_view inner = {})
+    void rect(Out &o, const MapRect &r, std::string_view attrs, std::string_view inner = {}) const
     {
-        out_ << "<rect x=\"" << r.x << "\" y=\"" << r.y << "\" width=\"" << r.w << "\" height=\""
-             << r.h << "\"";
+        o << "<rect x=\"" << r.x << "\" y=\"" << r.y << "\" width=\"" << r.w << "\" height=\""
+          << r.h << "\"";
         if (!attrs.empty())
-            out_ << " " << attrs;
+            o << " " << attrs;
         if (inner.empty())
-            out_ << "/>";
+            o << "/>";
         else
-            out_ << ">" << inner << "</rect>";
+            o << ">" << inner << "</rect>";
     }
     // A line `pixels` picture pixels wide just inside r's edge, as the PNG draws it.
-    void inset(const MapRect &r, std::string_view attrs, int pixels = 1)
+    void inset(Out &o, const MapRect &r, std::string_view attrs, int pixels = 1) const
     {
         const double h = 0.5 * pixels / s_.scale, w = double(r.w) - 2 * h, ht = double(r.h) - 2 * h;
         // A rectangle of no width or height draws nothing, stroke and all:
@@ -527,13 +650,13 @@ private:
         // small scale) is not given one.
         if (!(w > 0 && ht > 0))
             return;
-        out_ << "<rect x=\"" << double(r.x) + h << "\" y=\"" << double(r.y) + h << "\" width=\""
-             << w << "\" height=\"" << ht << "\" fill=\"none\" stroke-width=\"";
-        if (widths_.size() <= size_t(pixels))
-            widths_.resize(size_t(pixels) + 1);
-        if (widths_[size_t(pixels)].empty())
-            widths_[size_t(pixels)] = num(2 * h);
-        out_ << widths_[size_t(pixels)] << "\" " << attrs << "/>";
+        o << "<rect x=\"" << double(r.x) + h << "\" y=\"" << double(r.y) + h << "\" width=\"" << w
+          << "\" height=\"" << ht << "\" fill=\"none\" stroke-width=\"";
+        if (size_t(pixels) < widths_.size())
+            o << widths_[size_t(pixels)];
+        else
+            o << num(2 * h);
+        o << "\" " << attrs << "/>";
     }
     // What is drawn in picture pixels over the map's group.
     std::string inPixels(const std::string &inner) const
@@ -552,12 +675,18 @@ private:
     void defs();
     void header();
     void panels();
-    void panel(size_t i, const RecordLine &line);
+    void panel(Piece &piece, size_t i, const RecordLine &line) const;
+    void trigger(Piece &piece, size_t i, const RecordLine &line) const;
+    void link(Piece &piece, const Link &l) const;
+    // Makes a layer's text in pieces on up to threads_ threads, taken in
+    // order: load fills the next piece here (false when none is left), make
+    // makes its text, on any thread.
+    template <class Load, class Make> void inPieces(const Load &load, const Make &make);
     void triggers();
     // A trigger's step (tag false) or tag label at the zoom of its level of
     // detail, in map units; nothing for zoom 0.
-    void zoomedLabels(const TriggerRec &t, bool tag, const std::string &text,
-                      const std::string &step, int zoom);
+    void zoomedLabels(Out &o, const TriggerRec &t, bool tag, const std::string &text,
+                      const std::string &step, int zoom) const;
     void linkLayer();
     void markers(int type, const std::vector<PointRec> &points, const char *prefix,
                  const MarkerPlaces &places);
@@ -569,10 +698,10 @@ private:
     const MapModel &m_;
     const Options &o_;
     Records records_;
+    int threads_;
     std::vector<bool> targeted_;  // panels some drawn trigger acts on
     // What a switch's target area takes in, as its tooltip says it.
-    void takenIn(const MapRect &target);
-    std::vector<uint32_t> takenIn_;  // the triggers it takes in
+    void takenIn(Piece &piece, const MapRect &target) const;
     // The drawn triggers by 256-pixel cell of the map (the cell's key and
     // the trigger, sorted: 16 bytes a trigger and cell), for takenIn; those
     // over more than 64 cells in a list of their own.
@@ -584,30 +713,36 @@ private:
     }
     std::vector<std::string> itemMarks_, areaMarks_;  // ids of the markers in defs, by type
     std::vector<std::string> outlines_;               // by panel type
-    std::vector<std::string> widths_;                 // of insets, by picture pixels
-    // A trigger look's colour, its area's fill and its outline's stroke.
-    // A look's colour class (" c3"), or, for a colour with none, its fill
-    // and its glyph's fill as attributes.
-    struct TriggerAttrs {
-        uint32_t key;
-        std::string colour, colourClass, fill, glyphFill, stroke, dashedStroke;
-    };
+    std::vector<std::string> widths_;                 // of insets, by picture pixels, made up front
+    // Each look's attributes, made up front (a large map holds hundreds of
+    // thousands of triggers of a few looks); those of another colour made
+    // in the piece that needs them.
     std::vector<TriggerAttrs> triggerAttrs_;
-    const TriggerAttrs &triggerAttrs(Rgba c)
+    TriggerAttrs makeAttrs(Rgba c) const
+    {
+        const std::string col = cssColour(c);
+        const int cls = colourClass(c);
+        return {rgbaKey(c),
+                col,
+                cls >= 0 ? " c" + std::to_string(cls) : "",
+                cls >= 0
+                    ? ""
+                    : "fill=\"" + col + "\" fill-opacity=\"" + opacity(TRIGGER_FILL_ALPHA) + "\"",
+                cls >= 0 ? "" : "fill=\"" + col + "\" ",
+                "stroke=\"" + col + "\"",
+                "stroke=\"" + col + "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\""};
+    }
+    const TriggerAttrs &triggerAttrs(Rgba c, Piece &p) const
     {
         const uint32_t key = rgbaKey(c);
         for (const TriggerAttrs &a : triggerAttrs_)
             if (a.key == key)
                 return a;
-        const std::string col = cssColour(c);
-        const int cls = colourClass(c);
-        triggerAttrs_.push_back(
-            {key, col, cls >= 0 ? " c" + std::to_string(cls) : "",
-             cls >= 0 ? ""
-                      : "fill=\"" + col + "\" fill-opacity=\"" + opacity(TRIGGER_FILL_ALPHA) + "\"",
-             cls >= 0 ? "" : "fill=\"" + col + "\" ", "stroke=\"" + col + "\"",
-             "stroke=\"" + col + "\" stroke-dasharray=\"" + num(4 / s_.scale) + "\""});
-        return triggerAttrs_.back();
+        for (const TriggerAttrs &a : p.attrs)
+            if (a.key == key)
+                return a;
+        p.attrs.push_back(makeAttrs(c));
+        return p.attrs.back();
     }
     // The trigger looks' colours, each with a class of its own (cN, N its
     // place here) that fills a trigger's area and glyph and colours a link.
@@ -739,7 +874,7 @@ void Svg::header()
     if (area) {
         out_ << "<g id=\"header\" class=\"header\">";
         out_.title(headerLine);
-        rect({0, 0, m_.width, m_.height}, "fill=\"" + cssColour(MAPAREA) + "\"");
+        rect(out_, {0, 0, m_.width, m_.height}, "fill=\"" + cssColour(MAPAREA) + "\"");
         out_ << "</g>";
     }
     out_ << "\n<g class=\"records\">";
@@ -759,9 +894,10 @@ void Svg::header()
     out_ << "</g>\n";
 }
 
-void Svg::panel(size_t i, const RecordLine &line)
+void Svg::panel(Piece &piece, size_t i, const RecordLine &line) const
 {
-    const PanelRec &p = m_.panels[i];
+    Out &o = piece.out;
+    const PanelRec p = m_.panels.at(i);
     const PanelKind k = panelKind(p.typ);
     const bool missing = s_.panelMissing(p);
     std::string noImage;
@@ -775,17 +911,17 @@ void Svg::panel(size_t i, const RecordLine &line)
     }
     const auto fill = [&] {
         if (s_.panelHidden(p))
-            out_ << "fill=\"" << cssColour(panelColour(k)) << "\" fill-opacity=\""
-                 << opacity(HIDDEN_FILL_ALPHA) << "\"";
+            o << "fill=\"" << cssColour(panelColour(k)) << "\" fill-opacity=\""
+              << opacity(HIDDEN_FILL_ALPHA) << "\"";
         else if (missing)
-            out_ << "fill=\"url(#h" << int(k);
+            o << "fill=\"url(#h" << int(k);
         else
-            out_ << "fill=\"url(#x" << s_.imageId(p);
+            o << "fill=\"url(#x" << s_.imageId(p);
         if (s_.panelHidden(p))
             return;
         if (panelTint(k).a > 0)
-            out_ << "t" << int(k);  // the image and the tint in one
-        out_ << ")\"";
+            o << "t" << int(k);  // the image and the tint in one
+        o << ")\"";
     };
     // A pattern repeats from the origin of the user space: a panel whose
     // corner is not on the pattern's grid gets a user space of its own that
@@ -795,26 +931,25 @@ void Svg::panel(size_t i, const RecordLine &line)
     const bool aligned = s_.panelHidden(p) || (p.r.x % pw == 0 && p.r.y % ph == 0);
     const auto place = [&] {
         if (aligned)
-            out_ << "<rect x=\"" << p.r.x << "\" y=\"" << p.r.y;
+            o << "<rect x=\"" << p.r.x << "\" y=\"" << p.r.y;
         else
-            out_ << "<rect transform=\"translate(" << p.r.x << " " << p.r.y << ")";
-        out_ << "\" width=\"" << p.r.w << "\" height=\"" << p.r.h << "\" ";
+            o << "<rect transform=\"translate(" << p.r.x << " " << p.r.y << ")";
+        o << "\" width=\"" << p.r.w << "\" height=\"" << p.r.h << "\" ";
     };
     // The line, the texture as the level numbers it, why it is striped.
     const auto title = [&] {
-        out_.openTitle(line) << "\ntexture " << p.tex << ", the level's entry "
-                             << int64_t(p.tex) + 1;
+        o.openTitle(line) << "\ntexture " << p.tex << ", the level's entry " << int64_t(p.tex) + 1;
         if (missing)
-            out_.text(noImage);
-        out_.closeTitle();
+            o.text(noImage);
+        o.closeTitle();
     };
     const bool lit = i < targeted_.size() && targeted_[i];
     // What a trigger acting on it tells: the panel's kind.
     const std::string kindData = lit ? std::string(" data-kind=\"") + panelKindName(k) + "\"" : "";
     if (p.r.w <= 0 || p.r.h <= 0) {
-        out_ << "<g id=\"p" << i << "\"" << kindData << ">";
+        o << "<g id=\"p" << i << "\"" << kindData << ">";
         title();
-        out_ << "</g>\n";
+        o << "</g>\n";
         return;
     }
     const bool hidden = s_.panelHidden(p);
@@ -822,35 +957,31 @@ void Svg::panel(size_t i, const RecordLine &line)
     if (!hidden && !panelOutlined(k) && dir < 0 && !lit) {
         // The common case, a wall, a background or a liquid: one element.
         place();
-        out_ << "id=\"p" << i << "\" ";
+        o << "id=\"p" << i << "\" ";
         fill();
-        out_ << ">";
+        o << ">";
         title();
-        out_ << "</rect>\n";
+        o << "</rect>\n";
         return;
     }
-    out_ << "<g id=\"p" << i << "\"" << kindData << ">";
+    o << "<g id=\"p" << i << "\"" << kindData << ">";
     title();
     place();
     fill();
-    out_ << "/>";
-    // Made once per type: a map may hold many doors and liquids.
-    if (outlines_.empty())
-        for (int kind = 0; kind < 10; ++kind)
-            outlines_.push_back("stroke=\"" + cssColour(panelColour(PanelKind(kind))) + "\"");
+    o << "/>";
     if (hidden)
-        inset(p.r, hiddenOutline_, 1);
+        inset(o, p.r, hiddenOutline_, 1);
     if (!hidden && panelOutlined(k))
-        inset(p.r, outlines_[size_t(k)], PANEL_OUTLINE * s_.ui);
+        inset(o, p.r, outlines_[size_t(k)], PANEL_OUTLINE * s_.ui);
     // The lift's arrow, placed on the panel's pixels as the PNG places it.
     const auto [x0, y0, x1, y1] = s_.pixels(p.r);
     const double size = liftArrowSize(x1 - x0, y1 - y0, 8 * s_.mark);
     if (dir >= 0 && size > 0)
-        out_ << inPixels(marker(double(x0 + x1) / 2, double(y0 + y1) / 2, arrowShape(dir, size),
-                                LIFT_ARROW, s_.rim()));
+        o << inPixels(marker(double(x0 + x1) / 2, double(y0 + y1) / 2, arrowShape(dir, size),
+                             LIFT_ARROW, s_.rim()));
     if (lit)
-        rect(p.r, "class=\"lit\"");  // what a hover or a selection lights up
-    out_ << "</g>\n";
+        rect(o, p.r, "class=\"lit\"");  // what a hover or a selection lights up
+    o << "</g>\n";
 }
 
 void Svg::panels()
@@ -859,15 +990,20 @@ void Svg::panels()
         return;
     out_ << "<g class=\"layer panels\">\n";
     // Backgrounds first, foregrounds last, each in the order of the map.
-    for (int rank = 0; rank < 3; ++rank)
-        records_.each(BLOCK_PANELS, false, [&](int64_t i, const auto &line) {
+    for (int rank = 0; rank < 3; ++rank) {
+        RecordCursor cursor(records_.source(), BLOCK_PANELS);
+        const auto keep = [&](int64_t i) {
             if (size_t(i) >= m_.panels.size())
-                return false;
+                return -1;
             const int64_t t = m_.panels[size_t(i)].typ;
-            if ((t == PANEL_BACK ? 0 : t == PANEL_FORE ? 2 : 1) == rank)
-                panel(size_t(i), line);
-            return true;
-        });
+            return (t == PANEL_BACK ? 0 : t == PANEL_FORE ? 2 : 1) == rank ? 1 : 0;
+        };
+        inPieces([&](Piece &p) { return cursor.fill(p, PIECE_RECORDS, keep); },
+                 [&](Piece &p) {
+                     p.each(records_.counts(),
+                            [&](int64_t i, const RecordLine &line) { panel(p, size_t(i), line); });
+                 });
+    }
     out_ << "</g>\n";
 }
 
@@ -876,95 +1012,101 @@ void Svg::triggers()
     if (!o_.shows(Hide::triggers))
         return;
     out_ << "<g class=\"layer triggers\">\n";
-    records_.each(BLOCK_TRIGGERS, false, [&](int64_t n, const auto &line) {
+    RecordCursor cursor(records_.source(), BLOCK_TRIGGERS);
+    const auto keep = [&](int64_t n) {
         if (size_t(n) >= m_.triggers.size())
-            return false;
-        const size_t i = size_t(n);
-        const TriggerRec &t = m_.triggers[i];
-        if (!s_.drawsTrigger(t))
-            return true;
-        const TriggerLook look = triggerLook(t.typ, t.random);
-        // Each look's attributes are made once: a large map holds hundreds
-        // of thousands of triggers of a few looks. Its colour is a class:
-        // the area and the glyph take it as their fill.
-        const TriggerAttrs &a = triggerAttrs(look.colour);
-        out_ << "<g id=\"t" << i << "\" class=\"trigger " << triggerGroup(t.typ)
-             << (isAux(t) ? " aux" : "") << a.colourClass << "\"";
-        if (t.hasPanel && t.panelId >= 0 && t.panelId < m_.panelIds && o_.shows(Hide::panels))
-            out_ << " data-target=\"p" << int64_t(t.panelId) << "\"";
-        else if (s_.drawsTarget(t))
-            out_ << " data-target=\"s" << i << "\"";
-        out_ << ">";
-        out_.openTitle(line) << "\n" << look.label;  // our own words: nothing to escape
-        if (!t.enabled)
-            out_ << ", disabled";
-        out_.closeTitle();
-        rect(t.r, a.fill);
-        inset(t.r, t.enabled ? a.stroke : a.dashedStroke, s_.ui);
-        std::string pixels;
-        const Glyph g = triggerGlyph(s_, t);
-        if (g.size > 0)
-            pixels += bitmapText(g.x, g.y, std::string(1, look.glyph), g.size, look.colour);
-        int glyphLevel = 0;  // the zoom level at which a glyph too small here shows
-        if (g.size == 0 && look.glyph != 0 && t.r.w > 0 && t.r.h > 0) {
-            // Too small for its glyph here: one that shows once the zoom
-            // makes the area 14 pixels across (class zN: 2^N times).
-            const double side = double(std::min(t.r.w, t.r.h)),
-                         needs = 2 * GLYPH_HEIGHT / (side * s_.scale);
-            const int level = int(std::ceil(std::log2(needs) - 1e-9));
-            if (level >= 1 && level <= MAX_LOD) {
-                glyphLevel = level;
-                out_ << "<use href=\"#gl" << int(look.glyph) << "\" class=\"lod z" << level << "\" "
-                     << a.glyphFill << "x=\"" << t.r.x << "\" y=\"" << t.r.y << "\" width=\""
-                     << t.r.w << "\" height=\"" << t.r.h << "\"/>";
-            }
-        }
-        // A label in the middle of an area too small for its glyph gives
-        // way to the glyph once the zoom brings it back (class lod-off zN).
-        const auto label = [&](const Glyph &d, const std::string &text) {
-            const bool middle = d.size > 0 && g.size == 0 && glyphLevel > 0;
-            if (middle)
-                pixels += "<g class=\"lod-off z" + std::to_string(glyphLevel) + "\">";
-            if (d.size > 0)
-                pixels += "<rect x=\"" + num(d.x - d.size) + "\" y=\"" + num(d.y - d.size) +
-                          "\" width=\"" + num((int64_t(text.size()) * GLYPH_ADVANCE + 1) * d.size) +
-                          "\" height=\"" + num(int64_t(GLYPH_HEIGHT + 2) * d.size) + "\" fill=\"" +
-                          cssColour(LABEL_BACK) + "\" fill-opacity=\"" + opacity(LABEL_BACK.a) +
-                          "\"/>" + bitmapText(d.x, d.y, text, d.size, {255, 255, 255, 255});
-            if (middle)
-                pixels += "</g>";
-        };
-        const std::string delay = delayLabel(t.wait);
-        label(delayPlace(s_, t, delay), delay);
-        const std::string step = stepLabel(s_, i);
-        label(stepPlace(s_, t, step), step);
-        const std::string way = activationLabel(t.act);
-        label(activationPlace(s_, t, way, step), way);
-        if (!pixels.empty())
-            out_ << inPixels(pixels);
-        const LabelZooms zooms = labelZooms(s_, i);
-        zoomedLabels(t, false, step, "", zooms.step);
-        zoomedLabels(t, true, way, step, zooms.tag);
-        out_ << "</g>\n";
-        if (s_.drawsTarget(t)) {
-            // A target in the strip goes with the strip, whoever points at it.
-            const bool inStrip = isAux(t) || t.target.y + t.target.h <= 0;
-            out_ << "<g id=\"s" << i << "\" class=\"target" << (inStrip ? " aux" : "") << "\">";
-            out_ << "<title>target of trigger " << i;
-            takenIn(t.target);
-            out_.closeTitle();
-            // One rectangle, its dashed outline said once in the style, and
-            // what a hover or a selection lights up.
-            rect(t.target, "class=\"lit\"");
-            out_ << "</g>\n";
-        }
-        return true;
-    });
+            return -1;
+        return s_.drawsTrigger(m_.triggers[size_t(n)]) ? 1 : 0;
+    };
+    inPieces([&](Piece &p) { return cursor.fill(p, PIECE_RECORDS, keep); },
+             [&](Piece &p) {
+                 p.each(records_.counts(),
+                        [&](int64_t n, const RecordLine &line) { trigger(p, size_t(n), line); });
+             });
     out_ << "</g>\n";
 }
 
-void Svg::zoomedLabels(const TriggerRec &t, bool tag, const std::string &text,
-                       const std::string &step, int zoom)
+void Svg::trigger(Piece &piece, size_t i, const RecordLine &line) const
+{
+    Out &o = piece.out;
+    const TriggerRec &t = m_.triggers[i];
+    const TriggerLook look = triggerLook(t.typ, t.random);
+    // Its colour is a class: the area and the glyph take it as their fill.
+    const TriggerAttrs &a = triggerAttrs(look.colour, piece);
+    o << "<g id=\"t" << i << "\" class=\"trigger " << triggerGroup(t.typ)
+      << (isAux(t) ? " aux" : "") << a.colourClass << "\"";
+    if (t.hasPanel && t.panelId >= 0 && t.panelId < m_.panelIds && o_.shows(Hide::panels))
+        o << " data-target=\"p" << int64_t(t.panelId) << "\"";
+    else if (s_.drawsTarget(t))
+        o << " data-target=\"s" << i << "\"";
+    o << ">";
+    o.openTitle(line) << "\n" << look.label;  // our own words: nothing to escape
+    if (!t.enabled)
+        o << ", disabled";
+    o.closeTitle();
+    rect(o, t.r, a.fill);
+    inset(o, t.r, t.enabled ? a.stroke : a.dashedStroke, s_.ui);
+    std::string pixels;
+    const Glyph g = triggerGlyph(s_, t);
+    if (g.size > 0)
+        pixels += bitmapText(g.x, g.y, std::string(1, look.glyph), g.size, look.colour);
+    int glyphLevel = 0;  // the zoom level at which a glyph too small here shows
+    if (g.size == 0 && look.glyph != 0 && t.r.w > 0 && t.r.h > 0) {
+        // Too small for its glyph here: one that shows once the zoom
+        // makes the area 14 pixels across (class zN: 2^N times).
+        const double side = double(std::min(t.r.w, t.r.h)),
+                     needs = 2 * GLYPH_HEIGHT / (side * s_.scale);
+        const int level = int(std::ceil(std::log2(needs) - 1e-9));
+        if (level >= 1 && level <= MAX_LOD) {
+            glyphLevel = level;
+            o << "<use href=\"#gl" << int(look.glyph) << "\" class=\"lod z" << level << "\" "
+              << a.glyphFill << "x=\"" << t.r.x << "\" y=\"" << t.r.y << "\" width=\"" << t.r.w
+              << "\" height=\"" << t.r.h << "\"/>";
+        }
+    }
+    // A label in the middle of an area too small for its glyph gives
+    // way to the glyph once the zoom brings it back (class lod-off zN).
+    const auto label = [&](const Glyph &d, const std::string &text) {
+        const bool middle = d.size > 0 && g.size == 0 && glyphLevel > 0;
+        if (middle)
+            pixels += "<g class=\"lod-off z" + std::to_string(glyphLevel) + "\">";
+        if (d.size > 0)
+            pixels += "<rect x=\"" + num(d.x - d.size) + "\" y=\"" + num(d.y - d.size) +
+                      "\" width=\"" + num((int64_t(text.size()) * GLYPH_ADVANCE + 1) * d.size) +
+                      "\" height=\"" + num(int64_t(GLYPH_HEIGHT + 2) * d.size) + "\" fill=\"" +
+                      cssColour(LABEL_BACK) + "\" fill-opacity=\"" + opacity(LABEL_BACK.a) +
+                      "\"/>" + bitmapText(d.x, d.y, text, d.size, {255, 255, 255, 255});
+        if (middle)
+            pixels += "</g>";
+    };
+    const std::string delay = delayLabel(t.wait);
+    label(delayPlace(s_, t, delay), delay);
+    const std::string step = stepLabel(s_, i);
+    label(stepPlace(s_, t, step), step);
+    const std::string way = activationLabel(t.act);
+    label(activationPlace(s_, t, way, step), way);
+    if (!pixels.empty())
+        o << inPixels(pixels);
+    const LabelZooms zooms = labelZooms(s_, i);
+    zoomedLabels(o, t, false, step, "", zooms.step);
+    zoomedLabels(o, t, true, way, step, zooms.tag);
+    o << "</g>\n";
+    if (s_.drawsTarget(t)) {
+        // A target in the strip goes with the strip, whoever points at it.
+        const bool inStrip = isAux(t) || t.target.y + t.target.h <= 0;
+        o << "<g id=\"s" << i << "\" class=\"target" << (inStrip ? " aux" : "") << "\">";
+        o << "<title>target of trigger " << i;
+        takenIn(piece, t.target);
+        o.closeTitle();
+        // One rectangle, its dashed outline said once in the style, and
+        // what a hover or a selection lights up.
+        rect(o, t.target, "class=\"lit\"");
+        o << "</g>\n";
+    }
+}
+
+void Svg::zoomedLabels(Out &o, const TriggerRec &t, bool tag, const std::string &text,
+                       const std::string &step, int zoom) const
 {
     if (zoom <= 0)
         return;
@@ -973,12 +1115,12 @@ void Svg::zoomedLabels(const TriggerRec &t, bool tag, const std::string &text,
         return;
     // One font pixel of the zoomed picture, in map units.
     const double u = 1 / (s_.scale * std::ldexp(1.0, zoom));
-    out_ << "<g class=\"lod z" << zoom << "\" transform=\"translate("
-         << num(s_.minX + double(g.x) * u) << " " << num(s_.minY + double(g.y) * u) << ") scale("
-         << num(u) << ")\"><rect x=\"-1\" y=\"-1\" width=\""
-         << int64_t(text.size()) * GLYPH_ADVANCE + 1 << "\" height=\"" << GLYPH_HEIGHT + 2
-         << "\" fill=\"" << cssColour(LABEL_BACK) << "\" fill-opacity=\"" << opacity(LABEL_BACK.a)
-         << "\"/>" << bitmapText(0, 0, text, 1, {255, 255, 255, 255}) << "</g>";
+    o << "<g class=\"lod z" << zoom << "\" transform=\"translate(" << num(s_.minX + double(g.x) * u)
+      << " " << num(s_.minY + double(g.y) * u) << ") scale(" << num(u)
+      << ")\"><rect x=\"-1\" y=\"-1\" width=\"" << int64_t(text.size()) * GLYPH_ADVANCE + 1
+      << "\" height=\"" << GLYPH_HEIGHT + 2 << "\" fill=\"" << cssColour(LABEL_BACK)
+      << "\" fill-opacity=\"" << opacity(LABEL_BACK.a) << "\"/>"
+      << bitmapText(0, 0, text, 1, {255, 255, 255, 255}) << "</g>";
 }
 
 void Svg::linkLayer()
@@ -991,55 +1133,74 @@ void Svg::linkLayer()
     out_ << "<g class=\"layer links\" shape-rendering=\"auto\" stroke-linecap=\"round\" "
             "stroke-width=\""
          << LINK_WIDTH * s_.ui << "\">\n";
-    forEachLink(s_, [this](const Link &l) {
-        const TriggerRec &t = m_.triggers[l.trigger];
-        const bool strip = isAux(t) || (t.hasTarget && !t.hasPanel && t.target.y + t.target.h <= 0);
-        out_ << "<g class=\"link" << (l.broken ? " broken" : "") << (strip ? " aux" : "");
-        if (!l.broken && usual(l, triggerAttrs(l.colour)))
-            out_ << triggerAttrs(l.colour).colourClass << (l.dashed ? " d" : "");
-        out_ << "\" data-trigger=\"t" << l.trigger << "\"";
-        if (t.hasPanel && !l.broken)
-            out_ << " data-target=\"p" << int64_t(t.panelId) << "\"";
-        else if (t.hasTarget && !l.broken)
-            out_ << " data-target=\"s" << l.trigger << "\"";
-        out_ << ">";
-        if (l.broken) {
-            out_.title("trigger " + std::to_string(l.trigger) + ": broken link")
-                << cross(l.from.x, l.from.y, l.size) << "</g>\n";
-            return;
-        }
-        const TriggerAttrs &a = triggerAttrs(l.colour);
-        const std::string_view col = a.colour;
-        const Pt end = lineEnd(l);
-        out_ << "<line x1=\"";
-        out_.px(l.from.x) << "\" y1=\"";
-        out_.px(l.from.y) << "\" x2=\"";
-        out_.px(end.x) << "\" y2=\"";
-        out_.px(end.y) << "\"";
-        if (!usual(l, a)) {
-            out_ << " stroke=\"" << col << "\" stroke-width=\"" << LINK_WIDTH * l.size << "\"";
-            if (l.dashed)
-                out_ << " stroke-dasharray=\"" << 4 * l.size << " " << 3 * l.size << "\"";
-        }
-        out_ << "/><polygon points=\"";
-        out_.points(arrowHead(l)) << "\"";
-        if (!usual(l, a))
-            out_ << " fill=\"" << col << "\"";
-        out_ << "/>";
-        if (l.destination) {
-            out_ << "<circle cx=\"";
-            out_.px(l.to.x) << "\" cy=\"";
-            out_.px(l.to.y) << "\" r=\"";
-            out_.px(DESTINATION_RADIUS * s_.mark)
-                << "\" fill=\"none\" stroke=\"" << col << "\" stroke-width=\"";
-            out_.px(1.5 * s_.mark) << "\"/><circle cx=\"";
-            out_.px(l.to.x) << "\" cy=\"";
-            out_.px(l.to.y) << "\" r=\"";
-            out_.px(s_.mark) << "\" fill=\"" << col << "\"/>";
-        }
-        out_ << "</g>\n";
-    });
+    const LinkSpread spread = spreadLinks(s_);
+    const size_t n = m_.triggers.size();
+    size_t next = 0;
+    inPieces(
+        [&](Piece &p) {
+            p.first = next;
+            p.count = std::min(n - next, PIECE_RECORDS);
+            next += p.count;
+            return p.count > 0;
+        },
+        [&](Piece &p) {
+            Link l;
+            for (size_t i = p.first; i < p.first + p.count; ++i)
+                if (linkOf(s_, spread, i, l))
+                    link(p, l);
+        });
     out_ << "</g>\n";
+}
+
+void Svg::link(Piece &piece, const Link &l) const
+{
+    Out &o = piece.out;
+    const TriggerRec &t = m_.triggers[l.trigger];
+    const bool strip = isAux(t) || (t.hasTarget && !t.hasPanel && t.target.y + t.target.h <= 0);
+    o << "<g class=\"link" << (l.broken ? " broken" : "") << (strip ? " aux" : "");
+    if (!l.broken && usual(l, triggerAttrs(l.colour, piece)))
+        o << triggerAttrs(l.colour, piece).colourClass << (l.dashed ? " d" : "");
+    o << "\" data-trigger=\"t" << l.trigger << "\"";
+    if (t.hasPanel && !l.broken)
+        o << " data-target=\"p" << int64_t(t.panelId) << "\"";
+    else if (t.hasTarget && !l.broken)
+        o << " data-target=\"s" << l.trigger << "\"";
+    o << ">";
+    if (l.broken) {
+        o.title("trigger " + std::to_string(l.trigger) + ": broken link")
+            << cross(l.from.x, l.from.y, l.size) << "</g>\n";
+        return;
+    }
+    const TriggerAttrs &a = triggerAttrs(l.colour, piece);
+    const std::string_view col = a.colour;
+    const Pt end = lineEnd(l);
+    o << "<line x1=\"";
+    o.px(l.from.x) << "\" y1=\"";
+    o.px(l.from.y) << "\" x2=\"";
+    o.px(end.x) << "\" y2=\"";
+    o.px(end.y) << "\"";
+    if (!usual(l, a)) {
+        o << " stroke=\"" << col << "\" stroke-width=\"" << LINK_WIDTH * l.size << "\"";
+        if (l.dashed)
+            o << " stroke-dasharray=\"" << 4 * l.size << " " << 3 * l.size << "\"";
+    }
+    o << "/><polygon points=\"";
+    o.points(arrowHead(l)) << "\"";
+    if (!usual(l, a))
+        o << " fill=\"" << col << "\"";
+    o << "/>";
+    if (l.destination) {
+        o << "<circle cx=\"";
+        o.px(l.to.x) << "\" cy=\"";
+        o.px(l.to.y) << "\" r=\"";
+        o.px(DESTINATION_RADIUS * s_.mark)
+            << "\" fill=\"none\" stroke=\"" << col << "\" stroke-width=\"";
+        o.px(1.5 * s_.mark) << "\"/><circle cx=\"";
+        o.px(l.to.x) << "\" cy=\"";
+        o.px(l.to.y) << "\" r=\"";
+        o.px(s_.mark) << "\" fill=\"" << col << "\"/>";
+    }
+    o << "</g>\n";
 }
 
 void Svg::markers(int type, const std::vector<PointRec> &points, const char *prefix,
@@ -1048,17 +1209,21 @@ void Svg::markers(int type, const std::vector<PointRec> &points, const char *pre
     const std::vector<std::string> &ids = type == BLOCK_ITEMS ? itemMarks_ : areaMarks_;
     out_ << "<g class=\"layer " << (type == BLOCK_ITEMS ? "items" : "areas")
          << "\" shape-rendering=\"auto\">\n";
-    records_.each(type, false, [&](int64_t n, const auto &line) {
-        if (size_t(n) >= points.size())
-            return false;
-        const PointRec &p = points[size_t(n)];
-        const Pt at = type == BLOCK_ITEMS ? places.item(size_t(n)) : places.area(size_t(n));
-        out_ << "<g id=\"" << prefix << n << "\">";
-        out_.title(line) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\"";
-        out_.px(at.x) << "\" y=\"";
-        out_.px(at.y) << "\"/></g>\n";
-        return true;
-    });
+    RecordCursor cursor(records_.source(), type);
+    const auto keep = [&](int64_t n) { return size_t(n) < points.size() ? 1 : -1; };
+    inPieces([&](Piece &piece) { return cursor.fill(piece, PIECE_RECORDS, keep); },
+             [&](Piece &piece) {
+                 Out &o = piece.out;
+                 piece.each(records_.counts(), [&](int64_t n, const RecordLine &line) {
+                     const PointRec &p = points[size_t(n)];
+                     const Pt at =
+                         type == BLOCK_ITEMS ? places.item(size_t(n)) : places.area(size_t(n));
+                     o << "<g id=\"" << prefix << n << "\">";
+                     o.title(line) << "<use href=\"#" << ids[size_t(p.typ) & 255] << "\" x=\"";
+                     o.px(at.x) << "\" y=\"";
+                     o.px(at.y) << "\"/></g>\n";
+                 });
+             });
     out_ << "</g>\n";
 }
 
@@ -1195,14 +1360,120 @@ void Svg::viewer()
             "document.documentElement);\n]]></script>\n";
 }
 
-void Svg::takenIn(const MapRect &a)
+template <class Load, class Make> void Svg::inPieces(const Load &load, const Make &make)
 {
+    const auto oneByOne = [&] {
+        Piece p;
+        while (load(p)) {
+            make(p);
+            out_.take(p.out);
+        }
+    };
+#ifdef __EMSCRIPTEN__
+    oneByOne();
+#else
+    if (threads_ <= 1)
+        return oneByOne();
+    // Pieces are made side by side and taken in order, at most `window`
+    // loaded ahead of the one taken, each into the slot of its number, so
+    // that memory holds `window` pieces however many there are.
+    const int64_t window = threads_ + 2;
+    std::vector<Piece> slots(static_cast<size_t>(window));
+    std::vector<bool> made(static_cast<size_t>(window), false);
+    std::mutex lock;
+    std::condition_variable changed;
+    int64_t loaded = 0, next = 0, taken = 0;  // loaded and taken are this thread's to change
+    bool allLoaded = false, stop = false;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        for (;;) {
+            int64_t k;
+            {
+                std::unique_lock<std::mutex> l(lock);
+                changed.wait(l, [&] { return stop || next < loaded || allLoaded; });
+                if (stop || next >= loaded)
+                    return;
+                k = next++;
+            }
+            try {
+                make(slots[size_t(k % window)]);
+                const std::lock_guard<std::mutex> l(lock);
+                made[size_t(k % window)] = true;
+            } catch (...) {
+                const std::lock_guard<std::mutex> l(lock);
+                if (!failure)
+                    failure = std::current_exception();
+                stop = true;
+            }
+            changed.notify_all();
+        }
+    };
+    // As many threads as can be had (a limit on processes may refuse some),
+    // or none.
+    std::vector<std::thread> workers;
+    try {
+        for (int i = 0; i < threads_; ++i)
+            workers.emplace_back(work);
+    } catch (const std::system_error &) {
+        if (workers.empty())
+            return oneByOne();
+    }
+    const auto finish = [&] {
+        {
+            const std::lock_guard<std::mutex> l(lock);
+            stop = true;
+        }
+        changed.notify_all();
+        for (std::thread &t : workers)
+            t.join();
+    };
+    try {
+        for (;;) {
+            // A slot is free once the piece before in it has been taken.
+            while (!allLoaded && loaded < taken + window) {
+                const bool more = load(slots[size_t(loaded % window)]);
+                {
+                    const std::lock_guard<std::mutex> l(lock);
+                    if (more)
+                        ++loaded;
+                    else
+                        allLoaded = true;
+                }
+                changed.notify_all();
+            }
+            if (allLoaded && taken == loaded)
+                break;
+            const size_t slot = size_t(taken % window);
+            {
+                std::unique_lock<std::mutex> l(lock);
+                changed.wait(l, [&] { return stop || made[slot]; });
+                if (stop)
+                    break;
+            }
+            out_.take(slots[slot].out);
+            const std::lock_guard<std::mutex> l(lock);
+            made[slot] = false;
+            ++taken;
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    if (failure)
+        std::rethrow_exception(failure);
+#endif
+}
+
+void Svg::takenIn(Piece &piece, const MapRect &a) const
+{
+    Out &o = piece.out;
     if (a.w <= 0 || a.h <= 0)
         return;
     const auto overlaps = [&a](const MapRect &b) {
         return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
     };
-    std::vector<uint32_t> &in = takenIn_;
+    std::vector<uint32_t> &in = piece.takenIn;
     in.clear();
     for (int64_t cy = a.y >> 8; cy <= (a.y + a.h - 1) >> 8; ++cy)
         for (int64_t cx = a.x >> 8; cx <= (a.x + a.w - 1) >> 8; ++cx) {
@@ -1219,19 +1490,18 @@ void Svg::takenIn(const MapRect &a)
     std::sort(in.begin(), in.end());
     in.erase(std::unique(in.begin(), in.end()), in.end());
     if (in.empty()) {
-        out_ << ": takes in no trigger";
+        o << ": takes in no trigger";
         return;
     }
-    out_ << (in.size() == 1 ? ": takes in trigger " : ": takes in triggers ");
+    o << (in.size() == 1 ? ": takes in trigger " : ": takes in triggers ");
     constexpr size_t NAMED = 8;
     for (size_t k = 0; k < in.size() && k < NAMED; ++k) {
         const TriggerRec &t = m_.triggers[in[k]];
         // The looks' labels are our own words: nothing to escape.
-        out_ << (k ? ", " : "") << size_t(in[k]) << " (" << triggerLook(t.typ, t.random).label
-             << ")";
+        o << (k ? ", " : "") << size_t(in[k]) << " (" << triggerLook(t.typ, t.random).label << ")";
     }
     if (in.size() > NAMED)
-        out_ << " and " << in.size() - NAMED << " more";
+        o << " and " << in.size() - NAMED << " more";
 }
 
 bool Svg::write()
@@ -1255,6 +1525,14 @@ bool Svg::write()
                 triggerCells_.push_back({cellKey(cx, cy), uint32_t(i)});
     }
     std::sort(triggerCells_.begin(), triggerCells_.end());
+    // What the pieces share, made before them.
+    for (const Rgba c : colours_)
+        triggerAttrs_.push_back(makeAttrs(c));
+    for (int kind = 0; kind < 10; ++kind)
+        outlines_.push_back("stroke=\"" + cssColour(panelColour(PanelKind(kind))) + "\"");
+    const int widest = std::max({1, int(PANEL_OUTLINE * s_.ui), int(s_.ui)});
+    for (int pixels = 0; pixels <= widest; ++pixels)
+        widths_.push_back(num(2 * (0.5 * pixels / s_.scale)));
     targeted_.assign(m_.panels.size(), false);
     for (const TriggerRec &t : m_.triggers)
         if (s_.drawsTrigger(t) && t.hasPanel && t.panelId >= 0 &&
@@ -1371,9 +1649,9 @@ LabelZooms labelZooms(const Scene &s, size_t trigger)
     return z;
 }
 
-bool writeSvg(std::FILE *f, const Scene &scene, mapread::MapSource &source)
+bool writeSvg(std::FILE *f, const Scene &scene, mapread::MapSource &source, int threads)
 {
-    Svg svg(f, scene, source);
+    Svg svg(f, scene, source, threads > 0 ? threads : renderThreads());
     return svg.write();
 }
 

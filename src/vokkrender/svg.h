@@ -10,8 +10,10 @@
 namespace zarn2vokk {
 
 // Writes to f, reading the records' lines from source, the map the scene's
-// model was read from; false when a write failed (errno tells why).
-bool writeSvg(std::FILE *f, const Scene &scene, mapread::MapSource &source);
+// model was read from; false when a write failed (errno tells why). The
+// records' text is made on up to `threads` threads (0: renderThreads()),
+// the same text whatever their number.
+bool writeSvg(std::FILE *f, const Scene &scene, mapread::MapSource &source, int threads = 0);
 
 // The zooms (2^N times) at which the SVG brings back a trigger's step
 // number and tag that the picture's scale leaves out; 0 for a label drawn at
