@@ -358,7 +358,11 @@ private:
         if (full_.empty())
             return;
 #ifndef __EMSCRIPTEN__
-        writing_ = std::async(std::launch::async, [this] { writeFull(); });
+        try {
+            writing_ = std::async(std::launch::async, [this] { writeFull(); });
+        } catch (const std::system_error &) {
+            writeFull();  // no thread to be had (a limit on processes): written here
+        }
 #else
         writeFull();
 #endif
@@ -1411,10 +1415,11 @@ template <class Load, class Make> void Svg::inPieces(const Load &load, const Mak
     // As many threads as can be had (a limit on processes may refuse some),
     // or none.
     std::vector<std::thread> workers;
+    workers.reserve(size_t(threads_));
     try {
         for (int i = 0; i < threads_; ++i)
             workers.emplace_back(work);
-    } catch (const std::system_error &) {
+    } catch (const std::exception &) {
         if (workers.empty())
             return oneByOne();
     }
