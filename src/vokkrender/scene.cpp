@@ -809,6 +809,7 @@ bool glyphBox(const Scene &s, const TriggerRec &t, double &x0, double &y0, doubl
 namespace {
 
 constexpr double MARKER_CELL = 64;  // picture pixels
+constexpr int MARKER_PUSHES = 16;   // a marker pushed on past at most that many boxes a way
 
 int64_t cellOf(double v) { return int64_t(std::floor(std::clamp(v, -1e15, 1e15) / MARKER_CELL)); }
 
@@ -877,11 +878,15 @@ void MarkerPlaces::placeAll(const std::vector<PointRec> &points, Look (*lookOf)(
         // the map has them.
         if (first != nullptr && size_t(first - boxes_.data()) < glyphs) {
             double moved_ = 1e300;
-            // Each way out, pushed on past whatever lies there, a few times.
+            // Each way out, pushed on past whatever lies there, a few times:
+            // where glyphs and markers crowd, no farther (the marker stays
+            // where the map has it when no way is clear by then).
             for (int way = 0; way < 4; ++way) {
                 Pt q{cx, cy};
-                for (const Box *b = first;
-                     b != nullptr && std::fabs(q.x - cx) + std::fabs(q.y - cy) < moved_;) {
+                int pushes = 0;
+                for (const Box *b = first; b != nullptr && pushes < MARKER_PUSHES &&
+                                           std::fabs(q.x - cx) + std::fabs(q.y - cy) < moved_;
+                     ++pushes) {
                     q = way == 0   ? Pt{b->x0 - r, q.y}
                         : way == 1 ? Pt{b->x1 + r, q.y}
                         : way == 2 ? Pt{q.x, b->y0 - r}

@@ -292,6 +292,33 @@ TEST(VokkrenderScene, NoMarkerCoversAGlyph)
     }
 }
 
+// A crowd of markers on one glyph: the first are moved off it, one that
+// finds no room within a few pushes stays where the map has it, and the
+// placing ends (every marker pushed on past all those before it took
+// minutes on a crowded level at a small scale).
+TEST(VokkrenderScene, CrowdedMarkersPlacedInFewPushes)
+{
+    MapModel m = mapOf(400, 400);
+    TriggerRec t;
+    t.r = {160, 160, 64, 64};
+    t.typ = TRIGGER_TELEPORT;
+    m.triggers = {t};
+    m.items.assign(3000, PointRec{180, 180, 11});
+    Options o;
+    o.scale = 1;
+    o.hidden = unsigned(Hide::legend);
+    const Scene s = makeScene(m, o);
+    const MarkerPlaces places(s);
+    const Pt home{s.px(180 + 8), s.py(180 + 8)};
+    size_t moved = 0;
+    for (size_t i = 0; i < m.items.size(); ++i)
+        moved += places.item(i).x != home.x || places.item(i).y != home.y;
+    EXPECT_GE(moved, 4u);
+    EXPECT_LT(moved, 200u);
+    EXPECT_EQ(places.item(m.items.size() - 1).x, home.x);
+    EXPECT_EQ(places.item(m.items.size() - 1).y, home.y);
+}
+
 // At the default scale of a large map, where its triggers are a pixel or
 // two across, the strip's step numbers and the USE and SHOT tags are not
 // dropped: each has its place in the picture, or, in the SVG, at a zoom of
