@@ -8,6 +8,7 @@
 # by commas: chromium, firefox, webkit (default: every one installed). RUNS
 # sets the runs of each (default 5); BASELINE_PAGE, another build of the
 # page, is timed in the same alternation.
+# Z2V_BENCH_LARGE=1 times the large level alone (a quick comparison).
 # The machine may be busy: only the ratios of one run mean anything.
 set -eu
 cd "$(dirname "$0")/.."

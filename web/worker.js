@@ -30,6 +30,8 @@ const state = {
   // The helper's port and the answers awaited from it, by id; null when the
   // page gave none (then this worker does the helper's part itself).
   helper: null,
+  // The warm-up's rounds left, and whether files came (see warm).
+  warmUp: { rounds: 30, done: 0, ms: 0, stopped: false },
 };
 // Adds the time since T0 to WHAT; returns now.
 function spent(what, t0) {
@@ -436,7 +438,8 @@ async function doLevel(index, path, edited) {
 }
 
 async function load(given) {
-  state.timing = { started: state.timing.started, ready: state.timing.ready, given: performance.now() };
+  state.timing = { started: state.timing.started, ready: state.timing.ready, given: performance.now(),
+    warmRounds: state.warmUp.done, warmMs: state.warmUp.ms };
   await module();
   state.timing.running = performance.now();
   // The page read the files: their bytes come as ArrayBuffers.
@@ -595,6 +598,7 @@ function serve(port) {
   let queue = Promise.resolve();
   port.onmessage = (ev) => {
     const m = ev.data;
+    state.warmUp.stopped = true;
     queue = queue.then(async () => {
       let answer;
       try {
@@ -642,8 +646,63 @@ function zip() {
   post('zip', { blob: new Blob([data], { type: 'application/zip' }) });
 }
 
+// ---- the warm-up ------------------------------------------------------------
+// A freshly loaded page runs the module's code in the engine's quick first
+// tier, and a function that runs long (reading or checking a large level) is
+// not replaced while it runs. So while the page waits for files each worker
+// converts and checks a small level of its own a few times: the engine then
+// has the hot functions optimised before the modder's level comes. Nothing of
+// it is kept or shown, and it stops at the first files given.
+// A level of TILES tiles of every kind the converter spends its time on:
+// walls on a grid, items, and triggers whose rectangles take in walls.
+function warmLevel(tiles) {
+  let seed = 1;
+  const next = () => { seed = (Math.imul(seed, 1103515245) + 12345) >>> 0; return seed >>> 8; };
+  let side = 1;
+  while (side * side < tiles) ++side;
+  const out = ['Warm-up', '', String(side * 32), String(side * 32), '*NO_MUSIC', '*NO_BACKGROUND', '4', 'a.png', 'b.png', 'c.png'];
+  for (let i = 0; i < tiles; ++i) {
+    const k = i % 10, x = (i % side) * 32, y = Math.floor(i / side) * 32;
+    if (k < 7) out.push(next() % 8 === 0 ? next() % 7 : 0, 1 + (next() % 3), x, y);
+    else if (k < 9) out.push(k === 7 ? 11 + (next() % 28) : 39 + (next() % 5), 0, x + 8, y + 8);
+    else {
+      const r = next() % 10;
+      const sub = r === 0 ? next() % 2 : r === 1 ? 101 + (next() % 300) : r === 2 ? 6 : [3, 4, 5, 7, 8, 501][next() % 6];
+      out.push(44 + (next() % 5), sub, x, y, 2, '1.5');
+      if (sub === 8) continue;
+      const tx = x - 32 + (next() % 16), ty = y - 32 + (next() % 16);
+      out.push(tx, ty);
+      if (sub !== 7) out.push(tx + 64 + (next() % 32), ty + 48 + (next() % 32));
+    }
+  }
+  return new TextEncoder().encode(out.join('\n') + '\n');
+}
+function warm() {
+  module().then((M) => {
+    const bytes = warmLevel(1000);
+    const sizer = () => ({ width: 32, height: 32, how: 'decoded (PNG)' });
+    const round = () => {
+      if (state.warmUp.stopped || state.warmUp.rounds-- <= 0) return;
+      const t = performance.now();
+      try {
+        M.convert(bytes, 'warm.qmt', 'warm.map', sizer);
+        M.check('warm.qmt', bytes, '', sizer);
+        state.warmUp.done++;
+        state.warmUp.ms += performance.now() - t;
+      } catch (e) {
+        state.warmUp.stopped = true;  // a module that failed here is started afresh by the first run
+        state.modulePromise = null;
+        return;
+      }
+      setTimeout(round, 0);  // the page's messages come first
+    };
+    // Files given at once (a drop on the page as it opens) are not held up.
+    setTimeout(round, 400);
+  }, () => {});
+}
+
 // The module compiles while the page waits for files.
-module();
+warm();
 
 // An edit of a level's text: checked, converted and drawn again. Edits
 // that come while one is being done are passed over for the latest.
@@ -674,6 +733,7 @@ self.onmessage = (ev) => {
     return;
   }
   if (m.type === 'edit') state.latestEdit.set(m.index, m.seq);
+  state.warmUp.stopped = true;
   state.queue = state.queue.then(async () => {
     try {
       if (m.type === 'load') await load(m.files);

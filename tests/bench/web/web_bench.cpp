@@ -8,8 +8,10 @@
 // driver can do. The native time runs the converter once per level, process
 // start included, and again with zarncheck after it (the page converts and
 // checks); the page's runs from handing it the files to its last level's row
-// ("page s") and from loading the page afresh to that row ("load s": the
-// WebAssembly compiled anew). Prints medians of wall seconds, the median of
+// ("page s", the files given 2 s after the page loaded, as a modder takes a
+// moment to choose them) and from loading the page afresh to that row with
+// the files given at once ("load s": the WebAssembly compiled anew), each
+// from a page of its own. Prints medians of wall seconds, the median of
 // the per-run ratios, the worker's account of where the time of the page's
 // last run went, and the memory of the processes that render the engine's
 // pages (its worker included): resident (shared pages counted in each
@@ -149,8 +151,10 @@ struct EngineFigures {
 
 // One page run, loaded afresh; with WATCH, the memory at rest and at the
 // peak kept in F; with VIEW, the page's timing of its view of the level.
+// With SETTLE, the files are given 2 s after the page has loaded instead of
+// at once.
 PageRun page(Engine &e, const std::string &url, const Mod &m, EngineFigures &f, bool watch,
-             bool baseline, bool view)
+             bool baseline, bool view, bool settle)
 {
     PageRun r;
     const double t0 = now();
@@ -167,6 +171,9 @@ PageRun page(Engine &e, const std::string &url, const Mod &m, EngineFigures &f, 
             ::usleep(20000);
         }
     });
+    // A modder takes longer than this to choose files: the page has warmed up.
+    if (settle)
+        ::usleep(2000000);
     const double t1 = now();
     if (!e.chooseFiles("#files", m.files))
         std::fprintf(stderr, "webbench: %s took no files\n", engineName(e.kind()).c_str());
@@ -194,6 +201,18 @@ PageRun page(Engine &e, const std::string &url, const Mod &m, EngineFigures &f, 
     watcher.join();
     if (watch)
         f.peak.max(peak);
+    return r;
+}
+
+// The page's two figures, each from a page of its own: files given at once
+// (page load to done) and given once the page has settled (files given to
+// done, as a modder who takes a moment to choose them sees it).
+PageRun pageRuns(Engine &e, const std::string &url, const Mod &m, EngineFigures &f, bool watch,
+                 bool baseline, bool view)
+{
+    PageRun r;
+    r.loaded = page(e, url, m, f, watch, baseline, false, false).loaded;
+    r.given = page(e, url, m, f, false, baseline, view, true).given;
     return r;
 }
 
@@ -228,13 +247,13 @@ void benchEngine(EngineKind kind, const std::string &url, const std::string &bas
             if (i % 2 == 0) {
                 a = native(conv, "", *m);
                 b = native(conv, check, *m);
-                c = page(*e, url, *m, f, watch, false, view);
+                c = pageRuns(*e, url, *m, f, watch, false, view);
                 if (!base.empty())
-                    d = page(*e, base, *m, f, false, true, false);
+                    d = pageRuns(*e, base, *m, f, false, true, false);
             } else {
                 if (!base.empty())
-                    d = page(*e, base, *m, f, false, true, false);
-                c = page(*e, url, *m, f, watch, false, view);
+                    d = pageRuns(*e, base, *m, f, false, true, false);
+                c = pageRuns(*e, url, *m, f, watch, false, view);
                 b = native(conv, check, *m);
                 a = native(conv, "", *m);
             }
@@ -303,14 +322,18 @@ int main(int argc, char **argv)
     const std::string base = argc == 8 ? std::string("file://") + argv[7] : "";
     const WorkFolder t;
     const Mod big = makeMod(t.path("big"), argv[5], 1, 100000);
-    const Mod many = makeMod(t.path("many"), argv[5], 50, 2000);
-    const Mod small = makeMod(t.path("small"), argv[5], 300, 100);
+    // Z2V_BENCH_LARGE set: the large level alone, for a quick comparison.
+    const bool largeOnly = std::getenv("Z2V_BENCH_LARGE") != nullptr;
+    const Mod many = makeMod(t.path("many"), argv[5], largeOnly ? 0 : 50, 2000);
+    const Mod small = makeMod(t.path("small"), argv[5], largeOnly ? 0 : 300, 100);
     std::printf("page file: %lld bytes; seconds, medians of %d runs; ratios: medians of each "
                 "run's\n",
                 static_cast<long long>(fs::file_size(argv[2])), runs);
     std::printf("page: files given to done; load: page load to done; n+c: the converter and "
                 "zarncheck; n: the converter alone; b: the baseline page\n");
     for (const EngineKind k : engines)
-        benchEngine(k, url, base, conv, check, runs, {&big, &many, &small});
+        benchEngine(k, url, base, conv, check, runs,
+                    largeOnly ? std::vector<const Mod *>{&big}
+                              : std::vector<const Mod *>{&big, &many, &small});
     return 0;
 }
