@@ -596,6 +596,19 @@ int renderThreads()
     return int(std::clamp(n, 1u, unsigned(MAX_THREADS)));
 }
 
+std::vector<std::thread> startThreads(int n, const std::function<void()> &work)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(std::max(n, 0)));
+    try {
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back(work);
+    } catch (const std::exception &) {
+        // Those started do the work.
+    }
+    return threads;
+}
+
 bool rasterizeBands(const Scene &s, int64_t rows, int threads,
                     const std::function<bool(const Canvas &)> &take)
 {
@@ -647,17 +660,9 @@ bool rasterizeBands(const Scene &s, int64_t rows, int threads,
             changed.notify_all();
         }
     };
-    // As many threads as can be had (a limit on processes may refuse some),
-    // or none.
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(threads));
-    try {
-        for (int i = 0; i < threads; ++i)
-            workers.emplace_back(work);
-    } catch (const std::exception &) {
-        if (workers.empty())
-            return oneByOne();
-    }
+    std::vector<std::thread> workers = startThreads(threads, work);
+    if (workers.empty())
+        return oneByOne();
     // Whatever stops the bands being taken, the workers are stopped and
     // joined before it goes on.
     bool ok = true;

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "vokkrender/canvas.h"
 #include "vokkrender/scene.h"
@@ -26,5 +28,8 @@ constexpr int MAX_THREADS = 4;
 int64_t bandRows(const Scene &scene, int threads);
 // The threads to draw with: the processors there are, up to MAX_THREADS.
 int renderThreads();
+// Up to N threads running WORK: fewer when some cannot be had (a limit on
+// processes, no memory for one), none when none can.
+std::vector<std::thread> startThreads(int n, const std::function<void()> &work);
 
 }  // namespace zarn2vokk

@@ -1412,17 +1412,9 @@ template <class Load, class Make> void Svg::inPieces(const Load &load, const Mak
             changed.notify_all();
         }
     };
-    // As many threads as can be had (a limit on processes may refuse some),
-    // or none.
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(threads_));
-    try {
-        for (int i = 0; i < threads_; ++i)
-            workers.emplace_back(work);
-    } catch (const std::exception &) {
-        if (workers.empty())
-            return oneByOne();
-    }
+    std::vector<std::thread> workers = startThreads(threads_, work);
+    if (workers.empty())
+        return oneByOne();
     const auto finish = [&] {
         {
             const std::lock_guard<std::mutex> l(lock);
