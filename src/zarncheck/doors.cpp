@@ -18,6 +18,16 @@ std::string showRect(const TriggerFields &g)
            std::to_string(g.X1) + ", " + std::to_string(g.Y1) + ")";
 }
 
+// A warning about trigger tile I's rectangle G, its text BEFORE, the
+// rectangle and AFTER, its values the rectangle's corners.
+void rectWarning(LevelCheck &c, size_t i, const TriggerFields &g, FindingCode code,
+                 const std::string &before, const std::string &after)
+{
+    c.problems.tileWarning(c.level, i, code, before + showRect(g) + after,
+                           {numberValue("x0", g.X0), numberValue("y0", g.Y0),
+                            numberValue("x1", g.X1), numberValue("y1", g.Y1)});
+}
+
 void checkUnmeantDoors(LevelCheck &c, const DoorWalls &doors);
 
 }  // namespace
@@ -36,43 +46,27 @@ void checkDoors(LevelCheck &c)
         const std::string why = empty ? " (its width or height is not positive)" : "";
         if (t.S == ZARN_CLOSEDOOR || t.S == ZARN_OPENDOOR) {
             if (!doors.any(r))
-                c.problems.tileWarning(L, i, FindingCode::doorOpensNothing,
-                                       "the door trigger's rectangle " + showRect(g) +
-                                           " covers no plain wall" + why +
-                                           ": the door opens nothing, and the trigger is "
-                                           "left out of the map",
-                                       {numberValue("x0", g.X0), numberValue("y0", g.Y0),
-                                        numberValue("x1", g.X1), numberValue("y1", g.Y1)});
+                rectWarning(c, i, g, FindingCode::doorOpensNothing, "the door trigger's rectangle ",
+                            " covers no plain wall" + why +
+                                ": the door opens nothing, and the trigger is "
+                                "left out of the map");
         } else if (isTimedDoor(t.S)) {
             if (!doors.anySwitch(r))
-                c.problems.tileWarning(L, i, FindingCode::doorOpensNothing,
-                                       "the timed door's rectangle " + showRect(g) +
-                                           " covers no plain wall" + why +
-                                           ": the door opens nothing",
-                                       {numberValue("x0", g.X0), numberValue("y0", g.Y0),
-                                        numberValue("x1", g.X1), numberValue("y1", g.Y1)});
+                rectWarning(c, i, g, FindingCode::doorOpensNothing, "the timed door's rectangle ",
+                            " covers no plain wall" + why + ": the door opens nothing");
         } else if (t.S == ZARN_DAMAGE && empty) {
-            c.problems.tileWarning(L, i, FindingCode::damageZoneEmpty,
-                                   "the damage zone " + showRect(g) +
-                                       " covers no pixel (its width or height is not "
-                                       "positive): it damages nothing",
-                                   {numberValue("x0", g.X0), numberValue("y0", g.Y0),
-                                    numberValue("x1", g.X1), numberValue("y1", g.Y1)});
+            rectWarning(c, i, g, FindingCode::damageZoneEmpty, "the damage zone ",
+                        " covers no pixel (its width or height is not "
+                        "positive): it damages nothing");
         } else if (empty &&
                    (t.S == ZARN_RANDOM || t.S == ZARN_EXTENDER || isDelayedExtender(t.S))) {
-            c.problems.tileWarning(L, i, FindingCode::targetEmpty,
-                                   "the target rectangle " + showRect(g) +
-                                       " covers no pixel (its width or height is not "
-                                       "positive): the trigger sets off nothing",
-                                   {numberValue("x0", g.X0), numberValue("y0", g.Y0),
-                                    numberValue("x1", g.X1), numberValue("y1", g.Y1)});
+            rectWarning(c, i, g, FindingCode::targetEmpty, "the target rectangle ",
+                        " covers no pixel (its width or height is not "
+                        "positive): the trigger sets off nothing");
         } else if (empty && t.S == ZARN_SWITCH) {
-            c.problems.tileWarning(L, i, FindingCode::targetEmpty,
-                                   "the target rectangle " + showRect(g) +
-                                       " covers no pixel (its width or height is not "
-                                       "positive): the trigger switches nothing",
-                                   {numberValue("x0", g.X0), numberValue("y0", g.Y0),
-                                    numberValue("x1", g.X1), numberValue("y1", g.Y1)});
+            rectWarning(c, i, g, FindingCode::targetEmpty, "the target rectangle ",
+                        " covers no pixel (its width or height is not "
+                        "positive): the trigger switches nothing");
         }
     }
     checkUnmeantDoors(c, doors);
